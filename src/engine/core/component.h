@@ -1,0 +1,109 @@
+// The component base: the lifecycle hooks the engine calls, and the helpers game rules use
+// (delayed named calls, timed routines, operations reachable by automation).
+// A component belongs to one object; the engine owns the lifecycle order (see docs/architecture.md).
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/routine.h"
+
+namespace mud {
+
+class Object;
+class Engine;
+class Scene;
+struct Registry;
+
+// Named operations a component exposes to buttons and to automation ("click Class.Operation(arg)").
+class OperationList {
+public:
+  void Add(std::string name, std::function<void()> op) {
+    entries_.push_back({std::move(name), [op = std::move(op)](const std::optional<std::string>&) { op(); }, false});
+  }
+  void AddWithArgument(std::string name, std::function<void(const std::string&)> op) {
+    entries_.push_back({std::move(name), [op = std::move(op)](const std::optional<std::string>& a) { op(a.value_or("")); },
+                        true});
+  }
+  struct Entry {
+    std::string name;
+    std::function<void(const std::optional<std::string>&)> call;
+    bool takesArgument;
+  };
+  const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+  std::vector<Entry> entries_;
+};
+
+class Component {
+public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Class name as the game calls it, for automation and logs.
+  virtual std::string_view TypeName() const { return "Component"; }
+  virtual void ListOperations(OperationList&) {}
+
+  Object& object() const { return *object_; }
+  Engine& engine() const;
+  Scene& scene() const;
+  Id id() const { return id_; }
+  const struct Registry* registryPtr() const { return registry_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  // Delayed named calls in scaled game time; they stop when this component is destroyed.
+  void Invoke(const std::string& name, double delaySeconds, std::function<void()> call);
+  void InvokeRepeating(const std::string& name, double delaySeconds, double intervalSeconds, std::function<void()> call);
+  void CancelInvoke(const std::string& name);
+  void CancelInvoke();
+  bool IsInvoking(const std::string& name) const;
+
+  // Timed routines; the first step runs now. They end with this component.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+
+protected:
+  // Lifecycle, in engine order. Awake once when the object first becomes active; OnEnable/OnDisable as it is
+  // shown/hidden; Start before the first frame step; FixedUpdate per physics step (scaled time); Update and
+  // LateUpdate per frame; OnDestroy when the object or its scene goes.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDestroy() {}
+
+public:
+  // Contact reports, delivered after the physics step that produced them.
+  virtual void OnTriggerEnter(Object& other) {}
+  virtual void OnTriggerStay(Object& other) {}
+  virtual void OnTriggerExit(Object& other) {}
+  virtual void OnCollisionEnter(Object& other) {}
+
+private:
+  friend class Object;
+  friend class Scene;
+  friend class Engine;
+  Object* object_ = nullptr;
+  const struct Registry* registry_ = nullptr;
+  Id id_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace mud

@@ -1,0 +1,171 @@
+// The engine runtime: owns the registry, time, scheduler, routines, the scene catalogue, the active and the
+// surviving scene, resources and services, and runs one frame in a fixed, documented order
+// (see docs/architecture.md "Frame loop"). Knows nothing of rendering, audio or game rules.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/events.h"
+#include "engine/core/generator.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/time.h"
+
+namespace mud {
+
+// Scene builders yield progress in 0..1 between chunks of work.
+using BuildSteps = Generator<float>;
+using SceneBuilder = std::function<BuildSteps(Engine&, Scene&)>;
+// Resource factories build an object tree into the scene and return its root.
+using ResourceFactory = std::function<Object*(Scene&, Object* parent)>;
+
+// An asynchronous scene load as the game polls it: progress 0..1, done flag, activation switch.
+class AsyncOperation {
+public:
+  float progress() const { return progress_; }
+  bool isDone() const { return done_; }
+  bool failed() const { return failed_; }
+  bool allowSceneActivation = true;
+  const std::string& sceneName() const { return sceneName_; }
+
+private:
+  friend class Engine;
+  float progress_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+  bool synchronous_ = false;
+  int buildIndex_ = -1;
+  std::string sceneName_;
+  std::unique_ptr<Scene> scene_;
+  BuildSteps steps_;
+  bool started_ = false;
+};
+
+class Engine {
+public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Registry& registry() { return registry_; }
+  const Registry& registry() const { return registry_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Scheduler& scheduler() { return scheduler_; }
+  RoutineRunner& routines() { return routines_; }
+
+  // --- frame
+  // One frame of realDeltaSeconds (capped); see the frame loop in docs/architecture.md.
+  void Frame(double realDeltaSeconds);
+  uint64_t fixedStepCount() const { return fixedSteps_; }
+
+  // --- scenes
+  int AddScene(std::string name, SceneBuilder builder);  // returns the build index
+  int SceneCount() const { return static_cast<int>(catalogue_.size()); }
+  int BuildIndexOf(std::string_view name) const;        // -1 if unknown
+  std::string SceneNameAt(int buildIndex) const;
+  // Loads replace the active scene at the end of the current frame. Unknown scenes log and do nothing.
+  void LoadScene(int buildIndex);
+  void LoadScene(std::string_view name);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+  bool IsLoading() const { return !loads_.empty(); }
+  Scene* activeScene() const { return active_.get(); }
+  Scene& persistentScene() { return *persistent_; }
+  // Builds the scene at once and makes it active now (tests and tools).
+  bool LoadSceneImmediately(std::string_view name);
+  void DontDestroyOnLoad(Object* root);
+
+  // --- objects
+  Object* Find(std::string_view path) const;  // active scene first, then the surviving objects
+  Object* FindWithTag(std::string_view tag) const;
+  std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindComponent() const {
+    for (Scene* s : {active_.get(), persistent_.get()}) {
+      if (!s) continue;
+      for (Component* c : s->components_)
+        if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_) return t;
+    }
+    return nullptr;
+  }
+  Component* FindComponentByTypeName(std::string_view typeName) const;
+  // Destroyed at the end of the frame (children first); a delay counts in scaled seconds.
+  void Destroy(Object* object);
+  void Destroy(Object* object, double delaySeconds);
+  void Destroy(Component* component);
+
+  // --- resources
+  void RegisterResource(std::string path, ResourceFactory factory);
+  bool HasResource(std::string_view path) const;
+  // Builds the resource into the active scene under parent; null and a log line when unknown.
+  Object* Instantiate(std::string_view path, Object* parent = nullptr);
+
+  // --- services: engine-level singletons the app provides (store, audio, input...). Null when absent.
+  template <class T>
+  void SetService(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Fired after a new scene became active (its components awake), with the scene.
+  Event<Scene&> sceneActivated;
+
+  // --- lifecycle plumbing used by Object and Component
+  void OnComponentAttached(Component& component);
+  void ActivateTree(Object& root);
+  void DeactivateTree(Object& root);
+  void OnComponentEnabledChanged(Component& component);
+  bool IsComponentAlive(Id id) const;
+
+private:
+  enum class Phase { FixedUpdate, Update, LateUpdate };
+  void RunPendingStarts();
+  void Walk(Phase phase);
+  void Sweep();
+  void AdvanceLoads();
+  void ActivateLoadedScene(AsyncOperation& op);
+  void TearDown(std::unique_ptr<Scene> scene);
+  void DestroyNow(Object& object);
+  std::shared_ptr<AsyncOperation> QueueLoad(int buildIndex, bool synchronous);
+  bool StepBuild(AsyncOperation& op, bool toCompletion);
+
+  Registry registry_;
+  Time time_;
+  Random random_;
+  Scheduler scheduler_;
+  RoutineRunner routines_{time_};
+  struct CatalogueEntry {
+    std::string name;
+    SceneBuilder builder;
+  };
+  std::vector<CatalogueEntry> catalogue_;
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<Scene> active_;
+  std::vector<std::shared_ptr<AsyncOperation>> loads_;
+  std::vector<Id> pendingStarts_;
+  std::vector<ObjectRef> pendingDestroy_;
+  std::vector<std::unique_ptr<Component>> graveyard_;  // removed components, freed at the end of the frame
+  std::unordered_map<std::string, ResourceFactory> resources_;
+  std::unordered_map<std::type_index, void*> services_;
+  uint64_t fixedSteps_ = 0;
+  double fixedAccumulator_ = 0;
+  std::function<bool(Id)> isAlive_;
+};
+
+}  // namespace mud

@@ -1,0 +1,46 @@
+// Frame and game time: one global time scale, scaled and unscaled clocks, the fixed physics step.
+// Pure bookkeeping; the engine's frame loop advances it.
+#pragma once
+#include <cstdint>
+
+namespace mud {
+
+class Time {
+public:
+  static constexpr double kFixedDeltaSeconds = 1.0 / 120.0;
+  // One frame never counts for more than this, so a stall cannot make clocks jump (a hitch of 5 s is one third).
+  static constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+  static constexpr int kMaxFixedStepsPerFrame = 8;
+
+  float timeScale() const { return timeScale_; }
+  void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+
+  // Inside a fixed step these read the fixed step, as physics-rate rules expect.
+  double deltaTime() const { return inFixedStep_ ? kFixedDeltaSeconds * timeScale_ : deltaTime_; }
+  double unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double fixedDeltaTime() const { return kFixedDeltaSeconds; }
+  double time() const { return time_; }                  // scaled seconds since start
+  double unscaledTime() const { return unscaledTime_; }  // real (or virtual) seconds since start
+  uint64_t frameCount() const { return frameCount_; }
+  bool inFixedStep() const { return inFixedStep_; }
+
+  // Engine use only.
+  void BeginFrame(double realDeltaSeconds) {
+    if (realDeltaSeconds < 0) realDeltaSeconds = 0;
+    if (realDeltaSeconds > kMaxFrameSeconds) realDeltaSeconds = kMaxFrameSeconds;
+    ++frameCount_;
+    unscaledDeltaTime_ = realDeltaSeconds;
+    deltaTime_ = realDeltaSeconds * timeScale_;
+    unscaledTime_ += unscaledDeltaTime_;
+    time_ += deltaTime_;
+  }
+  void SetInFixedStep(bool inStep) { inFixedStep_ = inStep; }
+
+private:
+  float timeScale_ = 1.0f;
+  double deltaTime_ = 0, unscaledDeltaTime_ = 0, time_ = 0, unscaledTime_ = 0;
+  uint64_t frameCount_ = 0;
+  bool inFixedStep_ = false;
+};
+
+}  // namespace mud

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "probe.h"
+
+namespace mud::test {
+Probe* Probe::instance = nullptr;
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// A scene "S" whose builder runs `build` (objects are built before anything wakes).
+void AddScene(Engine& engine, const std::string& name, std::function<void(Scene&)> build) {
+  engine.AddScene(name, [build](Engine&, Scene& scene) -> BuildSteps {
+    build(scene);
+    co_return;
+  });
+}
+
+TEST(Lifecycle, SceneObjectsWakeAfterTheWholeSceneIsBuiltAndStartBeforeTheirFirstUpdate) {
+  Engine engine;
+  Journal journal;
+  AddScene(engine, "S", [&](Scene& s) {
+    auto* a = s.CreateObject("A")->AddComponent<Probe>(&journal, "a");
+    a->wiredField = "wired";
+    s.CreateObject("B")->AddComponent<Probe>(&journal, "b");
+  });
+  ASSERT_TRUE(engine.LoadSceneImmediately("S"));
+  engine.Frame(kFrame);
+  const Journal expected{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                         "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update"};
+  EXPECT_EQ(journal, expected);
+  EXPECT_EQ(engine.Find("A")->GetComponent<Probe>()->seenInAwake, "wired");
+}
+
+TEST(Lifecycle, InactiveObjectWakesOnlyWhenShownAndStartsInTheSameFrame) {
+  Engine engine;
+  Journal journal;
+  AddScene(engine, "S", [&](Scene& s) {
+    Object* hidden = s.CreateObject("Hidden");
+    hidden->SetActive(false);
+    s.CreateObject("Child", hidden)->AddComponent<Probe>(&journal, "c");
+  });
+  engine.LoadSceneImmediately("S");
+  engine.Frame(kFrame);
+  EXPECT_TRUE(journal.empty());
+
+  // Shown from inside another component's Update: it must start before the frame ends.
+  struct Shower : Component {
+    ObjectRef target;
+    void Update() override {
+      if (target) target->SetActive(true);
+    }
+  };
+  auto* shower = engine.activeScene()->CreateObject("Shower")->AddComponent<Shower>();
+  shower->target = engine.Find("Hidden");
+  engine.Frame(kFrame);  // the shower starts and shows the object in its Update
+  EXPECT_EQ(journal, (Journal{"c.Awake", "c.OnEnable", "c.Start"}));
+
+  engine.Find("Hidden")->SetActive(false);
+  engine.Find("Hidden")->SetActive(true);
+  EXPECT_EQ(journal.back(), "c.OnEnable");
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "c.Awake"), 1) << "Awake runs once";
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "c.Start"), 1) << "Start runs once";
+}
+
+TEST(Lifecycle, DisabledComponentGetsNoStepsUntilEnabled) {
+  Engine engine;
+  AddScene(engine, "S", [](Scene& s) { s.CreateObject("A")->AddComponent<Probe>(nullptr, "a"); });
+  engine.LoadSceneImmediately("S");
+  Probe* p = engine.Find("A")->GetComponent<Probe>();
+  p->SetEnabled(false);
+  for (int i = 0; i < 5; ++i) engine.Frame(kFrame);
+  EXPECT_EQ(p->updates, 0);
+  p->SetEnabled(true);
+  engine.Frame(kFrame);
+  EXPECT_EQ(p->updates, 1);
+}
+
+TEST(Lifecycle, DestroyRunsChildrenFirstAtTheEndOfTheFrameAndClearsStaticInstance) {
+  Engine engine;
+  Journal journal;
+  AddScene(engine, "S", [&](Scene& s) {
+    Object* parent = s.CreateObject("Parent");
+    parent->AddComponent<Probe>(&journal, "parent");
+    s.CreateObject("Kid", parent)->AddComponent<Probe>(&journal, "kid");
+  });
+  engine.LoadSceneImmediately("S");
+  engine.Frame(kFrame);
+  Object* parent = engine.Find("Parent");
+  ObjectRef parentRef(parent), kidRef(engine.Find("Kid"));
+  EXPECT_EQ(Probe::instance, parent->GetComponent<Probe>());
+  journal.clear();
+  engine.Destroy(parent);
+  EXPECT_TRUE(journal.empty()) << "destruction waits for the end of the frame";
+  engine.Frame(kFrame);
+  EXPECT_EQ(journal, (Journal{"kid.OnDisable", "kid.OnDestroy", "parent.OnDisable", "parent.OnDestroy"}));
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(kidRef);
+  EXPECT_EQ(Probe::instance, nullptr);
+  EXPECT_EQ(engine.Find("Parent"), nullptr);
+}
+
+TEST(Lifecycle, StaleReferenceStaysNullWhenTheSlotIsReused) {
+  Engine engine;
+  AddScene(engine, "S", [](Scene&) {});
+  engine.LoadSceneImmediately("S");
+  Object* first = engine.activeScene()->CreateObject("First");
+  ObjectRef stale(first);
+  engine.Destroy(first);
+  engine.Frame(kFrame);
+  Object* second = engine.activeScene()->CreateObject("Second");
+  EXPECT_EQ(ObjectRef(second).id().index, stale.id().index) << "the slot is reused";
+  EXPECT_FALSE(stale) << "but the old reference must not see the new object";
+}
+
+TEST(Lifecycle, ResourcesBuildWholeTreesBeforeAwake) {
+  Engine engine;
+  AddScene(engine, "S", [](Scene&) {});
+  engine.LoadSceneImmediately("S");
+  engine.RegisterResource("Prefab/Thing", [](Scene& s, Object* parent) {
+    Object* root = s.CreateObject("Thing", parent);
+    root->AddComponent<Probe>(nullptr, "t")->wiredField = "from factory";
+    s.CreateObject("Part", root);
+    return root;
+  });
+  Object* made = engine.Instantiate("Prefab/Thing");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetComponent<Probe>()->seenInAwake, "from factory");
+  EXPECT_EQ(made->child(0)->name(), "Part");
+  EXPECT_EQ(engine.Instantiate("Prefab/Missing"), nullptr);
+}
+
+TEST(Finding, ByNamePathTagAndChildIndex) {
+  Engine engine;
+  AddScene(engine, "S", [](Scene& s) {
+    Object* canvas = s.CreateObject("Canvas");
+    Object* hud = s.CreateObject("Hud", canvas);
+    s.CreateObject("Text", hud);
+    Object* pause = s.CreateObject("Pause", canvas);
+    s.CreateObject("Text", pause)->SetTag("Label");
+    pause->SetActive(false);
+  });
+  engine.LoadSceneImmediately("S");
+  EXPECT_EQ(engine.Find("Text")->parent()->name(), "Hud") << "first in creation order";
+  EXPECT_EQ(engine.Find("Pause/Text")->parent()->name(), "Pause") << "a path disambiguates";
+  EXPECT_EQ(engine.Find("/Hud/Text"), nullptr) << "anchored paths start at a root";
+  EXPECT_NE(engine.Find("/Canvas/Hud/Text"), nullptr);
+  EXPECT_EQ(engine.FindWithTag("Label"), engine.Find("Pause/Text")) << "inactive objects are found";
+  EXPECT_EQ(engine.Find("Canvas")->child(1)->name(), "Pause");
+  EXPECT_EQ(engine.Find("Canvas")->child(7), nullptr);
+  EXPECT_EQ(engine.Find("Canvas")->Find("Pause/Text"), engine.Find("Pause/Text"));
+}
+
+TEST(Events, RemovedListenersAreNotCalled) {
+  Event<int> event;
+  int sum = 0;
+  auto a = event.Add([&](int v) { sum += v; });
+  event.Add([&](int v) { sum += 10 * v; });
+  event.Invoke(1);
+  event.Remove(a);
+  event.Invoke(1);
+  EXPECT_EQ(sum, 21);
+  EXPECT_EQ(event.ListenerCount(), 1u);
+}
+
+TEST(Random, IntegerDrawsExcludeTheUpperBoundAndSeedsRepeat) {
+  Random a(7), b(7);
+  bool sawLow = false, sawTop = false;
+  for (int i = 0; i < 5000; ++i) {
+    const int v = a.Range(500, 800);
+    ASSERT_GE(v, 500);
+    ASSERT_LT(v, 800);
+    sawLow |= v == 500;
+    sawTop |= v == 799;
+    ASSERT_EQ(v, b.Range(500, 800));
+  }
+  EXPECT_TRUE(sawLow && sawTop);
+  EXPECT_EQ(a.Range(3, 3), 3);
+}
+
+}  // namespace
+}  // namespace mud::test

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "probe.h"
+
+namespace mud::test {
+namespace {
+
+// A scene that takes `chunks` frames of work to build.
+SceneBuilder ChunkedScene(int chunks, std::string rootName) {
+  return [chunks, rootName](Engine&, Scene& s) -> BuildSteps {
+    for (int i = 0; i < chunks; ++i) {
+      s.CreateObject(rootName + std::to_string(i));
+      co_yield static_cast<float>(i + 1) / chunks;
+    }
+  };
+}
+
+TEST(Scenes, CatalogueAddressesScenesByIndexAndName) {
+  Engine engine;
+  EXPECT_EQ(engine.AddScene("Boot", ChunkedScene(1, "b")), 0);
+  EXPECT_EQ(engine.AddScene("Home", ChunkedScene(1, "h")), 1);
+  EXPECT_EQ(engine.BuildIndexOf("Home"), 1);
+  EXPECT_EQ(engine.BuildIndexOf("Nowhere"), -1);
+  EXPECT_EQ(engine.SceneNameAt(0), "Boot");
+  engine.LoadScene(1);
+  engine.Frame(kFrame);
+  ASSERT_NE(engine.activeScene(), nullptr);
+  EXPECT_EQ(engine.activeScene()->name(), "Home");
+  EXPECT_EQ(engine.activeScene()->buildIndex(), 1);
+}
+
+TEST(Scenes, AsyncLoadReportsRisingProgressAndWaitsForActivation) {
+  Engine engine;
+  engine.AddScene("Home", ChunkedScene(1, "h"));
+  engine.AddScene("Level 1", ChunkedScene(10, "piece"));
+  engine.LoadSceneImmediately("Home");
+  auto op = engine.LoadSceneAsync("Level 1");
+  op->allowSceneActivation = false;
+  std::vector<float> seen;
+  for (int i = 0; i < 30; ++i) {
+    engine.Frame(kFrame);
+    seen.push_back(op->progress());
+  }
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](float p) { return p > 0 && p < 0.9f; }), 5)
+      << "progress moves through intermediate values";
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(engine.activeScene()->name(), "Home") << "held until activation is allowed";
+  op->allowSceneActivation = true;
+  engine.Frame(kFrame);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  EXPECT_EQ(engine.activeScene()->name(), "Level 1");
+  EXPECT_NE(engine.Find("piece9"), nullptr);
+  EXPECT_EQ(engine.Find("h0"), nullptr) << "the old scene is gone";
+}
+
+TEST(Scenes, UnknownSceneLogsAndChangesNothing) {
+  Engine engine;
+  engine.AddScene("Home", ChunkedScene(1, "h"));
+  engine.LoadSceneImmediately("Home");
+  Log::ClearRecent();
+  engine.LoadScene("Level 99");
+  auto op = engine.LoadSceneAsync("Level 99");
+  engine.Frame(kFrame);
+  EXPECT_TRUE(op->failed());
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(engine.activeScene()->name(), "Home");
+  EXPECT_TRUE(Log::Contains("Level 99"));
+}
+
+TEST(Scenes, SurvivorsOutliveSceneChangesAndKeepUpdating) {
+  Engine engine;
+  std::vector<std::string> journal;
+  engine.AddScene("Boot", [&](Engine& e, Scene& s) -> BuildSteps {
+    Object* service = s.CreateObject("Service");
+    service->AddComponent<Probe>(&journal, "service");
+    e.DontDestroyOnLoad(service);
+    s.CreateObject("BootOnly")->AddComponent<Probe>(&journal, "bootonly");
+    co_return;
+  });
+  engine.AddScene("Home", ChunkedScene(2, "h"));
+  engine.LoadSceneImmediately("Boot");
+  engine.Frame(kFrame);
+  Probe* service = engine.Find("Service")->GetComponent<Probe>();
+  for (int round = 0; round < 3; ++round) {
+    engine.LoadScene(round % 2 ? "Boot" : "Home");
+    for (int i = 0; i < 5; ++i) engine.Frame(kFrame);
+  }
+  ASSERT_NE(engine.Find("Service"), nullptr);
+  EXPECT_EQ(engine.Find("Service")->GetComponent<Probe>(), service);
+  EXPECT_GT(service->updates, 10);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "service.OnDestroy"), 0);
+  EXPECT_GE(std::count(journal.begin(), journal.end(), "bootonly.OnDestroy"), 1);
+}
+
+}  // namespace
+}  // namespace mud::test
