@@ -1,0 +1,195 @@
+// The UI widget components as the game rules see them: rect layout, images, texts, buttons, sliders,
+// input fields, toggles and animation players. They hold state only; layout, drawing and pointer/keyboard
+// routing live in the UI system (ui_system.h), so headless runs keep every value observable.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine.h"
+
+namespace mud::ui {
+
+// Canvas root: its rect is the screen, scaled from a reference resolution.
+class Canvas : public Component {
+public:
+  std::string_view TypeName() const override { return "Canvas"; }
+  glm::vec2 referenceResolution{1920, 1080};
+  float matchWidthOrHeight = 0.5f;  // 0 matches width, 1 height, as canvases usually blend them
+  int sortOrder = 0;                // higher draws on top
+};
+
+// Anchored rectangle in the parent's rect (reference pixels, y down from the top-left).
+class RectTransform : public Component {
+public:
+  std::string_view TypeName() const override { return "RectTransform"; }
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 anchoredPosition{0, 0};  // pivot offset from the anchor reference point
+  glm::vec2 sizeDelta{100, 100};     // size beyond the anchors' span
+  // Filled by the UI system each frame: the rect in canvas reference pixels.
+  glm::vec4 computedRect{0, 0, 0, 0};  // x, y, width, height
+
+  // Convenience for builders: stretch to fill the parent with a margin.
+  void Stretch(float margin = 0) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {-2 * margin, -2 * margin};
+    anchoredPosition = {0, 0};
+  }
+  void Place(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotPoint = {0.5f, 0.5f}) {
+    anchorMin = anchorMax = anchor;
+    anchoredPosition = position;
+    sizeDelta = size;
+    pivot = pivotPoint;
+  }
+};
+
+enum class ImageShape { Rect, Rounded, Circle };
+
+class Image : public Component {
+public:
+  std::string_view TypeName() const override { return "Image"; }
+  glm::vec4 color{1, 1, 1, 1};
+  bool gradient = false;
+  glm::vec4 gradientBottom{1, 1, 1, 1};  // bottom colour when gradient is on; color is the top
+  ImageShape shape = ImageShape::Rect;
+  float cornerRadius = 12;
+  glm::vec4 borderColor{0, 0, 0, 0};
+  float borderWidth = 0;
+  // Fill amount for bars drawn as images (0..1, left to right).
+  float fillAmount = 1.0f;
+  bool raycastTarget = true;  // blocks pointer input below it when true
+  std::string icon;           // optional named vector icon drawn on top (UI system's icon set)
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+class Text : public Component {
+public:
+  std::string_view TypeName() const override { return "Text"; }
+  std::string text;
+  float fontSize = 36;
+  bool bold = false;
+  glm::vec4 color{1, 1, 1, 1};
+  TextAlign align = TextAlign::Center;
+  TextVAlign verticalAlign = TextVAlign::Middle;
+  float outlineWidth = 0;
+  glm::vec4 outlineColor{0, 0, 0, 0.8f};
+  bool shadow = false;
+};
+
+class Button : public Component {
+public:
+  std::string_view TypeName() const override { return "Button"; }
+  bool interactable = true;
+  Event<> onClick;
+  // Names of the handlers bound to onClick ("GameManager.PauseButton"), so automation and logs can say what a click does.
+  std::vector<std::string> handlerNames;
+  glm::vec4 normalColor{1, 1, 1, 1};
+  glm::vec4 hoverColor{0.92f, 0.92f, 0.92f, 1};
+  glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1};
+  glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+  enum class State { Normal, Hover, Pressed, Disabled } state = State::Normal;
+
+  // Binds a handler with its name.
+  void Bind(std::string name, std::function<void()> handler) {
+    handlerNames.push_back(std::move(name));
+    onClick.Add(std::move(handler));
+  }
+  // What a pointer release, Enter on the focused button or automation's click does.
+  void Click() {
+    if (interactable && isActiveAndEnabled()) onClick.Invoke();
+  }
+};
+
+class Slider : public Component {
+public:
+  std::string_view TypeName() const override { return "Slider"; }
+  float minValue = 0;
+  float maxValue = 1;
+  bool wholeNumbers = false;
+  bool interactable = false;  // the game's sliders are displays (progress, nitro), not inputs
+  glm::vec4 backgroundColor{0, 0, 0, 0.5f};
+  glm::vec4 fillColor{1, 0.7f, 0.1f, 1};
+  Event<float> onValueChanged;
+
+  float value() const { return value_; }
+  // Keeps the value inside the range (rounded when wholeNumbers), as a slider does.
+  void SetValue(float v) {
+    float clamped = v < minValue ? minValue : (v > maxValue ? maxValue : v);
+    if (wholeNumbers) clamped = static_cast<float>(static_cast<long long>(clamped + (clamped >= 0 ? 0.5f : -0.5f)));
+    if (clamped == value_) return;
+    value_ = clamped;
+    onValueChanged.Invoke(value_);
+  }
+  float normalizedValue() const { return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0; }
+
+private:
+  float value_ = 0;
+};
+
+class InputField : public Component {
+public:
+  std::string_view TypeName() const override { return "InputField"; }
+  std::string text;
+  int characterLimit = 20;
+  std::string placeholder;
+  bool focused = false;
+  Event<const std::string&> onSubmit;
+  Event<const std::string&> onValueChanged;
+  // Accepts printable characters only, up to the limit; returns how many were taken.
+  size_t Append(std::string_view typed);
+  void Backspace();
+};
+
+class Toggle : public Component {
+public:
+  std::string_view TypeName() const override { return "Toggle"; }
+  bool isOn = false;
+  bool interactable = true;
+  Event<bool> onValueChanged;
+  void Set(bool on) {
+    if (on == isOn) return;
+    isOn = on;
+    onValueChanged.Invoke(isOn);
+  }
+};
+
+// Named clips with lengths; playing a clip animates the object's RectTransform/Image/Text (scale, fade, slide).
+class AnimationPlayer : public Component {
+public:
+  std::string_view TypeName() const override { return "AnimationPlayer"; }
+  enum class Effect { PopIn, FadeIn, SlideUp, Pulse, FloatUpFade };
+  struct Clip {
+    std::string name;
+    float lengthSeconds;
+    Effect effect;
+  };
+  std::vector<Clip> clips;
+  std::string defaultClip;
+  bool playOnEnable = true;
+  bool unscaledTime = false;
+
+  void Play(const std::string& name);
+  // Length of the clip playing (or the default one), as the floating notices ask for it.
+  float currentClipLength() const;
+  bool isPlaying() const { return playing_; }
+  float clipTime() const { return time_; }
+  const Clip* currentClip() const;
+
+protected:
+  void OnEnable() override;
+  void Update() override;
+
+private:
+  std::string current_;
+  float time_ = 0;
+  bool playing_ = false;
+};
+
+}  // namespace mud::ui

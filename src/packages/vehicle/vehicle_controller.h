@@ -1,0 +1,43 @@
+// The player vehicle package as the game rules reach it: the car's controller component.
+// Switching the component off (SetEnabled(false)) stops it reading the driving input; the car then only
+// follows an override or rolls. Game rules include this header only, never the physics behind it.
+#pragma once
+#include "engine/core/engine.h"
+
+namespace mud::vehicle {
+
+// One value written by keyboard, gamepad, touch, the autopilot or an override; the car reads only this.
+struct DriveInput {
+  float steer = 0;      // -1 full left .. 1 full right
+  float throttle = 0;   // 0..1
+  float brake = 0;      // 0..1
+  float handbrake = 0;  // 0..1
+  bool nitro = false;
+};
+
+class VehicleController : public Component {
+public:
+  std::string_view TypeName() const override { return "VehicleController"; }
+  // Signed speed along the car's heading, metres per second (negative when reversing).
+  virtual float SpeedMps() const = 0;
+  // -1 reverse, 0 neutral, 1.. forward gears.
+  virtual int CurrentGear() const = 0;
+  virtual float EngineRpm() const = 0;
+  // Rights the car in place: keeps the heading, levels it, lifts it a little and stops it.
+  virtual void ResetCar() = 0;
+  // Puts the car back at the last place it was driving safely (upright, on the ground).
+  virtual void ResetToSafePoint() = 0;
+  // While set, the override replaces the driving input (end-of-race braking, autopilot).
+  void SetInputOverride(const DriveInput& input) {
+    override_ = input;
+    hasOverride_ = true;
+  }
+  void ClearInputOverride() { hasOverride_ = false; }
+  bool hasInputOverride() const { return hasOverride_; }
+  const DriveInput& inputOverride() const { return override_; }
+private:
+  DriveInput override_;
+  bool hasOverride_ = false;
+};
+
+}  // namespace mud::vehicle
