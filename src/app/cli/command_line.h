@@ -1,0 +1,51 @@
+// Turns mudlark's argv into plain options, or into the text and exit code to leave with
+// (usage, version, bad flags). It never exits or prints by itself: the app acts on the result.
+// Must not depend on anything but the standard library.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mud::app {
+
+struct WindowSize {
+  int32_t width = 1280;
+  int32_t height = 720;
+  bool operator==(const WindowSize&) const = default;
+};
+
+struct Options {
+  bool headless = false;
+  std::optional<std::string> scene;       // start here instead of build index 0
+  std::optional<std::string> scriptPath;  // automation script to run
+  std::optional<uint64_t> seed;           // fixes randomness when set
+  bool autopilot = false;
+  std::optional<std::string> dataDir;     // state directory instead of $XDG_DATA_HOME/mudlark
+  WindowSize window;                      // ignored when fullscreen
+  bool fullscreen = false;
+  int32_t fps = 60;                       // virtual frames per second when headless
+  std::optional<std::string> bench;       // scripted whole-game benchmark to run
+  bool validateLevels = false;
+  bool operator==(const Options&) const = default;
+};
+
+struct CommandLineResult {
+  // false: leave at once with exitCode, printing stdoutText / stderrText.
+  bool run = true;
+  int exitCode = 0;      // 0 for --help / --version, 2 for a bad command line
+  std::string stdoutText;
+  std::string stderrText;
+  Options options;
+};
+
+// `args` excludes the program name. Both `--flag=value` and `--flag value` are accepted;
+// a repeated flag keeps its last value.
+CommandLineResult ParseCommandLine(std::span<const std::string_view> args);
+CommandLineResult ParseCommandLine(int argc, const char* const* argv);
+
+std::string UsageText();
+std::string VersionText();  // "mudlark <version>"
+
+}  // namespace mud::app

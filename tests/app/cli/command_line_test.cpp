@@ -1,0 +1,134 @@
+// mudlark's command line as a table of argv cases: good flags in both spellings, bad values,
+// unknown flags, --help and --version.
+#include "app/cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace mud::app {
+
+void PrintTo(const Options& o, std::ostream* os) {
+  *os << "{headless " << o.headless << " scene '" << o.scene.value_or("-") << "' script '"
+      << o.scriptPath.value_or("-") << "' seed " << (o.seed ? std::to_string(*o.seed) : "-") << " autopilot "
+      << o.autopilot << " dataDir '" << o.dataDir.value_or("-") << "' window " << o.window.width << "x"
+      << o.window.height << " fullscreen " << o.fullscreen << " fps " << o.fps << " bench '" << o.bench.value_or("-")
+      << "' validateLevels " << o.validateLevels << "}";
+}
+
+namespace {
+
+CommandLineResult Parse(const std::vector<std::string_view>& args) {
+  return ParseCommandLine(std::span<const std::string_view>(args));
+}
+
+struct GoodCase {
+  std::vector<std::string_view> args;
+  Options expected;
+};
+
+class GoodArgsTest : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodArgsTest, ParsesIntoOptions) {
+  CommandLineResult r = Parse(GetParam().args);
+  EXPECT_TRUE(r.run) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_EQ(r.stdoutText, "");
+  EXPECT_EQ(r.options, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Argv, GoodArgsTest,
+    ::testing::Values(
+        GoodCase{{}, {}},
+        GoodCase{{"--headless", "--script", "tests/e2e/boot.txt", "--seed", "42", "--fps", "30"},
+                 {.headless = true, .scriptPath = "tests/e2e/boot.txt", .seed = 42, .fps = 30}},
+        GoodCase{{"--headless", "--script=tests/e2e/boot.txt", "--seed=42", "--fps=30"},
+                 {.headless = true, .scriptPath = "tests/e2e/boot.txt", .seed = 42, .fps = 30}},
+        GoodCase{{"--scene", "Level 1"}, {.scene = "Level 1"}},
+        GoodCase{{"--scene=Level 3"}, {.scene = "Level 3"}},
+        GoodCase{{"--window", "800x600"}, {.window = {800, 600}}},
+        GoodCase{{"--window=1920X1080"}, {.window = {1920, 1080}}},
+        GoodCase{{"--fullscreen"}, {.fullscreen = true}},
+        GoodCase{{"--data-dir", "/tmp/mud state", "--autopilot", "--bench", "race", "--validate-levels"},
+                 {.autopilot = true, .dataDir = "/tmp/mud state", .bench = "race", .validateLevels = true}},
+        GoodCase{{"--seed", "0"}, {.seed = 0}},
+        GoodCase{{"--seed", "18446744073709551615"}, {.seed = 18446744073709551615ull}},
+        GoodCase{{"--fps", "60", "--fps=120"}, {.fps = 120}},
+        GoodCase{{"--scene=a=b"}, {.scene = "a=b"}}));
+
+struct BadCase {
+  std::vector<std::string_view> args;
+  const char* message;  // the line before the usage text
+};
+
+class BadArgsTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadArgsTest, PrintsUsageToStderrAndExits2) {
+  CommandLineResult r = Parse(GetParam().args);
+  EXPECT_FALSE(r.run);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.stdoutText, "");
+  EXPECT_EQ(r.stderrText, std::string("mudlark: ") + GetParam().message + "\n" + UsageText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Argv, BadArgsTest,
+    ::testing::Values(
+        BadCase{{"--bogus"}, "unknown option '--bogus'"},
+        BadCase{{"--headless", "--bogus=1"}, "unknown option '--bogus=1'"},
+        BadCase{{"-x"}, "unknown option '-x'"},
+        BadCase{{"level1"}, "unknown option 'level1'"},
+        BadCase{{"--fps", "0"}, "--fps needs a whole number above 0, got '0'"},
+        BadCase{{"--fps", "-5"}, "--fps needs a whole number above 0, got '-5'"},
+        BadCase{{"--fps=abc"}, "--fps needs a whole number above 0, got 'abc'"},
+        BadCase{{"--fps=2.5"}, "--fps needs a whole number above 0, got '2.5'"},
+        BadCase{{"--fps"}, "--fps needs a value"},
+        BadCase{{"--window", "800"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '800'"},
+        BadCase{{"--window", "800x"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '800x'"},
+        BadCase{{"--window", "0x600"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '0x600'"},
+        BadCase{{"--window=axb"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got 'axb'"},
+        BadCase{{"--window", "800x600x2"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '800x600x2'"},
+        BadCase{{"--window", "800x600", "--fullscreen"}, "--window and --fullscreen exclude each other"},
+        BadCase{{"--seed", "abc"}, "--seed needs a non-negative integer, got 'abc'"},
+        BadCase{{"--seed", "-1"}, "--seed needs a non-negative integer, got '-1'"},
+        BadCase{{"--seed=12x"}, "--seed needs a non-negative integer, got '12x'"},
+        BadCase{{"--seed", "18446744073709551616"}, "--seed needs a non-negative integer, got '18446744073709551616'"},
+        BadCase{{"--scene"}, "--scene needs a value"},
+        BadCase{{"--scene="}, "--scene needs a value"},
+        BadCase{{"--scene", "--headless"}, "--scene needs a value"},
+        BadCase{{"--headless=yes"}, "--headless takes no value"}));
+
+TEST(CommandLine, HelpGoesToStdoutAndExits0) {
+  for (auto args : {std::vector<std::string_view>{"--help"}, {"--headless", "--help", "--bogus"}, {"-h"}}) {
+    CommandLineResult r = Parse(args);
+    EXPECT_FALSE(r.run);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, UsageText());
+    EXPECT_EQ(r.stderrText, "");
+  }
+  // Every flag the game accepts is in the usage text.
+  for (const char* flag : {"--headless", "--scene", "--script", "--seed", "--autopilot", "--data-dir", "--window",
+                           "--fullscreen", "--fps", "--bench", "--validate-levels", "--help", "--version"})
+    EXPECT_NE(UsageText().find(flag), std::string::npos) << flag;
+}
+
+TEST(CommandLine, VersionPrintsTheProjectVersion) {
+  CommandLineResult r = Parse({"--version"});
+  EXPECT_FALSE(r.run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.stdoutText, std::string("mudlark ") + MUDLARK_VERSION + "\n");
+  EXPECT_EQ(r.stderrText, "");
+}
+
+TEST(CommandLine, ArgvSkipsTheProgramName) {
+  const char* argv[] = {"/usr/bin/mudlark", "--headless", "--scene", "Home"};
+  CommandLineResult r = ParseCommandLine(4, argv);
+  EXPECT_TRUE(r.run);
+  EXPECT_EQ(r.options, (Options{.headless = true, .scene = "Home"}));
+}
+
+}  // namespace
+}  // namespace mud::app
