@@ -356,6 +356,8 @@ Command ParseLine(std::string_view text) {
 Script ParseScript(std::string_view source, const std::string& fileName) {
   Script script;
   script.fileName = fileName;
+  // Editors on other systems may save a byte-order mark; it is not part of the first command.
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
   int lineNumber = 0;
   while (!source.empty() || lineNumber == 0) {
     ++lineNumber;

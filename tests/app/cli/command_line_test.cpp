@@ -23,10 +23,16 @@ CommandLineResult Parse(const std::vector<std::string_view>& args) {
   return ParseCommandLine(std::span<const std::string_view>(args));
 }
 
+void PrintArgs(const std::vector<std::string_view>& args, std::ostream* os) {
+  *os << "mudlark";
+  for (auto a : args) *os << " '" << a << "'";
+}
+
 struct GoodCase {
   std::vector<std::string_view> args;
   Options expected;
 };
+void PrintTo(const GoodCase& c, std::ostream* os) { PrintArgs(c.args, os); }
 
 class GoodArgsTest : public ::testing::TestWithParam<GoodCase> {};
 
@@ -63,6 +69,7 @@ struct BadCase {
   std::vector<std::string_view> args;
   const char* message;  // the line before the usage text
 };
+void PrintTo(const BadCase& c, std::ostream* os) { PrintArgs(c.args, os); }
 
 class BadArgsTest : public ::testing::TestWithParam<BadCase> {};
 

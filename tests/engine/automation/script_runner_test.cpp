@@ -160,6 +160,7 @@ struct WaitCase {
   double seconds;
   int frames;  // the first frame whose virtual time reaches the wait's end
 };
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << "wait " << c.seconds << " at " << c.fps << " fps"; }
 
 class WaitTest : public RunnerTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -263,6 +264,7 @@ struct TimeoutCase {
   int frames;  // frames until the timeout fires
   const char* failure;
 };
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
 class TimeoutTest : public RunnerTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
@@ -291,6 +293,7 @@ struct ExpectCase {
   const char* failure;  // "" when the line passes
   void (*setup)(FakeHost&) = nullptr;
 };
+void PrintTo(const ExpectCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
 class ExpectTest : public RunnerTest, public ::testing::WithParamInterface<ExpectCase> {};
 

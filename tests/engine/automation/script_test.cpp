@@ -26,6 +26,7 @@ struct ParseCase {
   const char* source;
   Command expected;  // line is filled in as 1
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
 class ParseLineTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -119,6 +120,13 @@ TEST(ParseScript, SkipsCommentsAndBlanksAndKeepsLineNumbers) {
   EXPECT_EQ(script.fileName, "e2e/a.txt");
 }
 
+TEST(ParseScript, IgnoresAByteOrderMark) {
+  Script script = ParseScript("\xEF\xBB\xBFwait 1\n", "bom.txt");
+  ASSERT_TRUE(script.ok()) << script.errors.front();
+  ASSERT_EQ(script.commands.size(), 1u);
+  EXPECT_EQ(script.commands[0].op, Op::Wait);
+}
+
 TEST(ParseScript, EmptySourceIsAnEmptyScript) {
   Script script = ParseScript("", "empty.txt");
   EXPECT_TRUE(script.ok());
@@ -129,6 +137,7 @@ struct ErrorCase {
   const char* source;
   const char* message;  // expected after "t.txt:1: "
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
 class ParseErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
