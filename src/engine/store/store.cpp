@@ -1,0 +1,542 @@
+#include "engine/store/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+// Contents
+//   1. File format and SQLite helpers
+//   2. Opening: attach, move a damaged file aside, read-only fallback
+//   3. Reads and writes
+
+namespace mud {
+namespace {
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------------------
+// 1. File format and SQLite helpers
+
+// Stamped into the file header so a stranger's database under our name is told apart from an empty one.
+constexpr int64_t kApplicationId = 0x4D75644C;  // "MudL"
+// Bump when the tables change; a file from a newer build is left untouched rather than thrown away.
+constexpr int64_t kSchemaVersion = 1;
+// A second copy of the game holding the write lock should stall a click, not the whole game.
+constexpr int kBusyTimeoutMs = 250;
+
+constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE strings(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
+    "PRAGMA application_id = 1299539020;"  // kApplicationId
+    "PRAGMA user_version = 1;"              // kSchemaVersion
+    "COMMIT;";
+static_assert(kApplicationId == 1299539020 && kSchemaVersion == 1, "keep kCreateSchema in step");
+
+constexpr const char* kUpsertInt =
+    "INSERT INTO ints(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kUpsertString =
+    "INSERT INTO strings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+bool IsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string Describe(sqlite3* db, int rc) {
+  std::string text = sqlite3_errstr(rc);
+  if (db) {
+    const char* detail = sqlite3_errmsg(db);
+    if (detail && text != detail) text += std::string(": ") + detail;
+  }
+  return text;
+}
+
+// SQLite reads a null pointer as SQL NULL; an empty view must still bind as the empty text.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  return sqlite3_bind_text(stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                           SQLITE_STATIC);
+}
+
+class Statement {
+public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+// First column of the first row as text ("" when there is no row).
+int QueryText(sqlite3* db, const char* sql, std::string& out) {
+  Statement s(db, sql);
+  if (s.rc() != SQLITE_OK) return s.rc();
+  const int rc = sqlite3_step(s.get());
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
+    return SQLITE_OK;
+  }
+  out.clear();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int QueryInt(sqlite3* db, const char* sql, int64_t& out) {
+  Statement s(db, sql);
+  if (s.rc() != SQLITE_OK) return s.rc();
+  const int rc = sqlite3_step(s.get());
+  out = rc == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Header stamps of a file we wrote ourselves and can read: true with a reason left empty.
+bool HasOurStamp(sqlite3* db, std::string& reason) {
+  int64_t appId = 0, version = 0;
+  int rc = QueryInt(db, "PRAGMA application_id", appId);
+  if (rc == SQLITE_OK) rc = QueryInt(db, "PRAGMA user_version", version);
+  if (rc != SQLITE_OK) {
+    reason = Describe(db, rc);
+    return false;
+  }
+  if (appId != kApplicationId || version != kSchemaVersion) {
+    reason = "application id " + std::to_string(appId) + ", schema version " + std::to_string(version);
+    return false;
+  }
+  return true;
+}
+
+// The findings of a check come as several lines; a log entry is one.
+std::string OneLine(std::string text) {
+  constexpr size_t kMaxChars = 240;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  if (text.size() > kMaxChars) text = text.substr(0, kMaxChars) + "...";
+  return text;
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Moves store.db and its -wal/-shm to store.db.corrupt-<time>[-n]. A log left behind would be replayed
+// into the fresh file that replaces it, so failing to move it counts as failing the whole move.
+bool MoveAside(const std::string& path, std::string& movedTo, std::string& error) {
+  const std::string base = path + ".corrupt-" + UtcStamp();
+  movedTo = base;
+  for (int n = 1; Exists(movedTo) || Exists(movedTo + "-wal") || Exists(movedTo + "-shm"); ++n)
+    movedTo = base + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(path, movedTo, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string from = path + suffix;
+    if (!Exists(from)) continue;
+    fs::rename(from, movedTo + suffix, ec);
+    if (ec) {
+      std::error_code removeError;
+      fs::remove(from, removeError);
+      if (removeError) {
+        error = "cannot move or remove " + from + ": " + ec.message();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string UriPath(const std::string& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  std::string text = ec ? path : absolute.lexically_normal().string();
+  std::string uri = "file:";
+  for (char c : text) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+      uri += kHex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+const char* const kNotKept = "progress made in this run will not be kept";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// 2. Opening
+
+std::unique_ptr<Store> Store::InMemory() { return std::unique_ptr<Store>(new Store()); }
+
+std::unique_ptr<Store> Store::Open(const std::string& dir) {
+  std::unique_ptr<Store> store(new Store());
+  if (dir.empty()) {
+    Log::Line(std::string("store: no data directory is known; ") + kNotKept);
+    return store;
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    Log::Line("store: cannot create " + dir + " (" + ec.message() + "); " + kNotKept);
+    return store;
+  }
+  const std::string path = (fs::path(dir) / "store.db").string();
+  for (int attempt = 0;; ++attempt) {
+    std::string reason;
+    switch (store->AttachFile(path, reason)) {
+      case Attach::kOk:
+        return store;
+      case Attach::kNewer:
+        Log::Line("store: " + path + " was written by a newer version of the game (" + reason +
+                  "); leaving it untouched, " + kNotKept);
+        return store;
+      case Attach::kUnavailable: {
+        const bool loaded = store->LoadReadOnly(path);
+        Log::Line("store: cannot write " + path + " (" + reason + "); " +
+                  (loaded ? "using its saved values, but " : "starting empty, and ") + kNotKept);
+        return store;
+      }
+      case Attach::kDamaged: {
+        if (attempt > 0) {
+          Log::Line("store: a fresh " + path + " is unusable too (" + reason + "); " + kNotKept);
+          return store;
+        }
+        std::string movedTo, error;
+        if (!MoveAside(path, movedTo, error)) {
+          Log::Line("store: " + path + " is damaged (" + reason + ") and cannot be moved aside (" + error +
+                    "); " + kNotKept);
+          return store;
+        }
+        Log::Line("store: " + path + " is damaged (" + reason + "); moved it to " + movedTo +
+                  " and started with fresh progress");
+        break;  // and attach a fresh file
+      }
+    }
+  }
+}
+
+Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    reason = "it is not a regular file";
+    return Attach::kUnavailable;
+  }
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Every failure below closes the connection and says whether the file itself is at fault.
+  auto fail = [&](int code, const std::string& what) {
+    reason = what.empty() ? Describe(db, code) : what + ": " + Describe(db, code);
+    sqlite3_close(db);
+    ints_.clear();
+    strings_.clear();
+    return IsDamage(code) ? Attach::kDamaged : Attach::kUnavailable;
+  };
+  auto failWith = [&](Attach result, const std::string& what) {
+    reason = what;
+    sqlite3_close(db);
+    ints_.clear();
+    strings_.clear();
+    return result;
+  };
+  if (rc != SQLITE_OK) return fail(rc, "");
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Closing the last connection normally checkpoints the log into the file and deletes it; a file that turns
+  // out to be damaged must be moved aside as found, log and all, so that waits until the file is accepted.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // SQLite quietly opens a write-protected file read-only; that is the read-only case, not a store.
+  if (sqlite3_db_readonly(db, "main") == 1) return failWith(Attach::kUnavailable, "the file is read-only");
+
+  // Nothing in the file changes before it is known to be ours: a file that is moved aside, or left for a
+  // newer build, stays byte for byte as it was found.
+  int64_t appId = 0, version = 0, objects = 0;
+  rc = QueryInt(db, "PRAGMA application_id", appId);
+  if (rc == SQLITE_OK) rc = QueryInt(db, "PRAGMA user_version", version);
+  if (rc == SQLITE_OK) rc = QueryInt(db, "SELECT count(*) FROM sqlite_master", objects);
+  if (rc != SQLITE_OK) return fail(rc, "");
+  const bool fresh = appId == 0 && version == 0 && objects == 0;
+  if (!fresh && appId != kApplicationId)
+    return failWith(Attach::kDamaged, "not a store file (application id " + std::to_string(appId) + ")");
+  if (!fresh && version > kSchemaVersion)
+    return failWith(Attach::kNewer, "schema version " + std::to_string(version));
+  if (!fresh && version != kSchemaVersion)
+    return failWith(Attach::kDamaged, "unknown schema version " + std::to_string(version));
+
+  std::string check;
+  rc = QueryText(db, "PRAGMA quick_check(3)", check);
+  if (rc != SQLITE_OK) return fail(rc, "quick check");
+  if (check != "ok") return failWith(Attach::kDamaged, "quick check: " + OneLine(check));
+
+  // Preparing the upserts also checks the tables: ON CONFLICT(key) needs key to be the primary key.
+  sqlite3_stmt* upsertInt = nullptr;
+  sqlite3_stmt* upsertString = nullptr;
+  auto prepareAndLoad = [&]() -> Attach {
+    rc = sqlite3_prepare_v3(db, kUpsertInt, -1, SQLITE_PREPARE_PERSISTENT, &upsertInt, nullptr);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_prepare_v3(db, kUpsertString, -1, SQLITE_PREPARE_PERSISTENT, &upsertString, nullptr);
+    if (rc == SQLITE_OK) rc = LoadRows(db);
+    if (rc == SQLITE_OK) return Attach::kOk;
+    const bool tablesWrong = (rc & 0xff) == SQLITE_ERROR;
+    const std::string what = Describe(db, rc);
+    sqlite3_finalize(upsertInt);
+    sqlite3_finalize(upsertString);
+    if (tablesWrong) return failWith(Attach::kDamaged, "unexpected tables: " + what);
+    return failWith(IsDamage(rc) ? Attach::kDamaged : Attach::kUnavailable, what);
+  };
+  if (!fresh) {
+    const Attach loaded = prepareAndLoad();
+    if (loaded != Attach::kOk) return loaded;
+  }
+
+  std::string mode;
+  rc = QueryText(db, "PRAGMA journal_mode = WAL", mode);
+  if (rc == SQLITE_OK && mode != "wal") {
+    reason = "the file system refused WAL mode";
+    rc = SQLITE_CANTOPEN;
+  }
+  // Durability choice. In WAL mode a commit is complete once its frames are written into store.db-wal;
+  // write() has then handed them to the kernel, so a crash or SIGKILL of the game a moment later loses
+  // nothing. synchronous=NORMAL skips only the fsync per commit: the file can never be corrupted by it, and
+  // just an OS crash or power cut can drop the commits since the last checkpoint (which does fsync).
+  // FULL would close that gap at ~7x the cost per write (an fsync each, far worse on slow disks), on the
+  // main thread; the promise the game needs is "a write that returned survives the game dying", which
+  // NORMAL keeps. Measured by bench_store.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && fresh) {
+    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) {
+      reason = "creating the tables: " + Describe(db, rc);
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  if (rc != SQLITE_OK) {
+    if (reason.empty()) reason = Describe(db, rc);
+    sqlite3_finalize(upsertInt);
+    sqlite3_finalize(upsertString);
+    return failWith(IsDamage(rc) ? Attach::kDamaged : Attach::kUnavailable, reason);
+  }
+  if (fresh) {
+    const Attach loaded = prepareAndLoad();
+    if (loaded != Attach::kOk) return loaded;
+  }
+
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  db_ = db;
+  upsertInt_ = upsertInt;
+  upsertString_ = upsertString;
+  path_ = path;
+  return Attach::kOk;
+}
+
+int Store::LoadRows(sqlite3* db) {
+  ints_.clear();
+  strings_.clear();
+  size_t outOfRange = 0;
+  {
+    Statement s(db, "SELECT key, value FROM ints");
+    if (s.rc() != SQLITE_OK) return s.rc();
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      const auto* key = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
+      const auto keySize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+      const int64_t value = sqlite3_column_int64(s.get(), 1);
+      if (value < INT32_MIN || value > INT32_MAX) {
+        ++outOfRange;
+        continue;
+      }
+      ints_.insert_or_assign(std::string(key ? key : "", keySize), static_cast<int32_t>(value));
+    }
+    if (rc != SQLITE_DONE) return rc;
+  }
+  {
+    Statement s(db, "SELECT key, value FROM strings");
+    if (s.rc() != SQLITE_OK) return s.rc();
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      const auto* key = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
+      const auto keySize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+      const auto* value = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
+      const auto valueSize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 1));
+      strings_.insert_or_assign(std::string(key ? key : "", keySize), std::string(value ? value : "", valueSize));
+    }
+    if (rc != SQLITE_DONE) return rc;
+  }
+  // Only a hand-edited file gets here; the game itself never writes such a value.
+  if (outOfRange > 0)
+    Log::Line("store: ignored " + std::to_string(outOfRange) + " stored integers outside the 32-bit range");
+  return SQLITE_OK;
+}
+
+bool Store::LoadReadOnly(const std::string& path) {
+  auto tryLoad = [this](const std::string& name, int flags) {
+    sqlite3* db = nullptr;
+    std::string reason;
+    const bool loaded = sqlite3_open_v2(name.c_str(), &db, flags, nullptr) == SQLITE_OK &&
+                        HasOurStamp(db, reason) && LoadRows(db) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!loaded) {
+      ints_.clear();
+      strings_.clear();
+    }
+    return loaded;
+  };
+  if (tryLoad(path, SQLITE_OPEN_READONLY)) return true;
+  // Reading a WAL file needs its -shm, which a read-only directory cannot hold. With no log beside it the
+  // main file has every commit, so it can be read as immutable; with a log that would skip its commits.
+  if (Exists(path + "-wal") || !Exists(path)) return false;
+  return tryLoad(UriPath(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+void Store::Detach() {
+  sqlite3_finalize(upsertInt_);
+  sqlite3_finalize(upsertString_);
+  upsertInt_ = upsertString_ = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+Store::~Store() {
+  // Last chance for changes held back by a failed write (the disk may have room again by now).
+  if (db_ && (!pendingInts_.empty() || !pendingStrings_.empty())) FlushPending();
+  Detach();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// 3. Reads and writes
+
+int32_t Store::GetInt(std::string_view key) const {
+  const auto it = ints_.find(key);
+  return it == ints_.end() ? 0 : it->second;
+}
+
+std::string Store::GetString(std::string_view key) const {
+  const auto it = strings_.find(key);
+  return it == strings_.end() ? std::string() : it->second;
+}
+
+bool Store::HasInt(std::string_view key) const { return ints_.find(key) != ints_.end(); }
+bool Store::HasString(std::string_view key) const { return strings_.find(key) != strings_.end(); }
+
+bool Store::IsPersistent() const { return db_ && pendingInts_.empty() && pendingStrings_.empty(); }
+
+void Store::SetInt(std::string_view key, int32_t value) {
+  const auto it = ints_.find(key);
+  if (it != ints_.end()) {
+    // The game rewrites unchanged values often (each garage showing writes "SelectedVehicle" = 1).
+    if (it->second == value) return;
+    it->second = value;
+  } else {
+    ints_.emplace(std::string(key), value);
+  }
+  if (!db_) return;
+  const bool written = pendingInts_.empty() && pendingStrings_.empty() && WriteInt(key, value);
+  AfterWrite(written, pendingInts_, key);
+}
+
+void Store::SetString(std::string_view key, std::string_view value) {
+  const auto it = strings_.find(key);
+  if (it != strings_.end()) {
+    if (it->second == value) return;
+    it->second.assign(value);
+  } else {
+    strings_.emplace(std::string(key), std::string(value));
+  }
+  if (!db_) return;
+  const bool written = pendingInts_.empty() && pendingStrings_.empty() && WriteString(key, value);
+  AfterWrite(written, pendingStrings_, key);
+}
+
+// A write that could not go straight to the file joins the held-back ones, and all of them are retried
+// together in one transaction, so the file never holds a later change without the earlier ones.
+void Store::AfterWrite(bool written, KeySet& pending, std::string_view key) {
+  if (written) return;
+  const bool retrying = !pendingInts_.empty() || !pendingStrings_.empty();
+  pending.emplace(key);
+  if (!retrying) {
+    ReportWriteFailure();
+    return;
+  }
+  FlushPending();
+}
+
+bool Store::WriteInt(std::string_view key, int32_t value) {
+  BindText(upsertInt_, 1, key);
+  sqlite3_bind_int(upsertInt_, 2, value);
+  const int rc = sqlite3_step(upsertInt_);
+  if (rc != SQLITE_DONE) lastError_ = Describe(db_, rc);
+  sqlite3_reset(upsertInt_);
+  sqlite3_clear_bindings(upsertInt_);
+  return rc == SQLITE_DONE;
+}
+
+bool Store::WriteString(std::string_view key, std::string_view value) {
+  BindText(upsertString_, 1, key);
+  BindText(upsertString_, 2, value);
+  const int rc = sqlite3_step(upsertString_);
+  if (rc != SQLITE_DONE) lastError_ = Describe(db_, rc);
+  sqlite3_reset(upsertString_);
+  sqlite3_clear_bindings(upsertString_);
+  return rc == SQLITE_DONE;
+}
+
+bool Store::FlushPending() {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  bool ok = rc == SQLITE_OK;
+  if (!ok) lastError_ = Describe(db_, rc);
+  for (auto it = pendingInts_.begin(); ok && it != pendingInts_.end(); ++it) ok = WriteInt(*it, ints_.at(*it));
+  for (auto it = pendingStrings_.begin(); ok && it != pendingStrings_.end(); ++it)
+    ok = WriteString(*it, strings_.at(*it));
+  if (ok) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    ok = rc == SQLITE_OK;
+    if (!ok) lastError_ = Describe(db_, rc);
+  }
+  if (!ok) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    ReportWriteFailure();
+    return false;
+  }
+  const size_t saved = pendingInts_.size() + pendingStrings_.size();
+  pendingInts_.clear();
+  pendingStrings_.clear();
+  if (writeFailureReported_) {
+    Log::Line("store: writing to " + path_ + " again; saved " + std::to_string(saved) + " held-back changes");
+    writeFailureReported_ = false;
+  }
+  return true;
+}
+
+void Store::ReportWriteFailure() {
+  if (writeFailureReported_) return;
+  writeFailureReported_ = true;
+  Log::Line("store: cannot write " + path_ + " (" + lastError_ +
+            "); keeping changes in memory and retrying with each new write");
+}
+
+}  // namespace mud
