@@ -48,6 +48,7 @@ std::string UsageText() {
          "  --fps N               virtual frames per second when headless (default 60)\n"
          "  --bench NAME          run a scripted whole-game benchmark\n"
          "  --validate-levels     check every level file and exit\n"
+         "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
@@ -107,6 +108,9 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
       } else if (flag == "--validate-levels") {
         noValue();
         o.validateLevels = true;
+      } else if (flag == "--demo") {
+        noValue();
+        o.demo = true;
       } else if (flag == "--scene") {
         o.scene = std::string(value());
       } else if (flag == "--script") {

@@ -28,6 +28,7 @@ struct Options {
   int32_t fps = 60;                       // virtual frames per second when headless
   std::optional<std::string> bench;       // scripted whole-game benchmark to run
   bool validateLevels = false;
+  bool demo = false;                      // one autopilot race, then a summary and exit
   bool operator==(const Options&) const = default;
 };
 

@@ -69,6 +69,9 @@ public:
   // One frame of realDeltaSeconds (capped); see the frame loop in docs/architecture.md.
   void Frame(double realDeltaSeconds);
   uint64_t fixedStepCount() const { return fixedSteps_; }
+  // The game asks to quit (exit button); the app ends its loop after the frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // --- scenes
   int AddScene(std::string name, SceneBuilder builder);  // returns the build index
@@ -164,6 +167,7 @@ private:
   std::unordered_map<std::string, ResourceFactory> resources_;
   std::unordered_map<std::type_index, void*> services_;
   uint64_t fixedSteps_ = 0;
+  bool quitRequested_ = false;
   double fixedAccumulator_ = 0;
   std::function<bool(Id)> isAlive_;
 };

@@ -1,0 +1,21 @@
+// The game's scene catalogue: which scene each build index and name builds.
+// Boot (index 0), splash (index 1), "Home", then "Level 1".."Level 10".
+#pragma once
+#include <string>
+
+namespace mud {
+class Engine;
+}
+
+namespace scenes {
+
+// What builders need from the app besides the engine.
+struct SceneContext {
+  std::string dataDir;    // state directory (logs, events)
+  std::string assetsDir;  // where cars.json and levels/ live
+  bool headless = false;
+};
+
+void RegisterScenes(mud::Engine& engine, const SceneContext& context);
+
+}  // namespace scenes
