@@ -110,7 +110,11 @@ struct Slot {
   uint64_t userId = 0;
   std::string tag;
 
-  btRigidBody* Rigid() const { return kind == SlotKind::Rigid ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+  // Terrain and meshes are static rigid bodies too; only triggers are bare collision objects.
+  btRigidBody* Rigid() const {
+    const bool rigid = kind == SlotKind::Rigid || kind == SlotKind::Heightfield || kind == SlotKind::Mesh;
+    return rigid ? static_cast<btRigidBody*>(object.get()) : nullptr;
+  }
 };
 
 // A pair of slots with their generations, so a slot reused after a destroy never continues an old pair.
