@@ -53,6 +53,12 @@ TEST(LoopCheck, TellsAWholePeriodFromACutOne) {
   EXPECT_FALSE(LoopsSeamlessly(cut)) << "an engine loop cut short must fail the check";
 }
 
+std::string SoundName(const ::testing::TestParamInfo<Sound>& info) {
+  std::string name(Info(info.param).name);
+  std::erase(name, ' ');
+  return name;
+}
+
 class EverySound : public ::testing::TestWithParam<Sound> {
 protected:
   void SetUp() override { pcm_ = Synthesize(GetParam()); }
@@ -79,8 +85,18 @@ TEST_P(EverySound, IsAudibleAndPeaksBelowFullScale) {
   EXPECT_LT(std::abs(mean / double(s.size())), 0.01) << "a DC offset thumps when the sound starts";
 }
 
-TEST_P(EverySound, OneShotsStartAndEndAtZero) {
-  if (Info(GetParam()).looping) GTEST_SKIP() << "loops are checked for their seam instead";
+TEST_P(EverySound, IsTheSameEveryRun) { EXPECT_EQ(pcm_.samples, Synthesize(GetParam()).samples); }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, EverySound,
+                         ::testing::Values(Sound::ButtonClick, Sound::CountdownBeep, Sound::GoBeep, Sound::NitroWhoosh,
+                                           Sound::EngineLoop, Sound::CrowdCheer, Sound::FailSting,
+                                           Sound::CheckpointChime, Sound::CoinJingle),
+                         SoundName);
+
+// Loops are checked for their seam instead.
+class EveryOneShot : public EverySound {};
+
+TEST_P(EveryOneShot, StartsAndEndsAtZero) {
   const auto& s = pcm_.samples;
   EXPECT_LT(std::abs(s.front()), 1e-3f);
   EXPECT_LT(std::abs(s.back()), 1e-3f);
@@ -89,17 +105,11 @@ TEST_P(EverySound, OneShotsStartAndEndAtZero) {
   EXPECT_LT(Rms(s, s.size() - tail, s.size()), 0.5f * Rms(s, 0, s.size()));
 }
 
-TEST_P(EverySound, IsTheSameEveryRun) { EXPECT_EQ(pcm_.samples, Synthesize(GetParam()).samples); }
-
-INSTANTIATE_TEST_SUITE_P(Sounds, EverySound,
+INSTANTIATE_TEST_SUITE_P(OneShots, EveryOneShot,
                          ::testing::Values(Sound::ButtonClick, Sound::CountdownBeep, Sound::GoBeep, Sound::NitroWhoosh,
-                                           Sound::EngineLoop, Sound::CrowdCheer, Sound::FailSting,
-                                           Sound::CheckpointChime, Sound::CoinJingle),
-                         [](const auto& info) {
-                           std::string name(Info(info.param).name);
-                           std::erase(name, ' ');
-                           return name;
-                         });
+                                           Sound::CrowdCheer, Sound::FailSting, Sound::CheckpointChime,
+                                           Sound::CoinJingle),
+                         SoundName);
 
 TEST(EngineLoop, LoopsSeamlesslyOverWholeFiringCycles) {
   const std::vector<float> s = Synthesize(Sound::EngineLoop).samples;
