@@ -13,7 +13,7 @@
 
 namespace mud::input {
 
-// Unity-style numbering so ported rules read naturally: 0 left, 1 right, 2 middle.
+// The numbering the game rules use for mouse buttons: 0 left, 1 right, 2 middle.
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 inline constexpr int kMouseButtonCount = 3;
 
