@@ -110,8 +110,7 @@ int GameApp::Run() {
     if (s.runner) {
       const auto status = s.runner->Tick();
       if (status != automation::RunStatus::Running) {
-        exitCode = s.runner->ExitCode();
-        if (status == automation::RunStatus::Failed) std::fprintf(stderr, "%s\n", s.runner->failure().c_str());
+        exitCode = s.runner->ExitCode();  // the runner has logged any failure
         break;
       }
     }
