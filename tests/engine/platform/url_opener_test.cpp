@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://user@evil.example", false}, UrlCase{"https://-flag.example", false},
         UrlCase{"https://example.org:99999/", false}, UrlCase{"https://example.org:/", false},
         UrlCase{"ftp://example.org", false}, UrlCase{"//example.org", false}, UrlCase{"", false},
-        UrlCase{"xdg-open https://example.org", false}));
+        UrlCase{"xdg-open https://example.org", false}),
+    [](const auto& info) { return (info.param.opens ? "Opens" : "Refused") + std::to_string(info.index); });
 
 TEST(UrlOpener, RefusesOverlongUrls) {
   EXPECT_TRUE(WhyUrlIsRefused("https://example.org/" + std::string(2000, 'a')).empty());
