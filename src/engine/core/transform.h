@@ -1,6 +1,6 @@
 // Position, rotation and scale of an object relative to its parent.
 // World values are composed through the parent chain on demand (scenes are small; no caching to go stale).
-// Axes: Y up, an object faces its local +Z ("forward"), +X is its right.
+// Axes: Y up, an object faces its local -Z ("forward", as cameras and cars do), +X is its right.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -27,7 +27,7 @@ public:
   void SetLocalEulerDegrees(const glm::vec3& degrees);
   glm::vec3 LocalEulerDegrees() const;
 
-  glm::vec3 Forward() const { return WorldRotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 Forward() const { return WorldRotation() * glm::vec3(0, 0, -1); }
   glm::vec3 Right() const { return WorldRotation() * glm::vec3(1, 0, 0); }
   glm::vec3 Up() const { return WorldRotation() * glm::vec3(0, 1, 0); }
   glm::vec3 TransformPoint(const glm::vec3& local) const { return glm::vec3(WorldMatrix() * glm::vec4(local, 1)); }

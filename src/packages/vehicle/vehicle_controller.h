@@ -3,17 +3,12 @@
 // follows an override or rolls. Game rules include this header only, never the physics behind it.
 #pragma once
 #include "engine/core/engine.h"
+#include "packages/vehicle/vehicle_controls.h"
 
 namespace mud::vehicle {
 
-// One value written by keyboard, gamepad, touch, the autopilot or an override; the car reads only this.
-struct DriveInput {
-  float steer = 0;      // -1 full left .. 1 full right
-  float throttle = 0;   // 0..1
-  float brake = 0;      // 0..1
-  float handbrake = 0;  // 0..1
-  bool nitro = false;
-};
+// The driving input the car reads (see vehicle_controls.h); the name the game rules use for it.
+using DriveInput = VehicleControls;
 
 class VehicleController : public Component {
 public:
