@@ -1,0 +1,41 @@
+#include "engine/view/camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace mud::view {
+
+glm::mat4 Camera::ViewMatrix() const {
+  const Transform& t = object().transform();
+  const glm::mat4 world = glm::translate(glm::mat4(1.0f), t.WorldPosition() + shakeOffset) * glm::mat4_cast(t.WorldRotation());
+  return glm::inverse(world);
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+  return glm::perspective(glm::radians(fieldOfViewDegrees), aspect > 0 ? aspect : 1.0f, nearPlane, farPlane);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 screen) const {
+  const glm::vec4 viewPos = ViewMatrix() * glm::vec4(world, 1.0f);
+  const glm::vec4 clip = ProjectionMatrix(screen.x / std::max(screen.y, 1.0f)) * viewPos;
+  const float depthAhead = -viewPos.z;
+  if (std::abs(clip.w) < 1e-6f) return {screen * 0.5f, depthAhead};
+  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  return {(ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y, depthAhead};
+}
+
+Camera* Camera::Main(const Engine& engine) {
+  Camera* best = nullptr;
+  for (Scene* scene : {engine.activeScene()}) {
+    if (!scene) continue;
+    for (const auto& o : scene->objects()) {
+      if (o->destroyed() || !o->activeInHierarchy()) continue;
+      for (const auto& c : o->components()) {
+        auto* cam = dynamic_cast<Camera*>(c.get());
+        if (cam && cam->isActiveAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace mud::view
