@@ -1,0 +1,42 @@
+// What a scene object looks like: a generated mesh (CPU data, shared between objects), its tint and
+// shadow flag. Headless runs keep only the CPU data; the windowed app uploads each mesh once.
+#pragma once
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/render/meshgen.h"
+
+namespace mud::view {
+
+class MeshRenderer : public Component {
+public:
+  std::string_view TypeName() const override { return "MeshRenderer"; }
+  std::shared_ptr<const MeshData> mesh;
+  glm::vec3 tint{1.0f};
+  bool castsShadow = true;
+  // Extra transform between the object and the mesh (e.g. a body mesh sitting lower than its collider).
+  glm::mat4 meshOffset{1.0f};
+};
+
+// Sky, fog and sun of the scene (one per scene; the first active one wins).
+class SceneEnvironment : public Component {
+public:
+  std::string_view TypeName() const override { return "SceneEnvironment"; }
+  Environment environment;
+};
+
+// A particle effect that follows its object (dust behind a wheel, nitro flames, confetti).
+// Simulated on the visual side of the frame; headless runs never simulate it.
+class ParticleEmitter : public Component {
+public:
+  std::string_view TypeName() const override { return "ParticleEmitter"; }
+  explicit ParticleEmitter(ParticleEmitterSettings settings = {}) : system(std::move(settings)) {}
+  ParticleSystem system;
+  bool emitting = true;  // births stop when false or when the object is hidden; live particles fade out
+  float rateScale = 1.0f;
+  // Requests a burst; the visual side spawns it on its next update.
+  void Burst(int count) { pendingBurst += count; }
+  int pendingBurst = 0;
+};
+
+}  // namespace mud::view
