@@ -1,9 +1,11 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "app/automation_bridge.h"
 #include "engine/audio/audio.h"
@@ -11,32 +13,20 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
+#include "engine/input/sdl_input_backend.h"
+#include "engine/platform/screen_sleep.h"
+#include "engine/platform/url_opener.h"
+#include "engine/platform/vibration.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_draw_list.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/store.h"
+#include "engine/view/camera.h"
+#include "engine/view/scene_renderer.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
-
-struct GameApp::State {
-  Options options;
-  std::string dataDir;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<audio::AudioDevice> audio;
-  input::InputState input;
-  std::unique_ptr<AutomationBridge> bridge;
-  std::unique_ptr<automation::ScriptRunner> runner;
-};
-
-GameApp::GameApp(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
-
-GameApp::~GameApp() {
-  if (state_) {
-    state_->runner.reset();
-    state_->engine.reset();
-  }
-  Log::CloseFile();
-}
 
 namespace {
 
@@ -50,7 +40,100 @@ std::string ChooseDataDir(const Options& options) {
   return DefaultDataDir();
 }
 
+// Vibration without a rumbling gamepad: a short decaying shake of the main camera.
+class CameraShake {
+public:
+  void Start(float strength, float seconds) {
+    strength_ = strength;
+    remaining_ = total_ = std::max(seconds, 0.01f);
+  }
+  void Apply(Engine& engine, float dt) {
+    view::Camera* cam = view::Camera::Main(engine);
+    if (!cam) return;
+    if (remaining_ <= 0) {
+      cam->shakeOffset = glm::vec3(0.0f);
+      return;
+    }
+    remaining_ -= dt;
+    const float k = strength_ * 0.08f * std::max(remaining_, 0.0f) / total_;
+    const float t = static_cast<float>(engine.time().unscaledTime()) * 60.0f;
+    cam->shakeOffset = glm::vec3(std::sin(t * 1.7f), std::sin(t * 2.3f + 1.0f), 0.0f) * k;
+  }
+
+private:
+  float strength_ = 0, remaining_ = 0, total_ = 1;
+};
+
 }  // namespace
+
+struct GameApp::State {
+  Options options;
+  std::string dataDir;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<audio::AudioDevice> audio;
+  input::InputState input;
+  Vibration vibration;
+  CameraShake shake;
+  std::unique_ptr<AutomationBridge> bridge;
+  std::unique_ptr<automation::ScriptRunner> runner;
+  // Windowed only.
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<input::SdlInputBackend> sdlInput;
+  std::unique_ptr<view::SceneRenderer> sceneRenderer;
+  UiDrawList uiDrawList;
+  FrameDescription frame;
+  bool rendered = false;
+};
+
+GameApp::GameApp(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
+
+GameApp::~GameApp() {
+  if (state_) {
+    state_->runner.reset();
+    state_->engine.reset();
+    state_->sceneRenderer.reset();
+    state_->renderer.reset();
+    state_->window.reset();
+  }
+  Log::CloseFile();
+}
+
+bool GameApp::OpenWindow() {
+  State& s = *state_;
+  WindowOptions wo;
+  wo.widthPx = s.options.window.width;
+  wo.heightPx = s.options.window.height;
+  wo.fullscreen = s.options.fullscreen;
+  std::string error;
+  s.window = Window::Create(wo, &error);
+  if (!s.window) {
+    Log::Line("No window: " + error);
+    return false;
+  }
+  s.renderer = Renderer::Create(&error);
+  if (!s.renderer) {
+    Log::Line("No renderer: " + error);
+    s.window.reset();
+    return false;
+  }
+  Log::Line("Window open: " + s.window->GlDescription());
+  s.sdlInput = std::make_unique<input::SdlInputBackend>();
+  s.sceneRenderer = std::make_unique<view::SceneRenderer>(*s.renderer);
+  s.vibration.SetRumble([&s](float strength, float seconds) { return s.sdlInput && s.sdlInput->Rumble(strength, seconds); });
+  SetKeepScreenAwake(true);
+  return true;
+}
+
+void GameApp::Render() {
+  State& s = *state_;
+  const glm::ivec2 size = s.window->DrawableSize();
+  s.sceneRenderer->BuildFrame(*s.engine, size, &s.uiDrawList, s.frame);
+  s.renderer->Render(s.frame, size);
+  s.rendered = true;
+  s.window->SwapBuffers();
+}
 
 int GameApp::Run() {
   State& s = *state_;
@@ -64,13 +147,28 @@ int GameApp::Run() {
   Engine& engine = *s.engine;
   if (o.seed) engine.random().Seed(*o.seed);
 
+  const bool windowed = !o.headless && OpenWindow();
+  if (!o.headless && !windowed) {
+    std::fprintf(stderr, "mudlark: cannot open a window; use --headless to run without one\n");
+    return 1;
+  }
+  if (o.headless) {
+    // Headless runs never start programs: a URL is logged and dropped.
+    SetUrlLauncher([](const std::vector<std::string>& argv) {
+      Log::Line("headless: not opening " + (argv.size() > 1 ? argv[1] : std::string()));
+      return true;
+    });
+  }
+
   audio::AudioDevice::Options audioOptions;
   audioOptions.forceSilent = o.headless;
   s.audio = std::make_unique<audio::AudioDevice>(audioOptions);
+  s.vibration.SetCameraShake([&s](float strength, float seconds) { s.shake.Start(strength, seconds); });
 
   engine.SetService<Store>(s.store.get());
   engine.SetService<audio::AudioDevice>(s.audio.get());
   engine.SetService<input::InputState>(&s.input);
+  engine.SetService<Vibration>(&s.vibration);
 
   scenes::SceneContext context;
   context.dataDir = s.dataDir;
@@ -83,12 +181,22 @@ int GameApp::Run() {
     services.store = s.store.get();
     services.input = &s.input;
     services.audio = s.audio.get();
+    if (windowed) {
+      services.screenshot = [&s](const std::string& path, std::string& error) {
+        if (!s.rendered) {
+          error = "no frame drawn yet";
+          return false;
+        }
+        if (!s.renderer->SavePng(path)) {
+          error = "could not write " + path;
+          return false;
+        }
+        return true;
+      };
+    }
     s.bridge = std::make_unique<AutomationBridge>(std::move(services));
     s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
-    if (s.runner->status() == automation::RunStatus::Failed) {
-      std::fprintf(stderr, "%s\n", s.runner->failure().c_str());
-      return 1;
-    }
+    if (s.runner->status() == automation::RunStatus::Failed) return 1;
   }
 
   if (o.scene) {
@@ -101,10 +209,26 @@ int GameApp::Run() {
     engine.LoadScene(0);
   }
 
-  const double frameSeconds = 1.0 / std::max(1, o.fps);
   int exitCode = 0;
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const double virtualFrame = 1.0 / std::max(1, o.fps);
   while (!engine.quitRequested()) {
-    engine.Frame(frameSeconds);
+    double dt = virtualFrame;
+    if (windowed) {
+      s.sdlInput->Poll(s.input);
+      const auto& flags = s.sdlInput->Window();
+      if (flags.quitRequested) break;
+      if (flags.resized) s.window->OnResized();
+      if (flags.toggleFullscreen || s.input.KeyDown("F11")) s.window->ToggleFullscreen();
+      // A script keeps the virtual clock so its waits mean the same in a window as headless.
+      const auto now = Clock::now();
+      if (!s.runner) dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+    }
+    engine.Frame(dt);
+    s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
+    if (windowed) Render();
     s.audio->Update();
     s.input.BeginFrame();
     if (s.runner) {

@@ -18,6 +18,8 @@ public:
   int Run();
 
 private:
+  bool OpenWindow();
+  void Render();
   struct State;
   std::unique_ptr<State> state_;
 };
