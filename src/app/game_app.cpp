@@ -18,10 +18,12 @@
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
 #include "engine/platform/window.h"
+#include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "engine/view/camera.h"
 #include "engine/view/scene_renderer.h"
 #include "scenes/scene_catalogue.h"
@@ -82,7 +84,9 @@ struct GameApp::State {
   std::unique_ptr<Renderer> renderer;
   std::unique_ptr<input::SdlInputBackend> sdlInput;
   std::unique_ptr<view::SceneRenderer> sceneRenderer;
-  UiDrawList uiDrawList;
+  std::unique_ptr<FontSet> fonts;
+  std::unique_ptr<UiDrawList> uiDrawList;
+  ui::UiSystem ui;
   FrameDescription frame;
   bool rendered = false;
 };
@@ -121,6 +125,9 @@ bool GameApp::OpenWindow() {
   Log::Line("Window open: " + s.window->GlDescription());
   s.sdlInput = std::make_unique<input::SdlInputBackend>();
   s.sceneRenderer = std::make_unique<view::SceneRenderer>(*s.renderer);
+  s.fonts = FontSet::LoadDefault();
+  s.uiDrawList = std::make_unique<UiDrawList>(s.fonts.get());
+  s.ui.SetFonts(s.fonts.get());
   s.vibration.SetRumble([&s](float strength, float seconds) { return s.sdlInput && s.sdlInput->Rumble(strength, seconds); });
   SetKeepScreenAwake(true);
   return true;
@@ -129,7 +136,9 @@ bool GameApp::OpenWindow() {
 void GameApp::Render() {
   State& s = *state_;
   const glm::ivec2 size = s.window->DrawableSize();
-  s.sceneRenderer->BuildFrame(*s.engine, size, &s.uiDrawList, s.frame);
+  s.uiDrawList->Clear(glm::vec2(size));
+  s.ui.Emit(*s.uiDrawList);
+  s.sceneRenderer->BuildFrame(*s.engine, size, s.uiDrawList.get(), s.frame);
   s.renderer->Render(s.frame, size);
   s.rendered = true;
   s.window->SwapBuffers();
@@ -169,6 +178,7 @@ int GameApp::Run() {
   engine.SetService<audio::AudioDevice>(s.audio.get());
   engine.SetService<input::InputState>(&s.input);
   engine.SetService<Vibration>(&s.vibration);
+  engine.SetService<ui::UiSystem>(&s.ui);
 
   scenes::SceneContext context;
   context.dataDir = s.dataDir;
@@ -226,6 +236,10 @@ int GameApp::Run() {
       if (!s.runner) dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
+    // The UI routes this frame's pointer and keys first, so button handlers run before the frame's steps.
+    const glm::vec2 uiSize = windowed ? glm::vec2(s.window->DrawableSize()) : glm::vec2(1920, 1080);
+    if (windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
+    s.ui.Update(engine, s.input, uiSize);
     engine.Frame(dt);
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
     if (windowed) Render();

@@ -1,35 +1,25 @@
 #include "scenes/scene_catalogue.h"
 
+#include <cstdlib>
+
 #include "engine/core/engine.h"
+#include "scenes/menu_scenes.h"
 
 namespace scenes {
 
-namespace {
+std::string DefaultAssetsDir() {
+  if (const char* env = std::getenv("MUDLARK_ASSETS"); env && *env) return env;
+  return MUDLARK_ASSETS_DIR;
+}
 
-// The boot scene hands over to the splash at once; the consent flow and the ad service will live here.
-class BootLoader : public mud::Component {
-public:
-  std::string_view TypeName() const override { return "BootLoader"; }
-
-protected:
-  void Start() override { engine().LoadScene(1); }
-};
-
-}  // namespace
-
-void RegisterScenes(mud::Engine& engine, const SceneContext& context) {
-  engine.AddScene("Boot", [](mud::Engine&, mud::Scene& scene) -> mud::BuildSteps {
-    scene.CreateObject("BootLoader")->AddComponent<BootLoader>();
-    co_return;
-  });
-  engine.AddScene("Splash", [](mud::Engine&, mud::Scene& scene) -> mud::BuildSteps {
-    scene.CreateObject("SplashController");
-    co_return;
-  });
-  engine.AddScene("Home", [](mud::Engine&, mud::Scene& scene) -> mud::BuildSteps {
-    scene.CreateObject("Canvas");
-    co_return;
-  });
+void RegisterScenes(mud::Engine& engine, const SceneContext& given) {
+  SceneContext context = given;
+  if (context.assetsDir.empty()) context.assetsDir = DefaultAssetsDir();
+  // Build indices: 0 boot, 1 splash, 2 "Home", then the race levels.
+  engine.AddScene("Boot", BuildBootScene);
+  engine.AddScene("Splash", BuildSplashScene);
+  engine.AddScene("Home", [context](mud::Engine& e, mud::Scene& s) { return BuildHomeScene(e, s, context); });
+  // Race levels ("Level 1".."Level 10") are registered below by the level builder.
 }
 
 }  // namespace scenes

@@ -17,5 +17,7 @@ struct SceneContext {
 };
 
 void RegisterScenes(mud::Engine& engine, const SceneContext& context);
+// $MUDLARK_ASSETS, else the source tree's assets/.
+std::string DefaultAssetsDir();
 
 }  // namespace scenes
