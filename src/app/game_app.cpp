@@ -25,12 +25,15 @@
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "engine/view/camera.h"
+#include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
 
 namespace {
+
+constexpr double kMaxWindowedFps = 144.0;
 
 std::string ChooseDataDir(const Options& options) {
   if (options.dataDir) {
@@ -76,6 +79,7 @@ struct GameApp::State {
   std::unique_ptr<audio::AudioDevice> audio;
   input::InputState input;
   Vibration vibration;
+  view::GraphicsSettings graphics;
   CameraShake shake;
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
@@ -136,6 +140,8 @@ bool GameApp::OpenWindow() {
 void GameApp::Render() {
   State& s = *state_;
   const glm::ivec2 size = s.window->DrawableSize();
+  if (s.renderer->Quality() != s.graphics.qualityLevel) s.renderer->SetQuality(s.graphics.qualityLevel);
+  if (s.renderer->BloomEnabled() != s.graphics.bloomEnabled) s.renderer->SetBloomEnabled(s.graphics.bloomEnabled);
   s.uiDrawList->Clear(glm::vec2(size));
   s.ui.Emit(*s.uiDrawList);
   s.sceneRenderer->BuildFrame(*s.engine, size, s.uiDrawList.get(), s.frame);
@@ -179,6 +185,12 @@ int GameApp::Run() {
   engine.SetService<input::InputState>(&s.input);
   engine.SetService<Vibration>(&s.vibration);
   engine.SetService<ui::UiSystem>(&s.ui);
+  engine.SetService<view::GraphicsSettings>(&s.graphics);
+  // The stored quality choice applies from the first frame (the settings screen changes it later).
+  const std::string quality = s.store->GetString("Quality");
+  if (quality == "Low") s.graphics = {0, false};
+  if (quality == "High") s.graphics = {2, false};
+  if (quality == "Ultra") s.graphics = {5, true};
 
   scenes::SceneContext context;
   context.dataDir = s.dataDir;
@@ -232,7 +244,15 @@ int GameApp::Run() {
       if (flags.resized) s.window->OnResized();
       if (flags.toggleFullscreen || s.input.KeyDown("F11")) s.window->ToggleFullscreen();
       // A script keeps the virtual clock so its waits mean the same in a window as headless.
-      const auto now = Clock::now();
+      auto now = Clock::now();
+      // Without vsync (some drivers refuse it) the loop is capped so it does not spin a core.
+      if (!s.window->VsyncEnabled()) {
+        const auto minFrame = std::chrono::duration<double>(1.0 / kMaxWindowedFps);
+        if (now - last < minFrame) {
+          std::this_thread::sleep_for(minFrame - (now - last));
+          now = Clock::now();
+        }
+      }
       if (!s.runner) dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
