@@ -1,0 +1,182 @@
+// The player's car physics: one rigid body on four raycast wheels, with engine, automatic gearbox, brakes,
+// tyres, anti-roll bars, downforce, air control, a righting aid, safe-point tracking and nitro. It drives a
+// body in a PhysicsWorld and reads only a VehicleControls value; the engine's objects reach it through the
+// bridge. Must not depend on the object core, input devices, the renderer or game rules.
+#pragma once
+#include "engine/physics/physics_world.h"
+#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/vehicle_controls.h"
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <optional>
+
+namespace mud::vehicle {
+
+// The car's own frame: +X right, +Y up, -Z forward; its origin is the centre of the body box.
+inline constexpr glm::vec3 kCarRightLocal{1.0f, 0.0f, 0.0f};
+inline constexpr glm::vec3 kCarUpLocal{0.0f, 1.0f, 0.0f};
+inline constexpr glm::vec3 kCarForwardLocal{0.0f, 0.0f, -1.0f};
+
+// Yaw is the heading about world +Y, counter-clockwise seen from above; yaw 0 faces -Z.
+glm::quat YawRotation(float yawRadians);
+
+// Where wheel rays go. The default one asks the physics world (whose terrain fast path makes them cheap);
+// tests can put scripted ground here.
+class WheelRaycaster {
+public:
+  virtual ~WheelRaycaster() = default;
+  virtual std::optional<RayHit> Cast(const glm::vec3& fromWorld, const glm::vec3& toWorld, BodyId chassis) = 0;
+};
+
+class WorldWheelRaycaster final : public WheelRaycaster {
+public:
+  explicit WorldWheelRaycaster(const PhysicsWorld& world) : world_(world) {}
+  std::optional<RayHit> Cast(const glm::vec3& fromWorld, const glm::vec3& toWorld, BodyId chassis) override;
+
+private:
+  const PhysicsWorld& world_;
+};
+
+enum WheelIndex { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3 };
+
+struct WheelState {
+  bool inContact = false;
+  float compression = 0.0f;              // 0 hanging free .. 1 at the bump stop (may pass 1 on a hard landing)
+  float suspensionLengthMeters = 0.0f;   // hardpoint to wheel centre
+  float loadN = 0.0f;                    // suspension force pressing the tyre down
+  glm::vec3 contactPointWorld{0.0f};
+  glm::vec3 contactNormalWorld{0.0f, 1.0f, 0.0f};
+  uint64_t groundUserId = 0;
+  // For drawing: the wheel centre and its rotation (car rotation, then steer about up, then spin about right).
+  glm::vec3 centerWorld{0.0f};
+  glm::quat rotationWorld{1.0f, 0.0f, 0.0f, 0.0f};
+  float steerAngleRad = 0.0f;  // positive steers right
+  float spinAngleRad = 0.0f;   // about the wheel's right axis; decreases while rolling forward
+  float spinRateRps = 0.0f;
+  // Sliding for dust, skid marks and tyre sound: m/s of sideways slide and of spin or lock along the tyre,
+  // and a 0..1 blend of both.
+  float slipLateralMps = 0.0f;
+  float slipLongitudinalMps = 0.0f;
+  float slip = 0.0f;
+};
+
+// Values derived once from the CarSpec. Read-only; exposed for tools, tests and the tuning notes.
+struct CarTuning {
+  glm::vec3 chassisHalfExtents{0.0f};
+  glm::vec3 centerOfMassLocal{0.0f};
+  std::array<glm::vec3, 4> hardpointsLocal{};
+  float wheelRadius = 0.0f;
+  float restLength = 0.0f;
+  float travel = 0.0f;
+  float rayLength = 0.0f;
+  float springNpm = 0.0f;
+  float damperNspm = 0.0f;
+  float antiRollNpm = 0.0f;
+  float peakTorqueNm = 0.0f;
+  float finalDrive = 0.0f;           // chosen so top gear meets the top speed just under the redline
+  float dragCoefficient = 0.0f;      // N per (m/s)²; chosen so drag balances drive at the top speed
+  float brakeForceN = 0.0f;
+  float maxSteerRad = 0.0f;
+  float shiftUpRpm = 0.0f;
+  float frontDriveShare = 0.0f;      // 0 rear drive, 1 front drive
+  float topSpeedMps = 0.0f;
+};
+
+struct SafePoint {
+  glm::vec3 positionWorld{0.0f};
+  float yawRadians = 0.0f;
+};
+
+class RaycastCar {
+public:
+  // Creates the chassis body in `world`, upright at positionWorld (the body box centre) facing yawRadians.
+  // `raycaster` may be null (the world's rays are used); if given, it must outlive the car.
+  RaycastCar(PhysicsWorld& world, const CarSpec& spec, const glm::vec3& positionWorld, float yawRadians,
+             uint64_t userId = 0, WheelRaycaster* raycaster = nullptr);
+  ~RaycastCar();  // destroys the chassis body
+  RaycastCar(const RaycastCar&) = delete;
+  RaycastCar& operator=(const RaycastCar&) = delete;
+
+  // Reads the controls and applies this step's forces. Call once per physics step, just before
+  // PhysicsWorld::Step, with the same dtSeconds.
+  void FixedUpdate(const VehicleControls& controls, float dtSeconds);
+
+  // Upright at the position facing the yaw, stopped, in first gear (neutral while held).
+  void Reset(const glm::vec3& positionWorld, float yawRadians);
+  // Rights the car where it is: keeps the heading, levels it, lifts it above the ground and stops it.
+  void RightInPlace(float liftMeters = 0.5f);
+  // Back to the last place where the car was grounded, upright and not spinning (the start if none yet).
+  void ResetToSafePoint();
+  SafePoint LastSafePoint() const { return safePoint_; }
+
+  // A held car keeps its brakes locked and gets no drive or nitro, whatever the controls (race start).
+  void SetHeld(bool held);
+  bool IsHeld() const { return held_; }
+
+  // Nitro pushes while controls.nitro is set, the car is not held, the tank is not empty and this allows it.
+  void SetNitroAllowed(bool allowed) { nitroAllowed_ = allowed; }
+  bool NitroActive() const { return nitroActive_; }
+  float NitroRemainingSeconds() const { return nitroRemainingSeconds_; }
+  void RefillNitro() { nitroRemainingSeconds_ = spec_.nitroCapacitySeconds; }
+
+  BodyId Body() const { return body_; }
+  const CarSpec& Spec() const { return spec_; }
+  const CarTuning& Tuning() const { return tuning_; }
+
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  float YawRadians() const;
+  glm::vec3 ForwardWorld() const;
+  glm::vec3 UpWorld() const;
+  glm::vec3 VelocityMps() const;
+  float SpeedMps() const;         // magnitude
+  float ForwardSpeedMps() const;  // along the car's forward axis; negative when reversing
+
+  int Gear() const { return gear_; }  // -1 reverse, 0 neutral, 1..n
+  int GearCount() const { return static_cast<int>(spec_.gearbox.forwardRatios.size()); }
+  float EngineRpm() const { return engineRpm_; }
+  float EngineLoad() const { return engineLoad_; }  // 0..1, drive pedal as the engine sees it
+  float SteerAngleRad() const { return steerAngleRad_; }
+
+  const std::array<WheelState, 4>& Wheels() const { return wheels_; }
+  int WheelsInContact() const;
+  bool IsGrounded() const { return WheelsInContact() > 0; }
+  bool IsUpsideDown() const;
+
+private:
+  void UpdateSteering(float steer, float forwardSpeed, float dt);
+  void UpdateGearbox(const VehicleControls& c, float forwardSpeed, float dt);
+  void UpdateSafePoint(float dt);
+  void ApplyAirAndRightingAids(const VehicleControls& c, float dt);
+  void ClearMotionState();
+
+  PhysicsWorld& world_;
+  CarSpec spec_;
+  CarTuning tuning_;
+  WorldWheelRaycaster worldRays_;
+  WheelRaycaster* rays_;
+  BodyId body_;
+
+  std::array<WheelState, 4> wheels_{};
+  float steerAngleRad_ = 0.0f;
+  int gear_ = 1;
+  float engineRpm_ = 0.0f;
+  float engineLoad_ = 0.0f;
+  float shiftTimer_ = 0.0f;     // drive cut while > 0
+  float shiftCooldown_ = 0.0f;  // no new shift while > 0
+  float reverseTimer_ = 0.0f;   // brake held at a standstill
+  bool held_ = false;
+  bool nitroAllowed_ = true;
+  bool nitroActive_ = false;
+  float nitroRemainingSeconds_ = 0.0f;
+  SafePoint safePoint_;
+  float safeTimer_ = 0.0f;
+  float stuckSeconds_ = 0.0f;   // tipped over and nearly still
+  float drivePedal_ = 0.0f;
+  float brakePedal_ = 0.0f;
+};
+
+}  // namespace mud::vehicle

@@ -1,0 +1,154 @@
+// Car data: the shipped cars load cleanly and differ, and every broken field is named with its file and
+// replaced by a safe value.
+#include "packages/vehicle/car_spec.h"
+
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace mud::vehicle {
+namespace {
+
+const std::string kCarsPath = std::string(MUDLARK_ASSETS_DIR) + "/cars.json";
+
+std::string ShippedText() {
+  std::ifstream in(kCarsPath);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(CarSpecTest, ShippedCarsLoadCleanlyAndDiffer) {
+  const CarSpecList list = LoadCarSpecs(kCarsPath);
+  ASSERT_TRUE(list.ok()) << list.errors.front();
+  ASSERT_EQ(list.cars.size(), 6u);
+  EXPECT_EQ(list.cars.front().price, 0) << "the first car is always owned";
+  std::set<std::string> names;
+  std::set<BodyStyle> styles;
+  std::set<std::tuple<float, float, float>> colours;
+  for (size_t i = 0; i < list.cars.size(); ++i) {
+    const CarSpec& c = list.cars[i];
+    names.insert(c.name);
+    styles.insert(c.body.style);
+    colours.insert({c.colours.body.r, c.colours.body.g, c.colours.body.b});
+    if (i > 0) {
+      EXPECT_GT(c.price, list.cars[i - 1].price) << c.name << ": the garage lists cars by price";
+    }
+    EXPECT_GT(PeakTorqueNm(c.engine), 0.0f) << c.name;
+  }
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(styles.size(), 6u) << "one car of each body style";
+  EXPECT_EQ(colours.size(), 6u);
+}
+
+TEST(CarSpecTest, TorqueCurveAndPeakTorqueMatchThePower) {
+  EngineSpec e;
+  e.powerKw = 100.0f;
+  e.idleRpm = 1000.0f;
+  e.redlineRpm = 6000.0f;
+  e.torqueCurve = {{1000.0f, 0.5f}, {3000.0f, 1.0f}, {6000.0f, 0.5f}};
+  EXPECT_FLOAT_EQ(TorqueFactorAt(e, 500.0f), 0.5f);
+  EXPECT_FLOAT_EQ(TorqueFactorAt(e, 2000.0f), 0.75f);
+  EXPECT_FLOAT_EQ(TorqueFactorAt(e, 9000.0f), 0.5f);
+  // Power peaks where factor × rpm is largest: f = 1.5 - rpm/6000 between 3000 and 6000 peaks at 4500 rpm
+  // with f = 0.75, so 100 kW = T × 0.75 × 4500 × 2π/60.
+  EXPECT_NEAR(PeakTorqueNm(e), 100000.0f / (0.75f * 4500.0f * 2.0f * 3.14159265f / 60.0f), 1.0f);
+}
+
+// One broken field in an otherwise good file: the error names the file and the field, the value falls
+// back, and the other cars are untouched.
+struct BrokenField {
+  const char* name;
+  const char* pointer;  // JSON pointer into the shipped file
+  nlohmann::json value; // null removes the field
+  const char* field;    // expected in the message
+};
+
+class BrokenFieldTest : public testing::TestWithParam<BrokenField> {};
+
+TEST_P(BrokenFieldTest, NamesFileAndFieldAndCarriesOn) {
+  const BrokenField& c = GetParam();
+  nlohmann::json doc = nlohmann::json::parse(ShippedText());
+  const nlohmann::json::json_pointer ptr(c.pointer);
+  if (c.value.is_null())
+    doc.at(ptr.parent_pointer()).erase(ptr.back());
+  else
+    doc[ptr] = c.value;
+  Log::SetQuiet(true);
+  const CarSpecList list = ParseCarSpecs(doc.dump(), "cars-under-test.json");
+  Log::SetQuiet(false);
+  ASSERT_EQ(list.errors.size(), 1u) << (list.errors.empty() ? "" : list.errors[0]);
+  EXPECT_NE(list.errors[0].find("cars-under-test.json: "), std::string::npos) << list.errors[0];
+  EXPECT_NE(list.errors[0].find(c.field), std::string::npos) << list.errors[0];
+  EXPECT_TRUE(Log::Contains(c.field)) << "field errors are logged";
+  ASSERT_EQ(list.cars.size(), 6u);
+  const CarSpec& broken = list.cars[1];
+  EXPECT_GT(broken.massKg, 0.0f);
+  EXPECT_FALSE(broken.gearbox.forwardRatios.empty());
+  EXPECT_GE(broken.engine.torqueCurve.size(), 2u);
+  EXPECT_LE(broken.suspension.travelM, broken.suspension.restLengthM);
+  EXPECT_EQ(list.cars[2].name, "Gravel Hopper");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, BrokenFieldTest,
+    testing::Values(
+        BrokenField{"NegativeMass", "/cars/1/massKg", -5, "cars[1].massKg: must be between"},
+        BrokenField{"MissingTopSpeed", "/cars/1/topSpeedKmh", nullptr, "cars[1].topSpeedKmh: missing"},
+        BrokenField{"MassAsText", "/cars/1/massKg", "heavy", "cars[1].massKg: must be a number"},
+        BrokenField{"FractionalPrice", "/cars/1/price", 99.5, "cars[1].price: must be a whole number"},
+        BrokenField{"GearsGoingUp", "/cars/1/gears/forward", {3.0, 1.5, 2.0}, "cars[1].gears.forward: ratio 2"},
+        BrokenField{"NoGears", "/cars/1/gears/forward", nlohmann::json::array(), "cars[1].gears.forward"},
+        BrokenField{"UnknownStyle", "/cars/1/body/style", "hovercraft", "cars[1].body.style: must be one of"},
+        BrokenField{"CurveBackwards", "/cars/1/engine/torqueCurve", {{3000, 0.9}, {2000, 1.0}},
+                    "cars[1].engine.torqueCurve: point 1 rpm"},
+        BrokenField{"BadColour", "/cars/1/colours/body", "teal", "cars[1].colours.body"},
+        BrokenField{"TravelPastRest", "/cars/1/suspension/travelM", 0.9, "cars[1].suspension.travelM"},
+        BrokenField{"TooSoft", "/cars/1/suspension/frequencyHz", 0.6, "cars[1].suspension.frequencyHz: too soft"},
+        BrokenField{"BadDrive", "/cars/1/handling/drive", "both", "cars[1].handling.drive"},
+        BrokenField{"WheelbaseLongerThanCar", "/cars/1/body/wheelbaseM", 7.5, "cars[1].body.wheelbaseM"},
+        BrokenField{"MissingEngine", "/cars/1/engine", nullptr, "cars[1].engine: missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BrokenFile {
+  const char* name;
+  const char* text;
+  const char* expected;
+};
+
+class BrokenFileTest : public testing::TestWithParam<BrokenFile> {};
+
+TEST_P(BrokenFileTest, FallsBackToTheDefaultCar) {
+  Log::SetQuiet(true);
+  const CarSpecList list = ParseCarSpecs(GetParam().text, "odd.json");
+  Log::SetQuiet(false);
+  ASSERT_FALSE(list.ok());
+  EXPECT_NE(list.errors[0].find("odd.json: "), std::string::npos) << list.errors[0];
+  EXPECT_NE(list.errors[0].find(GetParam().expected), std::string::npos) << list.errors[0];
+  ASSERT_EQ(list.cars.size(), 1u);
+  EXPECT_EQ(list.cars[0].name, DefaultCarSpec().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
+                         testing::Values(BrokenFile{"NotJson", "{ \"cars\": [", "not valid JSON"},
+                                         BrokenFile{"NoCars", "{ \"vans\": [] }", "cars: must be a non-empty array"},
+                                         BrokenFile{"EmptyCars", "{ \"cars\": [] }", "cars: must be a non-empty array"},
+                                         BrokenFile{"TopLevelArray", "[1, 2]", "cars: must be a non-empty array"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CarSpecTest, UnreadableFileNamesThePath) {
+  Log::SetQuiet(true);
+  const CarSpecList list = LoadCarSpecs("/nonexistent/cars.json");
+  Log::SetQuiet(false);
+  ASSERT_EQ(list.errors.size(), 1u);
+  EXPECT_NE(list.errors[0].find("/nonexistent/cars.json: (file): cannot be read"), std::string::npos) << list.errors[0];
+  EXPECT_EQ(list.cars.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mud::vehicle

@@ -1,0 +1,450 @@
+// The player's car, stepped headlessly at 120 Hz: top speed and gears against its data, holding still on
+// a slope, cornering over bumps without rolling, resets, the held state, reverse, handbrake, nitro, the
+// terrain fast path for wheel rays and determinism.
+#include "packages/vehicle/raycast_car.h"
+
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace mud::vehicle {
+namespace {
+
+constexpr float kDt = 1.0f / 120.0f;
+const std::string kCarsPath = std::string(MUDLARK_ASSETS_DIR) + "/cars.json";
+
+const std::vector<CarSpec>& Cars() {
+  static const std::vector<CarSpec> cars = LoadCarSpecs(kCarsPath).cars;
+  return cars;
+}
+
+std::string CarName(const testing::TestParamInfo<size_t>& info) {
+  std::string name;
+  for (char ch : Cars()[info.param].name)
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+  return name;
+}
+
+// Endless flat ground at y = 0 for the wheels only: long runs that would leave any heightfield.
+class PlaneGround final : public WheelRaycaster {
+public:
+  std::optional<RayHit> Cast(const glm::vec3& from, const glm::vec3& to, BodyId) override {
+    if (to.y > 0.0f) return std::nullopt;
+    RayHit hit;
+    const float t = from.y <= 0.0f ? 0.0f : from.y / (from.y - to.y);
+    hit.pointWorld = from + (to - from) * t;
+    hit.distanceMeters = glm::length(to - from) * t;
+    return hit;
+  }
+};
+
+HeightGrid Grid(int size, float spacing, auto height) {
+  HeightGrid g;
+  g.columns = g.rows = size;
+  g.spacingMeters = spacing;
+  const float half = (size - 1) * spacing * 0.5f;
+  g.originWorld = glm::vec3(-half, 0.0f, -half);
+  for (int z = 0; z < size; ++z)
+    for (int x = 0; x < size; ++x) g.heightsMeters.push_back(height(x * spacing - half, z * spacing - half));
+  return g;
+}
+
+HeightGrid Flat() {
+  return Grid(129, 2.0f, [](float, float) { return 0.0f; });
+}
+
+// Rises towards -Z (a car at yaw 0 faces uphill).
+HeightGrid Slope(float degrees) {
+  const float rise = std::tan(glm::radians(degrees));
+  return Grid(97, 1.0f, [rise](float, float z) { return -z * rise; });
+}
+
+// Washboard bumps up to ±0.18 m a few metres apart, on a gentle swell.
+HeightGrid Bumps() {
+  return Grid(513, 1.0f, [](float x, float z) {
+    return 0.12f * (std::sin(x * 0.9f) * std::cos(z * 0.7f) + 0.5f * std::sin(x * 0.31f + z * 0.47f));
+  });
+}
+
+struct Scene {
+  PhysicsWorld world;
+  explicit Scene(const HeightGrid& ground) {
+    HeightfieldDef def;
+    def.grid = ground;
+    def.userId = 1;
+    world.CreateHeightfield(def);
+  }
+};
+
+// Body-centre height that puts the car's wheels just on flat ground at y.
+float RideHeight(const CarSpec& spec) { return spec.body.heightM * 0.5f + spec.body.groundClearanceM; }
+
+void Drive(RaycastCar& car, PhysicsWorld& world, const VehicleControls& c, float seconds) {
+  const int steps = static_cast<int>(std::lround(seconds / kDt));
+  for (int i = 0; i < steps; ++i) {
+    car.FixedUpdate(c, kDt);
+    world.Step(kDt);
+  }
+}
+
+float UpDot(const RaycastCar& car) { return glm::dot(car.UpWorld(), glm::vec3(0.0f, 1.0f, 0.0f)); }
+
+class EachCar : public testing::TestWithParam<size_t> {
+protected:
+  const CarSpec& Spec() const { return Cars()[GetParam()]; }
+};
+
+// --------------------------------------------------------------------------------------- top speed and gears
+
+using TopSpeedTest = EachCar;
+
+TEST_P(TopSpeedTest, FullThrottleReachesTopSpeedShiftingUpThroughEveryGear) {
+  PhysicsWorld world;
+  PlaneGround ground;
+  RaycastCar car(world, Spec(), glm::vec3(0.0f, RideHeight(Spec()), 0.0f), 0.0f, 5, &ground);
+  Drive(car, world, VehicleControls{}, 1.0f);
+  VehicleControls c;
+  c.throttle = 1.0f;
+  std::vector<int> gears{car.Gear()};
+  float fastest = 0.0f;
+  for (int i = 0; i < 60 * 120; ++i) {
+    car.FixedUpdate(c, kDt);
+    world.Step(kDt);
+    if (car.Gear() != gears.back()) gears.push_back(car.Gear());
+    fastest = std::max(fastest, car.ForwardSpeedMps());
+    ASSERT_LE(car.EngineRpm(), Spec().engine.redlineRpm + 1.0f);
+  }
+  const float topMps = Spec().topSpeedKmh / 3.6f;
+  EXPECT_NEAR(car.ForwardSpeedMps(), topMps, 0.02f * topMps);
+  EXPECT_LE(fastest, topMps * 1.01f);
+  std::vector<int> expected;
+  for (int g = 1; g <= car.GearCount(); ++g) expected.push_back(g);
+  EXPECT_EQ(gears, expected) << "one upshift at a time, no hunting";
+  EXPECT_GT(car.EngineRpm(), 0.9f * Spec().engine.redlineRpm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, TopSpeedTest, testing::Range<size_t>(0, 6), CarName);
+
+// --------------------------------------------------------------------------------------- holding on a slope
+
+enum class Hold { Handbrake, Held, NoInput };
+
+struct SlopeCase {
+  size_t car;
+  Hold hold;
+  float yaw;  // 0 faces uphill, π downhill, π/2 across
+};
+
+class SlopeHoldTest : public testing::TestWithParam<SlopeCase> {};
+
+TEST_P(SlopeHoldTest, StaysPutWithoutJitter) {
+  const SlopeCase& sc = GetParam();
+  const CarSpec& spec = Cars()[sc.car];
+  Scene scene(Slope(10.0f));
+  RaycastCar car(scene.world, spec, glm::vec3(0.0f, RideHeight(spec) + 0.1f, 0.0f), sc.yaw);
+  car.SetHeld(sc.hold == Hold::Held);
+  VehicleControls c;
+  c.handbrake = sc.hold == Hold::Handbrake ? 1.0f : 0.0f;
+  if (sc.hold == Hold::Held) c.throttle = 1.0f;  // held means held, whatever the pedal
+  Drive(car, scene.world, c, 2.0f);
+  ASSERT_EQ(car.WheelsInContact(), 4);
+  const glm::vec3 settled = car.Position();
+  float fastest = 0.0f;
+  for (int i = 0; i < 4 * 120; ++i) {
+    car.FixedUpdate(c, kDt);
+    scene.world.Step(kDt);
+    fastest = std::max(fastest, car.SpeedMps());
+  }
+  EXPECT_LT(glm::length(car.Position() - settled), 0.01f);
+  EXPECT_LT(fastest, 0.02f) << "no jitter";
+}
+
+std::vector<SlopeCase> SlopeCases() {
+  std::vector<SlopeCase> cases;
+  for (size_t car = 0; car < 6; ++car)
+    for (Hold hold : {Hold::Handbrake, Hold::Held, Hold::NoInput})
+      for (float yaw : {0.0f, glm::pi<float>(), glm::half_pi<float>()}) cases.push_back({car, hold, yaw});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, SlopeHoldTest, testing::ValuesIn(SlopeCases()), [](const auto& info) {
+  const SlopeCase& c = info.param;
+  const char* hold = c.hold == Hold::Handbrake ? "Handbrake" : c.hold == Hold::Held ? "Held" : "NoInput";
+  const char* facing = c.yaw == 0.0f ? "Uphill" : c.yaw > 3.0f ? "Downhill" : "Across";
+  return CarName({c.car, 0}) + hold + facing;
+});
+
+// --------------------------------------------------------------------------------------- cornering over bumps
+
+using CorneringTest = EachCar;
+
+TEST_P(CorneringTest, HardCorneringOverBumpsDoesNotRollTheCar) {
+  static const HeightGrid bumps = Bumps();
+  Scene scene(bumps);
+  RaycastCar car(scene.world, Spec(), glm::vec3(0.0f, RideHeight(Spec()) + 0.4f, 200.0f), 0.0f);
+  VehicleControls c;
+  c.throttle = 1.0f;
+  for (int i = 0; i < 15 * 120 && car.ForwardSpeedMps() < 22.0f; ++i) {
+    car.FixedUpdate(c, kDt);
+    scene.world.Step(kDt);
+  }
+  ASSERT_GT(car.ForwardSpeedMps(), 20.0f) << "must corner at speed";
+  // Full lock one way, then the other, on the throttle.
+  float leastUpright = 1.0f;
+  c.throttle = 0.8f;
+  for (int i = 0; i < 9 * 120; ++i) {
+    c.steer = (i / 360) % 2 == 0 ? 1.0f : -1.0f;
+    car.FixedUpdate(c, kDt);
+    scene.world.Step(kDt);
+    leastUpright = std::min(leastUpright, UpDot(car));
+    ASSERT_FALSE(car.IsUpsideDown()) << "at " << i * kDt << " s";
+  }
+  EXPECT_GT(leastUpright, 0.7f) << "leaned more than 45 degrees";
+  EXPECT_GT(car.ForwardSpeedMps(), 5.0f) << "still driving forwards: it slid, it did not spin";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, CorneringTest, testing::Range<size_t>(0, 6), CarName);
+
+// --------------------------------------------------------------------------------------- resets
+
+class ResetTest : public testing::Test {
+protected:
+  Scene scene{Flat()};
+  const CarSpec& spec = Cars()[2];
+  RaycastCar car{scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f};
+};
+
+TEST_F(ResetTest, ResetPutsAnUpsideDownCarUprightAtThePlaceAndHeading) {
+  // Roll it onto its roof and let it land.
+  scene.world.SetTransform(car.Body(), glm::vec3(0.0f, 2.0f, 0.0f),
+                           glm::angleAxis(glm::pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f)));
+  Drive(car, scene.world, VehicleControls{}, 0.4f);
+  ASSERT_TRUE(car.IsUpsideDown());
+  EXPECT_EQ(car.WheelsInContact(), 0);
+
+  const glm::vec3 target(10.0f, RideHeight(spec) + 0.2f, -5.0f);
+  car.Reset(target, 1.0f);
+  EXPECT_FALSE(car.IsUpsideDown());
+  EXPECT_GT(UpDot(car), 0.9999f);
+  EXPECT_NEAR(car.YawRadians(), 1.0f, 1e-4f);
+  EXPECT_LT(glm::length(car.Position() - target), 1e-4f);
+  EXPECT_FLOAT_EQ(car.SpeedMps(), 0.0f);
+  EXPECT_EQ(car.Gear(), 1);
+  Drive(car, scene.world, VehicleControls{}, 2.0f);
+  EXPECT_EQ(car.WheelsInContact(), 4);
+  EXPECT_GT(UpDot(car), 0.999f);
+  EXPECT_LT(glm::length(glm::vec2(car.Position().x - 10.0f, car.Position().z + 5.0f)), 0.02f);
+}
+
+TEST_F(ResetTest, RightInPlaceKeepsHeadingAndLiftsClearOfTheGround) {
+  scene.world.SetTransform(car.Body(), glm::vec3(3.0f, 1.0f, 4.0f),
+                           YawRotation(0.7f) * glm::angleAxis(glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, -1.0f)));
+  Drive(car, scene.world, VehicleControls{}, 0.3f);
+  car.RightInPlace();
+  EXPECT_GT(UpDot(car), 0.9999f);
+  EXPECT_NEAR(car.YawRadians(), 0.7f, 0.05f);
+  EXPECT_NEAR(car.Position().y, RideHeight(spec) + 0.5f, 0.02f);
+  Drive(car, scene.world, VehicleControls{}, 2.0f);
+  EXPECT_EQ(car.WheelsInContact(), 4);
+}
+
+TEST_F(ResetTest, ResetToSafePointReturnsToTheLastGoodPlace) {
+  VehicleControls c;
+  c.throttle = 0.5f;
+  Drive(car, scene.world, c, 3.0f);
+  const SafePoint safe = car.LastSafePoint();
+  EXPECT_LT(safe.positionWorld.z, -3.0f) << "recorded while driving";
+  EXPECT_LT(glm::length(safe.positionWorld - car.Position()), 8.0f);
+  // Launched upside down into the air, far away: no safe point is taken there.
+  scene.world.SetTransform(car.Body(), glm::vec3(50.0f, 20.0f, 50.0f),
+                           glm::angleAxis(glm::pi<float>(), glm::vec3(1.0f, 0.0f, 0.0f)));
+  Drive(car, scene.world, c, 0.5f);
+  EXPECT_LT(glm::length(car.LastSafePoint().positionWorld - safe.positionWorld), 1e-4f);
+  car.ResetToSafePoint();
+  EXPECT_GT(UpDot(car), 0.9999f);
+  EXPECT_LT(glm::length(car.Position() - safe.positionWorld), 0.5f);
+  EXPECT_NEAR(car.YawRadians(), safe.yawRadians, 1e-4f);
+}
+
+// --------------------------------------------------------------------------------------- held, reverse, handbrake, nitro
+
+class DrivingTest : public testing::Test {
+protected:
+  Scene scene{Flat()};
+  const CarSpec& spec = Cars()[0];
+  RaycastCar car{scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f};
+  void Run(const VehicleControls& c, float seconds) { Drive(car, scene.world, c, seconds); }
+};
+
+TEST_F(DrivingTest, HeldCarDoesNotMoveWhateverTheControlsThenDrivesWhenReleased) {
+  car.SetHeld(true);
+  Run(VehicleControls{}, 1.0f);
+  const glm::vec3 start = car.Position();
+  VehicleControls c;
+  c.throttle = 1.0f;
+  c.nitro = true;
+  c.steer = 1.0f;
+  Run(c, 3.0f);
+  EXPECT_LT(glm::length(car.Position() - start), 0.005f);
+  EXPECT_EQ(car.Gear(), 0);
+  EXPECT_FALSE(car.NitroActive());
+  EXPECT_GT(car.EngineRpm(), 2.0f * spec.engine.idleRpm) << "revving in neutral on the start line";
+
+  car.SetHeld(false);
+  c.nitro = false;
+  c.steer = 0.0f;
+  Run(c, 2.0f);
+  EXPECT_GE(car.Gear(), 1);
+  EXPECT_GT(car.ForwardSpeedMps(), 5.0f);
+}
+
+TEST_F(DrivingTest, BrakeAtAStandstillReversesAndThrottleDrivesOffAgain) {
+  VehicleControls c;
+  c.throttle = 1.0f;
+  Run(c, 2.0f);
+  ASSERT_GT(car.ForwardSpeedMps(), 5.0f);
+  c = VehicleControls{};
+  c.brake = 1.0f;
+  Run(c, 1.0f);
+  EXPECT_GE(car.Gear(), 1) << "still braking, not yet reversing";
+  Run(c, 3.0f);
+  EXPECT_EQ(car.Gear(), -1);
+  EXPECT_LT(car.ForwardSpeedMps(), -2.0f);
+  c = VehicleControls{};
+  c.throttle = 1.0f;
+  Run(c, 3.0f);
+  EXPECT_GE(car.Gear(), 1);
+  EXPECT_GT(car.ForwardSpeedMps(), 2.0f);
+}
+
+TEST_F(DrivingTest, HandbrakeLocksTheRearAndSwingsTheTail) {
+  // The same corner entry with and without the handbrake.
+  auto turnedBy = [&](float handbrake) {
+    car.Reset(glm::vec3(0.0f, RideHeight(spec), 100.0f), 0.0f);
+    VehicleControls c;
+    c.throttle = 1.0f;
+    Run(c, 4.0f);
+    c.throttle = 0.0f;
+    c.steer = 0.5f;
+    c.handbrake = handbrake;
+    const float yaw0 = car.YawRadians();
+    float rearSlip = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+      car.FixedUpdate(c, kDt);
+      scene.world.Step(kDt);
+      rearSlip = std::max(rearSlip, car.Wheels()[kRearLeft].slip);
+    }
+    return std::pair{std::remainder(yaw0 - car.YawRadians(), 2.0f * glm::pi<float>()), rearSlip};
+  };
+  const auto [gripTurn, gripSlip] = turnedBy(0.0f);
+  const auto [slideTurn, slideSlip] = turnedBy(1.0f);
+  EXPECT_GT(gripTurn, 0.0f) << "steering right turns clockwise";
+  EXPECT_GT(slideTurn, gripTurn * 1.3f) << "the tail swings out";
+  EXPECT_GT(slideSlip, 0.5f);
+  EXPECT_LT(gripSlip, slideSlip);
+}
+
+TEST_F(DrivingTest, NitroPushesWhileHeldAndAllowedAndDrainsTheTank) {
+  auto gained = [&](bool nitro, bool allowed) {
+    car.Reset(glm::vec3(0.0f, RideHeight(spec), 100.0f), 0.0f);
+    car.RefillNitro();
+    car.SetNitroAllowed(allowed);
+    VehicleControls c;
+    c.throttle = 1.0f;
+    Run(c, 2.0f);
+    const float before = car.ForwardSpeedMps();
+    c.nitro = nitro;
+    Run(c, 2.0f);
+    return car.ForwardSpeedMps() - before;
+  };
+  const float plain = gained(false, true);
+  const float boosted = gained(true, true);
+  EXPECT_NEAR(car.NitroRemainingSeconds(), spec.nitroCapacitySeconds - 2.0f, 0.05f);
+  const float refused = gained(true, false);
+  EXPECT_GT(boosted, plain + 1.0f);
+  EXPECT_NEAR(refused, plain, 0.05f);
+}
+
+TEST_F(DrivingTest, WheelStatesDescribeTheCarAtRest) {
+  Run(VehicleControls{}, 2.0f);
+  ASSERT_TRUE(car.IsGrounded());
+  for (const WheelState& w : car.Wheels()) {
+    EXPECT_TRUE(w.inContact);
+    EXPECT_GT(w.compression, 0.1f);
+    EXPECT_LT(w.compression, 0.9f);
+    EXPECT_NEAR(w.centerWorld.y, spec.body.wheelRadiusM, 0.02f) << "wheel drawn on the ground";
+    EXPECT_NEAR(w.loadN, spec.massKg * 9.81f / 4.0f, spec.massKg * 0.5f);
+    EXPECT_EQ(w.groundUserId, 1u);
+    EXPECT_LT(w.slip, 0.01f);
+  }
+  // Left wheels on the left: the car faces -Z, so its left is -X.
+  EXPECT_LT(car.Wheels()[kFrontLeft].centerWorld.x, car.Wheels()[kFrontRight].centerWorld.x);
+  EXPECT_LT(car.Wheels()[kFrontLeft].centerWorld.z, car.Wheels()[kRearLeft].centerWorld.z);
+}
+
+// --------------------------------------------------------------------------------------- rays and determinism
+
+TEST(RaycastCarWorldTest, WheelRaysTakeTheTerrainFastPathUnlessSomethingElseIsUnderThem) {
+  Scene scene(Flat());
+  const CarSpec& spec = Cars()[1];
+  RaycastCar car(scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f);
+  Drive(car, scene.world, VehicleControls{}, 1.0f);
+  EXPECT_EQ(scene.world.RayCounters().worldTests, 0u);
+  EXPECT_EQ(scene.world.RayCounters().fastPath, 4u * 120u);
+  const float restHeight = car.Wheels()[kFrontLeft].centerWorld.y;
+
+  // A rock under the front-left wheel: that ray must see it, so it goes through the world test, and the
+  // wheel rides up on it; the other three stay on the fast path.
+  const glm::vec3 wheel = car.Wheels()[kFrontLeft].centerWorld;
+  scene.world.CreateStaticBox(glm::vec3(wheel.x, 0.05f, wheel.z), glm::vec3(0.3f, 0.05f, 0.3f),
+                              glm::quat(1, 0, 0, 0), 77);
+  scene.world.ResetRayCounters();
+  Drive(car, scene.world, VehicleControls{}, 1.0f);
+  EXPECT_EQ(scene.world.RayCounters().worldTests, 120u);
+  EXPECT_EQ(scene.world.RayCounters().fastPath, 3u * 120u);
+  EXPECT_EQ(car.Wheels()[kFrontLeft].groundUserId, 77u);
+  EXPECT_NEAR(car.Wheels()[kFrontLeft].centerWorld.y, restHeight + 0.1f, 0.01f) << "drawn on top of the rock";
+}
+
+uint64_t DriveTwoCars(int steps) {
+  static const HeightGrid bumps = Bumps();
+  Scene scene(bumps);
+  RaycastCar a(scene.world, Cars()[0], glm::vec3(0.0f, 1.5f, 100.0f), 0.0f, 1);
+  RaycastCar b(scene.world, Cars()[4], glm::vec3(3.0f, 2.5f, 100.0f), 0.0f, 2);
+  for (int i = 0; i < steps; ++i) {
+    VehicleControls c;
+    c.throttle = 1.0f;
+    c.steer = std::sin(i * 0.01f);
+    c.nitro = (i / 200) % 2 == 1;
+    a.FixedUpdate(c, kDt);
+    c.steer = -c.steer;
+    b.FixedUpdate(c, kDt);
+    scene.world.Step(kDt);
+  }
+  return scene.world.StateHash();
+}
+
+TEST(RaycastCarWorldTest, DrivingIsDeterministic) {
+  const uint64_t first = DriveTwoCars(1200);
+  EXPECT_EQ(first, DriveTwoCars(1200));
+  EXPECT_NE(first, DriveTwoCars(1199));
+}
+
+TEST(RaycastCarWorldTest, ControlsOutOfRangeAreClamped) {
+  const VehicleControls wild{5.0f, -2.0f, std::nanf(""), 3.0f, true};
+  const VehicleControls c = wild.Clamped();
+  EXPECT_EQ(c.steer, 1.0f);
+  EXPECT_EQ(c.throttle, 0.0f);
+  EXPECT_EQ(c.brake, 0.0f);
+  EXPECT_EQ(c.handbrake, 1.0f);
+  EXPECT_TRUE(c.nitro);
+}
+
+}  // namespace
+}  // namespace mud::vehicle
