@@ -1,0 +1,190 @@
+// Floating notices in a real engine scene: a canvas named "Canvas", a main camera and a car object.
+// The notices are made through the registered prefabs, laid out by the real UI system and aged by frames.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "engine/view/camera.h"
+#include "game/race/floating_text.h"
+#include "game/race/notice_prefabs.h"
+#include "game/race/popping_text_controller.h"
+
+namespace game {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class FloatingNotices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterNoticePrefabs(engine);
+    engine.AddScene("Level 1", [](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
+      // An inactive canvas of the same name made first: notices must land on the active one.
+      s.CreateObject("Canvas")->SetActive(false);
+      mud::ui::CreateCanvas(s, "Canvas");
+      mud::Object* cam = s.CreateObject("Main Camera");
+      cam->AddComponent<mud::view::Camera>();
+      cam->transform().localPosition = {0, 3, 10};  // looks down -Z at the track
+      s.CreateObject("Car")->transform().localPosition = {2, 0, -5};
+      co_return;
+    });
+    ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+    engine.Frame(kFrame);
+    PoppingTextController::Initialize(engine);
+    PoppingTextController::InitializeTime(engine);
+  }
+
+  mud::Object* ActiveCanvas() const { return PoppingTextController::canvas.Get(); }
+  mud::Object* Car() const { return engine.Find("Car"); }
+  std::vector<mud::Object*> Notices(const std::string& rootName) const {
+    std::vector<mud::Object*> found;
+    for (mud::Object* c : ActiveCanvas()->children())
+      if (!c->destroyed() && c->name() == rootName) found.push_back(c);
+    return found;
+  }
+  static std::string WordsOf(mud::Object* notice) {
+    return notice->Find("PopUptext")->GetComponent<mud::ui::Text>()->text;
+  }
+  glm::vec2 Projected(glm::vec2 screen) const {
+    const glm::vec3 p = mud::view::Camera::Main(engine)->WorldToScreenPoint(Car()->transform().WorldPosition(), screen);
+    return {p.x, p.y};
+  }
+  void Run(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += kFrame) engine.Frame(kFrame);
+  }
+
+  mud::Engine engine;
+};
+
+TEST_F(FloatingNotices, PicksTheActiveCanvasAndLoadsBothPrefabs) {
+  ASSERT_NE(ActiveCanvas(), nullptr);
+  EXPECT_TRUE(ActiveCanvas()->activeInHierarchy());
+  EXPECT_NE(ActiveCanvas()->GetComponent<mud::ui::Canvas>(), nullptr);
+  EXPECT_TRUE(PoppingTextController::pointPoptext.IsValidFor(engine));
+  EXPECT_TRUE(PoppingTextController::pointPopTimetext.IsValidFor(engine));
+}
+
+// The notice must sit over the car in whatever window it is drawn, so it is checked through the UI
+// system's own layout at the window size, not through the value the controller wrote.
+TEST_F(FloatingNotices, NoticeOverTheCarLandsAtTheCarsScreenPositionWithItsWords) {
+  for (glm::vec2 window : {glm::vec2(1920, 1080), glm::vec2(1280, 720), glm::vec2(2560, 1080)}) {
+    mud::ui::UiSystem ui;
+    ui.Layout(engine, window);  // the app lays out every frame before the rules run
+    FloatingText* notice = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->object().parent(), ActiveCanvas());
+    EXPECT_EQ(WordsOf(&notice->object()), "CHECKPOINT CROSSED");
+    ui.Layout(engine, window);
+    auto centre = ui.ScreenCenterOf(notice->object());
+    ASSERT_TRUE(centre.has_value());
+    const glm::vec2 expected = Projected(window);
+    EXPECT_NEAR(centre->x, expected.x, 1.0f) << window.x << "x" << window.y;
+    EXPECT_NEAR(centre->y, expected.y, 1.0f) << window.x << "x" << window.y;
+    engine.Destroy(&notice->object());
+    engine.Frame(kFrame);
+  }
+}
+
+TEST_F(FloatingNotices, EachNoticeIsDestroyedWhenItsAnimationHasRun) {
+  mud::Ref<FloatingText> notice = PoppingTextController::Createfloatingtext("STARTPOINT CROSSED", *Car());
+  mud::Ref<FloatingText> bonus = PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15");
+  ASSERT_TRUE(notice);
+  ASSERT_TRUE(bonus);
+  const float pointClip = notice->animator->currentClipLength();
+  const float timeClip = bonus->animator->currentClipLength();
+  ASSERT_GT(pointClip, 0.5f);
+  ASSERT_GT(timeClip, pointClip);
+
+  Run(pointClip - 0.05);
+  EXPECT_TRUE(notice) << "gone before its clip ended";
+  EXPECT_TRUE(notice->animator->isPlaying());
+  Run(0.1);
+  EXPECT_FALSE(notice) << "still there after its clip ended";
+  EXPECT_TRUE(bonus);
+  Run(timeClip - pointClip);
+  EXPECT_FALSE(bonus);
+  EXPECT_TRUE(Notices("PopUptextparent").empty());
+  EXPECT_TRUE(Notices("PopUptextparentTime").empty());
+}
+
+TEST_F(FloatingNotices, NoticesAgeInGameTimeSoAPauseKeepsThemOnScreen) {
+  mud::Ref<FloatingText> notice = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+  engine.time().SetTimeScale(0.0f);
+  Run(kPointNoticeSeconds * 3);
+  EXPECT_TRUE(notice);
+  engine.time().SetTimeScale(1.0f);
+  Run(kPointNoticeSeconds + 0.05);
+  EXPECT_FALSE(notice);
+}
+
+TEST_F(FloatingNotices, TwoQuickCrossingsShowTwoNoticesEachWhereTheCarWas) {
+  mud::ui::UiSystem ui;
+  const glm::vec2 window{1920, 1080};
+  ui.Layout(engine, window);
+  FloatingText* first = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+  const glm::vec2 firstAt = Projected(window);
+  Run(0.3);
+  Car()->transform().localPosition += glm::vec3(-4, 0, -3);
+  FloatingText* second = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+  const glm::vec2 secondAt = Projected(window);
+  ASSERT_GT(glm::distance(firstAt, secondAt), 50.0f);
+
+  EXPECT_EQ(Notices("PopUptextparent").size(), 2u);
+  // Placement is the anchored position; the float-up animation only offsets the drawing.
+  auto* r1 = first->object().GetComponent<mud::ui::RectTransform>();
+  auto* r2 = second->object().GetComponent<mud::ui::RectTransform>();
+  EXPECT_NEAR(r1->anchoredPosition.x, firstAt.x, 1.0f);
+  EXPECT_NEAR(r1->anchoredPosition.y, firstAt.y, 1.0f);
+  EXPECT_NEAR(r2->anchoredPosition.x, secondAt.x, 1.0f);
+  EXPECT_NEAR(r2->anchoredPosition.y, secondAt.y, 1.0f);
+}
+
+TEST_F(FloatingNotices, TimeNoticeStaysAtItsPrefabsPlaceWhereverTheCarIs) {
+  FloatingText* a = PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15");
+  Car()->transform().localPosition = {-8, 0, -30};
+  FloatingText* b = PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 7.5");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(WordsOf(&a->object()), "Time Bonus  ++ 15");
+  EXPECT_EQ(WordsOf(&b->object()), "Time Bonus  ++ 7.5");
+  auto* ra = a->object().GetComponent<mud::ui::RectTransform>();
+  auto* rb = b->object().GetComponent<mud::ui::RectTransform>();
+  EXPECT_EQ(ra->anchorMin, mud::ui::anchor::Top);
+  EXPECT_EQ(ra->anchoredPosition, rb->anchoredPosition);
+}
+
+TEST_F(FloatingNotices, AfterARestartNoticesLandOnTheNewScenesCanvas) {
+  mud::ObjectRef oldCanvas = PoppingTextController::canvas;
+  engine.LoadScene("Level 1");
+  engine.Frame(kFrame);  // the reload replaces the scene at the end of this frame
+  EXPECT_FALSE(oldCanvas);
+  EXPECT_FALSE(PoppingTextController::canvas) << "a canvas of a scene that was left is never followed";
+  EXPECT_EQ(PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15"), nullptr);
+
+  PoppingTextController::Initialize(engine);  // the new scene's cars start
+  PoppingTextController::InitializeTime(engine);
+  FloatingText* notice = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->object().parent(), ActiveCanvas());
+  EXPECT_EQ(&notice->object().scene(), engine.activeScene());
+}
+
+TEST(FloatingNoticesWithoutContent, MissingCanvasOrPrefabsShowNothingAndCarryOn) {
+  mud::Engine engine;  // no prefabs registered
+  engine.AddScene("Bare", [](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
+    s.CreateObject("Car");
+    co_return;
+  });
+  ASSERT_TRUE(engine.LoadSceneImmediately("Bare"));
+  PoppingTextController::Initialize(engine);
+  PoppingTextController::InitializeTime(engine);
+  EXPECT_FALSE(PoppingTextController::canvas);
+  EXPECT_FALSE(PoppingTextController::pointPoptext.IsValidFor(engine));
+  EXPECT_EQ(PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *engine.Find("Car")), nullptr);
+  EXPECT_EQ(PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15"), nullptr);
+}
+
+}  // namespace
+}  // namespace game
