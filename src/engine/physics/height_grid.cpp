@@ -51,6 +51,23 @@ CellCoord Locate(const HeightGrid& g, float xWorld, float zWorld) {
 
 }  // namespace
 
+namespace {
+
+// Height and unit normal from one cell lookup: the hit needs both.
+void SampleBoth(const HeightGrid& g, float xWorld, float zWorld, float& height, glm::vec3& normal) {
+  const CellCoord c = Locate(g, xWorld, zWorld);
+  const float h00 = g.At(c.x, c.z), h10 = g.At(c.x + 1, c.z);
+  const float h01 = g.At(c.x, c.z + 1), h11 = g.At(c.x + 1, c.z + 1);
+  const float near = h00 + (h10 - h00) * c.u;
+  const float far = h01 + (h11 - h01) * c.u;
+  height = near + (far - near) * c.v;
+  const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / g.spacingMeters;
+  const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / g.spacingMeters;
+  normal = glm::normalize(glm::vec3(-dhdx, 1.0f, -dhdz));
+}
+
+}  // namespace
+
 float HeightGrid::HeightAt(float xWorld, float zWorld) const {
   const CellCoord c = Locate(*this, xWorld, zWorld);
   const float h00 = At(c.x, c.z), h10 = At(c.x + 1, c.z);
@@ -80,9 +97,8 @@ std::optional<HeightGrid::Hit> HeightGrid::Raycast(const glm::vec3& fromWorld, c
   auto makeHit = [&](float t) {
     Hit hit;
     hit.pointWorld = fromWorld + delta * t;
-    hit.pointWorld.y = HeightAt(hit.pointWorld.x, hit.pointWorld.z);
+    SampleBoth(*this, hit.pointWorld.x, hit.pointWorld.z, hit.pointWorld.y, hit.normalWorld);
     hit.distanceMeters = length * t;
-    hit.normalWorld = NormalAt(hit.pointWorld.x, hit.pointWorld.z);
     return hit;
   };
 
