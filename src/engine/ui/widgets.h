@@ -64,6 +64,9 @@ public:
   float fillAmount = 1.0f;
   bool raycastTarget = true;  // blocks pointer input below it when true
   std::string icon;           // optional named vector icon drawn on top (UI system's icon set)
+  glm::vec4 iconColor{1, 1, 1, 1};
+  // Soft shadow under the shape, in reference pixels (0 = none); lifts panels and buttons off the scene.
+  float dropShadow = 0;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -81,6 +84,8 @@ public:
   float outlineWidth = 0;
   glm::vec4 outlineColor{0, 0, 0, 0.8f};
   bool shadow = false;
+  // Breaks lines at blanks to fit the rect's width (dialog bodies); otherwise only '\n' starts a line.
+  bool wordWrap = false;
 };
 
 class Button : public Component {
@@ -95,6 +100,9 @@ public:
   glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1};
   glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
   enum class State { Normal, Hover, Pressed, Disabled } state = State::Normal;
+  // Reachable with arrow keys / D-pad. HUD buttons shown while driving turn this off, so steering
+  // with the arrow keys never moves a focus ring over the race.
+  bool navigable = true;
 
   // Binds a handler with its name.
   void Bind(std::string name, std::function<void()> handler) {
@@ -116,6 +124,8 @@ public:
   bool interactable = false;  // the game's sliders are displays (progress, nitro), not inputs
   glm::vec4 backgroundColor{0, 0, 0, 0.5f};
   glm::vec4 fillColor{1, 0.7f, 0.1f, 1};
+  glm::vec4 handleColor{1, 1, 1, 1};  // drawn only on interactable sliders
+  float cornerRadius = -1;            // reference pixels; negative rounds the ends fully
   Event<float> onValueChanged;
 
   float value() const { return value_; }
@@ -140,6 +150,9 @@ public:
   int characterLimit = 20;
   std::string placeholder;
   bool focused = false;
+  float fontSize = 36;  // used when the field has no Text child to show its text
+  glm::vec4 textColor{1, 1, 1, 1};
+  glm::vec4 placeholderColor{1, 1, 1, 0.45f};
   Event<const std::string&> onSubmit;
   Event<const std::string&> onValueChanged;
   // Accepts printable characters only, up to the limit; returns how many were taken.
@@ -152,12 +165,24 @@ public:
   std::string_view TypeName() const override { return "Toggle"; }
   bool isOn = false;
   bool interactable = true;
+  glm::vec4 onColor{1, 0.55f, 0.1f, 1};       // track colour when on
+  glm::vec4 offColor{0.3f, 0.33f, 0.38f, 1};  // track colour when off
   Event<bool> onValueChanged;
   void Set(bool on) {
     if (on == isOn) return;
     isOn = on;
     onValueChanged.Invoke(isOn);
   }
+};
+
+// Sizes its RectTransform's width to the Text on it or its first Text child plus padding, clamped,
+// before each layout (toasts, tags whose text changes).
+class ContentFitter : public Component {
+public:
+  std::string_view TypeName() const override { return "ContentFitter"; }
+  float paddingX = 48;  // reference pixels added to the text width (both sides together)
+  float minWidth = 0;
+  float maxWidth = 1e9f;
 };
 
 // Named clips with lengths; playing a clip animates the object's RectTransform/Image/Text (scale, fade, slide).

@@ -1,0 +1,102 @@
+// Helpers for scene builders: create canvases, panels, texts, buttons, bars, fields and toggles as
+// named scene objects with the game's look (ui_theme.h). Each returns the created object; its widget
+// is on it (GetComponent<Button>() etc.), a button's label is its child "Label". Builds objects only:
+// no layout, no drawing, no game rules.
+#pragma once
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/ui/ui_theme.h"
+#include "engine/ui/widgets.h"
+
+namespace mud {
+class Scene;
+class Object;
+}  // namespace mud
+
+namespace mud::ui {
+
+// Anchor points in the parent's rect (y down): Top is the top edge's middle, and so on.
+namespace anchor {
+inline constexpr glm::vec2 TopLeft{0, 0}, Top{0.5f, 0}, TopRight{1, 0};
+inline constexpr glm::vec2 Left{0, 0.5f}, Center{0.5f, 0.5f}, Right{1, 0.5f};
+inline constexpr glm::vec2 BottomLeft{0, 1}, Bottom{0.5f, 1}, BottomRight{1, 1};
+}  // namespace anchor
+
+// Where a widget sits in its parent: RectTransform values in one value.
+struct Placement {
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 position{0, 0};  // pivot offset from the anchor point, reference pixels, y down
+  glm::vec2 size{100, 100};  // beyond the anchors' span
+
+  // Fills the parent, less a margin on every side.
+  static Placement Fill(float margin = 0);
+  // A fixed-size rect whose pivot sits `position` away from one anchor point; the pivot defaults to
+  // the anchor itself, so At(anchor::TopLeft, {40, 40}, ...) is 40 px in from the top-left corner.
+  static Placement At(glm::vec2 anchorPoint, glm::vec2 position, glm::vec2 size);
+  static Placement At(glm::vec2 anchorPoint, glm::vec2 position, glm::vec2 size, glm::vec2 pivot);
+  static Placement Centered(glm::vec2 size, glm::vec2 offset = {0, 0});
+  // Stretches between two anchor points (fractions of the parent), then grows by sizeDelta.
+  static Placement Span(glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 sizeDelta = {0, 0},
+                        glm::vec2 position = {0, 0}, glm::vec2 pivot = {0.5f, 0.5f});
+  void ApplyTo(RectTransform& rect) const;
+};
+
+enum class ButtonStyle { Primary, Secondary, Danger, Success, Ghost };
+
+struct TextOptions {
+  TextAlign align = TextAlign::Center;
+  TextVAlign verticalAlign = TextVAlign::Middle;
+  glm::vec4 color{1, 1, 1, 1};
+  bool bold = false;
+  bool shadow = true;
+  float outlineWidth = 0;
+  bool wordWrap = false;
+};
+
+// The root of a screen layer: a Canvas scaled from 1920x1080, blending width and height matches.
+Object* CreateCanvas(Scene& scene, std::string name, int sortOrder = 0, glm::vec2 referenceResolution = {1920, 1080});
+// A bare rect (layout container, anchor for children).
+Object* CreateRect(Object* parent, std::string name, const Placement& placement);
+// A rounded card with a rim and a soft shadow; it blocks pointer input to what lies under it.
+Object* CreatePanel(Object* parent, std::string name, const Placement& placement, glm::vec4 color,
+                    const Theme& theme = DefaultTheme());
+Object* CreatePanel(Object* parent, std::string name, const Placement& placement, const Theme& theme = DefaultTheme());
+// A full-screen dimmer with a centred panel (child "Panel", popping in when shown) and an optional
+// title (child "Panel/Title"). Everything under the dimmer is blocked while it is shown. Returns the dimmer.
+Object* CreateModal(Object* parent, std::string name, glm::vec2 panelSize, const std::string& title = "",
+                    const Theme& theme = DefaultTheme());
+Object* CreateImage(Object* parent, std::string name, const Placement& placement, glm::vec4 color,
+                    ImageShape shape = ImageShape::Rect, bool raycastTarget = false);
+Object* CreateIcon(Object* parent, std::string name, const std::string& icon, const Placement& placement,
+                   glm::vec4 color = {1, 1, 1, 1});
+Object* CreateText(Object* parent, std::string name, const std::string& text, float fontSize,
+                   const Placement& placement, const TextOptions& options = {});
+Object* CreateButton(Object* parent, std::string name, const std::string& label, const Placement& placement,
+                     ButtonStyle style = ButtonStyle::Primary, const Theme& theme = DefaultTheme());
+// A round button showing a named icon (UiSystem's icon set: pause, play, back, home, restart, settings,
+// sound, sound-off, music, lock, coin, star, close, check, next).
+Object* CreateIconButton(Object* parent, std::string name, const std::string& icon, const Placement& placement,
+                         ButtonStyle style = ButtonStyle::Secondary, const Theme& theme = DefaultTheme());
+// A display bar by default (progress, nitro, car stats); interactable makes it a draggable slider.
+Object* CreateSlider(Object* parent, std::string name, float minValue, float maxValue, float value,
+                     const Placement& placement, glm::vec4 fillColor, bool interactable = false,
+                     const Theme& theme = DefaultTheme());
+Object* CreateSlider(Object* parent, std::string name, float minValue, float maxValue, float value,
+                     const Placement& placement, bool interactable = false, const Theme& theme = DefaultTheme());
+// A loading bar: a whole-number slider from 0 to maxValue styled as a progress bar.
+Object* CreateLoadingBar(Object* parent, std::string name, float maxValue, const Placement& placement,
+                         const Theme& theme = DefaultTheme());
+Object* CreateInputField(Object* parent, std::string name, const std::string& placeholder, int characterLimit,
+                         const Placement& placement, const Theme& theme = DefaultTheme());
+// A row with its label on the left and a switch on the right (a square rect gives a check box).
+Object* CreateToggle(Object* parent, std::string name, const std::string& label, bool isOn,
+                     const Placement& placement, const Theme& theme = DefaultTheme());
+
+// Styles an existing button's image and label the way CreateButton does.
+void StyleButton(Object* button, ButtonStyle style, const Theme& theme = DefaultTheme());
+
+}  // namespace mud::ui

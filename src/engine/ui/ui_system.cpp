@@ -1,0 +1,917 @@
+// Sections: 1 node tree and layout · 2 animation effects · 3 hit testing · 4 pointer routing ·
+// 5 keyboard and gamepad · 6 drawing (images, sliders, toggles, fields, texts, icons, focus ring)
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input_state.h"
+#include "engine/render/font.h"
+#include "engine/render/ui_draw_list.h"
+#include "engine/ui/ui_theme.h"
+#include "engine/ui/widgets.h"
+
+namespace mud::ui {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+uint64_t Key(Id id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+
+glm::vec4 WithAlpha(glm::vec4 c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
+glm::vec4 Tint(glm::vec4 c, glm::vec4 tint) {
+  return glm::clamp(c * tint, glm::vec4(0.0f), glm::vec4(1.0f));
+}
+glm::vec4 Lighten(glm::vec4 c, float amount) { return {glm::mix(glm::vec3(c), glm::vec3(1.0f), amount), c.a}; }
+glm::vec4 Darken(glm::vec4 c, float amount) { return {glm::vec3(c) * (1.0f - amount), c.a}; }
+
+UiRect ToRect(glm::vec4 r) { return {r.x, r.y, r.z, r.w}; }
+UiRect Inset(const UiRect& r, float d) {
+  return {r.x + d, r.y + d, std::max(0.0f, r.w - 2 * d), std::max(0.0f, r.h - 2 * d)};
+}
+bool Contains(glm::vec4 r, glm::vec2 p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w; }
+glm::vec2 Center(glm::vec4 r) { return {r.x + r.z * 0.5f, r.y + r.w * 0.5f}; }
+
+float EaseOutCubic(float u) { return 1 - std::pow(1 - u, 3.0f); }
+float EaseOutBack(float u) {
+  const float c1 = 1.70158f, c3 = c1 + 1;
+  return 1 + c3 * std::pow(u - 1, 3.0f) + c1 * std::pow(u - 1, 2.0f);
+}
+float SmoothStep(float u) { return u * u * (3 - 2 * u); }
+float Approach(float current, float target, float rate, float dt) {
+  return target + (current - target) * std::exp(-rate * dt);
+}
+
+// Scale and offset applied to a subtree at draw time: p -> s * p + t (canvas reference units).
+struct Xform {
+  glm::vec2 s{1, 1};
+  glm::vec2 t{0, 0};
+  glm::vec2 Apply(glm::vec2 p) const { return s * p + t; }
+};
+
+struct Effect {
+  float scale = 1;
+  glm::vec2 offset{0, 0};
+  float alpha = 1;
+};
+
+// What a clip does at its normalised time; a clip never played has no effect, a finished one holds
+// its end pose (a floated notice stays faded out until its owner removes it).
+Effect Evaluate(const AnimationPlayer& player, glm::vec4 rect) {
+  Effect e;
+  if (!player.isActiveAndEnabled()) return e;
+  const AnimationPlayer::Clip* clip = player.currentClip();
+  if (!clip) return e;
+  if (!player.isPlaying() && player.clipTime() <= 0) return e;
+  const float u = clip->lengthSeconds > 0 ? std::clamp(player.clipTime() / clip->lengthSeconds, 0.0f, 1.0f) : 1.0f;
+  switch (clip->effect) {
+    case AnimationPlayer::Effect::PopIn:
+      e.scale = std::max(0.0f, EaseOutBack(u));
+      e.alpha = std::clamp(u * 4, 0.0f, 1.0f);
+      break;
+    case AnimationPlayer::Effect::FadeIn: e.alpha = SmoothStep(u); break;
+    case AnimationPlayer::Effect::SlideUp:
+      e.offset.y = (1 - EaseOutCubic(u)) * std::max(60.0f, rect.w * 0.35f);
+      e.alpha = std::clamp(u * 2.5f, 0.0f, 1.0f);
+      break;
+    case AnimationPlayer::Effect::Pulse: e.scale = 1 + 0.14f * std::sin(kPi * u); break;
+    case AnimationPlayer::Effect::FloatUpFade:
+      e.offset.y = -EaseOutCubic(u) * 90;
+      e.alpha = u < 0.45f ? 1.0f : 1.0f - SmoothStep((u - 0.45f) / 0.55f);
+      break;
+  }
+  return e;
+}
+
+// Named icons drawn as glyphs of the UI font; a few are drawn from shapes where the font has none.
+const char* IconGlyph(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    const char* glyph;
+  };
+  static constexpr Entry kIcons[] = {
+      {"play", "\u25B6"},    {"next", "\u25B6\u25B6"}, {"back", "\u25C0"},    {"left", "\u25C0"},
+      {"right", "\u25B6"},   {"close", "\u2716"},      {"check", "\u2714"},   {"star", "\u2605"},
+      {"star-empty", "\u2606"}, {"settings", "\u2699"}, {"music", "\u266B"},  {"sound", "\u266A"},
+      {"home", "\u2302"},    {"restart", "\u21BB"},     {"info", "i"},         {"question", "?"},
+      {"plus", "+"},         {"video", "\u25B6"},       {"trophy", "\u2605"},  {"exit", "\u2716"},
+  };
+  for (const auto& e : kIcons)
+    if (e.name == name) return e.glyph;
+  return nullptr;
+}
+
+}  // namespace
+
+float CanvasScaleFor(glm::vec2 size, glm::vec2 reference, float match) {
+  if (size.x <= 0 || size.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+  const float logW = std::log2(size.x / reference.x);
+  const float logH = std::log2(size.y / reference.y);
+  return std::exp2(glm::mix(logW, logH, std::clamp(match, 0.0f, 1.0f)));
+}
+
+// ---------------------------------------------------------------- state
+
+struct UiSystem::Impl {
+  struct Node {
+    Object* object = nullptr;
+    int parent = -1;  // node index
+    int canvas = -1;
+    glm::vec4 rect{0};    // layout, canvas reference units
+    glm::vec4 screen{0};  // drawn, drawable pixels
+    glm::vec2 pixelScale{1, 1};
+    float alpha = 1;
+    Image* image = nullptr;
+    Text* text = nullptr;
+    Button* button = nullptr;
+    Slider* slider = nullptr;
+    Toggle* toggle = nullptr;
+    InputField* field = nullptr;
+  };
+  struct CanvasEntry {
+    Object* object;
+    Canvas* canvas;
+    int sceneRank;
+    size_t order;
+    float scale = 1;
+    int firstNode = 0, endNode = 0;
+  };
+
+  Engine* engine = nullptr;
+  glm::vec2 sizePx{0, 0};
+  std::vector<Node> nodes;
+  std::vector<CanvasEntry> canvases;
+  std::unordered_map<uint64_t, int> nodeOf;
+
+  ObjectRef hovered, pressed, dragging, focused, editing;
+  glm::vec2 lastPointer{-1, -1};
+  std::unordered_map<uint64_t, float> pressScale;  // eased hover / press feedback per button object
+  std::unordered_map<uint64_t, float> toggleKnob;  // eased knob position per toggle object
+  float backspaceHeld = 0, backspaceRepeat = 0;
+  float stickHeld = 0, stickRepeat = 0;
+  glm::ivec2 stickDir{0, 0};
+
+  // ---- 1 layout
+
+  static bool IsHandler(const Node& n) {
+    return (n.button && n.button->isActiveAndEnabled()) || (n.toggle && n.toggle->isActiveAndEnabled()) ||
+           (n.field && n.field->isActiveAndEnabled()) ||
+           (n.slider && n.slider->isActiveAndEnabled() && n.slider->interactable);
+  }
+
+  void Walk(UiSystem& self, Object* o, int parent, int canvas, glm::vec4 parentRect, Xform parentXf, float parentAlpha,
+            bool isCanvasRoot) {
+    Node n;
+    n.object = o;
+    n.parent = parent;
+    n.canvas = canvas;
+    for (const auto& c : o->components()) {
+      Component* comp = c.get();
+      if (!n.image) n.image = dynamic_cast<Image*>(comp);
+      if (!n.text) n.text = dynamic_cast<Text*>(comp);
+      if (!n.button) n.button = dynamic_cast<Button*>(comp);
+      if (!n.slider) n.slider = dynamic_cast<Slider*>(comp);
+      if (!n.toggle) n.toggle = dynamic_cast<Toggle*>(comp);
+      if (!n.field) n.field = dynamic_cast<InputField*>(comp);
+    }
+    auto* rt = o->GetComponent<RectTransform>();
+    if (rt && !isCanvasRoot) {
+      if (auto* fitter = o->GetComponent<ContentFitter>(); fitter && fitter->isActiveAndEnabled()) {
+        const Text* t = n.text ? n.text : o->GetComponentInChildren<Text>();
+        if (t) {
+          const float width =
+              std::clamp(self.MeasureText(t->text, t->fontSize, t->bold).x + fitter->paddingX, fitter->minWidth,
+                         fitter->maxWidth);
+          rt->sizeDelta.x = width - (rt->anchorMax.x - rt->anchorMin.x) * parentRect.z;
+        }
+      }
+      const float x0 = parentRect.x + rt->anchorMin.x * parentRect.z;
+      const float x1 = parentRect.x + rt->anchorMax.x * parentRect.z;
+      const float y0 = parentRect.y + rt->anchorMin.y * parentRect.w;
+      const float y1 = parentRect.y + rt->anchorMax.y * parentRect.w;
+      const glm::vec2 size{std::max(0.0f, x1 - x0 + rt->sizeDelta.x), std::max(0.0f, y1 - y0 + rt->sizeDelta.y)};
+      const glm::vec2 pivotAt{x0 + (x1 - x0) * rt->pivot.x + rt->anchoredPosition.x,
+                              y0 + (y1 - y0) * rt->pivot.y + rt->anchoredPosition.y};
+      n.rect = {pivotAt.x - size.x * rt->pivot.x, pivotAt.y - size.y * rt->pivot.y, size.x, size.y};
+    } else {
+      n.rect = parentRect;
+    }
+    if (rt) rt->computedRect = n.rect;
+
+    // Draw-time effects about the pivot: object scale, the animation clip, press feedback.
+    const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
+    const glm::vec2 c{n.rect.x + n.rect.z * pivot.x, n.rect.y + n.rect.w * pivot.y};
+    glm::vec2 s{o->transform().localScale.x, o->transform().localScale.y};
+    Effect e;
+    if (auto* anim = o->GetComponent<AnimationPlayer>()) e = Evaluate(*anim, n.rect);
+    s *= e.scale;
+    if (n.button) {
+      auto it = pressScale.find(Key(o->id()));
+      if (it != pressScale.end()) s *= it->second;
+    }
+    Xform local{s, c - s * c + e.offset};
+    Xform xf{parentXf.s * local.s, parentXf.s * local.t + parentXf.t};
+    n.alpha = parentAlpha * e.alpha;
+
+    const float k = canvases[canvas].scale;
+    const glm::vec2 p0 = k * xf.Apply({n.rect.x, n.rect.y});
+    n.pixelScale = k * xf.s;
+    n.screen = {p0.x, p0.y, n.rect.z * n.pixelScale.x, n.rect.w * n.pixelScale.y};
+
+    const int index = static_cast<int>(nodes.size());
+    nodeOf[Key(o->id())] = index;
+    nodes.push_back(n);
+    // A disabled button dims its label and icon with it.
+    const float childAlpha = (n.button && !n.button->interactable) ? n.alpha * 0.6f : n.alpha;
+    for (Object* child : o->children())
+      if (child->activeSelf() && !child->destroyed())
+        Walk(self, child, index, canvas, n.rect, xf, childAlpha, false);
+  }
+
+  void Layout(UiSystem& self, Engine& e, glm::vec2 size) {
+    engine = &e;
+    sizePx = size;
+    nodes.clear();
+    canvases.clear();
+    nodeOf.clear();
+    int rank = 0;
+    for (Scene* scene : {e.activeScene(), &e.persistentScene()}) {
+      ++rank;
+      if (!scene || !scene->live()) continue;
+      size_t order = 0;
+      for (const auto& owned : scene->objects()) {
+        Object* o = owned.get();
+        ++order;
+        if (o->destroyed() || !o->activeInHierarchy()) continue;
+        Canvas* canvas = o->GetComponent<Canvas>();
+        if (!canvas || !canvas->isActiveAndEnabled()) continue;
+        bool nested = false;
+        for (Object* p = o->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>() != nullptr;
+        if (!nested) canvases.push_back({o, canvas, rank, order});
+      }
+    }
+    // Higher sort order on top; ties keep the active scene under the surviving one, then creation order.
+    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
+      if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+      if (a.sceneRank != b.sceneRank) return a.sceneRank < b.sceneRank;
+      return a.order < b.order;
+    });
+    for (size_t i = 0; i < canvases.size(); ++i) {
+      CanvasEntry& ce = canvases[i];
+      ce.scale = CanvasScaleFor(size, ce.canvas->referenceResolution, ce.canvas->matchWidthOrHeight);
+      const glm::vec4 canvasRect{0, 0, size.x / ce.scale, size.y / ce.scale};
+      ce.firstNode = static_cast<int>(nodes.size());
+      Walk(self, ce.object, -1, static_cast<int>(i), canvasRect, Xform{}, 1.0f, true);
+      ce.endNode = static_cast<int>(nodes.size());
+    }
+  }
+
+  const Node* NodeFor(const Object* o) const {
+    if (!o) return nullptr;
+    auto it = nodeOf.find(Key(o->id()));
+    return it == nodeOf.end() ? nullptr : &nodes[it->second];
+  }
+  int IndexOf(const Object* o) const {
+    if (!o) return -1;
+    auto it = nodeOf.find(Key(o->id()));
+    return it == nodeOf.end() ? -1 : it->second;
+  }
+
+  // ---- 3 hit testing: topmost first; the first raycast target decides, passing the hit up to the
+  // nearest widget that handles it. A plain image that handles nothing blocks everything below it.
+  int HitIndex(glm::vec2 p) const {
+    for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
+      const Node& n = nodes[i];
+      if (!Contains(n.screen, p)) continue;
+      const bool target = IsHandler(n) || (n.image && n.image->isActiveAndEnabled() && n.image->raycastTarget);
+      if (!target) continue;
+      for (int j = i; j >= 0; j = nodes[j].parent)
+        if (IsHandler(nodes[j])) return j;
+      return -1;
+    }
+    return -1;
+  }
+
+  // ---- 5 navigation candidates: shown, interactable and not covered where they would be clicked.
+  bool IsNavigable(int i) const {
+    const Node& n = nodes[i];
+    const bool kind = (n.button && n.button->isActiveAndEnabled() && n.button->interactable && n.button->navigable) ||
+                      (n.toggle && n.toggle->isActiveAndEnabled() && n.toggle->interactable) ||
+                      (n.field && n.field->isActiveAndEnabled());
+    if (!kind || n.screen.z < 1 || n.screen.w < 1 || n.alpha < 0.05f) return false;
+    return HitIndex(Center(n.screen)) == i;
+  }
+
+  std::vector<int> Candidates() const {
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
+      if (IsNavigable(i)) out.push_back(i);
+    return out;
+  }
+
+  int Nearest(int from, glm::vec2 dir, const std::vector<int>& candidates) const {
+    const glm::vec2 fc = Center(nodes[from].screen);
+    int best = -1;
+    float bestScore = 1e30f;
+    for (int c : candidates) {
+      if (c == from) continue;
+      const glm::vec2 d = Center(nodes[c].screen) - fc;
+      const float along = glm::dot(d, dir);
+      if (along <= 1.0f) continue;
+      const float across = std::abs(d.x * dir.y - d.y * dir.x);
+      const float score = along + 2.0f * across;  // straight ahead beats nearer but off to the side
+      if (score < bestScore) bestScore = score, best = c;
+    }
+    return best;
+  }
+};
+
+// ---------------------------------------------------------------- public
+
+UiSystem::UiSystem() : impl_(std::make_unique<Impl>()) {}
+UiSystem::~UiSystem() = default;
+
+UiSystem* UiSystem::Of(const Engine& engine) { return engine.service<UiSystem>(); }
+
+void UiSystem::Layout(Engine& engine, glm::vec2 drawableSizePx) { impl_->Layout(*this, engine, drawableSizePx); }
+
+Object* UiSystem::FocusedObject() const { return impl_->focused.Get(); }
+Object* UiSystem::EditingObject() const { return impl_->editing.Get(); }
+void UiSystem::SetFocus(Object* object) { impl_->focused = ObjectRef(object); }
+
+std::optional<glm::vec4> UiSystem::ScreenRectOf(const Object& object) const {
+  const auto* n = impl_->NodeFor(&object);
+  if (!n) return std::nullopt;
+  return n->screen;
+}
+
+std::optional<glm::vec2> UiSystem::ScreenCenterOf(const Object& object) const {
+  auto r = ScreenRectOf(object);
+  if (!r) return std::nullopt;
+  return Center(*r);
+}
+
+Object* UiSystem::HitTest(glm::vec2 positionPx) const {
+  const int i = impl_->HitIndex(positionPx);
+  return i < 0 ? nullptr : impl_->nodes[i].object;
+}
+
+float UiSystem::CanvasScaleOf(const Object& object) const {
+  const auto* n = impl_->NodeFor(&object);
+  return n ? impl_->canvases[n->canvas].scale : 0.0f;
+}
+
+size_t UiSystem::ShownNodeCount() const { return impl_->nodes.size(); }
+
+glm::vec2 UiSystem::MeasureText(std::string_view text, float fontSize, bool bold) const {
+  if (fonts_) return fonts_->MeasureText(fontSize, text, bold);
+  // Without fonts: DejaVu Sans averages a little over half an em per character.
+  size_t lines = 1, longest = 0, current = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++lines;
+      longest = std::max(longest, current);
+      current = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      ++current;  // count code points, not bytes
+    }
+  }
+  longest = std::max(longest, current);
+  return {static_cast<float>(longest) * fontSize * (bold ? 0.62f : 0.56f), static_cast<float>(lines) * fontSize * 1.17f};
+}
+
+// ---------------------------------------------------------------- 4 + 5 routing
+
+void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx) {
+  Impl& m = *impl_;
+  Layout(engine, drawableSizePx);
+  const float dt = static_cast<float>(engine.time().unscaledDeltaTime());
+  std::vector<std::function<void()>> actions;  // run after routing, when no node pointer is used any more
+
+  auto clickAction = [this, &actions](Object* target) {
+    if (!target) return;
+    ObjectRef ref(target);
+    if (auto* button = target->GetComponent<Button>()) {
+      if (!button->interactable) return;
+      actions.push_back([this, ref] {
+        if (clickSound) clickSound();
+        if (Object* o = ref.Get())
+          if (auto* b = o->GetComponent<Button>()) b->Click();
+      });
+    } else if (auto* toggle = target->GetComponent<Toggle>()) {
+      if (!toggle->interactable) return;
+      actions.push_back([this, ref] {
+        if (clickSound) clickSound();
+        if (Object* o = ref.Get())
+          if (auto* t = o->GetComponent<Toggle>()) t->Set(!t->isOn);
+      });
+    }
+  };
+  auto beginEditing = [&m](Object* target) {
+    if (Object* old = m.editing.Get(); old && old != target)
+      if (auto* f = old->GetComponent<InputField>()) f->focused = false;
+    m.editing = ObjectRef(target);
+    if (target)
+      if (auto* f = target->GetComponent<InputField>()) f->focused = true;
+  };
+  // An input field hidden or gone stops taking text.
+  if (Object* e = m.editing.Get(); e && !m.NodeFor(e)) beginEditing(nullptr);
+
+  // ---- pointer
+  const glm::vec2 pointer = input.PointerPosition() * pointerScale_;
+  const int hit = m.HitIndex(pointer);
+  Object* hitObject = hit >= 0 ? m.nodes[hit].object : nullptr;
+  if (glm::distance(pointer, m.lastPointer) > 2.0f && m.lastPointer.x >= 0) showRing_ = false;
+  m.lastPointer = pointer;
+  m.hovered = ObjectRef(hitObject);
+
+  auto sliderValueAt = [&m](const Impl::Node& n, glm::vec2 p) {
+    const Slider& s = *n.slider;
+    const float t = n.screen.z > 0 ? std::clamp((p.x - n.screen.x) / n.screen.z, 0.0f, 1.0f) : 0.0f;
+    return s.minValue + t * (s.maxValue - s.minValue);
+  };
+  auto dragTo = [&](Object* target, glm::vec2 p) {
+    const Impl::Node* n = m.NodeFor(target);
+    if (!n || !n->slider || !n->slider->interactable) return;
+    const float value = sliderValueAt(*n, p);
+    ObjectRef ref(target);
+    actions.push_back([ref, value] {
+      if (Object* o = ref.Get())
+        if (auto* s = o->GetComponent<Slider>()) s->SetValue(value);
+    });
+  };
+
+  if (input.PointerDown()) {
+    m.pressed = ObjectRef(hitObject);
+    m.dragging = ObjectRef();
+    if (hit >= 0 && m.nodes[hit].field) {
+      beginEditing(hitObject);
+      m.focused = ObjectRef(hitObject);
+    } else {
+      beginEditing(nullptr);
+    }
+    if (hit >= 0 && m.nodes[hit].slider && m.nodes[hit].slider->interactable) {
+      m.dragging = ObjectRef(hitObject);
+      dragTo(hitObject, pointer);
+    }
+  } else if (input.PointerHeld() && m.dragging) {
+    dragTo(m.dragging.Get(), pointer);
+  }
+  if (input.PointerUp()) {
+    // A click is a press and a release on the same widget; sliding off cancels it.
+    if (Object* p = m.pressed.Get(); p && p == hitObject && !m.dragging) clickAction(p);
+    m.pressed = ObjectRef();
+    m.dragging = ObjectRef();
+  }
+
+  // ---- keyboard and gamepad
+  bool escapeConsumed = false;
+  if (Object* e = m.editing.Get()) {
+    auto* field = e->GetComponent<InputField>();
+    if (field && !input.Text().empty()) field->Append(input.Text());
+    if (field && input.Key("Backspace")) {
+      // One delete on the press, then a steady repeat while held, as text boxes do.
+      if (input.KeyDown("Backspace")) {
+        field->Backspace();
+        m.backspaceHeld = 0;
+        m.backspaceRepeat = 0;
+      } else {
+        m.backspaceHeld += dt;
+        if (m.backspaceHeld > 0.45f) {
+          m.backspaceRepeat += dt;
+          while (m.backspaceRepeat >= 0.045f && !field->text.empty()) {
+            m.backspaceRepeat -= 0.045f;
+            field->Backspace();
+          }
+        }
+      }
+    }
+    if (field && (input.KeyDown("Return") || input.KeyDown("Keypad Enter"))) {
+      const std::string submitted = field->text;
+      ObjectRef ref(e);
+      actions.push_back([ref, submitted] {
+        if (Object* o = ref.Get())
+          if (auto* f = o->GetComponent<InputField>()) f->onSubmit.Invoke(submitted);
+      });
+      beginEditing(nullptr);
+    } else if (input.KeyDown("Escape")) {
+      beginEditing(nullptr);
+      escapeConsumed = true;
+    }
+  } else {
+    glm::ivec2 dir{0, 0};
+    if (input.KeyDown("Up") || input.GamepadButtonDown(input::GamepadButton::DpadUp)) dir = {0, -1};
+    if (input.KeyDown("Down") || input.GamepadButtonDown(input::GamepadButton::DpadDown)) dir = {0, 1};
+    if (input.KeyDown("Left") || input.GamepadButtonDown(input::GamepadButton::DpadLeft)) dir = {-1, 0};
+    if (input.KeyDown("Right") || input.GamepadButtonDown(input::GamepadButton::DpadRight)) dir = {1, 0};
+    // The left stick navigates too: a move on the push, then a repeat while it is held over.
+    const float sx = input.GamepadAxisValue(input::GamepadAxis::LeftX);
+    const float sy = input.GamepadAxisValue(input::GamepadAxis::LeftY);
+    glm::ivec2 stick{0, 0};
+    if (std::max(std::abs(sx), std::abs(sy)) > 0.5f)
+      stick = std::abs(sx) > std::abs(sy) ? glm::ivec2(sx > 0 ? 1 : -1, 0) : glm::ivec2(0, sy > 0 ? 1 : -1);
+    if (stick != glm::ivec2(0)) {
+      if (stick != m.stickDir) {
+        dir = stick;
+        m.stickHeld = 0;
+        m.stickRepeat = 0;
+      } else if ((m.stickHeld += dt) > 0.4f && (m.stickRepeat += dt) > 0.18f) {
+        m.stickRepeat = 0;
+        dir = stick;
+      }
+    }
+    m.stickDir = stick;
+
+    const bool activate = input.KeyDown("Return") || input.KeyDown("Keypad Enter") ||
+                          input.GamepadButtonDown(input::GamepadButton::A);
+    if (dir != glm::ivec2(0) || activate) {
+      const std::vector<int> candidates = m.Candidates();
+      const int current = m.IndexOf(m.focused.Get());
+      const bool currentValid = current >= 0 && std::find(candidates.begin(), candidates.end(), current) != candidates.end();
+      if (!candidates.empty()) {
+        if (!currentValid) {
+          // The first key press only shows where the focus is; the topmost canvas's first widget takes it.
+          int first = candidates.front();
+          for (int c : candidates)
+            if (m.nodes[c].canvas > m.nodes[first].canvas) first = c;
+          m.focused = ObjectRef(m.nodes[first].object);
+          showRing_ = true;
+        } else if (dir != glm::ivec2(0)) {
+          const int next = m.Nearest(current, glm::vec2(dir), candidates);
+          if (next >= 0) m.focused = ObjectRef(m.nodes[next].object);
+          showRing_ = true;
+        } else {
+          Object* f = m.nodes[current].object;
+          showRing_ = true;
+          if (m.nodes[current].field)
+            beginEditing(f);
+          else
+            clickAction(f);
+        }
+      }
+    }
+  }
+  backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
+  backHeld_ = (input.Key("Escape") && !escapeConsumed && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
+
+  // ---- widget visuals: button states and their eased feedback
+  Object* focusedObject = showRing_ ? m.focused.Get() : nullptr;
+  Object* pressedObject = m.pressed.Get();
+  for (auto& n : m.nodes) {
+    if (n.button) {
+      Button& b = *n.button;
+      if (!b.interactable)
+        b.state = Button::State::Disabled;
+      else if (pressedObject == n.object && hitObject == n.object)
+        b.state = Button::State::Pressed;
+      else if (hitObject == n.object || focusedObject == n.object)
+        b.state = Button::State::Hover;
+      else
+        b.state = Button::State::Normal;
+      const float target = b.state == Button::State::Pressed ? 0.95f : b.state == Button::State::Hover ? 1.03f : 1.0f;
+      auto [it, fresh] = m.pressScale.try_emplace(Key(n.object->id()), 1.0f);
+      it->second = Approach(it->second, target, 22.0f, dt);
+    }
+    if (n.toggle) {
+      auto [it, fresh] = m.toggleKnob.try_emplace(Key(n.object->id()), n.toggle->isOn ? 1.0f : 0.0f);
+      it->second = Approach(it->second, n.toggle->isOn ? 1.0f : 0.0f, 18.0f, dt);
+    }
+    if (n.field) {
+      // A Text child shows the field's text, as game rules reading the field's text component expect.
+      if (Text* shown = n.object->GetComponentInChildren<Text>()) shown->text = n.field->text;
+    }
+  }
+  // Feedback of widgets no longer shown is forgotten, so the maps stay the size of the screen.
+  std::erase_if(m.pressScale, [&m](const auto& kv) { return !m.nodeOf.count(kv.first); });
+  std::erase_if(m.toggleKnob, [&m](const auto& kv) { return !m.nodeOf.count(kv.first); });
+
+  for (auto& action : actions) action();
+}
+
+// ---------------------------------------------------------------- 6 drawing
+
+namespace {
+
+struct Painter {
+  UiDrawList& list;
+  const UiSystem& ui;
+  const FontSet* fonts;
+  double now;
+
+  float Measure(std::string_view text, float sizePx, bool bold) const {
+    return fonts ? fonts->MeasureText(sizePx, text, bold).x : ui.MeasureText(text, sizePx, bold).x;
+  }
+
+  // Greedy line breaking at blanks; a word longer than the line stays whole.
+  std::string Wrap(const std::string& text, float widthPx, float sizePx, bool bold) const {
+    std::string out, line;
+    size_t i = 0;
+    while (i <= text.size()) {
+      size_t end = text.find_first_of(" \n", i);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(i, end - i);
+      const std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && Measure(candidate, sizePx, bold) > widthPx) {
+        out += line + "\n";
+        line = word;
+      } else {
+        line = candidate;
+      }
+      if (end < text.size() && text[end] == '\n') {
+        out += line + "\n";
+        line.clear();
+      }
+      i = end + 1;
+    }
+    return out + line;
+  }
+
+  void Shape(const UiRect& r, float radius, glm::vec4 top, glm::vec4 bottom, bool gradient) {
+    if (gradient)
+      list.GradientRect(r, top, bottom, radius);
+    else if (radius > 0.5f)
+      list.RoundedRect(r, radius, top);
+    else
+      list.Rect(r, top);
+  }
+
+  void Shadow(const UiRect& r, float radius, float sizePx, float alpha) {
+    // Stacked translucent rounded rects fake a soft blur; offset down as if lit from above.
+    constexpr int kLayers = 5;
+    for (int i = kLayers; i >= 1; --i) {
+      const float e = sizePx * static_cast<float>(i) / kLayers;
+      const UiRect s{r.x - e * 0.5f, r.y - e * 0.5f + sizePx * 0.3f, r.w + e, r.h + e};
+      list.RoundedRect(s, radius + e * 0.5f, {0, 0, 0, 0.075f * alpha});
+    }
+  }
+
+  void Icon(std::string_view name, const UiRect& r, glm::vec4 color, float alpha) {
+    const glm::vec4 c = WithAlpha(color, alpha);
+    const float size = std::min(r.w, r.h);
+    const glm::vec2 mid{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    if (name == "pause") {
+      const float bw = size * 0.16f, bh = size * 0.5f;
+      list.RoundedRect({mid.x - bw * 1.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
+      list.RoundedRect({mid.x + bw * 0.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
+      return;
+    }
+    if (name == "lock") {
+      const float w = size * 0.5f, h = size * 0.38f;
+      const UiRect body{mid.x - w * 0.5f, mid.y - h * 0.15f, w, h};
+      const float sw = w * 0.7f, sh = size * 0.42f;
+      list.PushClipRect({mid.x - sw, body.y - sh * 0.6f, sw * 2, sh * 0.6f + 1});
+      list.RectOutline({mid.x - sw * 0.5f, body.y - sh * 0.5f, sw, sh}, sw * 0.5f, size * 0.075f, c);
+      list.PopClipRect();
+      list.RoundedRect(body, size * 0.06f, c);
+      list.RoundedRect({mid.x - size * 0.035f, body.y + h * 0.3f, size * 0.07f, h * 0.38f}, size * 0.035f,
+                       {0, 0, 0, 0.45f * alpha});
+      return;
+    }
+    if (name == "coin") {
+      const UiRect disc{mid.x - size * 0.4f, mid.y - size * 0.4f, size * 0.8f, size * 0.8f};
+      list.GradientRect(disc, WithAlpha({1.0f, 0.86f, 0.30f, 1}, alpha), WithAlpha({0.88f, 0.56f, 0.06f, 1}, alpha),
+                        size * 0.4f);
+      list.RectOutline(disc, size * 0.4f, size * 0.06f, WithAlpha({0.70f, 0.42f, 0.02f, 1}, alpha));
+      TextStyle st;
+      st.sizePx = size * 0.5f;
+      st.bold = true;
+      st.color = WithAlpha({0.55f, 0.30f, 0.0f, 1}, alpha);
+      st.alignH = TextAlignH::Center;
+      st.alignV = TextAlignV::Middle;
+      list.Text(disc, "$", st);
+      return;
+    }
+    if (name == "sound-off" || name == "mute") {
+      Icon("sound", r, color, alpha * 0.45f);
+      const float l = size * 0.32f, t = size * 0.07f;
+      // A red slash across the note.
+      for (int i = 0; i < 9; ++i) {
+        const float u = static_cast<float>(i) / 8.0f;
+        list.RoundedRect({mid.x - l + 2 * l * u - t * 0.5f, mid.y - l + 2 * l * u - t * 0.5f, t, t}, t * 0.5f,
+                         WithAlpha({0.95f, 0.25f, 0.2f, 1}, alpha));
+      }
+      return;
+    }
+    const char* glyph = IconGlyph(name);
+    if (!glyph) return;
+    TextStyle st;
+    st.sizePx = size * 0.62f;
+    st.bold = true;
+    st.color = c;
+    st.alignH = TextAlignH::Center;
+    st.alignV = TextAlignV::Middle;
+    list.Text(r, glyph, st);
+  }
+
+  void DrawImage(const UiSystem::Impl::Node& n) {
+    const Image& img = *n.image;
+    const UiRect r = ToRect(n.screen);
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    glm::vec4 tint{1, 1, 1, 1};
+    if (n.button) {
+      const Button& b = *n.button;
+      switch (b.state) {
+        case Button::State::Normal: tint = b.normalColor; break;
+        case Button::State::Hover: tint = b.hoverColor; break;
+        case Button::State::Pressed: tint = b.pressedColor; break;
+        case Button::State::Disabled: tint = b.disabledColor; break;
+      }
+      if (!b.interactable) tint = b.disabledColor;
+    }
+    const glm::vec4 top = WithAlpha(Tint(img.color, tint), n.alpha);
+    const glm::vec4 bottom = WithAlpha(Tint(img.gradientBottom, tint), n.alpha);
+    float radius = 0;
+    if (img.shape == ImageShape::Rounded) radius = std::min(img.cornerRadius * k, std::min(r.w, r.h) * 0.5f);
+    if (img.shape == ImageShape::Circle) radius = std::min(r.w, r.h) * 0.5f;
+    if (img.dropShadow > 0 && top.a > 0.01f) Shadow(r, radius, img.dropShadow * k, n.alpha * std::min(1.0f, top.a * 1.5f));
+    const bool partial = img.fillAmount < 1.0f;
+    if (partial) list.PushClipRect({r.x, r.y, r.w * std::max(0.0f, img.fillAmount), r.h});
+    if (top.a > 0.001f || (img.gradient && bottom.a > 0.001f)) Shape(r, radius, top, bottom, img.gradient);
+    if (img.borderWidth > 0 && img.borderColor.a > 0)
+      list.RectOutline(r, radius, img.borderWidth * k, WithAlpha(img.borderColor, n.alpha));
+    if (partial) list.PopClipRect();
+    if (!img.icon.empty()) Icon(img.icon, r, img.iconColor, n.alpha);
+  }
+
+  void DrawSlider(const UiSystem::Impl::Node& n) {
+    const Slider& s = *n.slider;
+    const UiRect r = ToRect(n.screen);
+    if (r.w <= 0 || r.h <= 0) return;
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    const float radius = s.cornerRadius < 0 ? r.h * 0.5f : std::min(s.cornerRadius * k, r.h * 0.5f);
+    const float a = n.alpha;
+    // Track: dark well with a faint rim.
+    list.RoundedRect(r, radius, WithAlpha(s.backgroundColor, a));
+    list.RectOutline(r, radius, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.10f}, a));
+    const float pad = std::clamp(r.h * 0.14f, 1.0f, 5.0f * k + 1.0f);
+    const UiRect inner = Inset(r, pad);
+    const float innerRadius = std::max(0.0f, radius - pad);
+    const float t = std::clamp(s.normalizedValue(), 0.0f, 1.0f);
+    const float fillW = inner.w * t;
+    if (fillW > 0.5f) {
+      // The fill keeps its rounded left end however short it is: a short fill is a clipped cap.
+      const float capW = 2 * innerRadius;
+      const UiRect fill{inner.x, inner.y, std::max(fillW, std::min(capW, inner.w)), inner.h};
+      const bool clip = fillW < capW;
+      if (clip) list.PushClipRect({inner.x, inner.y, fillW, inner.h});
+      const glm::vec4 fc = WithAlpha(s.fillColor, a);
+      list.GradientRect(fill, Lighten(fc, 0.28f), Darken(fc, 0.18f), innerRadius);
+      // Gloss on the upper half.
+      const UiRect gloss{fill.x + innerRadius * 0.5f, fill.y + fill.h * 0.12f,
+                         std::max(0.0f, fill.w - innerRadius), fill.h * 0.3f};
+      if (gloss.w > 1) list.RoundedRect(gloss, gloss.h * 0.5f, WithAlpha({1, 1, 1, 0.22f}, a));
+      if (clip) list.PopClipRect();
+    }
+    if (s.interactable) {
+      const float d = r.h * 1.9f;
+      const UiRect knob{inner.x + fillW - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d};
+      Shadow(knob, d * 0.5f, d * 0.25f, a);
+      list.GradientRect(knob, WithAlpha(s.handleColor, a), WithAlpha(Darken(s.handleColor, 0.12f), a), d * 0.5f);
+      list.RectOutline(knob, d * 0.5f, std::max(1.5f, 3.0f * k), WithAlpha(s.fillColor, a));
+    }
+  }
+
+  void DrawToggle(const UiSystem::Impl::Node& n, float knob) {
+    const Toggle& t = *n.toggle;
+    const UiRect r = ToRect(n.screen);
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    const float a = n.alpha * (t.interactable ? 1.0f : 0.5f);
+    const float th = std::min(r.h * 0.72f, 56 * k);
+    const float tw = th * 1.9f;
+    if (r.w >= tw * 1.2f) {
+      // A switch at the right end of the row; the row's label sits on its left.
+      const UiRect track{r.Right() - tw - 8 * k, r.y + (r.h - th) * 0.5f, tw, th};
+      const glm::vec4 tc = glm::mix(t.offColor, t.onColor, knob);
+      list.GradientRect(track, WithAlpha(Darken(tc, 0.15f), a), WithAlpha(tc, a), th * 0.5f);
+      list.RectOutline(track, th * 0.5f, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.12f}, a));
+      const float pad = th * 0.1f, d = th - 2 * pad;
+      const UiRect dot{track.x + pad + (tw - 2 * pad - d) * knob, track.y + pad, d, d};
+      Shadow(dot, d * 0.5f, d * 0.18f, a);
+      list.GradientRect(dot, WithAlpha({1, 1, 1, 1}, a), WithAlpha({0.86f, 0.86f, 0.88f, 1}, a), d * 0.5f);
+    } else {
+      // A check box filling a small square rect.
+      const float side = std::min(r.w, r.h);
+      const UiRect box{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
+      list.RoundedRect(box, side * 0.2f, WithAlpha({0.03f, 0.04f, 0.06f, 0.8f}, a));
+      list.RectOutline(box, side * 0.2f, std::max(1.5f, side * 0.06f), WithAlpha(t.onColor, a));
+      if (knob > 0.02f) {
+        const UiRect inner = Inset(box, side * 0.16f);
+        list.RoundedRect(inner, side * 0.12f, WithAlpha(t.onColor, a * knob));
+        Icon("check", inner, {1, 1, 1, 1}, a * knob);
+      }
+    }
+  }
+
+  void DrawField(const UiSystem::Impl::Node& n, bool editing, const glm::vec4& accent, bool hasTextChild) {
+    const InputField& f = *n.field;
+    const UiRect r = ToRect(n.screen);
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    const float a = n.alpha;
+    const float radius = n.image && n.image->shape == ImageShape::Rounded ? std::min(n.image->cornerRadius * k, r.h * 0.5f) : 0;
+    if (editing) list.RectOutline(r, radius, std::max(2.0f, 3.0f * k), WithAlpha(accent, a));
+    const float pad = 22 * k;
+    const float sizePx = f.fontSize * k;
+    const UiRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
+    float caretX = inner.x;
+    list.PushClipRect(inner);
+    TextStyle st;
+    st.sizePx = sizePx;
+    st.alignH = TextAlignH::Left;
+    st.alignV = TextAlignV::Middle;
+    if (f.text.empty()) {
+      st.color = WithAlpha(f.placeholderColor, a);
+      if (!f.placeholder.empty()) list.Text(inner, f.placeholder, st);
+    } else if (!hasTextChild) {
+      st.color = WithAlpha(f.textColor, a);
+      // Long text scrolls so its end (and the caret) stays in view.
+      const float w = Measure(f.text, sizePx, false);
+      const float shift = std::max(0.0f, w - (inner.w - 6 * k));
+      list.Text({inner.x - shift, inner.y, inner.w + shift, inner.h}, f.text, st);
+      caretX = inner.x - shift + w;
+    } else {
+      caretX = inner.x + Measure(f.text, sizePx, false);
+    }
+    if (editing && std::fmod(now, 1.0) < 0.55) {
+      const float ch = sizePx * 1.05f;
+      list.RoundedRect({caretX + 2 * k, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 3 * k), ch}, 1.5f * k,
+                       WithAlpha(accent, a));
+    }
+    list.PopClipRect();
+  }
+
+  void DrawText(const UiSystem::Impl::Node& n) {
+    const Text& t = *n.text;
+    if (t.text.empty()) return;
+    const UiRect r = ToRect(n.screen);
+    const float k = n.pixelScale.y;
+    TextStyle st;
+    st.sizePx = t.fontSize * k;
+    if (st.sizePx < 1) return;
+    st.bold = t.bold;
+    st.color = WithAlpha(t.color, n.alpha);
+    st.alignH = t.align == TextAlign::Left ? TextAlignH::Left : t.align == TextAlign::Right ? TextAlignH::Right
+                                                                                              : TextAlignH::Center;
+    st.alignV = t.verticalAlign == TextVAlign::Top      ? TextAlignV::Top
+                : t.verticalAlign == TextVAlign::Bottom ? TextAlignV::Bottom
+                                                        : TextAlignV::Middle;
+    st.outlinePx = t.outlineWidth * k;
+    st.outlineColor = WithAlpha(t.outlineColor, n.alpha);
+    if (t.shadow) {
+      const float o = std::max(1.5f, t.fontSize * 0.055f * k);
+      st.shadowOffsetPx = {o * 0.5f, o};
+      st.shadowColor = {0, 0, 0, 0.6f * n.alpha * t.color.a};
+    }
+    if (t.wordWrap)
+      list.Text(r, Wrap(t.text, r.w, st.sizePx, st.bold), st);
+    else
+      list.Text(r, t.text, st);
+  }
+};
+
+}  // namespace
+
+void UiSystem::Emit(UiDrawList& drawList) {
+  Impl& m = *impl_;
+  if (!m.engine) return;
+  Layout(*m.engine, m.sizePx);
+  const FontSet* savedFonts = fonts_;
+  if (!fonts_) fonts_ = drawList.Fonts();
+  Painter p{drawList, *this, fonts_, m.engine->time().unscaledTime()};
+  const Theme& theme = DefaultTheme();
+  Object* editing = m.editing.Get();
+  Object* focus = showRing_ ? m.focused.Get() : nullptr;
+  for (const auto& canvas : m.canvases) {
+    for (int i = canvas.firstNode; i < canvas.endNode; ++i) {
+      const Impl::Node& n = m.nodes[i];
+      if (n.alpha <= 0.002f || n.screen.z <= 0 || n.screen.w <= 0) continue;
+      if (n.image && n.image->isActiveAndEnabled()) p.DrawImage(n);
+      if (n.slider && n.slider->isActiveAndEnabled()) p.DrawSlider(n);
+      if (n.toggle && n.toggle->isActiveAndEnabled()) {
+        auto it = m.toggleKnob.find(Key(n.object->id()));
+        p.DrawToggle(n, it != m.toggleKnob.end() ? it->second : (n.toggle->isOn ? 1.0f : 0.0f));
+      }
+      if (n.field && n.field->isActiveAndEnabled())
+        p.DrawField(n, n.object == editing, theme.focusRing, n.object->GetComponentInChildren<Text>() != nullptr);
+      if (n.text && n.text->isActiveAndEnabled()) p.DrawText(n);
+    }
+    // The focus ring goes over the focused widget and its label, under any later canvas.
+    if (const Impl::Node* f = m.NodeFor(focus); f && f->canvas == &canvas - m.canvases.data()) {
+      const float k = std::min(f->pixelScale.x, f->pixelScale.y);
+      const float grow = 7 * k;
+      const UiRect r = Inset(ToRect(f->screen), -grow);
+      float radius = grow;
+      if (f->image && f->image->shape == ImageShape::Rounded) radius += f->image->cornerRadius * k;
+      if (f->image && f->image->shape == ImageShape::Circle) radius = r.h * 0.5f;
+      const float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(m.engine->time().unscaledTime() * 5.0));
+      drawList.RectOutline(r, radius, std::max(2.0f, 4.5f * k), WithAlpha(theme.focusRing, pulse * f->alpha));
+    }
+  }
+  fonts_ = savedFonts;
+}
+
+}  // namespace mud::ui

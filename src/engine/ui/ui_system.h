@@ -1,0 +1,105 @@
+// The UI system: lays out every canvas of the active and the surviving scene, routes pointer,
+// keyboard and gamepad input to the widgets, and emits each frame's draw commands into the
+// renderer's UiDrawList. Layout and routing need no GL, so headless runs and tests drive the same
+// code the window does. Knows no game rules; widgets (widgets.h) hold the state it reads and writes.
+//
+// Per frame, from the app:
+//   input.BeginFrame(); backend pumps events;
+//   ui.Update(engine, input, drawableSizePx);   // layout + routing; clicks run their handlers here
+//   engine.Frame(dt);
+//   drawList.Clear(drawableSizePx); ui.Emit(drawList);  // re-layout with the frame's changes, draw
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/handle.h"
+
+namespace mud {
+class Engine;
+class Object;
+class UiDrawList;
+class FontSet;
+namespace input {
+class InputState;
+}
+}  // namespace mud
+
+namespace mud::ui {
+
+class UiSystem {
+public:
+  UiSystem();
+  ~UiSystem();
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  // The UI system the app registered as an engine service, or null (headless tools without one).
+  static UiSystem* Of(const Engine& engine);
+
+  // Fonts for measuring (word wrap, content fitters, caret). Optional: without them sizes are estimated,
+  // which is all headless runs need. Emit uses the draw list's fonts when none were given.
+  void SetFonts(const FontSet* fonts) { fonts_ = fonts; }
+  // Drawable pixels per window pixel of the pointer (HiDPI); 1 by default.
+  void SetPointerScale(glm::vec2 drawablePerWindowPixel) { pointerScale_ = drawablePerWindowPixel; }
+
+  // Lays out and routes this frame's input. Handlers of clicks, toggles, slider drags and submits run
+  // inside this call, after routing, so they may show, hide or destroy widgets freely.
+  void Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx);
+  // Layout only: fills RectTransform::computedRect for every shown widget. Update and Emit call it.
+  void Layout(Engine& engine, glm::vec2 drawableSizePx);
+  // Re-lays out the engine and size of the last Update and appends the widgets in draw order.
+  void Emit(UiDrawList& drawList);
+
+  // The device back key (Escape, gamepad B) went down this frame / is held. Escape that ends text entry
+  // in an input field is not a back press.
+  bool BackPressedThisFrame() const { return backPressed_; }
+  bool BackHeld() const { return backHeld_; }
+
+  // Played on every click the UI routes (pointer or keyboard), not on automation's direct clicks.
+  std::function<void()> clickSound;
+
+  // Keyboard / gamepad focus: a button, toggle or input field, or null.
+  Object* FocusedObject() const;
+  void SetFocus(Object* object);
+  // True while the player navigates with keys or a pad (the ring hides again when the mouse moves).
+  bool ShowingFocusRing() const { return showRing_; }
+  // The input field taking typed text, or null.
+  Object* EditingObject() const;
+
+  // ---- queries, valid after the last Layout/Update/Emit (drawable pixels, y down)
+  // The object's drawn rect (animations and press feedback included); nullopt when not shown.
+  std::optional<glm::vec4> ScreenRectOf(const Object& object) const;
+  // Centre of the drawn rect, where a synthetic click on the object lands.
+  std::optional<glm::vec2> ScreenCenterOf(const Object& object) const;
+  // The widget a pointer at this position reaches: a button, toggle, slider or input field, or null
+  // when nothing or a blocking image is there.
+  Object* HitTest(glm::vec2 positionPx) const;
+  // Reference-to-pixel scale of the canvas the object is on (0 when not shown).
+  float CanvasScaleOf(const Object& object) const;
+  size_t ShownNodeCount() const;
+
+  // Text size in reference pixels at the given font size, with fonts when set and estimated otherwise.
+  glm::vec2 MeasureText(std::string_view text, float fontSize, bool bold) const;
+
+  struct Impl;  // opaque: node tree, pointer and focus state
+
+private:
+  std::unique_ptr<Impl> impl_;
+  const FontSet* fonts_ = nullptr;
+  glm::vec2 pointerScale_{1, 1};
+  bool backPressed_ = false;
+  bool backHeld_ = false;
+  bool showRing_ = false;
+};
+
+// Canvas scale for a drawable size: reference pixels to drawable pixels, blending width and height
+// matches in log space so the UI keeps its proportions across aspect ratios.
+float CanvasScaleFor(glm::vec2 drawableSizePx, glm::vec2 referenceResolution, float matchWidthOrHeight);
+
+}  // namespace mud::ui

@@ -1,0 +1,126 @@
+// What Emit puts into the renderer's draw list, checked on the CPU (no GL): text lands in its rect
+// by its alignment, hidden widgets draw nothing, the focus ring appears with keyboard navigation.
+#include <memory>
+
+#include "engine/render/font.h"
+#include "engine/render/ui_draw_list.h"
+#include "ui_fixture.h"
+
+namespace mud::ui::test {
+namespace {
+
+struct Bounds {
+  glm::vec2 min{1e9f}, max{-1e9f};
+  bool empty = true;
+};
+
+Bounds GlyphBounds(const UiDrawList& list) {
+  Bounds b;
+  for (const UiDrawCmd& cmd : list.Commands()) {
+    if (cmd.fill != UiFill::Glyphs) continue;
+    for (uint32_t i = cmd.firstIndex; i < cmd.firstIndex + cmd.indexCount; ++i) {
+      const glm::vec2 p = list.Vertices()[list.Indices()[i]].positionPx;
+      b.min = glm::min(b.min, p);
+      b.max = glm::max(b.max, p);
+      b.empty = false;
+    }
+  }
+  return b;
+}
+
+class Emit : public UiFixture {
+protected:
+  void SetUp() override {
+    fonts = FontSet::LoadDefault();
+    if (!fonts) GTEST_SKIP() << "no DejaVu fonts on this machine";
+    list = std::make_unique<UiDrawList>(fonts.get());
+  }
+  void Draw() {
+    list->Clear(screen);
+    ui.Emit(*list);
+  }
+  std::unique_ptr<FontSet> fonts;
+  std::unique_ptr<UiDrawList> list;
+};
+
+TEST_F(Emit, TextSitsInsideItsRectByAlignment) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    CreateText(canvas, "Title", "LEVEL 3", 60, Placement::At(anchor::TopLeft, {200, 100}, {800, 120}),
+               {.shadow = false});
+  });
+  auto* text = Obj("Title")->GetComponent<Text>();
+  const float tolerance = 60 * 0.25f;  // glyph quads carry the distance field's padding
+  struct Case {
+    TextAlign align;
+    float expectedCenterX;
+  };
+  const float width = fonts->MeasureText(60, "LEVEL 3", false).x;
+  for (const Case c : {Case{TextAlign::Left, 200 + width / 2}, Case{TextAlign::Center, 600},
+                       Case{TextAlign::Right, 1000 - width / 2}}) {
+    text->align = c.align;
+    Draw();
+    const Bounds b = GlyphBounds(*list);
+    ASSERT_FALSE(b.empty);
+    EXPECT_GE(b.min.x, 200 - tolerance);
+    EXPECT_LE(b.max.x, 1000 + tolerance);
+    EXPECT_GE(b.min.y, 100 - tolerance);
+    EXPECT_LE(b.max.y, 220 + tolerance);
+    EXPECT_NEAR((b.min.x + b.max.x) / 2, c.expectedCenterX, 6) << static_cast<int>(c.align);
+    EXPECT_NEAR((b.min.y + b.max.y) / 2, 160, 8) << "vertically centred";
+  }
+}
+
+TEST_F(Emit, TextScalesWithTheCanvas) {
+  Build([](Scene& s) {
+    CreateText(CreateCanvas(s, "Canvas"), "Title", "GO", 100, Placement::Centered({400, 200}), {.shadow = false});
+  });
+  Draw();
+  const Bounds big = GlyphBounds(*list);
+  screen = {960, 540};
+  Tick();
+  Draw();
+  const Bounds small = GlyphBounds(*list);
+  EXPECT_NEAR(small.max.x - small.min.x, (big.max.x - big.min.x) / 2, 3);
+  EXPECT_NEAR((small.min.x + small.max.x) / 2, 480, 3);
+}
+
+TEST_F(Emit, HiddenWidgetsDrawNothing) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    Object* panel = CreatePanel(canvas, "Panel", Placement::Centered({800, 600}));
+    CreateText(panel, "Body", "Paused", 50, Placement::Fill());
+    CreateSlider(panel, "Bar", 0, 1, 0.5f, Placement::At(anchor::Bottom, {0, -40}, {600, 30}));
+  });
+  Draw();
+  const size_t withPanel = list->Vertices().size();
+  EXPECT_FALSE(GlyphBounds(*list).empty);
+  Obj("Panel")->SetActive(false);
+  Draw();
+  EXPECT_TRUE(list->Empty());
+  EXPECT_GT(withPanel, 0u);
+}
+
+TEST_F(Emit, FocusRingAppearsOnlyWhileNavigatingWithKeys) {
+  Build([](Scene& s) { CreateButton(CreateCanvas(s, "Canvas"), "Play", "PLAY", Placement::Centered({400, 100})); });
+  Draw();
+  const size_t plain = list->Vertices().size();
+  Press("Down");
+  Draw();
+  EXPECT_GT(list->Vertices().size(), plain) << "the ring adds an outline";
+}
+
+TEST_F(Emit, WordWrapBreaksLongTextToTheRectWidth) {
+  Build([](Scene& s) {
+    CreateText(CreateCanvas(s, "Canvas"), "Body",
+               "Accept the terms of service to race on every track of the valley, in rain and in mud.", 40,
+               Placement::Centered({600, 400}), {.shadow = false, .wordWrap = true});
+  });
+  Draw();
+  const Bounds b = GlyphBounds(*list);
+  EXPECT_LE(b.max.x - b.min.x, 600 + 20);
+  EXPECT_GT(b.max.y - b.min.y, 40 * 2.5f) << "several lines";
+}
+
+}  // namespace
+}  // namespace mud::ui::test

@@ -1,0 +1,159 @@
+#include <cmath>
+
+#include "ui_fixture.h"
+
+namespace mud::ui::test {
+namespace {
+
+TEST(CanvasScale, BlendsWidthAndHeightMatchesInLogSpace) {
+  const glm::vec2 ref{1920, 1080};
+  struct Case {
+    glm::vec2 screen;
+    float match;
+    float scale;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, 0.5f, 1.0f},
+      {{1280, 720}, 0.5f, 2.0f / 3.0f},
+      {{3840, 2160}, 0.0f, 2.0f},
+      {{2560, 1080}, 1.0f, 1.0f},           // height match ignores the extra width
+      {{2560, 1080}, 0.0f, 4.0f / 3.0f},    // width match scales up
+      {{2560, 1080}, 0.5f, std::sqrt(4.0f / 3.0f)},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(CanvasScaleFor(c.screen, ref, c.match), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y;
+}
+
+// One rect under the canvas (or under a stretched panel), laid out at two canvas sizes.
+struct LayoutCase {
+  const char* name;
+  Placement placement;
+  bool inPanel;            // child of a panel stretched with a 20 px margin
+  glm::vec4 at1920;        // canvas 1920x1080
+  glm::vec4 at2560;        // canvas 2560x1080 (ultrawide, matching height)
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"centred", Placement::Centered({400, 100}), false, {760, 490, 400, 100}, {1080, 490, 400, 100}},
+    {"top-left corner", Placement::At(anchor::TopLeft, {40, 30}, {200, 80}), false, {40, 30, 200, 80},
+     {40, 30, 200, 80}},
+    {"bottom-right corner", Placement::At(anchor::BottomRight, {-40, -30}, {200, 80}), false,
+     {1680, 970, 200, 80}, {2320, 970, 200, 80}},
+    {"stretch with margin", Placement::Fill(20), false, {20, 20, 1880, 1040}, {20, 20, 2520, 1040}},
+    {"top bar stretched across", Placement::Span({0, 0}, {1, 0}, {-100, 120}, {0, 10}, {0.5f, 0}), false,
+     {50, 10, 1820, 120}, {50, 10, 2460, 120}},
+    {"pivot off centre", Placement::At(anchor::Center, {100, -50}, {300, 200}, {0, 1}), false,
+     {1060, 290, 300, 200}, {1380, 290, 300, 200}},
+    {"right third of the screen", Placement::Span({2.0f / 3, 0}, {1, 1}), false, {1280, 0, 640, 1080},
+     {1706.6667f, 0, 853.3333f, 1080}},
+    {"bottom-right inside a panel", Placement::At(anchor::BottomRight, {-10, -10}, {100, 50}), true,
+     {1790, 1000, 100, 50}, {2430, 1000, 100, 50}},
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class LayoutTable : public UiFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutTable, ComputesRectsFromAnchorsPivotAndSize) {
+  const LayoutCase c = GetParam();
+  Build([&c](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    canvas->GetComponent<Canvas>()->matchWidthOrHeight = 1.0f;
+    Object* parent = c.inPanel ? CreatePanel(canvas, "Panel", Placement::Fill(20)) : canvas;
+    CreateRect(parent, "Probe", c.placement);
+  });
+  struct Screen {
+    glm::vec2 size;
+    glm::vec4 expected;
+  };
+  for (const Screen& sc : {Screen{{1920, 1080}, c.at1920}, Screen{{2560, 1080}, c.at2560}}) {
+    screen = sc.size;
+    ui.Layout(engine, screen);
+    const glm::vec4 r = Obj("Probe")->GetComponent<RectTransform>()->computedRect;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], sc.expected[i], 0.01f) << c.name << " at " << sc.size.x << " [" << i << "]";
+    // Height matching keeps one reference pixel per drawable pixel on both screens.
+    const auto drawn = ui.ScreenRectOf(*Obj("Probe"));
+    ASSERT_TRUE(drawn);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR((*drawn)[i], sc.expected[i], 0.01f) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, LayoutTable, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(UiFixture, SmallerScreenScalesReferencePixelsDown) {
+  Build([](Scene& s) { CreateRect(CreateCanvas(s, "Canvas"), "Probe", Placement::At(anchor::TopLeft, {30, 60}, {300, 90})); });
+  screen = {1280, 720};
+  ui.Layout(engine, screen);
+  const glm::vec4 layout = Obj("Probe")->GetComponent<RectTransform>()->computedRect;
+  EXPECT_NEAR(layout.x, 30, 1e-3f) << "layout stays in reference pixels";
+  const glm::vec4 drawn = *ui.ScreenRectOf(*Obj("Probe"));
+  EXPECT_NEAR(drawn.x, 20, 1e-3f);
+  EXPECT_NEAR(drawn.y, 40, 1e-3f);
+  EXPECT_NEAR(drawn.z, 200, 1e-3f);
+  EXPECT_NEAR(drawn.w, 60, 1e-3f);
+  EXPECT_NEAR(ui.CanvasScaleOf(*Obj("Probe")), 2.0f / 3.0f, 1e-5f);
+}
+
+TEST_F(UiFixture, HiddenSubtreesAndInactiveCanvasesAreNotLaidOut) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    Object* panel = CreatePanel(canvas, "Panel", Placement::Fill());
+    CreateButton(panel, "Inner", "Go", Placement::Centered({300, 90}));
+    Object* other = CreateCanvas(s, "OtherCanvas");
+    CreateRect(other, "OtherProbe", Placement::Fill());
+    other->SetActive(false);
+  });
+  EXPECT_TRUE(ui.ScreenRectOf(*Obj("Inner")));
+  EXPECT_FALSE(ui.ScreenRectOf(*Obj("OtherProbe")));
+  Obj("Panel")->SetActive(false);
+  ui.Layout(engine, screen);
+  EXPECT_FALSE(ui.ScreenRectOf(*Obj("Inner")));
+  EXPECT_FALSE(ui.ScreenRectOf(*Obj("Panel")));
+}
+
+TEST_F(UiFixture, AnimationsMoveTheDrawnRectButNotTheLayout) {
+  Build([](Scene& s) {
+    Object* panel = CreatePanel(CreateCanvas(s, "Canvas"), "Panel", Placement::Centered({400, 200}));
+    auto* anim = panel->AddComponent<AnimationPlayer>();
+    anim->clips.push_back({"Pop", 0.5f, AnimationPlayer::Effect::PopIn});
+    anim->clips.push_back({"Rise", 1.0f, AnimationPlayer::Effect::FloatUpFade});
+    anim->defaultClip = "Pop";
+  });
+  // One frame into the pop the panel is drawn smaller around its centre; the layout is unchanged.
+  const glm::vec4 early = *ui.ScreenRectOf(*Obj("Panel"));
+  EXPECT_LT(early.z, 400);
+  EXPECT_NEAR(early.x + early.z / 2, 960, 0.01f);
+  EXPECT_NEAR(Obj("Panel")->GetComponent<RectTransform>()->computedRect.z, 400, 1e-4f);
+  for (int i = 0; i < 40; ++i) Tick();
+  const glm::vec4 done = *ui.ScreenRectOf(*Obj("Panel"));
+  EXPECT_NEAR(done.z, 400, 0.01f) << "a finished pop holds full size";
+
+  Obj("Panel")->GetComponent<AnimationPlayer>()->Play("Rise");
+  for (int i = 0; i < 30; ++i) Tick();
+  const glm::vec4 risen = *ui.ScreenRectOf(*Obj("Panel"));
+  EXPECT_LT(risen.y, done.y - 40) << "a floating notice rises as it fades";
+}
+
+TEST_F(UiFixture, ContentFitterSizesToItsText) {
+  Build([](Scene& s) {
+    Object* tag = CreatePanel(CreateCanvas(s, "Canvas"), "Tag", Placement::At(anchor::Bottom, {0, -100}, {10, 80}));
+    tag->AddComponent<ContentFitter>()->paddingX = 40;
+    CreateText(tag, "Text", "short", 36, Placement::Fill());
+  });
+  const float shortWidth = Obj("Tag")->GetComponent<RectTransform>()->computedRect.z;
+  Obj("Tag/Text")->GetComponent<Text>()->text = "a much longer message for the player";
+  ui.Layout(engine, screen);
+  const glm::vec4 longRect = Obj("Tag")->GetComponent<RectTransform>()->computedRect;
+  EXPECT_GT(shortWidth, 40);
+  EXPECT_GT(longRect.z, shortWidth * 3);
+  EXPECT_NEAR(longRect.x + longRect.z / 2, 960, 0.01f) << "stays centred on its anchor";
+}
+
+}  // namespace
+}  // namespace mud::ui::test

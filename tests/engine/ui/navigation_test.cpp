@@ -1,0 +1,131 @@
+#include "ui_fixture.h"
+
+namespace mud::ui::test {
+namespace {
+
+// A menu laid out as:        Top
+//                     West  Middle  East
+//                           Low        FarEast (lower right, further away)
+class Navigation : public UiFixture {
+protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      Object* canvas = CreateCanvas(s, "Canvas");
+      CreateButton(canvas, "Top", "Top", Placement::Centered({300, 90}, {0, -250}));
+      CreateButton(canvas, "West", "West", Placement::Centered({300, 90}, {-450, 0}));
+      CreateButton(canvas, "Middle", "Middle", Placement::Centered({300, 90}, {0, 0}));
+      CreateButton(canvas, "East", "East", Placement::Centered({300, 90}, {450, 0}));
+      CreateButton(canvas, "Low", "Low", Placement::Centered({300, 90}, {0, 250}));
+      CreateButton(canvas, "FarEast", "FarEast", Placement::Centered({300, 90}, {700, 200}));
+    });
+  }
+  std::string Focused() {
+    Object* f = ui.FocusedObject();
+    return f ? f->name() : "(none)";
+  }
+};
+
+TEST_F(Navigation, ArrowsMoveFocusToTheNearestButtonThatWay) {
+  ui.SetFocus(Obj("Middle"));
+  struct Step {
+    const char* key;
+    const char* focus;
+  };
+  const Step steps[] = {
+      {"Right", "East"},     // straight ahead beats FarEast, which is off to the side
+      {"Right", "FarEast"},  // nothing straight ahead: the one that way
+      {"Right", "FarEast"},  // the edge: focus stays
+      {"Left", "East"}, {"Left", "Middle"}, {"Up", "Top"}, {"Down", "Middle"}, {"Down", "Low"},
+      {"Left", "West"},
+  };
+  for (const Step& s : steps) {
+    Press(s.key);
+    EXPECT_EQ(Focused(), s.focus) << "after " << s.key;
+  }
+  EXPECT_TRUE(ui.ShowingFocusRing());
+}
+
+TEST_F(Navigation, FirstKeyShowsFocusWithoutMovingOrClicking) {
+  auto clicks = CountClicks("Top");
+  Press("Return");
+  EXPECT_EQ(Focused(), "Top") << "the first widget of the screen takes focus";
+  EXPECT_EQ(*clicks, 0);
+  Press("Return");
+  EXPECT_EQ(*clicks, 1) << "Enter clicks the focused button";
+}
+
+TEST_F(Navigation, GamepadMovesWithTheDpadAndClicksWithA) {
+  auto clicks = CountClicks("East");
+  ui.SetFocus(Obj("Middle"));
+  auto pad = [this](input::GamepadButton b) {
+    Tick([b](input::InputState& in) { in.InjectGamepadButton(b, true); });
+    Tick([b](input::InputState& in) { in.InjectGamepadButton(b, false); });
+  };
+  pad(input::GamepadButton::DpadRight);
+  EXPECT_EQ(Focused(), "East");
+  pad(input::GamepadButton::A);
+  EXPECT_EQ(*clicks, 1);
+  // The left stick pushed over moves once, then repeats only after a hold.
+  Tick([](input::InputState& in) { in.InjectGamepadAxis(input::GamepadAxis::LeftX, -1); });
+  EXPECT_EQ(Focused(), "Middle");
+  Tick();
+  EXPECT_EQ(Focused(), "Middle");
+}
+
+TEST_F(Navigation, SkipsHiddenDisabledCoveredAndNonNavigableButtons) {
+  Obj("East")->GetComponent<Button>()->interactable = false;
+  Obj("Top")->SetActive(false);
+  Obj("Low")->GetComponent<Button>()->navigable = false;
+  ui.SetFocus(Obj("Middle"));
+  Press("Right");
+  EXPECT_EQ(Focused(), "FarEast");
+  ui.SetFocus(Obj("Middle"));
+  Press("Up");
+  EXPECT_EQ(Focused(), "Middle");
+  Press("Down");
+  EXPECT_EQ(Focused(), "FarEast") << "the one below that is still reachable";
+}
+
+TEST_F(Navigation, ModalDialogKeepsFocusInside) {
+  Object* modal = CreateModal(Obj("Canvas"), "Confirm", {900, 500}, "Quit?");
+  CreateButton(modal->Find("Panel"), "Yes", "Yes", Placement::At(anchor::Bottom, {-200, -50}, {300, 90}));
+  CreateButton(modal->Find("Panel"), "No", "No", Placement::At(anchor::Bottom, {200, -50}, {300, 90}));
+  ui.SetFocus(Obj("Middle"));  // left behind under the dialog
+  Tick();
+  for (int i = 0; i < 30; ++i) Tick();  // let the dialog pop in
+  Press("Left");
+  const std::string first = Focused();
+  EXPECT_TRUE(first == "Yes" || first == "No") << first;
+  Press("Right");
+  EXPECT_EQ(Focused(), "No");
+  Press("Left");
+  EXPECT_EQ(Focused(), "Yes");
+  Press("Up");
+  EXPECT_EQ(Focused(), "Yes") << "nothing above inside the dialog";
+}
+
+TEST_F(Navigation, EscapeAndPadBRaiseTheBackFlagForOneFrame) {
+  EXPECT_FALSE(ui.BackPressedThisFrame());
+  Tick([](input::InputState& in) { in.InjectKey("Escape", true); });
+  EXPECT_TRUE(ui.BackPressedThisFrame());
+  EXPECT_TRUE(ui.BackHeld());
+  Tick();
+  EXPECT_FALSE(ui.BackPressedThisFrame());
+  EXPECT_TRUE(ui.BackHeld()) << "held on every frame the key stays down";
+  Tick([](input::InputState& in) { in.InjectKey("Escape", false); });
+  EXPECT_FALSE(ui.BackHeld());
+  Tick([](input::InputState& in) { in.InjectGamepadButton(input::GamepadButton::B, true); });
+  EXPECT_TRUE(ui.BackPressedThisFrame());
+}
+
+TEST_F(Navigation, MouseMoveHidesTheRingButKeepsTheFocus) {
+  Press("Down");
+  ASSERT_TRUE(ui.ShowingFocusRing());
+  Tick([](input::InputState& in) { in.InjectMouseMove({100, 100}); });
+  Tick([](input::InputState& in) { in.InjectMouseMove({400, 300}); });
+  EXPECT_FALSE(ui.ShowingFocusRing());
+  EXPECT_NE(ui.FocusedObject(), nullptr);
+}
+
+}  // namespace
+}  // namespace mud::ui::test

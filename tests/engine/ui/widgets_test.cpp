@@ -1,0 +1,171 @@
+#include "ui_fixture.h"
+
+namespace mud::ui::test {
+namespace {
+
+class Field : public UiFixture {
+protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      Object* canvas = CreateCanvas(s, "Canvas");
+      CreateInputField(canvas, "inputField", "Your name", 8, Placement::Centered({600, 90}, {0, -100}));
+      CreateButton(canvas, "Ok", "OK", Placement::Centered({300, 90}, {0, 100}));
+    });
+    field = Obj("inputField")->GetComponent<InputField>();
+    field->onSubmit.Add([this](const std::string& s) { submitted.push_back(s); });
+  }
+  InputField* field = nullptr;
+  std::vector<std::string> submitted;
+};
+
+TEST_F(Field, TypingNeedsFocusFromAClick) {
+  Type("abc");
+  EXPECT_EQ(field->text, "") << "no field takes text before one is clicked";
+  ClickAt(CenterOf("inputField"));
+  EXPECT_TRUE(field->focused);
+  EXPECT_EQ(ui.EditingObject(), Obj("inputField"));
+  Type("abc");
+  EXPECT_EQ(field->text, "abc");
+  ClickAt(CenterOf("Ok"));
+  EXPECT_FALSE(field->focused) << "a click elsewhere ends the entry";
+  Type("d");
+  EXPECT_EQ(field->text, "abc");
+}
+
+TEST_F(Field, RefusesNonPrintableAndStopsAtTheLimit) {
+  ClickAt(CenterOf("inputField"));
+  struct Case {
+    const char* typed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Jo\x01\x1b\t", "Jo"},              // control characters refused
+      {"\xC3\xA9" "e", "Joe"},             // é is not printable ASCII: drawn names stay literal
+      {"<b>;rm", "Joe<b>;r"},              // printable punctuation is just text, up to the limit (8)
+      {"XYZ", "Joe<b>;r"},                 // nothing more once full
+  };
+  for (const Case& c : cases) {
+    Type(c.typed);
+    EXPECT_EQ(field->text, c.expected) << "after typing " << c.typed;
+  }
+  EXPECT_LE(static_cast<int>(field->text.size()), field->characterLimit);
+}
+
+TEST_F(Field, BackspaceDeletesOnPressAndRepeatsWhenHeld) {
+  ClickAt(CenterOf("inputField"));
+  Type("abcdefgh");
+  Tick([](input::InputState& in) { in.InjectKey("Backspace", true); });
+  EXPECT_EQ(field->text, "abcdefg");
+  Tick();
+  EXPECT_EQ(field->text, "abcdefg") << "no repeat straight away";
+  for (int i = 0; i < 60 && !field->text.empty(); ++i) Tick();
+  EXPECT_EQ(field->text, "") << "a held key keeps deleting";
+  Tick([](input::InputState& in) { in.InjectKey("Backspace", false); });
+  Press("Backspace");
+  EXPECT_EQ(field->text, "");
+}
+
+TEST_F(Field, EnterSubmitsOnceAndEscapeIsNotBack) {
+  ClickAt(CenterOf("inputField"));
+  Type("Rally");
+  Tick([](input::InputState& in) { in.InjectKey("Return", true); });
+  ASSERT_EQ(submitted.size(), 1u);
+  EXPECT_EQ(submitted[0], "Rally");
+  EXPECT_FALSE(field->focused);
+  Tick([](input::InputState& in) { in.InjectKey("Return", false); });
+  EXPECT_EQ(submitted.size(), 1u);
+
+  ClickAt(CenterOf("inputField"));
+  Tick([](input::InputState& in) { in.InjectKey("Escape", true); });
+  EXPECT_FALSE(ui.BackPressedThisFrame()) << "Escape ends the entry, it does not leave the screen";
+  EXPECT_FALSE(field->focused);
+}
+
+TEST_F(Field, KeyboardReachesTheFieldAndATextChildMirrorsIt) {
+  // A scene may give the field a Text child, as game rules read "the field's text component".
+  CreateText(Obj("inputField"), "Text", "", 36, Placement::Fill(20), {.align = TextAlign::Left});
+  ui.SetFocus(Obj("Ok"));
+  Press("Up");
+  EXPECT_EQ(ui.FocusedObject(), Obj("inputField"));
+  Press("Return");
+  EXPECT_TRUE(field->focused);
+  Type("Max");
+  EXPECT_EQ(Obj("inputField/Text")->GetComponent<Text>()->text, "Max");
+}
+
+TEST(SliderValue, ClampsToItsRangeAndRoundsWholeNumbers) {
+  Slider s;
+  s.minValue = 0;
+  s.maxValue = 112;
+  std::vector<float> seen;
+  s.onValueChanged.Add([&seen](float v) { seen.push_back(v); });
+  struct Case {
+    bool whole;
+    float set, expected;
+  };
+  const Case cases[] = {{false, 50.25f, 50.25f}, {false, -3, 0},    {false, 500, 112}, {true, 2.6f, 3},
+                        {true, 2.4f, 2},        {true, 111.7f, 112}, {true, -0.6f, 0}};
+  for (const Case& c : cases) {
+    s.wholeNumbers = c.whole;
+    s.SetValue(c.set);
+    EXPECT_FLOAT_EQ(s.value(), c.expected) << c.set;
+  }
+  const size_t events = seen.size();
+  s.SetValue(0);
+  EXPECT_EQ(seen.size(), events) << "setting the same value fires nothing";
+  s.SetValue(56);
+  EXPECT_FLOAT_EQ(s.normalizedValue(), 0.5f);
+}
+
+class Bars : public UiFixture {
+protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      Object* canvas = CreateCanvas(s, "Canvas");
+      CreateSlider(canvas, "Volume", 0, 10, 5, Placement::Centered({1000, 40}, {0, -100}), true);
+      CreateLoadingBar(canvas, "loadingBar", 112, Placement::Centered({1000, 40}, {0, 100}));
+      CreateToggle(canvas, "Vibration", "Vibration", false, Placement::Centered({700, 90}, {0, 300}));
+    });
+  }
+};
+
+TEST_F(Bars, DraggingAnInteractableSliderFollowsThePointerWithinItsRange) {
+  auto* volume = Obj("Volume")->GetComponent<Slider>();
+  volume->wholeNumbers = true;
+  const glm::vec4 r = *ui.ScreenRectOf(*Obj("Volume"));
+  PointerDown({r.x + r.z * 0.8f, r.y + r.w / 2});
+  EXPECT_FLOAT_EQ(volume->value(), 8);
+  Tick([&](input::InputState& in) { in.InjectMouseMove({r.x + r.z * 0.31f, r.y + 300}); });
+  EXPECT_FLOAT_EQ(volume->value(), 3) << "the drag keeps going off the bar, rounded to whole numbers";
+  Tick([&](input::InputState& in) { in.InjectMouseMove({r.x - 500, r.y}); });
+  EXPECT_FLOAT_EQ(volume->value(), 0);
+  PointerUp({r.x + r.z, r.y});
+  Tick([&](input::InputState& in) { in.InjectMouseMove({r.x + r.z * 0.5f, r.y + r.w / 2}); });
+  EXPECT_FLOAT_EQ(volume->value(), 0) << "released: moving no longer drags";
+}
+
+TEST_F(Bars, DisplayBarsIgnoreThePointer) {
+  auto* bar = Obj("loadingBar")->GetComponent<Slider>();
+  bar->SetValue(20);
+  const glm::vec4 r = *ui.ScreenRectOf(*Obj("loadingBar"));
+  ClickAt({r.x + r.z * 0.9f, r.y + r.w / 2});
+  EXPECT_FLOAT_EQ(bar->value(), 20);
+  EXPECT_TRUE(bar->wholeNumbers);
+  EXPECT_FLOAT_EQ(bar->maxValue, 112);
+}
+
+TEST_F(Bars, ToggleFlipsOnClickAnywhereOnItsRow) {
+  auto* t = Obj("Vibration")->GetComponent<Toggle>();
+  std::vector<bool> seen;
+  t->onValueChanged.Add([&seen](bool on) { seen.push_back(on); });
+  const glm::vec4 r = *ui.ScreenRectOf(*Obj("Vibration"));
+  ClickAt({r.x + 40, r.y + r.w / 2});  // on the label
+  ClickAt({r.x + r.z - 40, r.y + r.w / 2});  // on the switch
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  t->interactable = false;
+  ClickAt({r.x + 40, r.y + r.w / 2});
+  EXPECT_FALSE(t->isOn);
+}
+
+}  // namespace
+}  // namespace mud::ui::test
