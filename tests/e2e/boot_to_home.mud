@@ -1,5 +1,6 @@
 # A fresh start goes boot → splash → Home, writing the first-start defaults on the way.
 wait-until scene Home timeout 20
+wait 0.1
 expect pref int FirstPlay 1
 expect pref str Quality "High"
 expect pref str Controls "TouchScreen"
