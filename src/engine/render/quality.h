@@ -1,0 +1,30 @@
+// The six renderer quality levels the game selects by index (0 = lowest cost, 5 = best look).
+// Each level changes real per-frame costs; the table lives in quality.cpp and is documented there.
+// Plain data, no GL: settings screens and tests read it headless.
+#pragma once
+
+namespace mud {
+
+struct QualitySettings {
+  const char* name;
+  int shadowMapSizePx;             // 0 turns sun shadows off (and skips the shadow pass)
+  float shadowRangeM;              // half-size of the shadowed square around the view
+  int shadowFilterTaps;            // 1 = hardware 2x2 compare, 4 = four filtered taps (softer edges)
+  float drawDistanceM;             // far plane; fog is pulled in to end just before it
+  float detailDistanceM;           // small props (bounding radius under kDetailRadiusM) vanish beyond this
+  int particleBudget;              // particles drawn per frame over all systems
+  float particleMaxScreenFraction; // largest particle quad, as a fraction of the viewport height
+  int msaaSamples;                 // 0 = no multisampling
+  float renderScale;               // 3D resolution relative to the drawable; the UI stays at full size
+  bool skyClouds;                  // procedural cloud layer in the sky pass
+};
+
+constexpr int kQualityLevelCount = 6;
+// Props smaller than this (bounding radius) are culled at the detail distance.
+constexpr float kDetailRadiusM = 2.5f;
+
+// The level for an index; out-of-range indices clamp to the nearest level.
+const QualitySettings& QualityLevel(int index);
+int ClampQualityIndex(int index);
+
+}  // namespace mud

@@ -1,0 +1,73 @@
+// The OpenGL 3.3 renderer: owns GPU meshes and textures and draws one FrameDescription per call
+// through a fixed frame graph: shadow -> opaque -> sky -> particles -> (resolve) -> bloom ->
+// composite -> UI -> present. Each pass sets the GL state it needs and leaves the baseline behind.
+// GL appears only in the .cpp files. Must not depend on the object core, the window or game code;
+// it needs a current GL 3.3 core context (mud::Window makes one).
+#pragma once
+#include "engine/render/frame.h"
+#include "engine/render/handles.h"
+#include "engine/render/image.h"
+#include "engine/render/meshgen.h"
+#include "engine/render/quality.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mud {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int instancesDrawn = 0;      // opaque pass, after culling
+  int instancesCulled = 0;     // by frustum, draw distance or detail distance
+  int shadowCastersDrawn = 0;
+  long long trianglesDrawn = 0;  // opaque pass
+  int particlesDrawn = 0;
+  int particlesDropped = 0;    // over the quality level's budget
+  glm::ivec2 sceneSizePx{0};   // 3D resolution after the render scale
+};
+
+class Renderer {
+public:
+  // Null (with a log line, and `error` set) when shaders or framebuffers cannot be made.
+  static std::unique_ptr<Renderer> Create(std::string* error = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  MeshHandle CreateMesh(const MeshData& mesh);
+  void DestroyMesh(MeshHandle mesh);  // stale or null handles are ignored
+  bool IsValid(MeshHandle mesh) const;
+  Bounds MeshBounds(MeshHandle mesh) const;
+
+  // RGBA8, row 0 at the top; for UI images.
+  TextureHandle CreateTexture(int width, int height, const uint8_t* rgba, bool smooth = true);
+  void DestroyTexture(TextureHandle texture);
+  bool IsValid(TextureHandle texture) const;
+
+  // Applies the level at once (framebuffers and shadow map are rebuilt here, not mid-frame).
+  void SetQuality(int level);
+  int Quality() const;
+  const QualitySettings& QualityTable() const;
+  void SetBloomEnabled(bool enabled);
+  bool BloomEnabled() const;
+
+  // Draws the frame into the drawable (framebuffer 0) of the given size; SwapBuffers is the
+  // window's job. The finished image stays readable through ReadPixels until the next Render.
+  void Render(const FrameDescription& frame, glm::ivec2 drawableSizePx);
+  RenderStats LastStats() const;
+  // Blocks until the GPU has finished the submitted work (benchmarks and tests time real frames).
+  void Finish() const;
+
+  Image ReadPixels() const;
+  bool SavePng(const std::string& path) const;
+
+private:
+  Renderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mud

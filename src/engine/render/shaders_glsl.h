@@ -1,0 +1,346 @@
+// GLSL 3.30 sources for the renderer's passes. Internal to the render module (included by
+// renderer.cpp only). Lighting is done in display space on purpose: the stylised vertex colours are
+// authored as they should look under a neutral sun.
+#pragma once
+
+namespace mud::glsl {
+
+// ---- Opaque meshes (instanced) -----------------------------------------------------------------
+inline constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aTint;
+uniform mat4 uViewProj;
+uniform mat4 uShadowViewProj;
+uniform float uShadowNormalBias;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vShadow;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  // Cofactor matrix: the normal matrix up to scale, without an inverse per vertex.
+  vec3 n = cross(m[1], m[2]) * aNormal.x + cross(m[2], m[0]) * aNormal.y + cross(m[0], m[1]) * aNormal.z;
+  n = normalize(n);
+  vWorld = world.xyz;
+  vNormal = n;
+  vColor = vec4(aColor.rgb * aTint.rgb, aColor.a);
+  // Offsetting along the normal before the lookup keeps sloped ground free of shadow acne.
+  vShadow = (uShadowViewProj * vec4(world.xyz + n * uShadowNormalBias, 1.0)).xyz * 0.5 + 0.5;
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vShadow;
+uniform vec3 uCameraPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uFogColor;
+uniform vec3 uFogSunColor;
+uniform vec2 uFog;  // start, 1 / (end - start)
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowTaps;  // 0 none, 1 or 4
+uniform vec2 uShadowTexel;
+out vec4 oColor;
+
+float SunVisibility() {
+  if (uShadowTaps == 0) return 1.0;
+  vec3 p = vShadow;
+  vec2 edge = abs(p.xy - 0.5) * 2.0;
+  float fade = smoothstep(0.82, 1.0, max(edge.x, edge.y));
+  if (fade >= 1.0 || p.z >= 1.0) return 1.0;
+  float s;
+  if (uShadowTaps == 1) {
+    s = texture(uShadowMap, p);
+  } else {
+    vec2 o = uShadowTexel * 0.8;
+    s = 0.25 * (texture(uShadowMap, p + vec3(-o.x, -o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, -o.y, 0.0)) +
+                texture(uShadowMap, p + vec3(-o.x, o.y, 0.0)) + texture(uShadowMap, p + vec3(o.x, o.y, 0.0)));
+  }
+  return mix(s, 1.0, fade);
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 albedo = vColor.rgb;
+  vec3 toCamera = uCameraPos - vWorld;
+  float dist = length(toCamera);
+  vec3 v = toCamera / max(dist, 1e-4);
+  vec3 color;
+  if (vColor.a < 0.5) {
+    color = albedo * 1.8;  // self-lit: past the bloom threshold on purpose
+  } else {
+    float ndl = dot(n, uSunDir);
+    float visible = ndl > 0.0 ? SunVisibility() : 0.0;
+    float sun = max(ndl, 0.0) * visible;
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    color = albedo * (ambient + uSunColor * sun);
+    if (vColor.a < 0.875) {
+      vec3 h = normalize(uSunDir + v);
+      float spec = pow(max(dot(n, h), 0.0), 64.0) * visible;
+      float fresnel = 0.05 + 0.45 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+      vec3 r = reflect(-v, n);
+      vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(r.y, 0.0, 1.0));
+      color = mix(color, sky, fresnel) + uSunColor * spec * 0.8;
+    }
+  }
+  float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
+  f = f * (2.0 - f);
+  float sunward = pow(max(dot(-v, uSunDir), 0.0), 6.0);
+  vec3 fog = mix(uFogColor, uFogSunColor, sunward);
+  oColor = vec4(mix(color, fog, f), 1.0);
+}
+)";
+
+// ---- Shadow casters (depth only) ---------------------------------------------------------------
+inline constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// ---- Full-screen triangle shared by sky and post passes ----------------------------------------
+inline constexpr const char* kFullscreenVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+out vec3 vRay;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  // Points on the far plane are affine in screen space, so the ray interpolates exactly.
+  vec4 h = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = h.xyz / h.w - uCameraPos;
+  gl_Position = vec4(p, 1.0, 1.0);  // at the far plane: only pixels nothing else covered
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uFogColor;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uClouds;
+uniform float uCloudCover;
+uniform float uTime;
+out vec4 oColor;
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0)), f.x), f.y);
+}
+
+void main() {
+  vec3 d = normalize(vRay);
+  float h = d.y;
+  vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(h, 0.0, 1.0), 0.5));
+  // The horizon melts into the fog colour, which is also where distant ground fades to.
+  sky = mix(sky, uFogColor, exp(-max(h, 0.0) * 14.0) * 0.6);
+  sky = mix(sky, uFogColor, clamp(-h * 6.0, 0.0, 1.0));
+  float sd = max(dot(d, uSunDir), 0.0);
+  if (uClouds == 1 && h > 0.01) {
+    vec2 p = d.xz / (h + 0.1) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
+    float n = Noise(p) * 0.55 + Noise(p * 2.2 + 7.1) * 0.3 + Noise(p * 4.7 + 3.7) * 0.15;
+    float cover = mix(0.78, 0.38, uCloudCover);
+    float c = smoothstep(cover, cover + 0.2, n) * smoothstep(0.01, 0.16, h);
+    vec3 shade = mix(uSkyHorizon * 0.75 + 0.18, vec3(1.0), smoothstep(cover, cover + 0.45, n));
+    vec3 cloud = shade + uSunColor * pow(sd, 5.0) * 0.25;
+    sky = mix(sky, cloud, c * 0.9);
+  }
+  vec3 sun = uSunColor * (smoothstep(0.99935, 0.99965, sd) * 1.2 + pow(sd, 40.0) * 0.35 + pow(sd, 5.0) * 0.08);
+  oColor = vec4(sky + sun, 1.0);
+}
+)";
+
+// ---- Particles (instanced camera-facing quads) -------------------------------------------------
+inline constexpr const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec4 aCenterSize;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aRotationShape;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform float uMaxSizePerDepth;  // caps the quad's share of the screen
+out vec2 vUv;
+out vec4 vColor;
+flat out float vShape;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vec4 vp = uView * vec4(aCenterSize.xyz, 1.0);
+  float depth = max(-vp.z, 0.01);
+  float size = min(aCenterSize.w, uMaxSizePerDepth * depth);
+  float c = cos(aRotationShape.x);
+  float s = sin(aRotationShape.x);
+  vp.xy += vec2(corner.x * c - corner.y * s, corner.x * s + corner.y * c) * size * 0.5;
+  gl_Position = uProj * vp;
+  vUv = corner;
+  // Particles right at the lens would fill the screen: fade them out instead.
+  float nearFade = clamp((depth - 0.6) / 1.6, 0.0, 1.0);
+  float flip = aRotationShape.y > 0.5 ? 0.55 + 0.45 * abs(cos(aRotationShape.x * 1.7)) : 1.0;
+  vColor = vec4(aColor.rgb * flip, aColor.a * nearFade);
+  vShape = aRotationShape.y;
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in float vShape;
+out vec4 oColor;
+void main() {
+  float a = 1.0;
+  if (vShape < 0.5) {
+    float r = clamp(1.0 - dot(vUv, vUv), 0.0, 1.0);
+    a = r * r;
+  }
+  a *= vColor.a;
+  if (a < 0.004) discard;
+  oColor = vec4(vColor.rgb, a);
+}
+)";
+
+// ---- Bloom -------------------------------------------------------------------------------------
+inline constexpr const char* kBrightFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uSourceTexel;
+uniform float uThreshold;
+out vec4 oColor;
+void main() {
+  // Four bilinear taps average a 4x4 block: a quarter-size target sees every source pixel.
+  vec2 o = uSourceTexel;
+  vec3 c = 0.25 * (texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
+                   texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb);
+  float l = max(c.r, max(c.g, c.b));
+  float knee = 0.12;
+  float soft = clamp(l - uThreshold + knee, 0.0, 2.0 * knee);
+  soft = soft * soft / (4.0 * knee);
+  float weight = max(soft, l - uThreshold) / max(l, 1e-4);
+  oColor = vec4(c * weight, 1.0);
+}
+)";
+
+inline constexpr const char* kDownsampleFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uSourceTexel;
+out vec4 oColor;
+void main() {
+  vec2 o = uSourceTexel;
+  oColor = 0.25 * (texture(uSource, vUv + vec2(-o.x, -o.y)) + texture(uSource, vUv + vec2(o.x, -o.y)) +
+                   texture(uSource, vUv + vec2(-o.x, o.y)) + texture(uSource, vUv + vec2(o.x, o.y)));
+}
+)";
+
+inline constexpr const char* kBlurFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;  // one texel along the blur direction
+out vec4 oColor;
+void main() {
+  // Nine-tap Gaussian in five bilinear fetches.
+  vec3 c = texture(uSource, vUv).rgb * 0.2270270;
+  c += texture(uSource, vUv + uStep * 1.3846154).rgb * 0.3162162;
+  c += texture(uSource, vUv - uStep * 1.3846154).rgb * 0.3162162;
+  c += texture(uSource, vUv + uStep * 3.2307692).rgb * 0.0702703;
+  c += texture(uSource, vUv - uStep * 3.2307692).rgb * 0.0702703;
+  oColor = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kCompositeFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform sampler2D uBloomNear;
+uniform sampler2D uBloomWide;
+uniform float uBloom;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uScene, vUv).rgb;
+  if (uBloom > 0.0) {
+    c += (texture(uBloomNear, vUv).rgb * 0.7 + texture(uBloomWide, vUv).rgb * 0.8) * uBloom;
+  }
+  // A little extra saturation and a faint vignette: the finished look, kept subtle.
+  float luma = dot(c, vec3(0.299, 0.587, 0.114));
+  c = mix(vec3(luma), c, 1.08);
+  vec2 q = (vUv - 0.5) * 1.414;
+  float r = dot(q, q);
+  c *= 1.0 - 0.16 * r * r;
+  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+// ---- UI ----------------------------------------------------------------------------------------
+inline constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uViewport;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition.x / uViewport.x * 2.0 - 1.0, 1.0 - aPosition.y / uViewport.y * 2.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uMode;  // 0 solid, 1 texture, 2 distance-field glyphs
+uniform float uEdge;
+uniform float uSoftness;
+out vec4 oColor;
+void main() {
+  if (uMode == 2) {
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d) * 0.7, 0.002) + uSoftness;
+    oColor = vec4(vColor.rgb, vColor.a * smoothstep(uEdge - w, uEdge + w, d));
+  } else if (uMode == 1) {
+    oColor = vColor * texture(uTexture, vUv);
+  } else {
+    oColor = vColor;
+  }
+}
+)";
+
+}  // namespace mud::glsl

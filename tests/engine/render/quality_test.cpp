@@ -1,0 +1,37 @@
+#include "engine/render/quality.h"
+
+#include <gtest/gtest.h>
+
+namespace mud {
+namespace {
+
+// Each step up must cost at least as much as the one below on every axis, and the ends must
+// differ in the expensive features, or the settings screen would offer choices that do nothing.
+TEST(Quality, LevelsRiseInCostOnEveryAxis) {
+  for (int i = 1; i < kQualityLevelCount; ++i) {
+    const QualitySettings& lo = QualityLevel(i - 1);
+    const QualitySettings& hi = QualityLevel(i);
+    SCOPED_TRACE(hi.name);
+    EXPECT_GE(hi.shadowMapSizePx, lo.shadowMapSizePx);
+    EXPECT_GT(hi.drawDistanceM, lo.drawDistanceM);
+    EXPECT_GE(hi.detailDistanceM, lo.detailDistanceM);
+    EXPECT_GT(hi.particleBudget, lo.particleBudget);
+    EXPECT_GE(hi.msaaSamples, lo.msaaSamples);
+    EXPECT_GE(hi.renderScale, lo.renderScale);
+    EXPECT_LE(hi.detailDistanceM, hi.drawDistanceM);
+  }
+  EXPECT_EQ(QualityLevel(0).shadowMapSizePx, 0);
+  EXPECT_LT(QualityLevel(0).renderScale, 1.0f);
+  EXPECT_GT(QualityLevel(2).shadowMapSizePx, 0);
+  EXPECT_GT(QualityLevel(5).msaaSamples, 0);
+  EXPECT_GT(QualityLevel(5).shadowMapSizePx, QualityLevel(2).shadowMapSizePx);
+}
+
+TEST(Quality, OutOfRangeIndicesClamp) {
+  EXPECT_EQ(&QualityLevel(-3), &QualityLevel(0));
+  EXPECT_EQ(&QualityLevel(6), &QualityLevel(5));
+  EXPECT_EQ(ClampQualityIndex(99), 5);
+}
+
+}  // namespace
+}  // namespace mud

@@ -1,0 +1,278 @@
+// Renders the showcase scene through a real GL context (SDL's offscreen driver with Mesa when
+// there is no display) and checks pixels where the scene and the HUD put known things.
+#include "engine/core/log.h"
+#include "engine/platform/window.h"
+#include "engine/render/font.h"
+#include "engine/render/renderer.h"
+#include "engine/render/showcase.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace mud {
+namespace {
+
+constexpr glm::ivec2 kSize{1280, 720};
+
+float Luma(glm::vec4 c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+float MeanLuma(const Image& img) {
+  double sum = 0.0;
+  for (int y = 0; y < img.height; y += 2)
+    for (int x = 0; x < img.width; x += 2) sum += Luma(img.At(x, y));
+  return static_cast<float>(sum / ((img.width / 2) * (img.height / 2)));
+}
+
+// Distance from a colour to the segment between two colours.
+float DistanceToSegment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+  const glm::vec3 ab = b - a;
+  const float t = glm::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+  return glm::length(p - (a + ab * t));
+}
+
+class RendererGlTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions options;
+    options.hidden = true;
+    options.vsync = false;
+    options.widthPx = kSize.x;
+    options.heightPx = kSize.y;
+    window_ = Window::Create(options, &skipReason_).release();
+    if (!window_) return;
+    renderer_ = Renderer::Create(&skipReason_).release();
+    if (!renderer_) return;
+    fonts_ = FontSet::LoadDefault().release();
+    showcase_ = new Showcase(*renderer_, fonts_);
+    for (int i = 0; i < 90; ++i) showcase_->Update(1.0f / 60.0f);  // dust trails and confetti in the air
+  }
+  static void TearDownTestSuite() {
+    delete showcase_;
+    delete renderer_;
+    delete fonts_;
+    delete window_;
+    showcase_ = nullptr;
+    renderer_ = nullptr;
+    fonts_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!renderer_) GTEST_SKIP() << "no GL context: " << skipReason_;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+
+  static Image Draw(int quality, bool bloom, const std::string& png = "") {
+    renderer_->SetQuality(quality);
+    renderer_->SetBloomEnabled(bloom);
+    renderer_->Render(showcase_->Frame(glm::vec2(kSize)), kSize);
+    if (!png.empty()) {
+      const std::string path = ::testing::TempDir() + png;
+      EXPECT_TRUE(renderer_->SavePng(path));
+      RecordProperty(png, path);
+    }
+    return renderer_->ReadPixels();
+  }
+
+  static Window* window_;
+  static Renderer* renderer_;
+  static FontSet* fonts_;
+  static Showcase* showcase_;
+  static std::string skipReason_;
+};
+Window* RendererGlTest::window_ = nullptr;
+Renderer* RendererGlTest::renderer_ = nullptr;
+FontSet* RendererGlTest::fonts_ = nullptr;
+Showcase* RendererGlTest::showcase_ = nullptr;
+std::string RendererGlTest::skipReason_;
+
+TEST_F(RendererGlTest, SkyFillsTheTopOfTheView) {
+  Draw(2, false, "render_scene_q2.png");
+  // The same scene with the camera tipped up: everything above the horizon line is sky.
+  FrameDescription frame = showcase_->Frame(glm::vec2(kSize));
+  frame.camera.rotation = frame.camera.rotation * glm::angleAxis(glm::radians(28.0f), glm::vec3(1, 0, 0));
+  renderer_->Render(frame, kSize);
+  const Image img = renderer_->ReadPixels();
+  ASSERT_TRUE(renderer_->SavePng(::testing::TempDir() + "render_sky_q2.png"));
+  ASSERT_EQ(img.width, kSize.x);
+  ASSERT_EQ(img.height, kSize.y);
+  const Environment& env = frame.environment;
+  // Along the top row, clear of the HUD: sky colours between horizon and zenith, and bluer
+  // higher up.
+  for (int x = 320; x < 1000; x += 40) {
+    const glm::vec3 top(img.At(x, 3));
+    EXPECT_LT(DistanceToSegment(top, env.skyHorizonColor, env.skyTopColor), 0.12f) << "x=" << x;
+    EXPECT_GT(top.b, top.r + 0.15f) << "x=" << x;
+  }
+  EXPECT_GT(img.At(640, 3).b - img.At(640, 3).r, img.At(640, 300).b - img.At(640, 300).r);
+}
+
+// WorldToScreen is what the game uses to put markers over cars: it must land where the renderer
+// actually draws them, at every render scale.
+TEST_F(RendererGlTest, WorldToScreenFindsTheHeroCarOnScreen) {
+  for (int quality : {0, 2, 5}) {
+    const Image img = Draw(quality, false);
+    const FrameDescription& frame = showcase_->Frame(glm::vec2(kSize));
+    // The middle of the tail panel, between the lamps.
+    const glm::vec3 tail(showcase_->HeroCarMatrix() * glm::vec4(0.0f, 0.6f, showcase_->HeroCarLengthM() * 0.5f, 1.0f));
+    const ScreenPoint p = WorldToScreen(frame.camera, glm::vec2(kSize), tail);
+    ASSERT_TRUE(p.onScreen) << "quality " << quality;
+    const glm::vec4 c = img.At(static_cast<int>(p.pixel.x), static_cast<int>(p.pixel.y));
+    // The hero is painted red.
+    EXPECT_GT(c.r, c.g + 0.25f) << "quality " << quality << " at " << p.pixel.x << "," << p.pixel.y;
+    EXPECT_GT(c.r, c.b + 0.25f) << "quality " << quality;
+  }
+}
+
+TEST_F(RendererGlTest, HudPanelTextAndBarAreDrawn) {
+  if (!fonts_) GTEST_SKIP() << "no UI font";
+  const Image img = Draw(2, false, "render_hud_q2.png");
+  const ShowcaseHud& hud = showcase_->Hud();
+  int ink = 0, area = 0;
+  for (int y = static_cast<int>(hud.panelText.y); y < hud.panelText.Bottom(); ++y) {
+    for (int x = static_cast<int>(hud.panelText.x); x < hud.panelText.Right(); ++x) {
+      const glm::vec4 c = img.At(x, y);
+      ink += std::min({c.r, c.g, c.b}) > 0.85f;
+      ++area;
+    }
+  }
+  EXPECT_GT(ink, area / 20) << "white text pixels inside the lap text box";
+  // The panel right of the text is plain panel colour: no stray ink.
+  const int px = static_cast<int>(hud.panel.Right() - 12), py = static_cast<int>(hud.panel.y + hud.panel.h * 0.5f);
+  for (int dy = -10; dy <= 10; dy += 5) {
+    const glm::vec4 c = img.At(px, py + dy);
+    EXPECT_LT(glm::length(glm::vec3(c) - glm::vec3(hud.panelColor)), 0.05f);
+  }
+  // The bar: bright cyan-blue fill over its left part, the dark track beyond it.
+  const int barY = static_cast<int>(hud.barFill.y + hud.barFill.h * 0.5f);
+  const glm::vec4 fill = img.At(static_cast<int>(hud.barFill.x + hud.barFill.w * 0.4f), barY);
+  const glm::vec4 track = img.At(static_cast<int>(hud.barTrack.Right() - 12), barY);
+  EXPECT_GT(fill.b, 0.8f);
+  EXPECT_GT(fill.b, fill.r + 0.3f);
+  EXPECT_LT(Luma(track), Luma(fill) - 0.25f);
+}
+
+TEST_F(RendererGlTest, BloomBrightensTheTopLevel) {
+  const Image off = Draw(5, false, "render_q5_nobloom.png");
+  const Image on = Draw(5, true, "render_q5_bloom.png");
+  const float lumaOff = MeanLuma(off), lumaOn = MeanLuma(on);
+  EXPECT_GT(lumaOn, lumaOff + 0.004f);
+  // Glow spreads around bright spots: somewhere a pixel got much brighter.
+  float biggest = 0.0f;
+  for (int y = 0; y < on.height; y += 3)
+    for (int x = 0; x < on.width; x += 3) biggest = std::max(biggest, Luma(on.At(x, y)) - Luma(off.At(x, y)));
+  EXPECT_GT(biggest, 0.08f);
+}
+
+// Every level renders cleanly, and the level's knobs show up in what was drawn.
+TEST_F(RendererGlTest, QualityLevelsChangeWhatIsDrawn) {
+  RenderStats stats[kQualityLevelCount];
+  for (int q = 0; q < kQualityLevelCount; ++q) {
+    Draw(q, q == 5, "render_q" + std::to_string(q) + ".png");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "quality " << q;
+    stats[q] = renderer_->LastStats();
+    const QualitySettings& s = QualityLevel(q);
+    EXPECT_EQ(stats[q].sceneSizePx.y, static_cast<int>(kSize.y * s.renderScale + 0.5f));
+    EXPECT_EQ(stats[q].shadowCastersDrawn > 0, s.shadowMapSizePx > 0) << "quality " << q;
+    EXPECT_LE(stats[q].particlesDrawn, s.particleBudget);
+    EXPECT_GT(stats[q].particlesDrawn, 0);
+    EXPECT_GT(stats[q].instancesDrawn, 50);
+  }
+  EXPECT_GT(stats[0].instancesCulled, stats[5].instancesCulled);  // shorter draw and detail distances
+  EXPECT_GT(stats[0].particlesDropped, 0);                         // over the low budget
+}
+
+TEST_F(RendererGlTest, PassesLeaveNoStateBehind) {
+  Draw(5, true);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+  GLint program = -1, fbo = -1, vao = -1, texture = -1;
+  GLboolean depthMask = GL_FALSE;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  EXPECT_EQ(program, 0);
+  EXPECT_EQ(fbo, 0);
+  EXPECT_EQ(vao, 0);
+  EXPECT_EQ(texture, 0);
+  EXPECT_EQ(depthMask, GL_TRUE);
+}
+
+TEST_F(RendererGlTest, StaleMeshHandlesAreIgnored) {
+  const MeshHandle first = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({1, 1, 1})));
+  ASSERT_TRUE(renderer_->IsValid(first));
+  EXPECT_NEAR(renderer_->MeshBounds(first).Size().x, 1.0f, 1e-5f);
+  renderer_->DestroyMesh(first);
+  EXPECT_FALSE(renderer_->IsValid(first));
+  const MeshHandle second = renderer_->CreateMesh(BuildBox({2, 2, 2}, Matte({1, 1, 1})));
+  EXPECT_EQ(second.index, first.index);  // the slot is reused...
+  EXPECT_FALSE(renderer_->IsValid(first));  // ...but the old handle stays dead
+  renderer_->DestroyMesh(first);            // and destroying through it does nothing
+  EXPECT_TRUE(renderer_->IsValid(second));
+
+  FrameDescription frame;
+  frame.camera.positionWorld = {0, 0, 5};
+  frame.meshes.push_back({first, glm::mat4(1.0f), glm::vec3(1.0f), true});
+  frame.meshes.push_back({second, glm::mat4(1.0f), glm::vec3(1.0f), true});
+  frame.meshes.push_back({MeshHandle{}, glm::mat4(1.0f), glm::vec3(1.0f), true});
+  renderer_->SetQuality(2);
+  renderer_->Render(frame, {320, 180});
+  EXPECT_EQ(renderer_->LastStats().instancesDrawn, 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  renderer_->DestroyMesh(second);
+
+  Log::SetQuiet(true);
+  MeshData broken = BuildBox({1, 1, 1}, Matte({1, 1, 1}));
+  broken.indices.push_back(9999);
+  EXPECT_TRUE(renderer_->CreateMesh(broken).IsNull());
+  EXPECT_TRUE(renderer_->CreateMesh(MeshData{}).IsNull());
+  Log::SetQuiet(false);
+}
+
+TEST_F(RendererGlTest, FollowsTheDrawableSize) {
+  FrameDescription frame;
+  renderer_->SetQuality(0);  // render scale below one: the output must still be full size
+  renderer_->Render(frame, {400, 300});
+  const Image small = renderer_->ReadPixels();
+  EXPECT_EQ(small.width, 400);
+  EXPECT_EQ(small.height, 300);
+  EXPECT_EQ(renderer_->LastStats().sceneSizePx, glm::ivec2(240, 180));
+  // Nothing but sky: the top is bluer than the horizon band.
+  EXPECT_GT(small.At(200, 5).b - small.At(200, 5).r, small.At(200, 160).b - small.At(200, 160).r);
+}
+
+TEST_F(RendererGlTest, TexturedUiQuadShowsTheImage) {
+  const uint8_t checker[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const TextureHandle tex = renderer_->CreateTexture(2, 2, checker, false);
+  ASSERT_TRUE(renderer_->IsValid(tex));
+  UiDrawList ui;
+  ui.Clear({200, 200});
+  ui.Image({0, 0, 200, 200}, tex);
+  FrameDescription frame;
+  frame.ui = &ui;
+  renderer_->Render(frame, {200, 200});
+  const Image img = renderer_->ReadPixels();
+  EXPECT_NEAR(glm::length(glm::vec3(img.At(50, 50)) - glm::vec3(1, 0, 0)), 0.0f, 0.02f);
+  EXPECT_NEAR(glm::length(glm::vec3(img.At(150, 50)) - glm::vec3(0, 1, 0)), 0.0f, 0.02f);
+  EXPECT_NEAR(glm::length(glm::vec3(img.At(50, 150)) - glm::vec3(0, 0, 1)), 0.0f, 0.02f);
+  renderer_->DestroyTexture(tex);
+  EXPECT_FALSE(renderer_->IsValid(tex));
+  renderer_->Render(frame, {200, 200});  // the list still names the dead texture: it is skipped
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace mud

@@ -1,0 +1,137 @@
+#include "engine/render/ui_draw_list.h"
+
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+
+namespace mud {
+namespace {
+
+glm::vec4 Unpack(uint32_t c) {
+  return glm::vec4(c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24) / 255.0f;
+}
+
+bool SameRect(const UiRect& a, const UiRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+TEST(UiDrawList, ClipStackIntersectsRestoresAndTagsCommands) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  EXPECT_TRUE(SameRect(list.CurrentClip(), {0, 0, 800, 600}));
+  list.Rect({10, 10, 50, 50}, {1, 0, 0, 1});
+  list.PushClipRect({100, 100, 300, 300});
+  list.PushClipRect({50, 200, 200, 400});  // intersects with the outer one
+  EXPECT_TRUE(SameRect(list.CurrentClip(), {100, 200, 150, 200}));
+  list.Rect({120, 220, 10, 10}, {0, 1, 0, 1});
+  list.PushClipRect({0, 0, 20, 20}, false);  // a replacing clip (tooltips, popups)
+  EXPECT_TRUE(SameRect(list.CurrentClip(), {0, 0, 20, 20}));
+  list.PopClipRect();
+  list.PopClipRect();
+  list.Rect({120, 120, 10, 10}, {0, 0, 1, 1});
+  list.PopClipRect();
+  list.Rect({0, 0, 5, 5}, {1, 1, 1, 1});
+  ASSERT_EQ(list.Commands().size(), 4u);  // a new command whenever the clip changes, none empty
+  EXPECT_TRUE(SameRect(list.Commands()[0].clip, {0, 0, 800, 600}));
+  EXPECT_TRUE(SameRect(list.Commands()[1].clip, {100, 200, 150, 200}));
+  EXPECT_TRUE(SameRect(list.Commands()[2].clip, {100, 100, 300, 300}));
+  EXPECT_TRUE(SameRect(list.Commands()[3].clip, {0, 0, 800, 600}));
+  for (const UiDrawCmd& c : list.Commands()) EXPECT_EQ(c.indexCount, 6u);
+}
+
+TEST(UiDrawList, DisjointClipsGiveAnEmptyRectAndUnbalancedPopIsHarmless) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  list.PushClipRect({0, 0, 10, 10});
+  list.PushClipRect({50, 50, 10, 10});
+  EXPECT_EQ(list.CurrentClip().w, 0.0f);
+  list.PopClipRect();
+  list.PopClipRect();
+  Log::SetQuiet(true);
+  list.PopClipRect();
+  Log::SetQuiet(false);
+  EXPECT_TRUE(SameRect(list.CurrentClip(), {0, 0, 800, 600}));
+}
+
+TEST(UiDrawList, ConsecutiveShapesShareOneCommand) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  list.Rect({0, 0, 10, 10}, {1, 0, 0, 1});
+  list.RoundedRect({20, 0, 40, 20}, 6, {0, 1, 0, 1});
+  list.GradientRect({0, 30, 40, 20}, {1, 1, 1, 1}, {0, 0, 0, 1}, 4);
+  list.RectOutline({0, 60, 40, 20}, 4, 2, {1, 1, 1, 1});
+  ASSERT_EQ(list.Commands().size(), 1u);
+  EXPECT_EQ(list.Commands()[0].indexCount, list.Indices().size());
+  for (uint32_t i : list.Indices()) ASSERT_LT(i, list.Vertices().size());
+}
+
+TEST(UiDrawList, RoundedRectStaysInsideItsRectWithASoftEdge) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  const UiRect r{100, 100, 200, 60};
+  list.RoundedRect(r, 20, {0.2f, 0.4f, 0.6f, 1.0f});
+  int opaque = 0, fringe = 0;
+  for (const UiVertex& v : list.Vertices()) {
+    EXPECT_GE(v.positionPx.x, r.x - 0.6f);
+    EXPECT_LE(v.positionPx.x, r.Right() + 0.6f);
+    EXPECT_GE(v.positionPx.y, r.y - 0.6f);
+    EXPECT_LE(v.positionPx.y, r.Bottom() + 0.6f);
+    const float a = Unpack(v.rgba).a;
+    if (a == 1.0f) {
+      ++opaque;
+      // Corners are cut: no opaque vertex sits in the corner square outside the arc.
+      const float dx = std::max({r.x + 20 - v.positionPx.x, v.positionPx.x - (r.Right() - 20), 0.0f});
+      const float dy = std::max({r.y + 20 - v.positionPx.y, v.positionPx.y - (r.Bottom() - 20), 0.0f});
+      EXPECT_LE(dx * dx + dy * dy, 20.0f * 20.0f + 1.0f);
+    } else {
+      EXPECT_EQ(a, 0.0f);
+      ++fringe;
+    }
+  }
+  EXPECT_EQ(opaque, fringe);
+  EXPECT_GT(opaque, 12);
+}
+
+TEST(UiDrawList, GradientRunsFromTopColourToBottomColour) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  const glm::vec4 top(1, 0, 0, 1), bottom(0, 0, 1, 0.5f);
+  list.GradientRect({0, 100, 50, 100}, top, bottom);
+  ASSERT_EQ(list.Vertices().size(), 4u);
+  for (const UiVertex& v : list.Vertices()) {
+    const glm::vec4 expected = v.positionPx.y < 150 ? top : bottom;
+    EXPECT_NEAR(glm::length(Unpack(v.rgba) - expected), 0.0f, 0.01f);
+  }
+}
+
+TEST(UiDrawList, NothingToDrawAddsNothing) {
+  UiDrawList list;  // no fonts
+  list.Clear({800, 600});
+  list.Rect({0, 0, 0, 10}, {1, 1, 1, 1});
+  list.Rect({0, 0, 10, 10}, {1, 1, 1, 0});
+  list.RoundedRect({0, 0, -5, 10}, 3, {1, 1, 1, 1});
+  list.Image({0, 0, 10, 10}, TextureHandle{});
+  list.Text({0, 0, 100, 20}, "no font", TextStyle{});
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(list.MeasureText(20, "no font"), glm::vec2(0.0f));
+}
+
+TEST(UiDrawList, ImagesKeepTheirTextureAndUvs) {
+  UiDrawList list;
+  list.Clear({800, 600});
+  const TextureHandle a{1, 1}, b{2, 1};
+  list.Image({0, 0, 10, 10}, a, glm::vec4(1), {0.25f, 0.5f, 0.75f, 1.0f});
+  list.Image({10, 0, 10, 10}, a);
+  list.Image({20, 0, 10, 10}, b);
+  ASSERT_EQ(list.Commands().size(), 2u);
+  EXPECT_EQ(list.Commands()[0].texture, a);
+  EXPECT_EQ(list.Commands()[0].indexCount, 12u);
+  EXPECT_EQ(list.Commands()[1].texture, b);
+  EXPECT_EQ(list.Vertices()[0].uv, glm::vec2(0.25f, 0.5f));
+  EXPECT_EQ(list.Vertices()[2].uv, glm::vec2(0.75f, 1.0f));
+}
+
+}  // namespace
+}  // namespace mud
