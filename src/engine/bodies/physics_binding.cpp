@@ -1,0 +1,94 @@
+#include "engine/bodies/physics_binding.h"
+
+#include "engine/bodies/physics_scene.h"
+#include "engine/core/log.h"
+
+namespace mud::physics {
+namespace {
+// Pose changes below these are the float noise of writing a pose back, not code moving the object.
+constexpr float kMovedMeters = 1e-4f;
+constexpr float kTurnedDot = 1.0f - 1e-7f;
+}  // namespace
+
+PhysicsScene* PhysicsBinding::physicsScene() const { return PhysicsScene::Of(*this); }
+
+bool PhysicsBinding::isBound() const {
+  const PhysicsScene* ps = physicsScene();
+  return body_ && ps && ps->world().IsValid(body_);
+}
+
+void PhysicsBinding::OnEnable() {
+  if (!body_) Bind();
+}
+
+void PhysicsBinding::OnDisable() {
+  // A hidden object leaves the world; a wrapped body is its maker's business.
+  if (owned_ && !object().activeInHierarchy()) Unbind();
+}
+
+void PhysicsBinding::OnDestroy() { Unbind(); }
+
+void PhysicsBinding::Bind() {
+  if (body_) return;
+  PhysicsScene* ps = physicsScene();
+  if (!ps) return;
+  body_ = CreateBody(ps->world(), PackObjectId(object().id()));
+  owned_ = true;
+  if (!body_) {
+    Log::Line("physics: no body made for '" + object().Path() + "' (" + std::string(TypeName()) + ")");
+    return;
+  }
+  RememberPose();
+  ps->Register(*this);
+  OnBound(ps->world());
+}
+
+void PhysicsBinding::Unbind() {
+  PhysicsScene* ps = physicsScene();
+  if (ps) {
+    ps->Unregister(*this);
+    if (body_ && owned_) ps->world().Destroy(body_);
+  }
+  body_ = BodyId{};
+  owned_ = true;
+}
+
+void PhysicsBinding::Wrap(BodyId external) {
+  PhysicsScene* ps = physicsScene();
+  if (!ps || !ps->world().IsValid(external)) {
+    Log::Line("physics: '" + object().Path() + "' cannot wrap a body that is not in its scene's world");
+    return;
+  }
+  if (body_ == external) return;
+  Unbind();
+  body_ = external;
+  owned_ = false;
+  // The maker placed the body: the object goes where the body is.
+  PullPose(ps->world());
+  ps->Register(*this);
+  OnBound(ps->world());
+}
+
+void PhysicsBinding::RememberPose() {
+  lastPosition_ = object().transform().WorldPosition();
+  lastRotation_ = object().transform().WorldRotation();
+}
+
+void PhysicsBinding::PushPoseIfMoved(PhysicsWorld& world) {
+  const glm::vec3 p = object().transform().WorldPosition();
+  const glm::quat q = object().transform().WorldRotation();
+  const glm::vec3 d = p - lastPosition_;
+  if (glm::dot(d, d) > kMovedMeters * kMovedMeters || std::abs(glm::dot(q, lastRotation_)) < kTurnedDot) {
+    world.SetTransform(body_, p, glm::normalize(q));
+    lastPosition_ = p;
+    lastRotation_ = q;
+  }
+}
+
+void PhysicsBinding::PullPose(const PhysicsWorld& world) {
+  object().transform().SetWorldPosition(world.Position(body_));
+  object().transform().SetWorldRotation(world.Rotation(body_));
+  RememberPose();
+}
+
+}  // namespace mud::physics
