@@ -1,0 +1,410 @@
+#include "game/race/game_manager.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/bodies/rigid_body.h"
+#include "engine/core/log.h"
+#include "engine/platform/url_opener.h"
+#include "game/services/ad_seam.h"
+#include "game/services/design_events.h"
+#include "game/settings/audio_script.h"
+#include "game/settings/sound_settings.h"
+#include "game/shell/prefs.h"
+#include "game/shell/scene_load_routine.h"
+#include "game/shell/scene_names.h"
+#include "game/shell/store_keys.h"
+#include "packages/tween/tween.h"
+#include "packages/vehicle/vehicle_controller.h"
+
+namespace game {
+
+namespace {
+
+// Seconds the result figures take to type themselves in.
+constexpr float kFigureTweenSeconds = 2.5f;
+constexpr float kTimeTweenSeconds = 2.0f;
+// Coin draws; the upper bounds are excluded (500..799 and 300..499).
+constexpr int kBonusMin = 500, kBonusEnd = 800;
+constexpr int kEarningMin = 300, kEarningEnd = 500;
+// Every fifth level of a mode opens the next mode; every third offers the rating prompt.
+constexpr int kModeUnlockEvery = 5;
+constexpr int kRateUsEvery = 3;
+
+void Show(const mud::ObjectRef& object, bool shown) {
+  if (mud::Object* o = object.Get()) o->SetActive(shown);
+}
+
+void SetText(const mud::Ref<mud::ui::Text>& text, std::string value) {
+  if (mud::ui::Text* t = text.Get()) t->text = std::move(value);
+}
+
+// The whole part of a time or speed, cut towards zero; a value that is not finite reads 0.
+long long WholePart(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value > 9e15) return 9'000'000'000'000'000LL;
+  if (value < -9e15) return -9'000'000'000'000'000LL;
+  return static_cast<long long>(std::trunc(value));
+}
+
+std::string MinutesSeconds(long long seconds) {
+  const long long s = seconds % 60;
+  return std::to_string(seconds / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+}
+
+// A real level number: "level" reads 0 when a race scene is entered without a level list (development
+// starts), and 0 must not count as a multiple of 5 or 3.
+bool IsLevelMultipleOf(int level, int every) { return level >= 1 && level % every == 0; }
+
+AudioScript* Cues() { return AudioScript::instance; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- texts
+
+std::string GameManager::SpeedText(float speedMps) {
+  return std::to_string(std::llabs(WholePart(static_cast<double>(speedMps) * 3.6))) + "  KM / H";
+}
+
+std::string GameManager::GearText(int gear) { return std::to_string(std::llabs(static_cast<long long>(gear))) + " "; }
+
+std::string GameManager::InitialClockText(float levelTimeSeconds) {
+  return " " + std::to_string(WholePart(levelTimeSeconds)) + "Sec";
+}
+
+std::string GameManager::ClockText(float levelTimeSeconds) {
+  // The frame that first drops below 0 still writes the clock: it shows 0, never a minus sign.
+  const long long t = std::max(WholePart(levelTimeSeconds), 0LL);
+  if (levelTimeSeconds < 60.0f) return "0 : " + std::to_string(t) + " ";
+  return MinutesSeconds(t);
+}
+
+std::string GameManager::FinalTimeText(float levelTimeSeconds) {
+  return " " + MinutesSeconds(std::max(WholePart(levelTimeSeconds), 0LL));
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void GameManager::ListOperations(mud::OperationList& ops) {
+  ops.Add("PauseButton", [this] { PauseButton(); });
+  ops.Add("ResumeButton", [this] { ResumeButton(); });
+  ops.Add("ResetButton", [this] { ResetButton(); });
+  ops.Add("SoundButton", [this] { SoundButton(); });
+  ops.Add("VibrateButton", [this] { VibrateButton(); });
+  ops.Add("RestartButton", [this] { RestartButton(); });
+  ops.Add("HomeButton", [this] { HomeButton(); });
+  ops.Add("NextButton", [this] { NextButton(); });
+  ops.AddWithArgument("RateUsButton", [this](const std::string& url) { RateUsButton(url); });
+  ops.Add("StartGame", [this] { StartGame(); });
+  ops.Add("LevelCompleted", [this] { LevelCompleted(); });
+  ops.Add("LevelFailed", [this] { LevelFailed(); });
+  ops.Add("TimeOver", [this] { TimeOver(); });
+}
+
+void GameManager::Awake() {
+  instance = this;
+  isSoundOn = SoundSettings::ApplySoundSetting(engine(), soundOffLine.Get());
+  SoundSettings::ApplyVibrationIndicator(engine(), vibrateOffLine.Get());
+}
+
+void GameManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+int GameManager::Mode() const { return Prefs::GetInt(engine(), keys::kMode); }
+
+void GameManager::Start() {
+  engine().time().SetTimeScale(1.0f);
+  const int selected = Prefs::GetInt(engine(), keys::kSelectedVehicle);
+  currentLevel = Prefs::GetInt(engine(), keys::kLevel);
+  currentCar = selected;
+  // A car number this level does not have (a damaged store, a race started without the garage) races the
+  // always-owned first car; the stored choice is left for the garage to correct.
+  if (selected < 1 || selected > static_cast<int>(cars.size())) {
+    currentCar = 1;
+    mud::Log::Line("GameManager: SelectedVehicle " + std::to_string(selected) + " is not one of the " +
+                   std::to_string(cars.size()) + " cars of this level; racing car 1");
+  }
+
+  DesignEvents::Send(engine(), DesignEvents::RaceStarted(Mode(), currentLevel));
+
+  activeCar = cars.empty() ? mud::ObjectRef() : cars[currentCar - 1];
+  if (mud::Object* car = activeCar.Get()) {
+    car->SetActive(true);
+  } else {
+    mud::Log::Line("GameManager: the scene gives no car " + std::to_string(currentCar) + " to race");
+  }
+
+  Invoke("StartGame", gameStartTime, [this] { StartGame(); });
+  Invoke("ActiveVehicleCamera", kVehicleCameraDelaySeconds, [this] { ActiveVehicleCamera(); });
+  Show(gamePanel, false);
+  SetText(timeRemainingText, InitialClockText(levelTime));
+  Show(cam, false);
+
+  switch (Mode()) {
+    case keys::kModeFree:
+      isSinglePlayerMode = true;
+      Show(timer, false);
+      Show(multiPlayerModeObjects, false);
+      break;
+    case keys::kModeMultiPlayer:
+      isMultiPlayerMode = true;
+      Show(timer, false);
+      Show(multiPlayerModeObjects, true);
+      break;
+    case keys::kModeTimeTrial:
+      isTimeTrialMode = true;
+      Show(timer, true);
+      Show(multiPlayerModeObjects, false);
+      break;
+    default:
+      // Neither clock nor opponents, and nothing unlocks; the scene's own settings stay.
+      break;
+  }
+}
+
+void GameManager::StartGame() {
+  Show(startPanel, false);
+  Show(gamePanel, true);
+  isGameStarted = true;
+  Show(backGroundMusic, true);
+  if (auto* cues = Cues()) cues->PlayClickSound();
+  if (handOverCam) handOverCam(cam);
+}
+
+void GameManager::ActiveVehicleCamera() {
+  Show(cam, true);
+  if (setCameraTarget) setCameraTarget(activeCar.Get());
+}
+
+void GameManager::Update() {
+  if (!isGameStarted || isGamePaused || isLevelCompleted || isLevelFailed) return;
+  TimeCalculation();
+  if (auto* controller = ActiveController()) {
+    SetText(carSpeedText, SpeedText(controller->SpeedMps()));
+    SetText(gearText, GearText(controller->CurrentGear()));
+  }
+}
+
+mud::vehicle::VehicleController* GameManager::ActiveController() const {
+  mud::Object* car = activeCar.Get();
+  return car ? car->GetComponentInChildren<mud::vehicle::VehicleController>() : nullptr;
+}
+
+// ---------------------------------------------------------------- pause, reset, settings
+
+void GameManager::PauseButton() {
+  if (!isGameStarted || isLevelCompleted || isLevelFailed || isGamePaused) return;
+  DesignEvents::Send(engine(), DesignEvents::kPauseScreenOpened);
+  isGamePaused = true;
+  Show(pausePanel, true);
+  engine().time().SetTimeScale(0.0f);
+  SoundSettings::SetListenerVolume(engine(), 0.0f);
+  AdSeam::ShowInterstitial("GameManager.PauseButton");
+}
+
+void GameManager::ResumeButton() {
+  Show(pausePanel, false);
+  isGamePaused = false;
+  engine().time().SetTimeScale(1.0f);
+  if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);
+  DesignEvents::Send(engine(), DesignEvents::kResumeButtonPressed);
+  if (auto* cues = Cues()) cues->PlayClickSound();
+}
+
+void GameManager::ResetButton() {
+  if (auto* controller = ActiveController()) controller->ResetCar();
+}
+
+void GameManager::SoundButton() { isSoundOn = SoundSettings::ToggleSound(engine(), soundOffLine.Get()); }
+
+void GameManager::VibrateButton() { SoundSettings::ToggleVibration(engine(), vibrateOffLine.Get()); }
+
+void GameManager::VibrationControl() { SoundSettings::VibrateIfOn(engine()); }
+
+// ---------------------------------------------------------------- time-trial clock
+
+void GameManager::TimeCalculation() {
+  if (!isTimeTrialMode) return;
+  if (levelTime < kShortTimeSeconds) {
+    if (mud::ui::Text* text = timeRemainingText.Get())
+      if (auto* pulse = text->object().GetComponent<mud::ui::AnimationPlayer>()) mud::tween::Restart(*pulse);
+  }
+  // Tested before the decrement: the frame that first goes below 0 still shows the clock, and the level
+  // fails on the next racing frame (a finish in between wins).
+  if (levelTime < 0.0f) {
+    TimeOver();
+    return;
+  }
+  levelTime -= static_cast<float>(engine().time().deltaTime());
+  SetText(timeRemainingText, ClockText(levelTime));
+}
+
+// ---------------------------------------------------------------- outcome
+
+void GameManager::LevelCompleted() {
+  if (isLevelCompleted || isLevelFailed) return;
+  Show(gamePanel, false);
+  Show(levelCompleteAnimObject, true);
+  isLevelCompleted = true;
+  // Its first step only starts the real-time wait, so the figures below are drawn before the panel shows.
+  StartRoutine(WaitLevelComplete());
+
+  bonus = engine().random().Range(kBonusMin, kBonusEnd);
+  earning = engine().random().Range(kEarningMin, kEarningEnd);
+  finalScore = earning + bonus;
+  DesignEvents::Send(engine(), DesignEvents::LevelCompleted(Mode(), currentLevel));
+  if (setCameraTarget) setCameraTarget(nullptr);
+  Prefs::SetInt(engine(), keys::kEarning, finalScore);
+  if (auto* cues = Cues()) cues->PlayLevelCompleteSound();
+  Show(backGroundMusic, false);
+  VibrationControl();
+  // "Earning" is read back and added, so the coins paid are exactly the total on the panel.
+  Prefs::SetInt(engine(), keys::kTotalEarning,
+                Prefs::GetInt(engine(), keys::kTotalEarning) + Prefs::GetInt(engine(), keys::kEarning));
+  Invoke("StopCar", kStopCarDelaySeconds, [this] { StopCar(); });
+
+  const int level = Prefs::GetInt(engine(), keys::kLevel);
+  if (isSinglePlayerMode) {
+    RaiseUnlockCount(keys::kUnlockedSingleLevel);
+    // By "level" alone, raised count or not: replaying free level 5 opens multiplayer too.
+    if (IsLevelMultipleOf(level, kModeUnlockEvery)) Prefs::SetInt(engine(), keys::kUnlockMultiPlayerMode, 1);
+  } else if (isMultiPlayerMode) {
+    RaiseUnlockCount(keys::kUnlockedMultiLevel);
+    if (IsLevelMultipleOf(level, kModeUnlockEvery)) Prefs::SetInt(engine(), keys::kUnlockedTimeTrialMode, 1);
+  } else if (isTimeTrialMode) {
+    RaiseUnlockCount(keys::kUnlockedTimeLevel);
+  }
+}
+
+void GameManager::RaiseUnlockCount(std::string_view countKey) {
+  // Only completing the highest open level opens the next one; replays change nothing.
+  const int count = Prefs::GetInt(engine(), countKey);
+  if (count == Prefs::GetInt(engine(), keys::kLevel)) Prefs::SetInt(engine(), countKey, count + 1);
+}
+
+mud::physics::RigidBody* GameManager::PlayerBody() const {
+  if (currentCar < 1 || currentCar > static_cast<int>(cars.size())) return nullptr;
+  mud::Object* car = cars[currentCar - 1].Get();
+  return car ? car->GetComponentInChildren<mud::physics::RigidBody>() : nullptr;
+}
+
+void GameManager::FreezePlayerCar() {
+  if (auto* body = PlayerBody()) body->SetKinematic(true);
+}
+
+void GameManager::StopCar() { FreezePlayerCar(); }
+
+mud::Routine GameManager::WaitLevelComplete() {
+  co_await mud::WaitForSecondsRealtime{levelCompleteTime};
+  Show(levelCompletePanel, true);
+  Show(levelCompleteAnimObject, false);
+  mud::tween::TextOptions typing;
+  typing.scramble = mud::tween::Scramble::Numerals;
+  auto type = [&](const mud::Ref<mud::ui::Text>& text, std::string target, float seconds) {
+    if (mud::ui::Text* t = text.Get()) mud::tween::TypeText(*t, std::move(target), seconds, typing);
+  };
+  type(earningText, " " + std::to_string(earning), kFigureTweenSeconds);
+  type(bonusText, " " + std::to_string(bonus), kFigureTweenSeconds);
+  type(finalTime, FinalTimeText(levelTime), kTimeTweenSeconds);
+  type(finalScoreText, " " + std::to_string(finalScore), kFigureTweenSeconds);
+  FreezePlayerCar();
+  // Shown at most once per installation; "RateUs" is set as it shows, before the player answers.
+  const int level = Prefs::GetInt(engine(), keys::kLevel);
+  if (IsLevelMultipleOf(level, kRateUsEvery) && Prefs::GetInt(engine(), keys::kRateUs) == 0) {
+    Show(rateUsPanel, true);
+    Prefs::SetInt(engine(), keys::kRateUs, 1);
+  }
+}
+
+void GameManager::LevelFailed() {
+  if (isLevelFailed || isLevelCompleted) return;
+  Show(gamePanel, false);
+  Prefs::SetInt(engine(), keys::kEarning, 0);
+  Show(backGroundMusic, false);
+  engine().time().SetTimeScale(kFailedTimeScale);
+  isLevelFailed = true;
+  if (auto* cues = Cues()) cues->PlayLevelFailedSound();
+  DesignEvents::Send(engine(), DesignEvents::LevelFailed(Mode(), currentLevel));
+  StartRoutine(WaitLevelFailed());
+}
+
+mud::Routine GameManager::WaitLevelFailed() {
+  co_await mud::WaitForSecondsRealtime{levelFailedTime};
+  FreezePlayerCar();
+  Show(levelFailedPanel, true);
+}
+
+void GameManager::TimeOver() {
+  // Only a first outcome writes anything: a late time-out must not zero a completed race's "Earning".
+  if (isLevelCompleted || isLevelFailed) return;
+  Prefs::SetInt(engine(), keys::kEarning, 0);
+  LevelFailed();
+}
+
+// ---------------------------------------------------------------- leaving
+
+void GameManager::RateUsButton(const std::string& url) {
+  if (auto* cues = Cues()) cues->PlayClickSound();
+  mud::OpenUrl(url);  // refuses anything but a plain absolute http/https link, with a log line
+  Prefs::SetInt(engine(), keys::kRateUs, 1);
+  Show(rateUsPanel, false);
+}
+
+void GameManager::BeginLeaving(std::string_view eventName) {
+  Show(loadingPanel, true);
+  engine().time().SetTimeScale(1.0f);
+  if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);
+  DesignEvents::Send(engine(), eventName);
+  if (auto* cues = Cues()) cues->PlayClickSound();
+}
+
+void GameManager::RestartButton() {
+  BeginLeaving(DesignEvents::RestartButtonPressed(currentLevel));
+  isGamePaused = false;
+  Show(pausePanel, false);
+  StartRoutine(WaitRestart());
+  AdSeam::ShowInterstitial("GameManager.RestartButton");
+}
+
+void GameManager::HomeButton() {
+  BeginLeaving(DesignEvents::HomeButtonPressed(currentLevel));
+  isGamePaused = false;
+  Show(pausePanel, false);
+  StartRoutine(WaitHome());
+  AdSeam::ShowInterstitial("GameManager.HomeButton");
+}
+
+void GameManager::NextButton() {
+  BeginLeaving(DesignEvents::NextButtonPressed(currentLevel));
+  // The last level has no next one: back to the menu, "level" unchanged.
+  if (currentLevel >= scene_names::kNumberOfLevels) {
+    StartRoutine(WaitHome());
+  } else {
+    currentLevel += 1;
+    Prefs::SetInt(engine(), keys::kLevel, currentLevel);
+    StartRoutine(WaitNextLevel());
+  }
+  AdSeam::ShowInterstitial("GameManager.NextButton");
+}
+
+mud::Routine GameManager::WaitRestart() {
+  SceneLoadRequest request;
+  request.buildIndex = scene().buildIndex();
+  request.resetTimeScale = true;
+  return LoadSceneWithProgress(engine(), std::move(request), loadingBar, loadingPercentageText);
+}
+
+mud::Routine GameManager::WaitHome() {
+  SceneLoadRequest request;
+  request.sceneName = std::string(scene_names::kHome);
+  return LoadSceneWithProgress(engine(), std::move(request), loadingBar, loadingPercentageText);
+}
+
+mud::Routine GameManager::WaitNextLevel() {
+  SceneLoadRequest request;
+  request.sceneName = scene_names::LevelSceneName(currentLevel);
+  return LoadSceneWithProgress(engine(), std::move(request), loadingBar, loadingPercentageText);
+}
+
+}  // namespace game

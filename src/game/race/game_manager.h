@@ -1,0 +1,171 @@
+// The race controller of one race scene: the race's state flags, panels and HUD, the chosen car, the start
+// after the start delay, pause and resume, the sound and vibration toggles, the time-trial clock, the
+// outcome with its rewards and unlocks, and the leave buttons with their scene loads. Reached through its
+// static instance by the track triggers, the car start control and the nitro. Depends on the engine, the
+// store, audio, UI widgets, tweens, the vehicle controller interface and the settings and services rules.
+//
+// What a scene builder wires (everything else the controller sets itself):
+//   panels and objects: startPanel, gamePanel, levelCompletePanel, levelFailedPanel, rateUsPanel, pausePanel,
+//     loadingPanel, wrongWayPanel, levelCompleteAnimObject, multiPlayerModeObjects, timer, backGroundMusic,
+//     soundOffLine, vibrateOffLine, cam, nosEffects, nitroVignetteEffect (each object named after its field);
+//   cars: the level's player cars in garage order, inactive; each carries a mud::vehicle::VehicleController
+//     and a mud::physics::RigidBody (on the car's root or below it);
+//   texts: timeRemainingText (its object may carry an AnimationPlayer: the short-time pulse), loadingPercentageText,
+//     earningText, finalTime, bonusText, finalScoreText, carSpeedText, gearText; sliders: loadingBar, nitroBar;
+//   values: gameStartTime, levelFailedTime, levelCompleteTime, levelTime;
+//   hooks: setCameraTarget (the follow camera on `cam`), handOverCam (the nitro's camera), both optional;
+//   buttons: Bind each to the operation of the same name (see ListOperations), the rate button with its link.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+
+namespace mud::vehicle {
+class VehicleController;
+}
+namespace mud::physics {
+class RigidBody;
+}
+
+namespace game {
+
+class GameManager : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "GameManager"; }
+  void ListOperations(mud::OperationList& ops) override;
+
+  // ---- race state (code)
+  bool isGameStarted = false;
+  bool isLevelCompleted = false;
+  bool isLevelFailed = false;
+  bool isGamePaused = false;
+  bool isSoundOn = true;
+  bool isTimeTrialMode = false;
+  bool isSinglePlayerMode = false;
+  bool isMultiPlayerMode = false;
+
+  // ---- scene objects
+  mud::ObjectRef startPanel;
+  mud::ObjectRef gamePanel;
+  mud::ObjectRef levelCompletePanel;
+  mud::ObjectRef levelFailedPanel;
+  mud::ObjectRef rateUsPanel;
+  mud::ObjectRef pausePanel;
+  mud::ObjectRef loadingPanel;
+  mud::ObjectRef wrongWayPanel;
+  mud::ObjectRef levelCompleteAnimObject;
+  mud::ObjectRef multiPlayerModeObjects;
+  mud::ObjectRef timer;
+  // Car number i is cars[i - 1].
+  std::vector<mud::ObjectRef> cars;
+
+  // ---- scene values, seconds
+  float gameStartTime = 3.0f;     // scaled time from the first frame to the start
+  float levelFailedTime = 2.0f;   // real time from a failure to the failed panel
+  float levelCompleteTime = 3.0f; // real time from the finish to the completed panel
+  float levelTime = 90.0f;        // the allowance; the time-trial clock counts it down
+
+  // ---- texts
+  mud::Ref<mud::ui::Text> timeRemainingText;
+  mud::Ref<mud::ui::Text> loadingPercentageText;
+  mud::Ref<mud::ui::Text> earningText;
+  mud::Ref<mud::ui::Text> finalTime;
+  mud::Ref<mud::ui::Text> bonusText;
+  mud::Ref<mud::ui::Text> finalScoreText;
+  mud::Ref<mud::ui::Text> carSpeedText;
+  mud::Ref<mud::ui::Text> gearText;
+
+  // ---- figures (code)
+  int currentLevel = 0;
+  int currentCar = 0;  // 1-based
+  int finalScore = 0;
+  int bonus = 0;
+  int earning = 0;
+
+  mud::ObjectRef backGroundMusic;  // the music plays while the object is shown
+  mud::ObjectRef soundOffLine;
+  mud::ObjectRef vibrateOffLine;
+  mud::Ref<mud::ui::Slider> loadingBar;
+  mud::Ref<mud::ui::Slider> nitroBar;  // read and changed by the nitro
+  mud::ObjectRef cam;                  // the follow camera; hidden until 3.5 s after the first frame
+  mud::ObjectRef nosEffects;
+  mud::ObjectRef activeCar;  // code: the chosen element of cars
+  mud::ObjectRef nitroVignetteEffect;
+
+  // The race controller of the current scene; cleared when it is destroyed (only if it still points here).
+  static inline GameManager* instance = nullptr;
+
+  // ---- hooks the vehicle side wires (the controller does not know the camera or the nitro classes)
+  // Points the follow camera on `cam` at a car, or stops it following with null. Unset: nothing follows.
+  std::function<void(mud::Object* target)> setCameraTarget;
+  // The last step of StartGame hands `cam` to the nitro of the active car. Unset: skipped.
+  std::function<void(mud::ObjectRef cam)> handOverCam;
+
+  // The follow camera switches on this long after the first frame, whatever the start delay.
+  static constexpr double kVehicleCameraDelaySeconds = 3.5;
+  // The car is frozen this long after the finish (scaled time).
+  static constexpr double kStopCarDelaySeconds = 1.2;
+  // Slow motion behind the failed panel.
+  static constexpr float kFailedTimeScale = 0.3f;
+  // The clock text pulses below this many seconds.
+  static constexpr float kShortTimeSeconds = 10.0f;
+
+  // ---- race controller
+  void StartGame();
+  void ActiveVehicleCamera();
+  void PauseButton();
+  void ResumeButton();
+  void ResetButton();
+  void SoundButton();
+  void VibrateButton();
+  void VibrationControl();
+
+  // ---- time-trial clock: one step, run first in each racing frame
+  void TimeCalculation();
+
+  // ---- outcome; the first of LevelCompleted / LevelFailed / TimeOver wins, later ones do nothing
+  void LevelCompleted();
+  void LevelFailed();
+  void TimeOver();
+  void StopCar();
+  void RateUsButton(const std::string& url);
+  void RestartButton();
+  void HomeButton();
+  void NextButton();
+
+  // ---- texts, as the rules write them
+  static std::string SpeedText(float speedMps);     // "46  KM / H"
+  static std::string GearText(int gear);            // "1 "
+  static std::string InitialClockText(float levelTimeSeconds);  // " 90Sec"
+  static std::string ClockText(float levelTimeSeconds);         // "0 : 45 " below 60 s, "2:05" from 60 s
+  static std::string FinalTimeText(float levelTimeSeconds);     // " 2:05"
+
+  // ---- timed routines (started by the operations above; public so tools can see what runs)
+  // Scene loads behind the progress bar, started by the leave buttons: this scene again (time scale 1
+  // first), "Home", and "Level " + currentLevel (already advanced by NextButton).
+  mud::Routine WaitRestart();
+  mud::Routine WaitHome();
+  mud::Routine WaitNextLevel();
+  // The result panels after levelCompleteTime / levelFailedTime seconds of real time.
+  mud::Routine WaitLevelComplete();
+  mud::Routine WaitLevelFailed();
+
+protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+private:
+  void BeginLeaving(std::string_view eventName);
+  void RaiseUnlockCount(std::string_view countKey);
+  mud::vehicle::VehicleController* ActiveController() const;
+  mud::physics::RigidBody* PlayerBody() const;
+  void FreezePlayerCar();
+  int Mode() const;
+};
+
+}  // namespace game

@@ -1,0 +1,58 @@
+// The scene's one player of short sound cues (clicks, checkpoints, countdown, race result), reached through
+// its static instance; callers skip the cue when there is none. Clips left unset by the scene are taken
+// from the game's synthesised sounds. Depends on the engine core and the audio device.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+
+namespace game {
+
+class AudioScript : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "AudioScript"; }
+  void ListOperations(mud::OperationList& ops) override;
+
+  enum class Cue { CountDown, LevelComplete, LevelFailed, CheckPoint, Click, SettingsClick };
+  static constexpr int kCueCount = 6;
+
+  // Scene values; a null clip is filled on creation from the synthesised sound named by SoundFor.
+  mud::audio::ClipId countDownClip;
+  mud::audio::ClipId levelCompleteClip;
+  mud::audio::ClipId levelFailedClip;
+  mud::audio::ClipId checkPointSound;
+  mud::audio::ClipId clickSoundClip;
+  mud::audio::ClipId settingsClickClip;
+
+  // The most recently created instance; cleared when that instance is destroyed, so a scene without an
+  // AudioScript has no cues instead of a dangling one.
+  static inline AudioScript* instance = nullptr;
+  // The device the one-shots play on, found on creation (the engine's audio service; null without sound).
+  mud::audio::AudioDevice* audioSource = nullptr;
+
+  // Each plays its clip once as a one-shot at full volume, overlapping whatever is playing.
+  void PlayClickSound();
+  void PlaySettingsClickSound();
+  void PlayCheckPointSound();
+  void PlayLevelCompleteSound();
+  void PlayLevelFailedSound();
+  // The start countdown; triggered from the scene (the countdown display), never by the rules themselves.
+  void PlayCountDownSound();
+
+  // Cues started by this instance, also without a device (tests and automation).
+  int playCount(Cue cue) const { return counts_[static_cast<int>(cue)]; }
+  static mud::audio::Sound SoundFor(Cue cue);
+
+protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+private:
+  void Play(Cue cue, mud::audio::ClipId clip, float pitch = 1.0f);
+  std::array<int, kCueCount> counts_{};
+};
+
+}  // namespace game

@@ -1,0 +1,115 @@
+#include "packages/analytics/analytics_client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace mud::analytics {
+
+namespace {
+
+
+double SteadySeconds() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+AnalyticsClient::AnalyticsClient() {
+  const double start = SteadySeconds();
+  clock_ = [start] { return SteadySeconds() - start; };
+}
+
+AnalyticsClient::~AnalyticsClient() { CloseFile(); }
+
+void AnalyticsClient::CloseFile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  path_.clear();
+}
+
+void AnalyticsClient::SetClock(Clock clock) {
+  if (clock) clock_ = std::move(clock);
+}
+
+void AnalyticsClient::Initialise(const std::string& stateDir) {
+  CloseFile();
+  initialised_ = true;
+  warnedWriteFailure_ = false;
+  if (stateDir.empty()) {
+    Log::Line("analytics: no state directory; events are kept in memory only");
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(stateDir, ec);
+  const std::string path = (std::filesystem::path(stateDir) / kEventsFileName).string();
+  file_ = std::fopen(path.c_str(), "a");
+  if (!file_) {
+    Log::Line("analytics: cannot open " + path + " for appending; events are kept in memory only");
+    return;
+  }
+  path_ = path;
+}
+
+std::string AnalyticsClient::WhyNameIsRejected(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > kMaxNameLength)
+    return "the name is " + std::to_string(name.size()) + " characters long (at most " +
+           std::to_string(kMaxNameLength) + ")";
+  for (unsigned char c : name)
+    if (c < 0x20 || c > 0x7e) return "the name holds a character that is not printable ASCII";
+  size_t partStart = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == ':') {
+      if (i == partStart) return "the name has an empty part";
+      partStart = i + 1;
+    }
+  }
+  return {};
+}
+
+bool AnalyticsClient::SendDesignEvent(std::string_view name) {
+  if (const std::string why = WhyNameIsRejected(name); !why.empty()) {
+    // The name may hold anything; only its printable part goes into the log line.
+    std::string shown;
+    for (unsigned char c : name.substr(0, 80)) shown += (c >= 0x20 && c <= 0x7e) ? static_cast<char>(c) : '?';
+    Log::Line("analytics: design event '" + shown + "' rejected: " + why);
+    return false;
+  }
+  DesignEvent event{clock_(), std::string(name), 0.0f};
+  if (!initialised_ && !warnedNotInitialised_) {
+    warnedNotInitialised_ = true;
+    Log::Line("analytics: design event sent before the client was initialised; kept in memory only");
+  }
+  if (file_) {
+    nlohmann::ordered_json line;
+    line["t"] = event.timeSeconds;
+    line["event"] = event.name;
+    line["value"] = 0;
+    const std::string text = line.dump() + "\n";
+    const bool written = std::fputs(text.c_str(), file_) >= 0 && std::fflush(file_) == 0;
+    if (!written && !warnedWriteFailure_) {
+      warnedWriteFailure_ = true;
+      Log::Line("analytics: could not append to " + path_ + "; later events may be missing from the file");
+    }
+  }
+  events_.push_back(std::move(event));
+  while (events_.size() > kMaxKeptEvents) events_.pop_front();
+  return true;
+}
+
+bool AnalyticsClient::WasSent(std::string_view name) const {
+  return std::any_of(events_.begin(), events_.end(), [&](const DesignEvent& e) { return e.name == name; });
+}
+
+int AnalyticsClient::CountOf(std::string_view name) const {
+  return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const DesignEvent& e) { return e.name == name; }));
+}
+
+}  // namespace mud::analytics
