@@ -136,14 +136,13 @@ Object* CreateModal(Object* parent, std::string name, glm::vec2 panelSize, const
   pop->defaultClip = "Show";
   pop->unscaledTime = true;
   if (!title.empty()) {
-    // An accent strip over the title gives every dialog the same header.
-    Object* strip = CreateImage(panel, "Accent", Placement::Span({0, 0}, {1, 0}, {-2 * theme.cornerRadius * 2, 8},
-                                                                 {0, 0}, {0.5f, 0}),
-                                theme.accent, ImageShape::Rounded);
-    strip->GetComponent<Image>()->cornerRadius = 4;
+    const float titleHeight = theme.headingFontSize * 1.6f;
     CreateText(panel, "Title", title, theme.headingFontSize,
-               Placement::Span({0, 0}, {1, 0}, {-80, theme.headingFontSize * 1.6f}, {0, 36}, {0.5f, 0}),
+               Placement::Span({0, 0}, {1, 0}, {-80, titleHeight}, {0, 30}, {0.5f, 0}),
                {.color = theme.text, .bold = true});
+    // A short accent bar under the title gives every dialog the same header.
+    CreateImage(panel, "Accent", Placement::At(anchor::Top, {0, 30 + titleHeight}, {140, 7}), theme.accent,
+                ImageShape::Rounded);
   }
   return dim;
 }

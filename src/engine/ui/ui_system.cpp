@@ -597,6 +597,42 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
 
 namespace {
 
+// A radius of exactly half the short side (a full pill) makes the draw list's outline meet itself,
+// which shows as bright specks on translucent shapes; half a pixel less looks the same and stays clean.
+float SafeRadius(const UiRect& r, float radius) {
+  return std::min(radius, std::max(0.0f, std::min(r.w, r.h) * 0.5f - 0.5f));
+}
+void FillRounded(UiDrawList& list, const UiRect& r, float radius, glm::vec4 color) {
+  list.RoundedRect(r, SafeRadius(r, radius), color);
+}
+void FillGradient(UiDrawList& list, const UiRect& r, glm::vec4 top, glm::vec4 bottom, float radius) {
+  list.GradientRect(r, top, bottom, SafeRadius(r, radius));
+}
+
+// The draw list pairs its outer and inner outline paths point for point and falls back to a filled
+// shape when their corner segment counts differ (one segment per 2.5 px of radius, 3 to 10), which
+// floods a bordered button with its border colour. Until that is mended in the draw list, outlined
+// shapes use the nearest radius at which both paths agree; the difference is a fraction of a pixel
+// to a few pixels of corner.
+float OutlineRadius(const UiRect& r, float radius, float thickness) {
+  const float maxRadius = std::min(r.w, r.h) * 0.5f;
+  radius = std::clamp(radius, 0.0f, maxRadius);
+  const float t = std::min(thickness, maxRadius);
+  const auto segments = [](float x) { return x < 0.5f ? 0 : std::clamp(static_cast<int>(x / 2.5f), 3, 10); };
+  const auto agrees = [&](float candidate) {
+    const float outer = std::max(candidate, t + 0.5f);
+    return segments(outer) == segments(outer - t);
+  };
+  for (float d = 0; d <= 40.0f; d += 0.25f) {
+    if (radius - d >= 0 && agrees(radius - d)) return radius - d;
+    if (radius + d <= maxRadius && agrees(radius + d)) return radius + d;
+  }
+  return radius;
+}
+void Outline(UiDrawList& list, const UiRect& r, float radius, float thickness, glm::vec4 color) {
+  list.RectOutline(r, OutlineRadius(r, radius, thickness), thickness, color);
+}
+
 struct Painter {
   UiDrawList& list;
   const UiSystem& ui;
@@ -633,9 +669,9 @@ struct Painter {
 
   void Shape(const UiRect& r, float radius, glm::vec4 top, glm::vec4 bottom, bool gradient) {
     if (gradient)
-      list.GradientRect(r, top, bottom, radius);
+      FillGradient(list, r, top, bottom, radius);
     else if (radius > 0.5f)
-      list.RoundedRect(r, radius, top);
+      FillRounded(list, r, radius, top);
     else
       list.Rect(r, top);
   }
@@ -646,7 +682,7 @@ struct Painter {
     for (int i = kLayers; i >= 1; --i) {
       const float e = sizePx * static_cast<float>(i) / kLayers;
       const UiRect s{r.x - e * 0.5f, r.y - e * 0.5f + sizePx * 0.3f, r.w + e, r.h + e};
-      list.RoundedRect(s, radius + e * 0.5f, {0, 0, 0, 0.075f * alpha});
+      FillRounded(list, s, radius + e * 0.5f, {0, 0, 0, 0.075f * alpha});
     }
   }
 
@@ -656,8 +692,8 @@ struct Painter {
     const glm::vec2 mid{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     if (name == "pause") {
       const float bw = size * 0.16f, bh = size * 0.5f;
-      list.RoundedRect({mid.x - bw * 1.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
-      list.RoundedRect({mid.x + bw * 0.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
+      FillRounded(list, {mid.x - bw * 1.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
+      FillRounded(list, {mid.x + bw * 0.5f, mid.y - bh * 0.5f, bw, bh}, bw * 0.3f, c);
       return;
     }
     if (name == "lock") {
@@ -665,18 +701,20 @@ struct Painter {
       const UiRect body{mid.x - w * 0.5f, mid.y - h * 0.15f, w, h};
       const float sw = w * 0.7f, sh = size * 0.42f;
       list.PushClipRect({mid.x - sw, body.y - sh * 0.6f, sw * 2, sh * 0.6f + 1});
-      list.RectOutline({mid.x - sw * 0.5f, body.y - sh * 0.5f, sw, sh}, sw * 0.5f, size * 0.075f, c);
+      Outline(list, {mid.x - sw * 0.5f, body.y - sh * 0.5f, sw, sh}, sw * 0.5f, size * 0.075f, c);
       list.PopClipRect();
-      list.RoundedRect(body, size * 0.06f, c);
-      list.RoundedRect({mid.x - size * 0.035f, body.y + h * 0.3f, size * 0.07f, h * 0.38f}, size * 0.035f,
+      FillRounded(list, body, size * 0.06f, c);
+      FillRounded(list, {mid.x - size * 0.035f, body.y + h * 0.3f, size * 0.07f, h * 0.38f}, size * 0.035f,
                        {0, 0, 0, 0.45f * alpha});
       return;
     }
     if (name == "coin") {
       const UiRect disc{mid.x - size * 0.4f, mid.y - size * 0.4f, size * 0.8f, size * 0.8f};
-      list.GradientRect(disc, WithAlpha({1.0f, 0.86f, 0.30f, 1}, alpha), WithAlpha({0.88f, 0.56f, 0.06f, 1}, alpha),
-                        size * 0.4f);
-      list.RectOutline(disc, size * 0.4f, size * 0.06f, WithAlpha({0.70f, 0.42f, 0.02f, 1}, alpha));
+      // Rim under face: two solid discs keep the coin round at any size.
+      FillRounded(list, disc, size * 0.4f, WithAlpha({0.70f, 0.42f, 0.02f, 1}, alpha));
+      const UiRect face = Inset(disc, size * 0.06f);
+      FillGradient(list, face, WithAlpha({1.0f, 0.86f, 0.30f, 1}, alpha), WithAlpha({0.88f, 0.56f, 0.06f, 1}, alpha),
+                   face.w * 0.5f);
       TextStyle st;
       st.sizePx = size * 0.5f;
       st.bold = true;
@@ -690,9 +728,9 @@ struct Painter {
       Icon("sound", r, color, alpha * 0.45f);
       const float l = size * 0.32f, t = size * 0.07f;
       // A red slash across the note.
-      for (int i = 0; i < 9; ++i) {
-        const float u = static_cast<float>(i) / 8.0f;
-        list.RoundedRect({mid.x - l + 2 * l * u - t * 0.5f, mid.y - l + 2 * l * u - t * 0.5f, t, t}, t * 0.5f,
+      for (int i = 0; i < 25; ++i) {  // overlapping dots make a solid stroke
+        const float u = static_cast<float>(i) / 24.0f;
+        FillRounded(list, {mid.x - l + 2 * l * u - t * 0.5f, mid.y - l + 2 * l * u - t * 0.5f, t, t}, t * 0.5f,
                          WithAlpha({0.95f, 0.25f, 0.2f, 1}, alpha));
       }
       return;
@@ -728,12 +766,32 @@ struct Painter {
     float radius = 0;
     if (img.shape == ImageShape::Rounded) radius = std::min(img.cornerRadius * k, std::min(r.w, r.h) * 0.5f);
     if (img.shape == ImageShape::Circle) radius = std::min(r.w, r.h) * 0.5f;
+    bool bordered = img.borderWidth > 0 && img.borderColor.a > 0;
+    bool rimUnder = false;
+    if (bordered && radius > 0) {
+      const float agreed = OutlineRadius(r, radius, img.borderWidth * k);
+      // A small circle would turn square at the agreed radius: an opaque one gets its rim as a
+      // disc drawn under it instead.
+      if (img.shape == ImageShape::Circle && std::abs(agreed - radius) > 1.5f) {
+        rimUnder = top.a > 0.99f && bottom.a > 0.99f;
+        bordered = false;
+      } else {
+        radius = agreed;  // fill and rim alike
+      }
+    }
     if (img.dropShadow > 0 && top.a > 0.01f) Shadow(r, radius, img.dropShadow * k, n.alpha * std::min(1.0f, top.a * 1.5f));
     const bool partial = img.fillAmount < 1.0f;
     if (partial) list.PushClipRect({r.x, r.y, r.w * std::max(0.0f, img.fillAmount), r.h});
-    if (top.a > 0.001f || (img.gradient && bottom.a > 0.001f)) Shape(r, radius, top, bottom, img.gradient);
-    if (img.borderWidth > 0 && img.borderColor.a > 0)
-      list.RectOutline(r, radius, img.borderWidth * k, WithAlpha(img.borderColor, n.alpha));
+    if (rimUnder) {
+      const float bw = img.borderWidth * k;
+      const glm::vec4 edge = img.gradient ? (top + bottom) * 0.5f : top;
+      FillRounded(list, r, radius, glm::vec4(glm::mix(glm::vec3(edge), glm::vec3(img.borderColor), img.borderColor.a), edge.a));
+      Shape(Inset(r, bw), radius - bw, top, bottom, img.gradient);
+    } else if (top.a > 0.001f || (img.gradient && bottom.a > 0.001f)) {
+      Shape(r, radius, top, bottom, img.gradient);
+    }
+    if (bordered)
+      Outline(list, r, radius, img.borderWidth * k, WithAlpha(img.borderColor, n.alpha));
     if (partial) list.PopClipRect();
     if (!img.icon.empty()) Icon(img.icon, r, img.iconColor, n.alpha);
   }
@@ -746,8 +804,8 @@ struct Painter {
     const float radius = s.cornerRadius < 0 ? r.h * 0.5f : std::min(s.cornerRadius * k, r.h * 0.5f);
     const float a = n.alpha;
     // Track: dark well with a faint rim.
-    list.RoundedRect(r, radius, WithAlpha(s.backgroundColor, a));
-    list.RectOutline(r, radius, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.10f}, a));
+    FillRounded(list, r, radius, WithAlpha(s.backgroundColor, a));
+    Outline(list, r, radius, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.10f}, a));
     const float pad = std::clamp(r.h * 0.14f, 1.0f, 5.0f * k + 1.0f);
     const UiRect inner = Inset(r, pad);
     const float innerRadius = std::max(0.0f, radius - pad);
@@ -760,19 +818,20 @@ struct Painter {
       const bool clip = fillW < capW;
       if (clip) list.PushClipRect({inner.x, inner.y, fillW, inner.h});
       const glm::vec4 fc = WithAlpha(s.fillColor, a);
-      list.GradientRect(fill, Lighten(fc, 0.28f), Darken(fc, 0.18f), innerRadius);
+      FillGradient(list, fill, Lighten(fc, 0.28f), Darken(fc, 0.18f), innerRadius);
       // Gloss on the upper half.
       const UiRect gloss{fill.x + innerRadius * 0.5f, fill.y + fill.h * 0.12f,
                          std::max(0.0f, fill.w - innerRadius), fill.h * 0.3f};
-      if (gloss.w > 1) list.RoundedRect(gloss, gloss.h * 0.5f, WithAlpha({1, 1, 1, 0.22f}, a));
+      if (gloss.w > 1) FillRounded(list, gloss, gloss.h * 0.5f, WithAlpha({1, 1, 1, 0.22f}, a));
       if (clip) list.PopClipRect();
     }
     if (s.interactable) {
       const float d = r.h * 1.9f;
       const UiRect knob{inner.x + fillW - d * 0.5f, r.y + r.h * 0.5f - d * 0.5f, d, d};
       Shadow(knob, d * 0.5f, d * 0.25f, a);
-      list.GradientRect(knob, WithAlpha(s.handleColor, a), WithAlpha(Darken(s.handleColor, 0.12f), a), d * 0.5f);
-      list.RectOutline(knob, d * 0.5f, std::max(1.5f, 3.0f * k), WithAlpha(s.fillColor, a));
+      FillRounded(list, knob, d * 0.5f, WithAlpha(s.fillColor, a));  // the rim, under the face
+      const UiRect face = Inset(knob, std::max(1.5f, 3.5f * k));
+      FillGradient(list, face, WithAlpha(s.handleColor, a), WithAlpha(Darken(s.handleColor, 0.12f), a), face.w * 0.5f);
     }
   }
 
@@ -787,21 +846,21 @@ struct Painter {
       // A switch at the right end of the row; the row's label sits on its left.
       const UiRect track{r.Right() - tw - 8 * k, r.y + (r.h - th) * 0.5f, tw, th};
       const glm::vec4 tc = glm::mix(t.offColor, t.onColor, knob);
-      list.GradientRect(track, WithAlpha(Darken(tc, 0.15f), a), WithAlpha(tc, a), th * 0.5f);
-      list.RectOutline(track, th * 0.5f, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.12f}, a));
+      FillGradient(list, track, WithAlpha(Darken(tc, 0.15f), a), WithAlpha(tc, a), th * 0.5f);
+      Outline(list, track, th * 0.5f, std::max(1.0f, 1.5f * k), WithAlpha({1, 1, 1, 0.12f}, a));
       const float pad = th * 0.1f, d = th - 2 * pad;
       const UiRect dot{track.x + pad + (tw - 2 * pad - d) * knob, track.y + pad, d, d};
       Shadow(dot, d * 0.5f, d * 0.18f, a);
-      list.GradientRect(dot, WithAlpha({1, 1, 1, 1}, a), WithAlpha({0.86f, 0.86f, 0.88f, 1}, a), d * 0.5f);
+      FillGradient(list, dot, WithAlpha({1, 1, 1, 1}, a), WithAlpha({0.86f, 0.86f, 0.88f, 1}, a), d * 0.5f);
     } else {
       // A check box filling a small square rect.
       const float side = std::min(r.w, r.h);
       const UiRect box{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
-      list.RoundedRect(box, side * 0.2f, WithAlpha({0.03f, 0.04f, 0.06f, 0.8f}, a));
-      list.RectOutline(box, side * 0.2f, std::max(1.5f, side * 0.06f), WithAlpha(t.onColor, a));
+      FillRounded(list, box, side * 0.2f, WithAlpha({0.03f, 0.04f, 0.06f, 0.8f}, a));
+      Outline(list, box, side * 0.2f, std::max(1.5f, side * 0.06f), WithAlpha(t.onColor, a));
       if (knob > 0.02f) {
         const UiRect inner = Inset(box, side * 0.16f);
-        list.RoundedRect(inner, side * 0.12f, WithAlpha(t.onColor, a * knob));
+        FillRounded(list, inner, side * 0.12f, WithAlpha(t.onColor, a * knob));
         Icon("check", inner, {1, 1, 1, 1}, a * knob);
       }
     }
@@ -813,7 +872,7 @@ struct Painter {
     const float k = std::min(n.pixelScale.x, n.pixelScale.y);
     const float a = n.alpha;
     const float radius = n.image && n.image->shape == ImageShape::Rounded ? std::min(n.image->cornerRadius * k, r.h * 0.5f) : 0;
-    if (editing) list.RectOutline(r, radius, std::max(2.0f, 3.0f * k), WithAlpha(accent, a));
+    if (editing) Outline(list, r, radius, std::max(2.0f, 3.0f * k), WithAlpha(accent, a));
     const float pad = 22 * k;
     const float sizePx = f.fontSize * k;
     const UiRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
@@ -838,7 +897,7 @@ struct Painter {
     }
     if (editing && std::fmod(now, 1.0) < 0.55) {
       const float ch = sizePx * 1.05f;
-      list.RoundedRect({caretX + 2 * k, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 3 * k), ch}, 1.5f * k,
+      FillRounded(list, {caretX + 2 * k, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 3 * k), ch}, 1.5f * k,
                        WithAlpha(accent, a));
     }
     list.PopClipRect();
@@ -908,7 +967,7 @@ void UiSystem::Emit(UiDrawList& drawList) {
       if (f->image && f->image->shape == ImageShape::Rounded) radius += f->image->cornerRadius * k;
       if (f->image && f->image->shape == ImageShape::Circle) radius = r.h * 0.5f;
       const float pulse = 0.75f + 0.25f * static_cast<float>(std::sin(m.engine->time().unscaledTime() * 5.0));
-      drawList.RectOutline(r, radius, std::max(2.0f, 4.5f * k), WithAlpha(theme.focusRing, pulse * f->alpha));
+      Outline(drawList, r, radius, std::max(2.0f, 4.5f * k), WithAlpha(theme.focusRing, pulse * f->alpha));
     }
   }
   fonts_ = savedFonts;
