@@ -27,6 +27,7 @@
 #include "engine/view/camera.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
+#include "packages/analytics/analytics_client.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
@@ -80,6 +81,7 @@ struct GameApp::State {
   input::InputState input;
   Vibration vibration;
   view::GraphicsSettings graphics;
+  analytics::AnalyticsClient analytics;
   CameraShake shake;
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
@@ -186,6 +188,8 @@ int GameApp::Run() {
   engine.SetService<Vibration>(&s.vibration);
   engine.SetService<ui::UiSystem>(&s.ui);
   engine.SetService<view::GraphicsSettings>(&s.graphics);
+  engine.SetService<analytics::AnalyticsClient>(&s.analytics);
+  s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
   // The stored quality choice applies from the first frame (the settings screen changes it later).
   const std::string quality = s.store->GetString("Quality");
   if (quality == "Low") s.graphics = {0, false};
@@ -203,6 +207,7 @@ int GameApp::Run() {
     services.store = s.store.get();
     services.input = &s.input;
     services.audio = s.audio.get();
+    services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
     if (windowed) {
       services.screenshot = [&s](const std::string& path, std::string& error) {
         if (!s.rendered) {

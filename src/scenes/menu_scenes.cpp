@@ -186,7 +186,7 @@ mud::BuildSteps BuildBootScene(mud::Engine&, mud::Scene& scene) {
   co_return;
 }
 
-mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene) {
+mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
   const auto& theme = mud::ui::DefaultTheme();
   Object* cameraObject = scene.CreateObject("Main Camera");
   cameraObject->AddComponent<mud::view::Camera>();
@@ -202,6 +202,7 @@ mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene) {
   auto* splash = scene.CreateObject("SplashController")->AddComponent<game::SplashController>();
   splash->sceneToLoad = "Home";
   splash->timetoLoad = 1.5f;
+  splash->analyticsStateDir = context.dataDir;
   splash->loadingBar = bar->GetComponent<mud::ui::Slider>();
   splash->loadingPercentageText = text->GetComponent<mud::ui::Text>();
   co_return;

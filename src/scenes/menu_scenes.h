@@ -7,7 +7,7 @@
 namespace scenes {
 
 mud::BuildSteps BuildBootScene(mud::Engine& engine, mud::Scene& scene);
-mud::BuildSteps BuildSplashScene(mud::Engine& engine, mud::Scene& scene);
+mud::BuildSteps BuildSplashScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context);
 mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context);
 
 }  // namespace scenes

@@ -7,6 +7,7 @@
 #include "engine/platform/screen_sleep.h"
 #include "engine/store/store.h"
 #include "game/shell/store_keys.h"
+#include "packages/analytics/analytics_client.h"
 
 namespace game {
 
@@ -22,7 +23,9 @@ std::string ProgressText(float barValue, std::string_view suffix) {
 void SplashController::ListOperations(mud::OperationList& ops) { ops.Add("LoadSplash", [this] { LoadSplash(); }); }
 
 void SplashController::Start() {
-  if (initialiseAnalytics) initialiseAnalytics();
+  // Analytics starts once per run, before any design event is sent.
+  if (auto* analytics = engine().service<mud::analytics::AnalyticsClient>(); analytics && !analytics->initialised())
+    analytics->Initialise(analyticsStateDir);
   // No ad service in this build: the interstitial and rewarded preloads are skipped.
   mud::SetKeepScreenAwake(true);
   Invoke("LoadSplash", timetoLoad, [this] { LoadSplash(); });

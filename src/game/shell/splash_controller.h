@@ -19,9 +19,10 @@ public:
   mud::Ref<mud::ui::Slider> loadingBar;
   mud::Ref<mud::ui::Text> loadingPercentageText;
 
+  // Where the analytics client keeps its event log (the state directory).
+  std::string analyticsStateDir;
+
   void LoadSplash();
-  // Set by the app: initialises analytics once per run (null when there is none).
-  static inline std::function<void()> initialiseAnalytics;
 
 protected:
   void Start() override;
