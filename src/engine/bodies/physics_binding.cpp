@@ -17,6 +17,10 @@ bool PhysicsBinding::isBound() const {
   return body_ && ps && ps->world().IsValid(body_);
 }
 
+void PhysicsBinding::SyncTransformFromBody() {
+  if (PhysicsScene* ps = physicsScene(); ps && body_ && ps->world().IsValid(body_)) PullPose(ps->world());
+}
+
 void PhysicsBinding::OnEnable() {
   if (!body_) Bind();
 }

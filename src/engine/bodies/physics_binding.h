@@ -20,6 +20,8 @@ public:
   BodyId bodyId() const { return body_; }
   bool isBound() const;
   PhysicsScene* physicsScene() const;
+  // Puts the object where its body is now, for code that moved the body directly (a car reset).
+  void SyncTransformFromBody();
 
 protected:
   void Awake() override { Bind(); }

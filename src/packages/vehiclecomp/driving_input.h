@@ -1,0 +1,38 @@
+// The driving input of the player's car: once per physics step it reads the touch-controls package's
+// virtual axes and keys (keyboard, gamepad and on-screen controls all feed them) and writes steer, throttle,
+// brake, handbrake and nitro into the car on the same object. Two hooks replace what it writes: the
+// end-of-race override (brakes hard at full left lock) and an autopilot. Must not depend on game rules.
+#pragma once
+#include <functional>
+
+#include "engine/core/engine.h"
+#include "packages/vehicle/vehicle_controls.h"
+
+namespace mud::vehicle {
+
+class DrivingInput : public Component {
+public:
+  std::string_view TypeName() const override { return "DrivingInput"; }
+
+  // While this returns true, every step writes steer -1, throttle 0, brake 1, handbrake 1, whatever the
+  // player holds and whatever the autopilot says (wired by the race rules to "the level is completed").
+  std::function<bool()> overrideActive;
+  // When set and returning true, the controls it filled replace the player's input (the autopilot).
+  std::function<bool(VehicleControls&)> autopilot;
+  // The reset key rights the car (as the race's reset button does).
+  bool resetOnKey = true;
+
+  static constexpr VehicleControls kEndOfRaceControls{-1.0f, 0.0f, 1.0f, 1.0f, false};
+
+  // What the last physics step wrote.
+  const VehicleControls& lastWritten() const { return last_; }
+
+protected:
+  void FixedUpdate() override;
+  void Update() override;
+
+private:
+  VehicleControls last_;
+};
+
+}  // namespace mud::vehicle

@@ -1,0 +1,77 @@
+// The player's car as a scene component: a RaycastCar in the scene's physics world whose chassis the
+// object's RigidBody wraps (so the transform follows it and contact reports reach the object), stepped once
+// per physics step from the driving input, with the readings the HUD, sound, dust and wheels need.
+// Must not depend on input devices, rendering or game rules.
+#pragma once
+#include <array>
+#include <memory>
+
+#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/raycast_car.h"
+#include "packages/vehicle/vehicle_controller.h"
+
+namespace mud::physics {
+class RigidBody;
+}
+
+namespace mud::vehicle {
+
+// Scene builder: place the object where the car starts (body-box centre at ride height, facing its local -Z),
+// set `spec` (from LoadCarSpecs), add wheel child objects to `wheelObjects` if the car is drawn, and add a
+// DrivingInput. A RigidBody is added when missing. The car is made when the object first shows; in a scene
+// without a PhysicsScene nothing is made and a log line says so.
+//
+// Switched off (SetEnabled(false)) the car reads no input and coasts, braking gently; with its RigidBody
+// kinematic it holds still. The hold at the race start uses both.
+class PlayerCar : public VehicleController {
+public:
+  CarSpec spec = DefaultCarSpec();
+  // Wheel objects drawn at the wheels, front-left, front-right, rear-left, rear-right; best as children of
+  // the car. Empty entries are skipped.
+  std::array<ObjectRef, 4> wheelObjects;
+  // The raycast car's own nitro push. Off by default: the game's nitro (the race HUD's bar) pushes instead.
+  bool packageNitro = false;
+
+  // --- VehicleController
+  float SpeedMps() const override;
+  int CurrentGear() const override;
+  float EngineRpm() const override;
+  void ResetCar() override;
+  void ResetToSafePoint() override;
+
+  // The driving input for the next physics steps (DrivingInput writes it every step).
+  void SetDriveInput(const DriveInput& input) { input_ = input.Clamped(); }
+  const DriveInput& driveInput() const { return input_; }
+  // What the car was given on the last physics step (input, override or coasting).
+  const DriveInput& appliedControls() const { return applied_; }
+
+  // --- readings (zero / null before the car exists)
+  RaycastCar* car() const { return car_.get(); }
+  physics::RigidBody* body() const;
+  float EngineLoad() const { return car_ ? car_->EngineLoad() : 0.0f; }
+  bool IsGrounded() const { return car_ && car_->IsGrounded(); }
+  // Per wheel: 0..1 slide for dust and tyre sound, and whether it touches the ground.
+  float WheelSlip(int wheel) const;
+  bool WheelInContact(int wheel) const;
+  glm::vec3 WheelContactPointWorld(int wheel) const;
+  // A switched-off controller coasts with this much brake above walking pace (none below, so it never
+  // engages reverse).
+  static constexpr float kCoastBrake = 0.25f;
+
+  ~PlayerCar() override;
+
+protected:
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+private:
+  void PhysicsStep(float dtSeconds);
+  void PlaceWheels();
+
+  std::unique_ptr<RaycastCar> car_;
+  DriveInput input_;
+  DriveInput applied_;
+};
+
+}  // namespace mud::vehicle
