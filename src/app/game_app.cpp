@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/automation_bridge.h"
+#include "app/demo_race.h"
 #include "engine/audio/audio.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/engine.h"
@@ -27,6 +28,8 @@
 #include "engine/view/camera.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
+#include "game/shell/store_keys.h"
+#include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
 #include "scenes/scene_catalogue.h"
 
@@ -35,6 +38,8 @@ namespace mud::app {
 namespace {
 
 constexpr double kMaxWindowedFps = 144.0;
+// A demo race that has not finished in this much simulated time is reported as unfinished.
+constexpr double kDemoLimitSeconds = 600.0;
 
 std::string ChooseDataDir(const Options& options) {
   if (options.dataDir) {
@@ -95,6 +100,8 @@ struct GameApp::State {
   ui::UiSystem ui;
   FrameDescription frame;
   bool rendered = false;
+  bool wantAutopilot = false;
+  bool autopilotApplied = false;  // for the current race scene
 };
 
 GameApp::GameApp(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
@@ -152,6 +159,11 @@ void GameApp::Render() {
   s.window->SwapBuffers();
 }
 
+bool GameApp::TryAutopilot() {
+  std::string error;
+  return vehicle::SetPlayerAutopilot(*state_->engine, true, error);
+}
+
 int GameApp::Run() {
   State& s = *state_;
   const Options& o = s.options;
@@ -200,6 +212,9 @@ int GameApp::Run() {
   context.dataDir = s.dataDir;
   context.headless = o.headless;
   scenes::RegisterScenes(engine, context);
+  s.wantAutopilot = o.autopilot;
+  // Each new race scene needs the autopilot put on its own car again.
+  engine.sceneActivated.Add([&s](Scene&) { s.autopilotApplied = false; });
 
   if (o.scriptPath) {
     AutomationServices services;
@@ -207,6 +222,12 @@ int GameApp::Run() {
     services.store = s.store.get();
     services.input = &s.input;
     services.audio = s.audio.get();
+    services.setAutopilot = [&s](bool on, std::string& error) {
+      s.wantAutopilot = on;
+      s.autopilotApplied = on && vehicle::SetPlayerAutopilot(*s.engine, true, error);
+      if (!on) return vehicle::SetPlayerAutopilot(*s.engine, false, error);
+      return s.autopilotApplied;
+    };
     services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
     if (windowed) {
       services.screenshot = [&s](const std::string& path, std::string& error) {
@@ -224,6 +245,21 @@ int GameApp::Run() {
     s.bridge = std::make_unique<AutomationBridge>(std::move(services));
     s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
     if (s.runner->status() == automation::RunStatus::Failed) return 1;
+  }
+
+  if (o.demo) {
+    s.store->SetInt(game::keys::kMode, 0);
+    s.store->SetInt(game::keys::kLevel, 1);
+    s.store->SetInt(game::keys::kSelectedVehicle, 1);
+    if (engine.BuildIndexOf("Level 1") < 0) {
+      std::fprintf(stderr, "mudlark: the demo needs the race scene \"Level 1\"\n");
+      return 1;
+    }
+    engine.LoadScene("Level 1");
+    const RaceSummary summary =
+        RunRaceToOutcome(engine, *s.store, 1.0 / std::max(1, o.fps), kDemoLimitSeconds, [&] { return TryAutopilot(); });
+    std::fputs(FormatSummary(summary).c_str(), stdout);
+    return summary.outcome == "completed" ? 0 : 1;
   }
 
   if (o.scene) {
@@ -266,6 +302,7 @@ int GameApp::Run() {
     if (windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
     s.ui.Update(engine, s.input, uiSize);
     engine.Frame(dt);
+    if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
     if (windowed) Render();
     s.audio->Update();

@@ -20,6 +20,8 @@ public:
 private:
   bool OpenWindow();
   void Render();
+  // Puts the autopilot on the player's car of the current race; false while there is none yet.
+  bool TryAutopilot();
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -855,17 +855,17 @@ MeshData BuildWaterPlane(float sizeXM, float sizeZM, int cells, glm::vec3 color)
 // 5. Terrain
 // ================================================================================================
 
-bool HeightGrid::Valid() const {
+bool TerrainGrid::Valid() const {
   return columns >= 2 && rows >= 2 && cellSizeM > 0.0f && heightsM.size() == static_cast<size_t>(columns) * rows;
 }
 
-float HeightGrid::At(int ix, int iz) const {
+float TerrainGrid::At(int ix, int iz) const {
   ix = std::clamp(ix, 0, columns - 1);
   iz = std::clamp(iz, 0, rows - 1);
   return heightsM[static_cast<size_t>(iz) * columns + ix];
 }
 
-float HeightGrid::HeightAt(float xM, float zM) const {
+float TerrainGrid::HeightAt(float xM, float zM) const {
   if (!Valid()) return 0.0f;
   const float gx = std::clamp((xM - originM.x) / cellSizeM, 0.0f, static_cast<float>(columns - 1));
   const float gz = std::clamp((zM - originM.y) / cellSizeM, 0.0f, static_cast<float>(rows - 1));
@@ -877,7 +877,7 @@ float HeightGrid::HeightAt(float xM, float zM) const {
 }
 
 namespace {
-glm::vec3 SampleNormal(const HeightGrid& g, int ix, int iz) {
+glm::vec3 SampleNormal(const TerrainGrid& g, int ix, int iz) {
   const float dx = g.At(ix - 1, iz) - g.At(ix + 1, iz);
   const float dz = g.At(ix, iz - 1) - g.At(ix, iz + 1);
   const float spanX = g.cellSizeM * static_cast<float>(std::min(ix + 1, g.columns - 1) - std::max(ix - 1, 0));
@@ -886,7 +886,7 @@ glm::vec3 SampleNormal(const HeightGrid& g, int ix, int iz) {
 }
 }  // namespace
 
-glm::vec3 HeightGrid::NormalAt(float xM, float zM) const {
+glm::vec3 TerrainGrid::NormalAt(float xM, float zM) const {
   if (!Valid()) return {0, 1, 0};
   const float gx = std::clamp((xM - originM.x) / cellSizeM, 0.0f, static_cast<float>(columns - 1));
   const float gz = std::clamp((zM - originM.y) / cellSizeM, 0.0f, static_cast<float>(rows - 1));
@@ -926,7 +926,7 @@ glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, con
 namespace {
 
 // Builds the vertices and triangles for cells [x0, x1) x [z0, z1).
-MeshData BuildTerrainRange(const HeightGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1) {
+MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1) {
   MeshData m;
   if (!g.Valid()) return m;
   const int w = x1 - x0 + 1, h = z1 - z0 + 1;
@@ -958,12 +958,12 @@ MeshData BuildTerrainRange(const HeightGrid& g, const TerrainPalette& pal, int x
 
 }  // namespace
 
-MeshData BuildTerrain(const HeightGrid& grid, const TerrainPalette& palette) {
+MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette) {
   if (!grid.Valid()) return {};
   return BuildTerrainRange(grid, palette, 0, grid.columns - 1, 0, grid.rows - 1);
 }
 
-std::vector<MeshData> BuildTerrainChunks(const HeightGrid& grid, const TerrainPalette& palette, int cellsPerChunk) {
+std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk) {
   std::vector<MeshData> chunks;
   if (!grid.Valid()) return chunks;
   const int n = std::max(cellsPerChunk, 1);

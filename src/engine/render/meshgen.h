@@ -146,8 +146,8 @@ MeshData BuildWaterPlane(float sizeXM, float sizeZM, int cells, glm::vec3 color 
 
 // ---- Terrain ------------------------------------------------------------------------------------
 
-// Heights on a regular grid: sample (ix, iz) sits at origin + (ix, iz) * cellSizeM in world x/z.
-struct HeightGrid {
+// Heights on a regular grid for drawing (physics keeps its own HeightGrid): sample (ix, iz) sits at origin + (ix, iz) * cellSizeM in world x/z.
+struct TerrainGrid {
   int columns = 0;  // samples along X
   int rows = 0;     // samples along Z
   float cellSizeM = 1.0f;
@@ -180,9 +180,9 @@ TerrainSurface ClassifyTerrain(float heightM, float slopeDegrees, const TerrainP
 glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, const TerrainPalette& palette);
 
 // One mesh for the whole grid, vertex-shared with smooth normals, in world coordinates.
-MeshData BuildTerrain(const HeightGrid& grid, const TerrainPalette& palette);
+MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette);
 // The same surface cut into square chunks of `cellsPerChunk` cells so the renderer can cull by
 // frustum and draw distance; chunks share edge vertices' positions, normals and colours exactly.
-std::vector<MeshData> BuildTerrainChunks(const HeightGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32);
+std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32);
 
 }  // namespace mud

@@ -51,8 +51,8 @@ class GeneratorTest : public ::testing::TestWithParam<GeneratorCase> {};
 
 TEST_P(GeneratorTest, IsWellFormed) { ExpectWellFormed(GetParam().build(), GetParam().name); }
 
-HeightGrid Bumpy(int n) {
-  HeightGrid g;
+TerrainGrid Bumpy(int n) {
+  TerrainGrid g;
   g.columns = g.rows = n;
   g.cellSizeM = 2.0f;
   g.originM = {-n * 1.0f, -n * 1.0f};
@@ -146,8 +146,8 @@ TEST(CarBody, ColoursComeFromTheParameters) {
 
 // ---- Terrain ----------------------------------------------------------------------------------
 
-HeightGrid Plane(int n, float cell, float slopeX, float base) {
-  HeightGrid g;
+TerrainGrid Plane(int n, float cell, float slopeX, float base) {
+  TerrainGrid g;
   g.columns = g.rows = n;
   g.cellSizeM = cell;
   for (int z = 0; z < n; ++z)
@@ -169,7 +169,7 @@ class TerrainColourTest : public ::testing::TestWithParam<SurfaceCase> {};
 TEST_P(TerrainColourTest, CentreVertexTakesTheSurfaceColour) {
   const SurfaceCase& c = GetParam();
   TerrainPalette pal;
-  const HeightGrid g = Plane(9, 1.0f, std::tan(glm::radians(c.slopeDegrees)), c.baseHeightM);
+  const TerrainGrid g = Plane(9, 1.0f, std::tan(glm::radians(c.slopeDegrees)), c.baseHeightM);
   const MeshData m = BuildTerrain(g, pal);
   const size_t centre = 4 * 9 + 4;
   const float h = m.positions[centre].y;
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, TerrainColourTest,
                          [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
 
 TEST(Terrain, GridSizeAndHeightsCarryOver) {
-  const HeightGrid g = Bumpy(33);
+  const TerrainGrid g = Bumpy(33);
   const MeshData m = BuildTerrain(g, {});
   EXPECT_EQ(m.VertexCount(), 33u * 33u);
   EXPECT_EQ(m.indices.size(), 32u * 32u * 6u);
@@ -211,7 +211,7 @@ TEST(Terrain, GridSizeAndHeightsCarryOver) {
 }
 
 TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
-  const HeightGrid g = Bumpy(41);  // 40 cells: chunks of 16 leave a short last row and column
+  const TerrainGrid g = Bumpy(41);  // 40 cells: chunks of 16 leave a short last row and column
   const TerrainPalette pal;
   const MeshData whole = BuildTerrain(g, pal);
   const auto chunks = BuildTerrainChunks(g, pal, 16);
@@ -232,7 +232,7 @@ TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
 }
 
 TEST(Terrain, InvalidGridGivesNothing) {
-  HeightGrid g;
+  TerrainGrid g;
   g.columns = 4;
   g.rows = 4;
   g.heightsM.assign(3, 0.0f);  // wrong length
@@ -241,8 +241,8 @@ TEST(Terrain, InvalidGridGivesNothing) {
   EXPECT_FLOAT_EQ(g.HeightAt(1, 1), 0.0f);
 }
 
-TEST(HeightGrid, BilinearHeightAndNormalOnATiltedPlane) {
-  HeightGrid g;
+TEST(TerrainGrid, BilinearHeightAndNormalOnATiltedPlane) {
+  TerrainGrid g;
   g.columns = 5;
   g.rows = 4;
   g.cellSizeM = 2.0f;
