@@ -385,6 +385,35 @@ glm::vec2 UiSystem::MeasureText(std::string_view text, float fontSize, bool bold
   return {static_cast<float>(longest) * fontSize * (bold ? 0.62f : 0.56f), static_cast<float>(lines) * fontSize * 1.17f};
 }
 
+bool UiSystem::Activate(Object& object, std::string* reason) {
+  auto fail = [reason, &object](const char* why) {
+    if (reason) *reason = "'" + object.name() + "' " + why;
+    return false;
+  };
+  if (!object.activeInHierarchy()) return fail("is hidden");
+  if (auto* button = object.GetComponent<Button>(); button && button->isActiveAndEnabled()) {
+    if (!button->interactable) return fail("is not interactable");
+    if (clickSound) clickSound();
+    button->Click();
+    return true;
+  }
+  if (auto* toggle = object.GetComponent<Toggle>(); toggle && toggle->isActiveAndEnabled()) {
+    if (!toggle->interactable) return fail("is not interactable");
+    if (clickSound) clickSound();
+    toggle->Set(!toggle->isOn);
+    return true;
+  }
+  if (auto* field = object.GetComponent<InputField>(); field && field->isActiveAndEnabled()) {
+    if (Object* old = impl_->editing.Get(); old && old != &object)
+      if (auto* f = old->GetComponent<InputField>()) f->focused = false;
+    impl_->editing = ObjectRef(&object);
+    impl_->focused = ObjectRef(&object);
+    field->focused = true;
+    return true;
+  }
+  return fail("has no button, toggle or input field");
+}
+
 // ---------------------------------------------------------------- 4 + 5 routing
 
 void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx) {
@@ -678,11 +707,12 @@ struct Painter {
 
   void Shadow(const UiRect& r, float radius, float sizePx, float alpha) {
     // Stacked translucent rounded rects fake a soft blur; offset down as if lit from above.
-    constexpr int kLayers = 5;
+    // Three layers read as soft at UI sizes; each layer is a full rounded shape, so more cost more.
+    constexpr int kLayers = 3;
     for (int i = kLayers; i >= 1; --i) {
       const float e = sizePx * static_cast<float>(i) / kLayers;
       const UiRect s{r.x - e * 0.5f, r.y - e * 0.5f + sizePx * 0.3f, r.w + e, r.h + e};
-      FillRounded(list, s, radius + e * 0.5f, {0, 0, 0, 0.075f * alpha});
+      FillRounded(list, s, radius + e * 0.5f, {0, 0, 0, 0.11f * alpha});
     }
   }
 

@@ -72,6 +72,11 @@ public:
   // The input field taking typed text, or null.
   Object* EditingObject() const;
 
+  // What a player's click on the object does, for automation: a button clicks (with the click sound),
+  // a toggle flips, an input field starts taking typed text. False, with the reason, when the object
+  // is hidden, not interactable or no such widget.
+  bool Activate(Object& object, std::string* reason = nullptr);
+
   // ---- queries, valid after the last Layout/Update/Emit (drawable pixels, y down)
   // The object's drawn rect (animations and press feedback included); nullopt when not shown.
   std::optional<glm::vec4> ScreenRectOf(const Object& object) const;

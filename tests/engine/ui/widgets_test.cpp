@@ -93,6 +93,19 @@ TEST_F(Field, KeyboardReachesTheFieldAndATextChildMirrorsIt) {
   EXPECT_EQ(Obj("inputField/Text")->GetComponent<Text>()->text, "Max");
 }
 
+TEST_F(Field, AutomationActivatesTheFieldThenTypes) {
+  std::string why;
+  ASSERT_TRUE(ui.Activate(*Obj("inputField"), &why)) << why;
+  Type("Rider");
+  EXPECT_EQ(field->text, "Rider");
+  Obj("Ok")->GetComponent<Button>()->interactable = false;
+  EXPECT_FALSE(ui.Activate(*Obj("Ok"), &why));
+  EXPECT_EQ(why, "'Ok' is not interactable");
+  Obj("inputField")->SetActive(false);
+  EXPECT_FALSE(ui.Activate(*Obj("inputField"), &why));
+  EXPECT_EQ(why, "'inputField' is hidden");
+}
+
 TEST(SliderValue, ClampsToItsRangeAndRoundsWholeNumbers) {
   Slider s;
   s.minValue = 0;
