@@ -1,0 +1,637 @@
+#include "game/levels/level_loader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "game/levels/level_checks.h"
+#include "game/levels/route.h"
+
+namespace game::levels {
+
+using nlohmann::json;
+
+const char* PropKindName(PropKind kind) {
+  switch (kind) {
+    case PropKind::Pine: return "pine";
+    case PropKind::Broadleaf: return "broadleaf";
+    case PropKind::DeadTree: return "deadtree";
+    case PropKind::Cactus: return "cactus";
+    case PropKind::Palm: return "palm";
+    case PropKind::Rock: return "rock";
+    case PropKind::Bush: return "bush";
+  }
+  return "?";
+}
+
+const char* FeatureKindName(FeatureKind kind) {
+  switch (kind) {
+    case FeatureKind::Hill: return "hill";
+    case FeatureKind::Plateau: return "plateau";
+    case FeatureKind::Ridge: return "ridge";
+    case FeatureKind::Lake: return "lake";
+    case FeatureKind::Mud: return "mud";
+    case FeatureKind::Ford: return "ford";
+    case FeatureKind::Bridge: return "bridge";
+  }
+  return "?";
+}
+
+const char* ZoneKindName(ZoneKind kind) {
+  switch (kind) {
+    case ZoneKind::Water: return "water";
+    case ZoneKind::Cliff: return "cliff";
+    case ZoneKind::Bounds: return "bounds";
+    case ZoneKind::Lava: return "lava";
+  }
+  return "?";
+}
+
+std::string LevelLoadResult::ErrorText() const {
+  std::string text;
+  for (const auto& e : errors) text += e + "\n";
+  return text;
+}
+
+std::string LevelFileName(int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "level%02d.json", n);
+  return buf;
+}
+
+std::string LevelFilePath(const std::string& assetsDir, int n) { return assetsDir + "/levels/" + LevelFileName(n); }
+
+namespace {
+
+// Collects "FILE: FIELD: message" lines.
+struct Errors {
+  std::string file;
+  std::vector<std::string>& out;
+  void Add(const std::string& field, const std::string& message) { out.push_back(file + ": " + field + ": " + message); }
+};
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+// One JSON object being read: each read names its field, a missing required field or a value of the wrong
+// kind is an error, and a key nobody read is reported as unknown (a typo in a level file must not pass).
+class Obj {
+public:
+  Obj(const json* j, std::string path, Errors& errors) : j_(j), path_(std::move(path)), errors_(errors) {}
+  Obj(const Obj&) = delete;
+  Obj(Obj&& o) noexcept : j_(o.j_), path_(std::move(o.path_)), errors_(o.errors_), read_(std::move(o.read_)) {
+    o.j_ = nullptr;
+  }
+  ~Obj() {
+    if (!j_ || !j_->is_object()) return;
+    for (auto it = j_->begin(); it != j_->end(); ++it)
+      if (!read_.count(it.key())) errors_.Add(Field(it.key()), "unknown field");
+  }
+
+  std::string Field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+  const std::string& path() const { return path_; }
+  Errors& errors() { return errors_; }
+  bool Has(const std::string& key) const { return j_ && j_->is_object() && j_->contains(key); }
+
+  const json* Get(const std::string& key, bool required) {
+    read_.insert(key);
+    if (!Has(key)) {
+      if (required) errors_.Add(Field(key), "missing");
+      return nullptr;
+    }
+    return &(*j_)[key];
+  }
+
+  float Float(const std::string& key, float def, float lo, float hi, bool required = false) {
+    const json* v = Get(key, required);
+    if (!v) return def;
+    if (!v->is_number()) {
+      errors_.Add(Field(key), "must be a number");
+      return def;
+    }
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d < lo || d > hi) {
+      errors_.Add(Field(key), Num(d) + " is outside " + Num(lo) + ".." + Num(hi));
+      return def;
+    }
+    return static_cast<float>(d);
+  }
+
+  int Int(const std::string& key, int def, int lo, int hi, bool required = false) {
+    const json* v = Get(key, required);
+    if (!v) return def;
+    if (!v->is_number_integer()) {
+      errors_.Add(Field(key), "must be a whole number");
+      return def;
+    }
+    const long long n = v->get<long long>();
+    if (n < lo || n > hi) {
+      errors_.Add(Field(key), std::to_string(n) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+      return def;
+    }
+    return static_cast<int>(n);
+  }
+
+  std::string String(const std::string& key, const std::string& def, bool required = false) {
+    const json* v = Get(key, required);
+    if (!v) return def;
+    if (!v->is_string()) {
+      errors_.Add(Field(key), "must be a string");
+      return def;
+    }
+    return v->get<std::string>();
+  }
+
+  bool Bool(const std::string& key, bool def) {
+    const json* v = Get(key, false);
+    if (!v) return def;
+    if (!v->is_boolean()) {
+      errors_.Add(Field(key), "must be true or false");
+      return def;
+    }
+    return v->get<bool>();
+  }
+
+  // "#rrggbb"
+  glm::vec3 Color(const std::string& key, glm::vec3 def, bool required = false) {
+    const json* v = Get(key, required);
+    if (!v) return def;
+    unsigned r = 0, g = 0, b = 0;
+    char tail = 0;
+    if (!v->is_string() || v->get<std::string>().size() != 7 ||
+        std::sscanf(v->get<std::string>().c_str(), "#%2x%2x%2x%c", &r, &g, &b, &tail) != 3) {
+      errors_.Add(Field(key), "must be a colour \"#rrggbb\"");
+      return def;
+    }
+    return glm::vec3(r, g, b) / 255.0f;
+  }
+
+  template <int N>
+  bool Numbers(const std::string& key, float (&out)[N], bool required, float limit) {
+    const json* v = Get(key, required);
+    if (!v) return false;
+    if (!v->is_array() || v->size() != N) {
+      errors_.Add(Field(key), "must be an array of " + std::to_string(N) + " numbers");
+      return false;
+    }
+    for (int i = 0; i < N; ++i) {
+      const json& e = (*v)[i];
+      if (!e.is_number() || !std::isfinite(e.get<double>()) || std::abs(e.get<double>()) > limit) {
+        errors_.Add(Field(key) + "[" + std::to_string(i) + "]", "must be a number within +-" + Num(limit));
+        return false;
+      }
+      out[i] = e.get<float>();
+    }
+    return true;
+  }
+
+  glm::vec2 Vec2(const std::string& key, glm::vec2 def, bool required = false) {
+    float v[2];
+    return Numbers<2>(key, v, required, 1e5f) ? glm::vec2(v[0], v[1]) : def;
+  }
+  glm::vec3 Vec3(const std::string& key, glm::vec3 def, bool required = false) {
+    float v[3];
+    return Numbers<3>(key, v, required, 1e5f) ? glm::vec3(v[0], v[1], v[2]) : def;
+  }
+
+  // A nested object; an absent optional one reads as an empty object.
+  Obj Child(const std::string& key, bool required = false) {
+    const json* v = Get(key, required);
+    if (v && !v->is_object()) {
+      errors_.Add(Field(key), "must be an object");
+      v = nullptr;
+    }
+    return Obj(v, Field(key), errors_);
+  }
+
+  // An array of objects.
+  std::vector<Obj> Objects(const std::string& key, bool required = false) {
+    std::vector<Obj> out;
+    const json* v = Get(key, required);
+    if (!v) return out;
+    if (!v->is_array()) {
+      errors_.Add(Field(key), "must be an array");
+      return out;
+    }
+    for (size_t i = 0; i < v->size(); ++i) {
+      const std::string f = Field(key) + "[" + std::to_string(i) + "]";
+      if (!(*v)[i].is_object()) {
+        errors_.Add(f, "must be an object");
+        continue;
+      }
+      out.emplace_back(&(*v)[i], f, errors_);
+    }
+    return out;
+  }
+
+private:
+  const json* j_;
+  std::string path_;
+  Errors& errors_;
+  std::set<std::string> read_;
+};
+
+constexpr float kBig = 1e5f;
+
+// A place given either by distance along the route ("atM", negative counts from the end) or by position
+// ("position" [x, z], with an optional "headingDeg"; the route's own heading otherwise).
+struct PlaceSpec {
+  bool byDistance = false;
+  float atM = 0.0f;
+  glm::vec2 position{0.0f};
+  bool hasHeading = false;
+  float headingDeg = 0.0f;
+  std::string field;
+};
+
+PlaceSpec ReadPlace(Obj& o, bool required) {
+  PlaceSpec p;
+  p.field = o.path();
+  const bool hasAt = o.Has("atM"), hasPos = o.Has("position");
+  if (hasAt && hasPos) o.errors().Add(o.path(), "give either atM or position, not both");
+  if (!hasAt && !hasPos && required) o.errors().Add(o.Field("atM"), "missing (or give position)");
+  if (hasAt) {
+    p.byDistance = true;
+    p.atM = o.Float("atM", 0, -kBig, kBig);
+  } else {
+    p.position = o.Vec2("position", {0, 0}, false);
+  }
+  if (o.Has("headingDeg")) {
+    p.hasHeading = true;
+    p.headingDeg = o.Float("headingDeg", 0, -720, 720);
+  }
+  return p;
+}
+
+TrackPlace Resolve(const PlaceSpec& spec, const Route& route, Errors& errors) {
+  TrackPlace place;
+  if (route.Empty()) return place;
+  if (spec.byDistance) {
+    const float d = route.Resolve(spec.atM);
+    if (d < 0.0f || d > route.LengthM()) {
+      errors.Add(spec.field + ".atM", Num(spec.atM) + " m is beyond the route (" + Num(std::round(route.LengthM())) +
+                                          " m long)");
+      return place;
+    }
+    place.atM = d;
+    place.positionM = route.PointAt(d);
+    place.headingDeg = route.HeadingAt(d);
+  } else {
+    place.positionM = spec.position;
+    place.atM = route.Project(spec.position).distanceM;
+    place.headingDeg = route.HeadingAt(place.atM);
+  }
+  if (spec.hasHeading) place.headingDeg = spec.headingDeg;
+  return place;
+}
+
+PropKind ParsePropKind(Obj& o, const std::string& key) {
+  const std::string s = o.String(key, "rock", true);
+  for (PropKind k : {PropKind::Pine, PropKind::Broadleaf, PropKind::DeadTree, PropKind::Cactus, PropKind::Palm,
+                     PropKind::Rock, PropKind::Bush})
+    if (s == PropKindName(k)) return k;
+  o.errors().Add(o.Field(key), "\"" + s + "\" is not a prop kind (pine, broadleaf, deadtree, cactus, palm, rock, bush)");
+  return PropKind::Rock;
+}
+
+void ReadTheme(Obj o, Theme& t) {
+  t.name = o.String("name", "", true);
+  t.skyTop = o.Color("skyTop", t.skyTop, true);
+  t.skyHorizon = o.Color("skyHorizon", t.skyHorizon, true);
+  t.fogColor = o.Color("fogColor", t.fogColor, true);
+  t.fogStartM = o.Float("fogStartM", t.fogStartM, 0, 5000);
+  t.fogEndM = o.Float("fogEndM", t.fogEndM, 1, 10000);
+  if (t.fogEndM <= t.fogStartM) o.errors().Add(o.Field("fogEndM"), "must be beyond fogStartM");
+  t.sunDirection = o.Vec3("sunDirection", t.sunDirection, true);
+  if (t.sunDirection.y <= 0.02f) o.errors().Add(o.Field("sunDirection"), "must point above the horizon (y > 0)");
+  t.sunColor = o.Color("sunColor", t.sunColor, true);
+  t.ambient = o.Color("ambient", t.ambient, true);
+  t.cloudCover = o.Float("cloudCover", t.cloudCover, 0, 1);
+  {
+    Obj p = o.Child("palette", true);
+    GroundPalette& g = t.palette;
+    g.grass = p.Color("grass", g.grass, true);
+    g.grassAlt = p.Color("grassAlt", g.grassAlt, true);
+    g.dirt = p.Color("dirt", g.dirt, true);
+    g.rock = p.Color("rock", g.rock, true);
+    g.snow = p.Color("snow", g.snow);
+    g.sand = p.Color("sand", g.sand);
+    g.sandBelowM = p.Float("sandBelowM", g.sandBelowM, -1000, 1000);
+    g.snowAboveM = p.Float("snowAboveM", g.snowAboveM, -1000, 1000);
+    g.dirtSlopeDegrees = p.Float("dirtSlopeDegrees", g.dirtSlopeDegrees, 0, 90);
+    g.rockSlopeDegrees = p.Float("rockSlopeDegrees", g.rockSlopeDegrees, 0, 90);
+  }
+  t.trackColor = o.Color("trackColor", t.trackColor, true);
+  t.mudColor = o.Color("mudColor", t.mudColor);
+  t.waterColor = o.Color("waterColor", t.waterColor);
+  t.waterGlows = o.Bool("waterGlows", false);
+  {
+    Obj f = o.Child("fence");
+    t.fenceColor = f.Color("color", t.fenceColor);
+    t.fenceSpacingM = f.Float("spacingM", 0, 0, 200);
+    if (t.fenceSpacingM > 0 && t.fenceSpacingM < 3) f.errors().Add(f.Field("spacingM"), "posts closer than 3 m");
+  }
+  for (Obj& p : o.Objects("props")) {
+    PropLayer layer;
+    layer.kind = ParsePropKind(p, "kind");
+    layer.perHectare = p.Float("perHectare", 1, 0, 200, true);
+    layer.minScale = p.Float("minScale", layer.minScale, 0.1f, 10);
+    layer.maxScale = p.Float("maxScale", layer.maxScale, 0.1f, 10);
+    if (layer.maxScale < layer.minScale) p.errors().Add(p.Field("maxScale"), "must be at least minScale");
+    layer.color = p.Color("color", layer.color, true);
+    layer.trunkColor = p.Color("trunkColor", layer.trunkColor);
+    layer.clearanceM = p.Float("clearanceM", layer.clearanceM, 0, 200);
+    layer.solid = p.Bool("solid", true);
+    t.props.push_back(layer);
+  }
+}
+
+void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<Feature, PlaceSpec>>& routeFeatures) {
+  t.seed = static_cast<uint32_t>(o.Int("seed", 1, 0, 2147483647, true));
+  t.cells = o.Int("cells", t.cells, 64, 1024);
+  if (t.cells & (t.cells - 1)) o.errors().Add(o.Field("cells"), "must be a power of two");
+  t.cellSizeM = o.Float("cellSizeM", t.cellSizeM, 0.5f, 4.0f);
+  t.baseHeightM = o.Float("baseHeightM", t.baseHeightM, -500, 500);
+  t.rimHeightM = o.Float("rimHeightM", t.rimHeightM, 0, 300);
+  t.rimWidthM = o.Float("rimWidthM", t.rimWidthM, 0, 1000);
+  {
+    Obj n = o.Child("noise", true);
+    NoiseParams& p = t.noise;
+    p.amplitudeM = n.Float("amplitudeM", p.amplitudeM, 0, 200);
+    p.wavelengthM = n.Float("wavelengthM", p.wavelengthM, 10, 5000);
+    p.octaves = n.Int("octaves", p.octaves, 1, 8);
+    p.persistence = n.Float("persistence", p.persistence, 0, 1);
+    p.lacunarity = n.Float("lacunarity", p.lacunarity, 1.2f, 4);
+    p.ridged = n.Float("ridged", p.ridged, 0, 1);
+    p.warpM = n.Float("warpM", p.warpM, 0, 500);
+  }
+  {
+    Obj k = o.Child("track", true);
+    TrackShape& s = t.track;
+    s.widthM = k.Float("widthM", s.widthM, 6, 40, true);
+    s.shoulderM = k.Float("shoulderM", s.shoulderM, 2, 60);
+    s.bankRatio = k.Float("bankRatio", s.bankRatio, 0.5f, 10);
+    s.maxGradePercent = k.Float("maxGradePercent", s.maxGradePercent, 1, 30);
+    s.smoothingM = k.Float("smoothingM", s.smoothingM, 4, 400);
+  }
+  for (Obj& f : o.Objects("features")) {
+    Feature feat;
+    const std::string type = f.String("type", "", true);
+    bool known = false;
+    for (FeatureKind k : {FeatureKind::Hill, FeatureKind::Plateau, FeatureKind::Ridge, FeatureKind::Lake,
+                          FeatureKind::Mud, FeatureKind::Ford, FeatureKind::Bridge})
+      if (type == FeatureKindName(k)) feat.kind = k, known = true;
+    if (!known) {
+      f.errors().Add(f.Field("type"),
+                     "\"" + type + "\" is not a feature (hill, plateau, ridge, lake, mud, ford, bridge)");
+      continue;
+    }
+    const bool alongTrack = feat.kind == FeatureKind::Ford || feat.kind == FeatureKind::Bridge;
+    switch (feat.kind) {
+      case FeatureKind::Hill:
+      case FeatureKind::Plateau:
+        feat.radiusM = f.Float("radiusM", 50, 2, 2000, true);
+        feat.heightM = f.Float("heightM", 10, -300, 300, true);
+        break;
+      case FeatureKind::Ridge:
+        feat.center = f.Vec2("from", {0, 0}, true);
+        feat.end = f.Vec2("to", {0, 0}, true);
+        feat.radiusM = f.Float("radiusM", 30, 2, 1000, true);
+        feat.heightM = f.Float("heightM", 10, -300, 300, true);
+        break;
+      case FeatureKind::Lake:
+        feat.radiusM = f.Float("radiusM", 40, 5, 1000, true);
+        feat.heightM = f.Float("depthM", 4, 0.5f, 100, true);
+        break;
+      case FeatureKind::Mud:
+        feat.radiusM = f.Float("radiusM", 8, 1, 200, true);
+        feat.heightM = f.Float("depthM", 0.25f, 0, 2);
+        break;
+      case FeatureKind::Ford:
+        feat.radiusM = 0.5f * f.Float("lengthM", 20, 4, 200, true);
+        feat.heightM = f.Float("depthM", 0.4f, 0.1f, 1.0f);
+        break;
+      case FeatureKind::Bridge:
+        feat.radiusM = 0.5f * f.Float("lengthM", 24, 6, 120, true);
+        feat.heightM = f.Float("depthM", 6, 2, 60);
+        break;
+    }
+    if (feat.kind == FeatureKind::Ridge) {
+      t.features.push_back(feat);
+      continue;
+    }
+    if (alongTrack || f.Has("atM")) {
+      feat.onRoute = true;
+      PlaceSpec spec;
+      spec.field = f.path();
+      spec.byDistance = true;
+      spec.atM = f.Float("atM", 0, -kBig, kBig, true);
+      feat.offsetM = alongTrack ? 0.0f : f.Float("offsetM", 0, -500, 500);
+      routeFeatures.emplace_back(feat, spec);
+    } else {
+      feat.center = f.Vec2("center", {0, 0}, true);
+      t.features.push_back(feat);
+    }
+  }
+}
+
+}  // namespace
+
+LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
+  LevelLoadResult result;
+  Errors errors{fileName, result.errors};
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    errors.Add("(file)", std::string("not valid JSON: ") + e.what());
+    return result;
+  }
+  if (!root.is_object()) {
+    errors.Add("(file)", "must hold one JSON object");
+    return result;
+  }
+
+  LevelData level;
+  level.fileName = fileName;
+  std::vector<std::pair<Feature, PlaceSpec>> routeFeatures;
+  PlaceSpec startSpec, finishSpec;
+  std::vector<PlaceSpec> checkpointSpecs, markerSpecs, rampSpecs;
+  float wrongWayEveryM = 0.0f;
+  {
+    Obj o(&root, "", errors);
+    const int format = o.Int("format", kLevelFormat, 1, 1000, true);
+    if (format != kLevelFormat) errors.Add("format", "this game reads format " + std::to_string(kLevelFormat));
+    level.number = o.Int("number", 1, 1, 99, true);
+    level.name = o.String("name", "", true);
+    ReadTheme(o.Child("theme", true), level.theme);
+    ReadTerrain(o.Child("terrain", true), level.terrain, routeFeatures);
+
+    {
+      Obj r = o.Child("route", true);
+      const json* pts = r.Get("points", true);
+      if (pts && (!pts->is_array() || pts->size() < 3)) {
+        errors.Add(r.Field("points"), "must be an array of at least 3 [x, z] points");
+      } else if (pts) {
+        for (size_t i = 0; i < pts->size(); ++i) {
+          const json& p = (*pts)[i];
+          if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+            errors.Add(r.Field("points") + "[" + std::to_string(i) + "]", "must be [x, z]");
+            continue;
+          }
+          level.routeControlM.emplace_back(p[0].get<float>(), p[1].get<float>());
+        }
+      }
+    }
+
+    {
+      Obj s = o.Child("start", true);
+      startSpec = ReadPlace(s, true);
+    }
+    level.startGateAheadM = o.Float("startGateAheadM", level.startGateAheadM, 4, 100);
+    for (Obj& c : o.Objects("checkpoints", true)) {
+      Checkpoint cp;
+      checkpointSpecs.push_back(ReadPlace(c, true));
+      cp.widthM = c.Float("widthM", cp.widthM, 4, 60);
+      cp.timeToAdd = c.Float("timeToAdd", cp.timeToAdd, -1e4f, 1e4f, true);
+      if (cp.timeToAdd < 0) errors.Add(c.Field("timeToAdd"), "must be 0 or more");
+      level.checkpoints.push_back(cp);
+    }
+    if (o.Has("wrongWay")) {
+      const json* w = o.Get("wrongWay", false);
+      if (w->is_object()) {
+        Obj ww(w, "wrongWay", errors);
+        wrongWayEveryM = ww.Float("everyM", 150, 30, 5000, true);
+      } else if (w->is_array()) {
+        for (Obj& m : o.Objects("wrongWay")) markerSpecs.push_back(ReadPlace(m, true));
+      } else {
+        errors.Add("wrongWay", "must be {\"everyM\": metres} or an array of places");
+      }
+    }
+    {
+      Obj f = o.Child("finish", true);
+      finishSpec = ReadPlace(f, true);
+      level.finishWidthM = f.Float("widthM", level.finishWidthM, 6, 80);
+    }
+    for (Obj& z : o.Objects("failureZones")) {
+      FailureZone zone;
+      const std::string kind = z.String("kind", "", true);
+      bool known = false;
+      for (ZoneKind k : {ZoneKind::Water, ZoneKind::Cliff, ZoneKind::Bounds, ZoneKind::Lava})
+        if (kind == ZoneKindName(k)) zone.kind = k, known = true;
+      if (!known) z.errors().Add(z.Field("kind"), "\"" + kind + "\" is not a zone kind (water, cliff, bounds, lava)");
+      zone.centerM = z.Vec3("center", zone.centerM, true);
+      zone.sizeM = z.Vec3("size", zone.sizeM, true);
+      if (zone.sizeM.x <= 0 || zone.sizeM.y <= 0 || zone.sizeM.z <= 0)
+        z.errors().Add(z.Field("size"), "every side must be positive");
+      zone.yawDeg = z.Float("yawDeg", 0, -720, 720);
+      level.failureZones.push_back(zone);
+    }
+    for (Obj& r : o.Objects("ramps")) {
+      StuntRamp ramp;
+      rampSpecs.push_back(ReadPlace(r, true));
+      ramp.offsetM = r.Float("offsetM", 0, -50, 50);
+      ramp.widthM = r.Float("widthM", ramp.widthM, 2, 30);
+      ramp.lengthM = r.Float("lengthM", ramp.lengthM, 3, 40);
+      ramp.heightM = r.Float("heightM", ramp.heightM, 0.2f, 6);
+      ramp.zoneLengthM = r.Float("zoneLengthM", ramp.zoneLengthM, 4, 120);
+      level.ramps.push_back(ramp);
+    }
+    for (Obj& l : o.Objects("racingLines", true)) {
+      RacingLine line;
+      line.name = l.String("name", "line" + std::to_string(level.racingLines.size()));
+      line.offsetM = l.Float("offsetM", 0, -40, 40);
+      line.spacingM = l.Float("spacingM", line.spacingM, 2, 50);
+      level.racingLines.push_back(line);
+    }
+    for (Obj& p : o.Objects("opponents", true)) {
+      Opponent op;
+      op.name = p.String("name", "Opponent " + std::to_string(level.opponents.size() + 1));
+      op.car = p.Int("car", 0, 0, 99, true);
+      op.skill = p.Float("skill", op.skill, 0, 1, true);
+      op.line = p.Int("line", 0, 0, 99);
+      level.opponents.push_back(op);
+    }
+    {
+      const json* names = o.Get("driverNames", false);
+      if (names) {
+        if (!names->is_array()) {
+          errors.Add("driverNames", "must be an array of strings");
+        } else {
+          for (size_t i = 0; i < names->size(); ++i) {
+            if ((*names)[i].is_string() && !(*names)[i].get<std::string>().empty())
+              level.driverNames.push_back((*names)[i].get<std::string>());
+            else
+              errors.Add("driverNames[" + std::to_string(i) + "]", "must be a non-empty string");
+          }
+        }
+      }
+    }
+    {
+      Obj t = o.Child("timing", true);
+      Timing& tm = level.timing;
+      tm.gameStartTime = t.Float("gameStartTime", tm.gameStartTime, 0.5f, 30, true);
+      tm.levelTime = t.Float("levelTime", tm.levelTime, 5, 3600, true);
+      tm.levelFailedTime = t.Float("levelFailedTime", tm.levelFailedTime, 0, 30, true);
+      tm.levelCompleteTime = t.Float("levelCompleteTime", tm.levelCompleteTime, 0, 30, true);
+    }
+  }  // unknown top-level keys are reported here
+  if (!result.errors.empty()) return result;  // places cannot be resolved against a broken route
+
+  // Resolve places against the route.
+  const Route route(level.routeControlM);
+  if (route.Empty() || route.LengthM() < 50.0f) {
+    errors.Add("route.points", "the route is shorter than 50 m");
+    return result;
+  }
+  level.start = Resolve(startSpec, route, errors);
+  level.finish = Resolve(finishSpec, route, errors);
+  for (size_t i = 0; i < checkpointSpecs.size(); ++i) level.checkpoints[i].place = Resolve(checkpointSpecs[i], route, errors);
+  for (size_t i = 0; i < rampSpecs.size(); ++i) level.ramps[i].place = Resolve(rampSpecs[i], route, errors);
+  for (auto& [feat, spec] : routeFeatures) {
+    const TrackPlace p = Resolve(spec, route, errors);
+    feat.atM = p.atM;
+    feat.center = p.positionM + RightOf(ForwardFromHeading(p.headingDeg)) * feat.offsetM;
+    level.terrain.features.push_back(feat);
+  }
+  if (!markerSpecs.empty()) {
+    for (const PlaceSpec& s : markerSpecs) level.wrongWayMarkers.push_back(Resolve(s, route, errors));
+  } else if (wrongWayEveryM > 0) {
+    // Evenly between start and finish, keeping clear of the gates so markers never sit inside one.
+    std::vector<float> gates{level.start.atM, level.finish.atM};
+    for (const Checkpoint& c : level.checkpoints) gates.push_back(c.place.atM);
+    for (float d = level.start.atM + wrongWayEveryM * 0.5f; d < level.finish.atM - 20.0f; d += wrongWayEveryM) {
+      bool clear = true;
+      for (float g : gates) clear = clear && std::abs(g - d) > 15.0f;
+      if (!clear) continue;
+      level.wrongWayMarkers.push_back({route.PointAt(d), route.HeadingAt(d), d});
+    }
+  }
+  if (!result.errors.empty()) return result;
+
+  for (const std::string& e : CheckLevel(level, route)) result.errors.push_back(e);
+  if (result.errors.empty()) result.level = std::move(level);
+  return result;
+}
+
+LevelLoadResult LoadLevelFile(const std::string& path) {
+  const std::string fileName = path.substr(path.find_last_of('/') + 1);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    LevelLoadResult r;
+    r.errors.push_back(fileName + ": (file): cannot be read from " + path);
+    return r;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseLevel(text.str(), fileName);
+}
+
+}  // namespace game::levels
