@@ -1,5 +1,6 @@
 // What Emit puts into the renderer's draw list, checked on the CPU (no GL): text lands in its rect
 // by its alignment, hidden widgets draw nothing, the focus ring appears with keyboard navigation.
+#include <cmath>
 #include <memory>
 
 #include "engine/render/font.h"
@@ -120,6 +121,43 @@ TEST_F(Emit, WordWrapBreaksLongTextToTheRectWidth) {
   const Bounds b = GlyphBounds(*list);
   EXPECT_LE(b.max.x - b.min.x, 600 + 20);
   EXPECT_GT(b.max.y - b.min.y, 40 * 2.5f) << "several lines";
+}
+
+
+TEST_F(Emit, CaretShowsWhileEditingAndBlinks) {
+  Build([](Scene& s) {
+    CreateInputField(CreateCanvas(s, "Canvas"), "inputField", "Your name", 20, Placement::Centered({600, 90}));
+  });
+  ASSERT_TRUE(ui.Activate(*Obj("inputField")));
+  Type("Max");
+  auto countAt = [this](bool caretPhase) {
+    // The caret is on for the first 0.55 s of every real second.
+    for (int i = 0; i < 120; ++i) {
+      const double phase = std::fmod(engine.time().unscaledTime(), 1.0);
+      if ((phase < 0.55) == caretPhase) break;
+      Tick();
+    }
+    Draw();
+    return list->Vertices().size();
+  };
+  const size_t on = countAt(true);
+  const size_t off = countAt(false);
+  EXPECT_GT(on, off);
+  Press("Return");  // submitted: no caret at all
+  EXPECT_EQ(countAt(true), countAt(false));
+}
+
+TEST_F(Emit, FillAmountClipsAnImageFromTheLeft) {
+  Build([](Scene& s) {
+    Object* bar = CreateImage(CreateCanvas(s, "Canvas"), "Fill", Placement::At(anchor::TopLeft, {100, 100}, {800, 40}),
+                              {0.2f, 0.8f, 1, 1}, ImageShape::Rounded);
+    bar->GetComponent<Image>()->fillAmount = 0.25f;
+  });
+  Draw();
+  bool clipped = false;
+  for (const UiDrawCmd& cmd : list->Commands())
+    clipped |= std::abs(cmd.clip.x - 100) < 0.01f && std::abs(cmd.clip.w - 200) < 0.01f && cmd.indexCount > 0;
+  EXPECT_TRUE(clipped) << "drawn through a clip a quarter of the width";
 }
 
 }  // namespace
