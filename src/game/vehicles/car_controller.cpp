@@ -1,0 +1,103 @@
+#include "game/vehicles/car_controller.h"
+
+#include "engine/bodies/rigid_body.h"
+#include "engine/core/log.h"
+#include "game/race/game_manager.h"
+#include "packages/aivehicle/opponent_car.h"
+#include "packages/vehicle/vehicle_controller.h"
+#include "packages/vehiclecomp/driving_input.h"
+#include "packages/vehiclecomp/follow_camera.h"
+
+namespace game {
+namespace {
+
+// Both kinds of car: held now, released after the race controller's start delay. With no race controller
+// the car stays held for good (a scene without a race has nothing to start).
+template <class Car>
+void HoldUntilTheStart(Car& car) {
+  car.StopCar();
+  GameManager* gm = GameManager::instance;
+  if (!gm) {
+    mud::Log::Line(std::string(car.TypeName()) + " on '" + car.object().Path() +
+                   "': no race controller, the car stays held");
+    return;
+  }
+  car.Invoke("StartCar", gm->gameStartTime, [&car] { car.StartCar(); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CarController
+
+void CarController::ListOperations(mud::OperationList& ops) {
+  ops.Add("StopCar", [this] { StopCar(); });
+  ops.Add("StartCar", [this] { StartCar(); });
+}
+
+void CarController::Awake() {
+  instance = this;
+  // The end-of-race override: from the moment the level is completed (not failed) the driving input brakes
+  // hard at full left lock, whatever the player holds.
+  if (auto* input = object().GetComponent<mud::vehicle::DrivingInput>()) {
+    input->overrideActive = [] { return GameManager::instance && GameManager::instance->isLevelCompleted; };
+  }
+}
+
+void CarController::Start() { HoldUntilTheStart(*this); }
+
+void CarController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+mud::vehicle::VehicleController* CarController::Controller() const {
+  return object().GetComponent<mud::vehicle::VehicleController>();
+}
+
+mud::physics::RigidBody* CarController::Body() const { return object().GetComponent<mud::physics::RigidBody>(); }
+
+void CarController::StopCar() {
+  if (auto* c = Controller()) c->SetEnabled(false);
+  if (auto* b = Body()) b->SetKinematic(true);
+}
+
+void CarController::StartCar() {
+  if (auto* c = Controller()) c->SetEnabled(true);
+  if (auto* b = Body()) b->SetKinematic(false);
+}
+
+// ---------------------------------------------------------------- AICarController
+
+void AICarController::ListOperations(mud::OperationList& ops) {
+  ops.Add("StopCar", [this] { StopCar(); });
+  ops.Add("StartCar", [this] { StartCar(); });
+}
+
+void AICarController::Awake() { instance = this; }
+
+void AICarController::Start() { HoldUntilTheStart(*this); }
+
+void AICarController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+mud::ai::OpponentCar* AICarController::Opponent() const { return object().GetComponent<mud::ai::OpponentCar>(); }
+
+void AICarController::StopCar() {
+  if (auto* o = Opponent()) o->engineRunning = false;
+}
+
+void AICarController::StartCar() {
+  if (auto* o = Opponent()) o->engineRunning = true;
+}
+
+// ---------------------------------------------------------------- race controller hooks
+
+void ConnectFollowCamera(GameManager& gm) {
+  gm.setCameraTarget = [&gm](mud::Object* target) {
+    mud::Object* cam = gm.cam.Get();
+    auto* follow = cam ? cam->GetComponentInChildren<mud::vehicle::FollowCamera>() : nullptr;
+    if (follow) follow->target = target;
+  };
+}
+
+}  // namespace game

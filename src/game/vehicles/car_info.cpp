@@ -1,0 +1,30 @@
+#include "game/vehicles/car_info.h"
+
+#include "engine/view/camera.h"
+#include "game/shell/prefs.h"
+#include "game/shell/store_keys.h"
+
+namespace game {
+
+void AICarsInfo::Start() {
+  if (names.empty()) return;
+  const int count = static_cast<int>(names.size());
+  // One draw per label, in label order, so a seeded race always names the same drivers.
+  for (const auto& label : aiCarPlayersNameText) {
+    const int index = engine().random().Range(0, count);
+    if (mud::ui::Text* text = label.Get()) text->text = names[static_cast<size_t>(index)];
+  }
+}
+
+void PlayerCarInfo::Start() {
+  if (mud::ui::Text* text = playerName.Get()) text->text = Prefs::GetString(engine(), keys::kPlayerName);
+}
+
+void PlayerCarInfo::LateUpdate() {
+  mud::ui::Text* text = playerName.Get();
+  const mud::view::Camera* camera = mud::view::Camera::Main(engine());
+  if (!text || !camera) return;
+  text->object().transform().SetWorldRotation(camera->object().transform().WorldRotation());
+}
+
+}  // namespace game

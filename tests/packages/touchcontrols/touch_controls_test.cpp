@@ -1,0 +1,313 @@
+// The touch controls as the car and the rules read them: keyboard, gamepad and on-screen controls land on the
+// same axes and keys, keyboard axes ramp instead of jumping, keys report held and pressed-this-frame, and the
+// on-screen sets work only while one is offered and shown.
+#include "packages/touchcontrols/touch_controls.h"
+
+#include "engine/input/input_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include <glm/glm.hpp>
+#include <string>
+
+namespace mud::touch {
+namespace {
+
+using input::GamepadAxis;
+using input::GamepadButton;
+
+constexpr float kDt = 1.0f / 60.0f;
+const glm::vec2 kScreen{1280, 720};
+
+struct Rig {
+  input::InputState in;
+  TouchControls touch;
+  // One frame: the input's edges are what was injected since the last frame.
+  void Frame(const std::function<void(input::InputState&)>& inject = nullptr) {
+    in.BeginFrame();
+    if (inject) inject(in);
+    touch.Update(in, kDt, kScreen);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+};
+
+// What the player does, on the keyboard and on a pad, and the axes both should give once settled.
+struct DeviceCase {
+  const char* name;
+  std::vector<const char*> keys;
+  std::function<void(input::InputState&)> pad;
+  float horizontal, vertical, throttle, brake, handbrake;
+};
+
+class SameAxesTest : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(SameAxesTest, KeyboardAndGamepadGiveTheSameAxes) {
+  const DeviceCase& c = GetParam();
+  Rig keyboard, pad;
+  keyboard.Frame([&](input::InputState& in) {
+    for (const char* k : c.keys) in.InjectKey(k, true);
+  });
+  pad.Frame([&](input::InputState& in) {
+    in.SetGamepadConnected(true);
+    c.pad(in);
+  });
+  keyboard.Frames(30);  // half a second: the keyboard ramps have settled
+  pad.Frames(30);
+  for (Rig* r : {&keyboard, &pad}) {
+    const char* who = r == &keyboard ? "keyboard" : "gamepad";
+    EXPECT_FLOAT_EQ(r->touch.GetAxis(axis::kHorizontal), c.horizontal) << who;
+    EXPECT_FLOAT_EQ(r->touch.GetAxis(axis::kVertical), c.vertical) << who;
+    EXPECT_FLOAT_EQ(r->touch.GetAxis(axis::kThrottle), c.throttle) << who;
+    EXPECT_FLOAT_EQ(r->touch.GetAxis(axis::kBrake), c.brake) << who;
+    EXPECT_FLOAT_EQ(r->touch.GetAxis(axis::kHandbrake), c.handbrake) << who;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SameAxesTest,
+    testing::Values(
+        DeviceCase{"Nothing", {}, [](input::InputState&) {}, 0, 0, 0, 0, 0},
+        DeviceCase{"FullThrottle", {"W"}, [](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::RightTrigger, 1); },
+                   0, 1, 1, 0, 0},
+        DeviceCase{"BrakeWithArrows", {"Down"},
+                   [](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftTrigger, 1); }, 0, -1, 0, 1, 0},
+        DeviceCase{"SteerLeft", {"A"}, [](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftX, -1); },
+                   -1, 0, 0, 0, 0},
+        DeviceCase{"SteerRightWithArrow", {"Right"},
+                   [](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftX, 1); }, 1, 0, 0, 0, 0},
+        DeviceCase{"HandbrakeTurn", {"Space", "D", "W"},
+                   [](input::InputState& in) {
+                     in.InjectGamepadButton(GamepadButton::A, true);
+                     in.InjectGamepadAxis(GamepadAxis::LeftX, 1);
+                     in.InjectGamepadAxis(GamepadAxis::RightTrigger, 1);
+                   },
+                   1, 1, 1, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyboardRamp, SteeringSweepsInAndSnapsBackThroughTheMiddle) {
+  Rig r;
+  r.Frame([](input::InputState& in) { in.InjectKey("D", true); });
+  const float first = r.touch.GetAxis(axis::kHorizontal);
+  EXPECT_GT(first, 0.0f);
+  EXPECT_LT(first, 0.2f) << "one frame of a key is a nudge, not full lock";
+  r.Frames(5);
+  EXPECT_GT(r.touch.GetAxis(axis::kHorizontal), first);
+  EXPECT_LT(r.touch.GetAxis(axis::kHorizontal), 1.0f);
+  r.Frames(10);
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kHorizontal), 1.0f) << "full lock within a quarter second";
+  // Counter-steer: straight through zero, then ramping left.
+  r.Frame([](input::InputState& in) {
+    in.InjectKey("D", false);
+    in.InjectKey("A", true);
+  });
+  EXPECT_LT(r.touch.GetAxis(axis::kHorizontal), 0.0f);
+  EXPECT_GT(r.touch.GetAxis(axis::kHorizontal), -0.2f);
+  // Released: back to the middle, faster than it went out.
+  r.Frames(20);
+  r.Frame([](input::InputState& in) { in.InjectKey("A", false); });
+  int frames = 1;
+  while (r.touch.GetAxis(axis::kHorizontal) != 0.0f && frames < 60) {
+    r.Frame();
+    ++frames;
+  }
+  EXPECT_LT(frames, 15);
+}
+
+TEST(KeyboardRamp, PedalsRampToo) {
+  Rig r;
+  r.Frame([](input::InputState& in) { in.InjectKey("Up", true); });
+  EXPECT_GT(r.touch.GetAxis(axis::kThrottle), 0.0f);
+  EXPECT_LT(r.touch.GetAxis(axis::kThrottle), 0.2f);
+  r.Frames(20);
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kThrottle), 1.0f);
+}
+
+struct KeyCase {
+  const char* name;
+  std::string_view key;
+  int keyCode;  // -1: no key code of its own
+  std::function<void(input::InputState&, bool)> press;
+};
+
+class EmulatedKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(EmulatedKeyTest, HeldAndPressedThisFrameFromEverySource) {
+  const KeyCase& c = GetParam();
+  Rig r;
+  r.Frame([](input::InputState& in) { in.SetGamepadConnected(true); });
+  EXPECT_FALSE(r.touch.GetKey(c.key));
+  r.Frame([&](input::InputState& in) { c.press(in, true); });
+  EXPECT_TRUE(r.touch.GetKey(c.key));
+  EXPECT_TRUE(r.touch.GetKeyDown(c.key));
+  if (c.keyCode >= 0) {
+    EXPECT_TRUE(r.touch.GetKey(c.keyCode));
+    EXPECT_TRUE(r.touch.GetKeyDown(c.keyCode));
+  }
+  r.Frame();
+  EXPECT_TRUE(r.touch.GetKey(c.key)) << "still held";
+  EXPECT_FALSE(r.touch.GetKeyDown(c.key)) << "pressed only in its first frame";
+  r.Frame([&](input::InputState& in) { c.press(in, false); });
+  EXPECT_FALSE(r.touch.GetKey(c.key));
+  if (c.keyCode >= 0) {
+    EXPECT_FALSE(r.touch.GetKey(c.keyCode));
+  }
+}
+
+KeyCase Keyboard(const char* name, std::string_view key, int code, const char* keyName) {
+  return {name, key, code, [keyName](input::InputState& in, bool down) { in.InjectKey(keyName, down); }};
+}
+KeyCase Pad(const char* name, std::string_view key, int code, GamepadButton b) {
+  return {name, key, code, [b](input::InputState& in, bool down) { in.InjectGamepadButton(b, down); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EmulatedKeyTest,
+    testing::Values(Keyboard("NitroShift", key::kNitro, keycode::kN, "Left Shift"),
+                    Keyboard("NitroN", key::kNitro, keycode::kN, "N"), Pad("NitroPadX", key::kNitro, keycode::kN, GamepadButton::X),
+                    Keyboard("ResetR", key::kReset, keycode::kR, "R"), Pad("ResetPadY", key::kReset, keycode::kR, GamepadButton::Y),
+                    Keyboard("PauseEscape", key::kPause, keycode::kEscape, "Escape"),
+                    Pad("PauseStart", key::kPause, keycode::kEscape, GamepadButton::Start),
+                    Keyboard("HandbrakeSpace", key::kHandbrake, keycode::kSpace, "Space")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulatedKeys, HudButtonReportsTheNitroKey) {
+  Rig r;
+  r.touch.SetVirtualKey(key::kNitro, true);
+  r.Frame();
+  EXPECT_TRUE(r.touch.GetKey(keycode::kN));
+  EXPECT_TRUE(r.touch.GetKeyDown(keycode::kN));
+  r.Frame();
+  EXPECT_FALSE(r.touch.GetKeyDown(keycode::kN));
+  r.touch.SetVirtualKey(key::kNitro, false);
+  r.Frame();
+  EXPECT_FALSE(r.touch.GetKey(key::kNitro));
+}
+
+TEST(EmulatedKeys, ATapInsideOneFrameStillCountsAsAPress) {
+  Rig r;
+  r.Frame([](input::InputState& in) {
+    in.InjectKey("R", true);
+    in.InjectKey("R", false);
+  });
+  EXPECT_TRUE(r.touch.GetKeyDown(key::kReset));
+  EXPECT_FALSE(r.touch.GetKey(key::kReset));
+}
+
+TEST(EmulatedKeys, OtherKeyCodesReadThePlainKeyboard) {
+  Rig r;
+  r.Frame([](input::InputState& in) { in.InjectKey("G", true); });
+  EXPECT_TRUE(r.touch.GetKey('g'));
+  EXPECT_TRUE(r.touch.GetKeyDown('G'));
+  EXPECT_FALSE(r.touch.GetKey('h'));
+  EXPECT_FALSE(r.touch.GetKey(5000)) << "out of range reads released";
+}
+
+glm::vec2 Px(const PadCircle& c) { return {c.centerScreen.x * kScreen.x, c.centerScreen.y * kScreen.y}; }
+
+TEST(OnScreen, ButtonsSetDrivesOnlyWhileOfferedAndShown) {
+  Rig r;
+  const OnScreenLayout& L = r.touch.layout();
+  // A finger on the throttle pad before any set is offered: nothing.
+  r.Frame([&](input::InputState& in) { in.InjectTouch(1, input::TouchPhase::Down, Px(L.throttle)); });
+  EXPECT_TRUE(r.touch.ShowOnScreen()) << "a touch shows the on-screen controls";
+  EXPECT_EQ(r.touch.GetAxis(axis::kThrottle), 0.0f);
+  // The scene's buttons set offers itself every frame from now on.
+  for (int i = 0; i < 30; ++i) {
+    r.touch.OfferOnScreenSet(OnScreenSet::Buttons);
+    r.Frame();
+  }
+  EXPECT_EQ(r.touch.activeOnScreenSet(), OnScreenSet::Buttons);
+  EXPECT_TRUE(r.touch.padsHeld().throttle);
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kThrottle), 1.0f);
+  // A second finger on the left arrow and a third on nitro.
+  for (int i = 0; i < 30; ++i) {
+    r.touch.OfferOnScreenSet(OnScreenSet::Buttons);
+    r.Frame([&](input::InputState& in) {
+      if (i == 0) {
+        in.InjectTouch(2, input::TouchPhase::Down, Px(L.left));
+        in.InjectTouch(3, input::TouchPhase::Down, Px(L.nitro));
+      }
+    });
+    if (i == 0) {
+      EXPECT_TRUE(r.touch.GetKeyDown(key::kNitro));
+    }
+  }
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kHorizontal), -1.0f);
+  EXPECT_TRUE(r.touch.GetKey(key::kNitro));
+  // The set is hidden (no more offers): the fingers do nothing.
+  r.Frames(30);
+  EXPECT_EQ(r.touch.activeOnScreenSet(), OnScreenSet::None);
+  EXPECT_EQ(r.touch.GetAxis(axis::kThrottle), 0.0f);
+  EXPECT_EQ(r.touch.GetAxis(axis::kHorizontal), 0.0f);
+}
+
+TEST(OnScreen, MouseWorksThePadsOnlyWhenForced) {
+  Rig r;
+  const glm::vec2 gas = Px(r.touch.layout().throttle);
+  r.touch.OfferOnScreenSet(OnScreenSet::Buttons);
+  r.Frame([&](input::InputState& in) {
+    in.InjectMouseMove(gas);
+    in.InjectMouseButton(input::MouseButton::Left, true);
+  });
+  r.touch.OfferOnScreenSet(OnScreenSet::Buttons);
+  r.Frame();
+  EXPECT_FALSE(r.touch.ShowOnScreen());
+  EXPECT_FALSE(r.touch.padsHeld().throttle) << "a desktop without touch shows no pads";
+  r.touch.SetForceOnScreen(true);
+  r.touch.OfferOnScreenSet(OnScreenSet::Buttons);
+  r.Frame();
+  EXPECT_TRUE(r.touch.padsHeld().throttle) << "chosen in the settings, the mouse can press them";
+}
+
+TEST(OnScreen, WheelTurnsWithTheFingerAndSpringsBack) {
+  Rig r;
+  r.touch.SetForceOnScreen(true);
+  const PadCircle& w = r.touch.layout().wheel;
+  const glm::vec2 c = Px(w);
+  const float radius = w.radiusOfHeight * kScreen.y * 0.8f;
+  auto offer = [&] { r.touch.OfferOnScreenSet(OnScreenSet::SteeringWheel); };
+  offer();
+  r.Frame();
+  // Grab at the top of the wheel and drag clockwise a quarter turn in steps.
+  offer();
+  r.Frame([&](input::InputState& in) { in.InjectTouch(7, input::TouchPhase::Down, c + glm::vec2(0, -radius)); });
+  for (int deg = 10; deg <= 60; deg += 10) {
+    const float a = glm::radians(static_cast<float>(deg) - 90.0f);
+    offer();
+    r.Frame([&](input::InputState& in) {
+      in.InjectTouch(7, input::TouchPhase::Move, c + radius * glm::vec2(std::cos(a), std::sin(a)));
+    });
+  }
+  EXPECT_NEAR(r.touch.wheelTurnDegrees(), 60.0f, 0.5f);
+  EXPECT_NEAR(r.touch.GetAxis(axis::kHorizontal), 0.5f, 0.01f)
+      << "60 of 120 degrees is half lock to the right";
+  offer();
+  r.Frame([&](input::InputState& in) { in.InjectTouch(7, input::TouchPhase::Up, c); });
+  for (int i = 0; i < 20; ++i) {
+    offer();
+    r.Frame();
+  }
+  EXPECT_EQ(r.touch.GetAxis(axis::kHorizontal), 0.0f) << "a released wheel springs back";
+}
+
+TEST(Pointer, PrimaryPointerHeldAndItsDrag) {
+  Rig r;
+  r.Frame([](input::InputState& in) { in.InjectTouch(4, input::TouchPhase::Down, {100, 100}); });
+  EXPECT_TRUE(r.touch.GetMouseButton(0));
+  EXPECT_TRUE(r.touch.GetMouseButtonDown(0));
+  r.Frame([](input::InputState& in) { in.InjectTouch(4, input::TouchPhase::Move, {130, 90}); });
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kMouseX), 30.0f);
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kMouseY), 10.0f) << "up is positive";
+  EXPECT_FALSE(r.touch.GetMouseButtonDown(0));
+  r.Frame([](input::InputState& in) { in.InjectTouch(4, input::TouchPhase::Up, {130, 90}); });
+  EXPECT_FALSE(r.touch.GetMouseButton(0));
+  EXPECT_FALSE(r.touch.GetMouseButton(1)) << "only the primary pointer";
+}
+
+}  // namespace
+}  // namespace mud::touch
