@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::app {
@@ -58,6 +59,13 @@ bool AutomationBridge::Click(const std::string& path, std::string& error) {
   }
   auto* button = o->GetComponent<ui::Button>();
   if (!button) {
+    // Toggles and input fields answer a click the way the player's would.
+    if (auto* system = ui::UiSystem::Of(*s_.engine)) {
+      std::string reason;
+      if (system->Activate(*o, &reason)) return true;
+      error = "'" + path + "' cannot be clicked: " + reason;
+      return false;
+    }
     error = "'" + path + "' has no button";
     return false;
   }
