@@ -1,0 +1,330 @@
+// The race controller from the scene's first frame to the start, and while racing: the chosen car, the
+// mode flags, the sound and vibration settings, the HUD, pause and resume, and the start countdown.
+#include "game/race/start_countdown.h"
+#include "race_fixture.h"
+
+namespace game::test {
+namespace {
+
+class RaceController : public RaceFixture {};
+
+struct CarChoiceCase {
+  int selectedVehicle;
+  int racedCar;
+};
+class CarChoice : public RaceFixture, public ::testing::WithParamInterface<CarChoiceCase> {};
+
+TEST_P(CarChoice, ActivatesOnlyTheChosenCarAndFallsBackToCarOne) {
+  const auto c = GetParam();
+  EnterRace(0, 1, c.selectedVehicle);
+  EXPECT_EQ(Gm()->currentCar, c.racedCar);
+  for (int n = 1; n <= setup.carCount; ++n) EXPECT_EQ(Shown("Car" + std::to_string(n)), n == c.racedCar) << n;
+  EXPECT_EQ(Gm()->activeCar.Get(), Obj("Car" + std::to_string(c.racedCar)));
+  EXPECT_EQ(store->GetInt(keys::kSelectedVehicle), c.selectedVehicle) << "the stored choice is not rewritten";
+  Run(3.6);
+  Gm()->ResetButton();
+  EXPECT_EQ(Car(c.racedCar)->resets, 1) << "the reset rights the car being raced";
+  EXPECT_EQ(cameraTargets, std::vector<std::string>{"Car" + std::to_string(c.racedCar)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarChoice,
+                         ::testing::Values(CarChoiceCase{1, 1}, CarChoiceCase{3, 3}, CarChoiceCase{0, 1},
+                                           CarChoiceCase{99, 1}, CarChoiceCase{-2, 1}, CarChoiceCase{4, 1}));
+
+struct ModeCase {
+  int mode;
+  bool single, multi, timeTrial;
+  bool timerShown, opponentsShown;
+};
+class ModeFlags : public RaceFixture, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeFlags, FollowTheStoredMode) {
+  const auto c = GetParam();
+  EnterRace(c.mode, 7);
+  EXPECT_EQ(Gm()->isSinglePlayerMode, c.single);
+  EXPECT_EQ(Gm()->isMultiPlayerMode, c.multi);
+  EXPECT_EQ(Gm()->isTimeTrialMode, c.timeTrial);
+  EXPECT_EQ(Shown("timer"), c.timerShown);
+  EXPECT_EQ(Shown("multiPlayerModeObjects"), c.opponentsShown);
+  EXPECT_TRUE(analytics.WasSent("UI_Navigation:Gameplay_Screen:Selected_Mode" + std::to_string(c.mode) + ":LevelNo_7"));
+}
+
+// Both mode objects are shown in the fixture's scene, so "any other" leaves them shown.
+INSTANTIATE_TEST_SUITE_P(Cases, ModeFlags,
+                         ::testing::Values(ModeCase{0, true, false, false, false, false},
+                                           ModeCase{1, false, true, false, false, true},
+                                           ModeCase{2, false, false, true, true, false},
+                                           ModeCase{5, false, false, false, true, true}));
+
+TEST_F(RaceController, FreshStoreStartsWithSoundAndNoOffIndicators) {
+  audio->SetVolume(0.0f);  // left over from a silent menu, say
+  EnterRace(0, 1);
+  EXPECT_TRUE(Gm()->isSoundOn);
+  EXPECT_FLOAT_EQ(Volume(), 1.0f);
+  EXPECT_FALSE(Shown("soundOffLine"));
+  EXPECT_FALSE(Shown("vibrateOffLine"));
+}
+
+TEST_F(RaceController, AnyNonZeroSettingCountsAsOff) {
+  store->SetInt(keys::kSound, 2);
+  store->SetInt(keys::kVibration, 1);
+  EnterRace(0, 1);
+  EXPECT_FALSE(Gm()->isSoundOn);
+  EXPECT_FLOAT_EQ(Volume(), 0.0f);
+  EXPECT_TRUE(Shown("soundOffLine"));
+  EXPECT_TRUE(Shown("vibrateOffLine"));
+  Gm()->SoundButton();
+  EXPECT_EQ(store->GetInt(keys::kSound), 0);
+  EXPECT_FLOAT_EQ(Volume(), 1.0f);
+  EXPECT_FALSE(Shown("soundOffLine"));
+  Gm()->VibrateButton();
+  EXPECT_EQ(store->GetInt(keys::kVibration), 0);
+  EXPECT_FALSE(Shown("vibrateOffLine"));
+  Gm()->VibrateButton();
+  EXPECT_EQ(store->GetInt(keys::kVibration), 1);
+  EXPECT_TRUE(Shown("vibrateOffLine"));
+}
+
+TEST_F(RaceController, FirstFrameSetsUpTheWaitingRace) {
+  setup.levelTime = 90.7f;
+  engine.time().SetTimeScale(0.3f);  // left over from a failed race
+  EnterRace(2, 7);
+  EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+  EXPECT_EQ(TextOf("timeRemainingText"), " 90Sec");
+  EXPECT_FALSE(Shown("gamePanel"));
+  EXPECT_FALSE(Shown("cam"));
+  EXPECT_TRUE(Shown("startPanel"));
+  EXPECT_FALSE(Gm()->isGameStarted);
+  EXPECT_EQ(Gm()->currentLevel, 7);
+  ASSERT_FALSE(analytics.Events().empty());
+  EXPECT_EQ(analytics.Events().front().name, "UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7");
+}
+
+struct StartTimingCase {
+  float gameStartTime;
+  bool startedBeforeCamera;
+};
+class StartTiming : public RaceFixture, public ::testing::WithParamInterface<StartTimingCase> {};
+
+TEST_P(StartTiming, FollowCameraTakesOverAtThreeAndAHalfSecondsWhateverTheStartDelay) {
+  setup.gameStartTime = GetParam().gameStartTime;
+  EnterRace(0, 1);
+  Run(3.4);
+  EXPECT_FALSE(Shown("cam"));
+  EXPECT_EQ(Gm()->isGameStarted, GetParam().startedBeforeCamera);
+  Run(0.2);
+  EXPECT_TRUE(Shown("cam"));
+  EXPECT_EQ(Shown("startPanel"), !GetParam().startedBeforeCamera);
+  Run(2.0);
+  EXPECT_TRUE(Gm()->isGameStarted);
+  EXPECT_FALSE(Shown("startPanel"));
+  EXPECT_TRUE(Shown("gamePanel"));
+  EXPECT_TRUE(Shown("backGroundMusic"));
+  EXPECT_EQ(camHandOvers, 1) << "StartGame ends by handing the camera to the nitro";
+  EXPECT_EQ(Cues(AudioScript::Cue::Click), 1) << "the start plays one click";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartTiming, ::testing::Values(StartTimingCase{5.0f, false}, StartTimingCase{2.0f, true}));
+
+struct HudCase {
+  float speedMps;
+  int gear;
+  const char* speedText;
+  const char* gearText;
+};
+class Hud : public RaceFixture, public ::testing::WithParamInterface<HudCase> {};
+
+TEST_P(Hud, ShowsWholeKilometresPerHourAndGearWithoutSign) {
+  const auto c = GetParam();
+  EnterStartedRace(0, 1);
+  Car(1)->speedMps = c.speedMps;
+  Car(1)->gear = c.gear;
+  Frames(1);
+  EXPECT_EQ(TextOf("carSpeedText"), c.speedText);
+  EXPECT_EQ(TextOf("gearText"), c.gearText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Hud,
+                         ::testing::Values(HudCase{12.9f, 3, "46  KM / H", "3 "},
+                                           HudCase{-5.0f, -1, "18  KM / H", "1 "},  // reversing
+                                           HudCase{-0.2f, 0, "0  KM / H", "0 "},    // no "-0"
+                                           HudCase{10.0f, 2, "36  KM / H", "2 "},
+                                           HudCase{55.55f, 6, "199  KM / H", "6 "}));
+
+TEST_F(RaceController, HudIsNotWrittenBeforeTheStartNorAfterTheEnd) {
+  EnterRace(0, 1);
+  Car(1)->speedMps = 20;
+  Run(1.0);
+  EXPECT_EQ(TextOf("carSpeedText"), "");
+  Run(2.1);
+  EXPECT_EQ(TextOf("carSpeedText"), "72  KM / H");
+  Gm()->LevelFailed();
+  Car(1)->speedMps = 5;
+  Frames(3);
+  EXPECT_EQ(TextOf("carSpeedText"), "72  KM / H");
+}
+
+TEST_F(RaceController, PauseBeforeTheStartOrAfterTheEndDoesNothing) {
+  const auto requests = AdSeam::interstitialRequests();
+  EnterRace(0, 1);
+  Gm()->PauseButton();
+  EXPECT_FALSE(Gm()->isGamePaused);
+  EXPECT_FALSE(Shown("pausePanel"));
+  EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+  Run(3.1);
+  Gm()->LevelCompleted();
+  Gm()->PauseButton();
+  EXPECT_FALSE(Gm()->isGamePaused);
+  EXPECT_FALSE(Shown("pausePanel"));
+  EXPECT_FALSE(analytics.WasSent("UI_Navigation:Gameplay_Screen:Pause_Screen_Opened"));
+  EXPECT_EQ(AdSeam::interstitialRequests(), requests);
+}
+
+TEST_F(RaceController, PauseFreezesTheRaceAndResumeRestoresIt) {
+  setup.levelTime = 30.0f;
+  EnterStartedRace(2, 1);
+  const auto requests = AdSeam::interstitialRequests();
+  Gm()->PauseButton();
+  Gm()->PauseButton();  // already paused: ignored
+  EXPECT_TRUE(Gm()->isGamePaused);
+  EXPECT_TRUE(Shown("pausePanel"));
+  EXPECT_FLOAT_EQ(TimeScale(), 0.0f);
+  EXPECT_FLOAT_EQ(Volume(), 0.0f);
+  EXPECT_EQ(analytics.CountOf("UI_Navigation:Gameplay_Screen:Pause_Screen_Opened"), 1);
+  EXPECT_EQ(AdSeam::interstitialRequests(), requests + 1) << "one interstitial per pause";
+  const float clock = Gm()->levelTime;
+  Run(2.0);
+  EXPECT_FLOAT_EQ(Gm()->levelTime, clock) << "the clock stands still while paused";
+  Gm()->ResumeButton();
+  EXPECT_FALSE(Gm()->isGamePaused);
+  EXPECT_FALSE(Shown("pausePanel"));
+  EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+  EXPECT_FLOAT_EQ(Volume(), 1.0f);
+  EXPECT_TRUE(analytics.WasSent("UI_Navigation:Gameplay_Screen:Resume_Button_Pressed"));
+  Run(1.0);
+  EXPECT_LT(Gm()->levelTime, clock);
+}
+
+struct PausedSoundCase {
+  int soundBefore;
+  int toggles;
+  float volumeWhilePaused;
+  float volumeAfterResume;
+};
+class SoundWhilePaused : public RaceFixture, public ::testing::WithParamInterface<PausedSoundCase> {};
+
+TEST_P(SoundWhilePaused, TakesEffectAtOnceAndSurvivesTheResume) {
+  const auto c = GetParam();
+  store->SetInt(keys::kSound, c.soundBefore);
+  EnterStartedRace(0, 1);
+  Gm()->PauseButton();
+  for (int i = 0; i < c.toggles; ++i) Gm()->SoundButton();
+  EXPECT_FLOAT_EQ(Volume(), c.volumeWhilePaused);
+  Gm()->ResumeButton();
+  EXPECT_FLOAT_EQ(Volume(), c.volumeAfterResume);
+  EXPECT_EQ(Shown("soundOffLine"), c.volumeAfterResume == 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundWhilePaused,
+                         ::testing::Values(PausedSoundCase{0, 0, 0.0f, 1.0f},   // pause silences, resume restores
+                                           PausedSoundCase{0, 1, 0.0f, 0.0f},   // off while paused stays off
+                                           PausedSoundCase{1, 1, 1.0f, 1.0f},   // on while paused: heard at once
+                                           PausedSoundCase{1, 0, 0.0f, 0.0f},   // off before: resume keeps silence
+                                           PausedSoundCase{0, 2, 1.0f, 1.0f})); // off and on again
+
+struct ClockTextCase {
+  float seconds;
+  const char* clock;
+  const char* finalTime;
+};
+class ClockTexts : public ::testing::TestWithParam<ClockTextCase> {};
+
+TEST_P(ClockTexts, MinutesOnlyFromSixtySeconds) {
+  EXPECT_EQ(GameManager::ClockText(GetParam().seconds), GetParam().clock);
+  EXPECT_EQ(GameManager::FinalTimeText(GetParam().seconds), GetParam().finalTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClockTexts,
+                         ::testing::Values(ClockTextCase{45.7f, "0 : 45 ", " 0:45"}, ClockTextCase{9.2f, "0 : 9 ", " 0:09"},
+                                           ClockTextCase{59.99f, "0 : 59 ", " 0:59"}, ClockTextCase{60.0f, "1:00", " 1:00"},
+                                           ClockTextCase{125.9f, "2:05", " 2:05"}, ClockTextCase{600.0f, "10:00", " 10:00"},
+                                           ClockTextCase{0.0f, "0 : 0 ", " 0:00"},
+                                           ClockTextCase{-0.3f, "0 : 0 ", " 0:00"},   // never a minus sign
+                                           ClockTextCase{-1.7f, "0 : 0 ", " 0:00"}));
+
+TEST(InitialClockText, CutsTheFraction) {
+  EXPECT_EQ(GameManager::InitialClockText(90.7f), " 90Sec");
+  EXPECT_EQ(GameManager::InitialClockText(90.0f), " 90Sec");
+}
+
+TEST_F(RaceController, ClockPulsesOnEveryFrameBelowTenSecondsOnly) {
+  setup.levelTime = 10.05f;
+  EnterStartedRace(2, 1);
+  auto* pulse = Obj("timeRemainingText")->GetComponent<mud::ui::AnimationPlayer>();
+  // Running: the pulse's clip time grows, so no restart has happened while the time was 10 or more.
+  while (Gm()->levelTime >= 10.0f) {
+    Frames(1);
+    if (Gm()->levelTime >= 10.0f) {
+      EXPECT_GT(pulse->clipTime(), 0.0f);
+    }
+  }
+  Frames(1);  // this frame's clock step saw 9.98...: restarted
+  EXPECT_EQ(pulse->clipTime(), 0.0f);
+  Frames(1);
+  EXPECT_EQ(pulse->clipTime(), 0.0f) << "restarted again while the time stays short";
+  Gm()->levelTime += 15.0f;  // a checkpoint bonus lifts it to about 24 s
+  Frames(3);
+  EXPECT_GT(pulse->clipTime(), 0.0f) << "no more restarts once the time is up again";
+}
+
+TEST_F(RaceController, ExactlyZeroLeftDoesNotFailYet) {
+  setup.levelTime = 5.0f;
+  EnterStartedRace(2, 1);
+  Gm()->levelTime = 0.0f;
+  Frames(1);
+  EXPECT_FALSE(Gm()->isLevelFailed) << "0 is not below 0: one more decrement first";
+  EXPECT_LT(Gm()->levelTime, 0.0f);
+  Frames(1);
+  EXPECT_TRUE(Gm()->isLevelFailed);
+}
+
+TEST_F(RaceController, CountdownShowsThreeTwoOneGoWithABeepEach) {
+  setup.gameStartTime = 4.0f;
+  configure = [](GameManager& gm) {
+    mud::Object* panel = gm.startPanel.Get();
+    auto* countdown = panel->AddComponent<StartCountdown>();
+    countdown->countdownText = panel->scene().CreateObject("countdownText", panel)->AddComponent<mud::ui::Text>();
+  };
+  EnterRace(0, 1);
+  struct Mark {
+    double at;
+    const char* text;
+    int beeps;
+  };
+  double now = kFrame;
+  // Sampled mid-second; "GO!" is written in the frame the race starts, as the start panel closes.
+  for (const Mark m : {Mark{0.5, "", 0}, Mark{1.5, "3", 1}, Mark{2.5, "2", 2}, Mark{3.5, "1", 3}}) {
+    Run(m.at - now);
+    now = m.at;
+    EXPECT_EQ(TextOf("countdownText"), m.text) << m.at;
+    EXPECT_EQ(Cues(AudioScript::Cue::CountDown), m.beeps) << m.at;
+  }
+  RunUntil([this] { return Gm()->isGameStarted; }, 1.0);
+  EXPECT_EQ(TextOf("countdownText"), "GO!");
+  EXPECT_EQ(Cues(AudioScript::Cue::CountDown), 4);
+}
+
+TEST(StartCountdownLabels, CountTheWholeSecondsLeft) {
+  StartCountdown countdown;
+  countdown.goShowSeconds = 1.0f;
+  struct Case {
+    double remaining;
+    const char* label;
+  };
+  for (const Case c : {Case{3.5, ""}, Case{3.0, "3"}, Case{2.01, "3"}, Case{2.0, "2"}, Case{0.2, "1"}, Case{0.0, "GO!"},
+                       Case{-0.9, "GO!"}, Case{-1.0, ""}})
+    EXPECT_EQ(countdown.LabelFor(c.remaining), c.label) << c.remaining;
+}
+
+}  // namespace
+}  // namespace game::test

@@ -1,0 +1,245 @@
+// A race scene made in the test: GameManager with every panel, text and slider it drives, an AudioScript,
+// a timer text with a pulse animation and fake player cars, plus the services the race reaches (store,
+// silent audio device, vibration, analytics). Scenes "Home" and "Level 1".."Level 10" are in the build,
+// so the leave buttons really load. Time runs on the engine's virtual clock, one 1/60 s frame at a time.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/bodies/rigid_body.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/url_opener.h"
+#include "engine/platform/vibration.h"
+#include "engine/store/store.h"
+#include "engine/ui/widgets.h"
+#include "game/race/game_manager.h"
+#include "game/services/ad_seam.h"
+#include "game/settings/audio_script.h"
+#include "game/shell/scene_names.h"
+#include "game/shell/store_keys.h"
+#include "packages/analytics/analytics_client.h"
+#include "packages/vehicle/vehicle_controller.h"
+
+namespace game::test {
+
+inline constexpr double kFrame = 1.0 / 60.0;
+
+// The player car as the race controller sees it: speed and gear set by the test, resets counted.
+class FakeCar : public mud::vehicle::VehicleController {
+public:
+  float speedMps = 0.0f;
+  int gear = 1;
+  int resets = 0;
+  float SpeedMps() const override { return speedMps; }
+  int CurrentGear() const override { return gear; }
+  float EngineRpm() const override { return 900.0f; }
+  void ResetCar() override { ++resets; }
+  void ResetToSafePoint() override {}
+};
+
+// Scene values of the race made by the fixture; tests change them before entering the race.
+struct RaceSetup {
+  float gameStartTime = 3.0f;
+  float levelFailedTime = 2.0f;
+  float levelCompleteTime = 3.0f;
+  float levelTime = 90.0f;
+  int carCount = 3;
+  bool withAudioScript = true;
+  float loadingBarMax = 100.0f;  // the range of the loading bar is a scene value
+};
+
+class RaceFixture : public ::testing::Test {
+protected:
+  RaceFixture() {
+    mud::Log::SetQuiet(true);
+    mud::audio::AudioDevice::Options options;
+    options.forceSilent = true;
+    audio = std::make_unique<mud::audio::AudioDevice>(options);
+    // Tiny stand-in clips: the device is silent, so the cues only need valid ids (synthesis is tested apart).
+    for (int i = 0; i < mud::audio::kSoundCount; ++i) {
+      const float tone[8] = {0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f};
+      bank.clips[i] = audio->CreateClip(tone, mud::audio::kSynthRateHz);
+    }
+    engine.SetService<mud::Store>(store.get());
+    engine.SetService<mud::audio::AudioDevice>(audio.get());
+    engine.SetService<mud::Vibration>(&vibration);
+    engine.SetService<mud::analytics::AnalyticsClient>(&analytics);
+    engine.SetService<mud::audio::SoundBank>(&bank);
+    analytics.Initialise("");
+    analytics.SetClock([this] { return engine.time().unscaledTime(); });
+
+    auto empty = [](mud::Engine&, mud::Scene&) -> mud::BuildSteps { co_return; };
+    engine.AddScene("Boot", empty);
+    engine.AddScene("Splash", empty);
+    engine.AddScene(std::string(scene_names::kHome), empty);
+    for (int n = 1; n <= scene_names::kNumberOfLevels; ++n)
+      engine.AddScene(scene_names::LevelSceneName(n), [this](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
+        BuildRace(s);
+        co_return;
+      });
+    previousLauncher = mud::SetUrlLauncher([this](const std::vector<std::string>& argv) {
+      openedUrls.push_back(argv.size() > 1 ? argv[1] : "");
+      return true;
+    });
+  }
+  ~RaceFixture() override { mud::SetUrlLauncher(previousLauncher); }
+
+  // Writes the race hand-over keys, loads the level's scene and runs its first frame (the start step).
+  void EnterRace(int mode, int level, int selectedVehicle = 1) {
+    store->SetInt(keys::kMode, mode);
+    store->SetInt(keys::kLevel, level);
+    store->SetInt(keys::kSelectedVehicle, selectedVehicle);
+    ASSERT_TRUE(engine.LoadSceneImmediately(scene_names::LevelSceneName(level < 1 ? 1 : level)));
+    engine.Frame(kFrame);
+    ASSERT_NE(Gm(), nullptr);
+  }
+  // Enters the race and runs until StartGame has run.
+  void EnterStartedRace(int mode, int level, int selectedVehicle = 1) {
+    EnterRace(mode, level, selectedVehicle);
+    RunUntil([this] { return Gm()->isGameStarted; }, setup.gameStartTime + 1.0);
+    ASSERT_TRUE(Gm()->isGameStarted);
+  }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) engine.Frame(kFrame);
+  }
+  void Run(double seconds) { Frames(static_cast<int>(std::lround(seconds / kFrame))); }
+  // Runs frames until the condition holds or the virtual time limit passes; returns the real seconds run.
+  double RunUntil(const std::function<bool()>& done, double limitSeconds) {
+    const double start = engine.time().unscaledTime();
+    while (!done() && engine.time().unscaledTime() - start < limitSeconds) engine.Frame(kFrame);
+    return engine.time().unscaledTime() - start;
+  }
+
+  GameManager* Gm() const { return GameManager::instance; }
+  mud::Object* Obj(const std::string& name) const { return engine.Find(name); }
+  bool Shown(const std::string& name) const {
+    const mud::Object* o = engine.Find(name);
+    return o && o->activeInHierarchy();
+  }
+  std::string TextOf(const std::string& name) const {
+    const mud::Object* o = engine.Find(name);
+    const auto* t = o ? o->GetComponent<mud::ui::Text>() : nullptr;
+    return t ? t->text : "(no text)";
+  }
+  FakeCar* Car(int number) const {
+    mud::Object* o = engine.Find("Car" + std::to_string(number));
+    return o ? o->GetComponent<FakeCar>() : nullptr;
+  }
+  mud::physics::RigidBody* Body(int number) const {
+    mud::Object* o = engine.Find("Car" + std::to_string(number));
+    return o ? o->GetComponent<mud::physics::RigidBody>() : nullptr;
+  }
+  int Cues(AudioScript::Cue cue) const { return AudioScript::instance ? AudioScript::instance->playCount(cue) : -1; }
+  float Volume() const { return audio->Volume(); }
+  float TimeScale() const { return engine.time().timeScale(); }
+
+  // Every store key the race rules touch, for "nothing changed" comparisons.
+  std::map<std::string, int32_t> StoreSnapshot() const {
+    std::map<std::string, int32_t> snapshot;
+    for (std::string_view key :
+         {keys::kUnlockedSingleLevel, keys::kUnlockedMultiLevel, keys::kUnlockedTimeLevel, keys::kUnlockMultiPlayerMode,
+          keys::kUnlockedTimeTrialMode, keys::kRateUs, keys::kTotalEarning, keys::kEarning, keys::kSelectedVehicle,
+          keys::kMode, keys::kLevel, keys::kSound, keys::kVibration})
+      snapshot[std::string(key)] = store->GetInt(key);
+    return snapshot;
+  }
+
+  RaceSetup setup;
+  // Runs on the new GameManager while its scene is built (before its creation step).
+  std::function<void(GameManager&)> configure;
+  std::vector<std::string> cameraTargets;  // names passed to setCameraTarget ("" for none)
+  int camHandOvers = 0;
+  std::vector<std::string> openedUrls;
+
+  std::unique_ptr<mud::Store> store = mud::Store::InMemory();
+  std::unique_ptr<mud::audio::AudioDevice> audio;
+  mud::audio::SoundBank bank;
+  mud::Vibration vibration;
+  mud::analytics::AnalyticsClient analytics;
+  mud::UrlLauncher previousLauncher;
+  mud::Engine engine;  // last: torn down first, while the services above still exist
+
+private:
+  static mud::Object* Panel(mud::Scene& s, const std::string& name, bool active, mud::Object* parent = nullptr) {
+    mud::Object* o = s.CreateObject(name, parent);
+    o->SetActive(active);
+    return o;
+  }
+  static mud::ui::Text* TextObject(mud::Scene& s, const std::string& name, mud::Object* parent) {
+    return s.CreateObject(name, parent)->AddComponent<mud::ui::Text>();
+  }
+
+  void BuildRace(mud::Scene& s) {
+    // The clock text and its pulse come before the controller, so in each frame the pulse advances first
+    // and a restart by the clock shows as a clip time of 0 at the end of the frame.
+    mud::Object* timer = Panel(s, "timer", true);
+    mud::ui::Text* clock = TextObject(s, "timeRemainingText", timer);
+    auto* pulse = clock->object().AddComponent<mud::ui::AnimationPlayer>();
+    pulse->clips = {{"Pulse", 100.0f, mud::ui::AnimationPlayer::Effect::Pulse}};
+    pulse->defaultClip = "Pulse";
+
+    auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>();
+    gm->startPanel = Panel(s, "startPanel", true);
+    mud::Object* hud = Panel(s, "gamePanel", true);
+    gm->gamePanel = hud;
+    mud::Object* complete = Panel(s, "levelCompletePanel", false);
+    gm->levelCompletePanel = complete;
+    gm->levelFailedPanel = Panel(s, "levelFailedPanel", false);
+    gm->rateUsPanel = Panel(s, "rateUsPanel", false);
+    gm->pausePanel = Panel(s, "pausePanel", false);
+    mud::Object* loading = Panel(s, "loadingPanel", false);
+    gm->loadingPanel = loading;
+    gm->wrongWayPanel = Panel(s, "wrongWayPanel", false);
+    gm->levelCompleteAnimObject = Panel(s, "levelCompleteAnimObject", false);
+    gm->multiPlayerModeObjects = Panel(s, "multiPlayerModeObjects", true);
+    gm->timer = timer;
+    gm->backGroundMusic = Panel(s, "backGroundMusic", false);
+    gm->soundOffLine = Panel(s, "soundOffLine", true);
+    gm->vibrateOffLine = Panel(s, "vibrateOffLine", true);
+    gm->cam = Panel(s, "cam", true);
+    gm->nosEffects = Panel(s, "nosEffects", false);
+    gm->nitroVignetteEffect = Panel(s, "nitroVignetteEffect", false);
+
+    gm->timeRemainingText = clock;
+    gm->carSpeedText = TextObject(s, "carSpeedText", hud);
+    gm->gearText = TextObject(s, "gearText", hud);
+    gm->earningText = TextObject(s, "earningText", complete);
+    gm->bonusText = TextObject(s, "bonusText", complete);
+    gm->finalTime = TextObject(s, "finalTime", complete);
+    gm->finalScoreText = TextObject(s, "finalScoreText", complete);
+    gm->loadingPercentageText = TextObject(s, "loadingPercentageText", loading);
+    auto* bar = s.CreateObject("loadingBar", loading)->AddComponent<mud::ui::Slider>();
+    bar->maxValue = setup.loadingBarMax;
+    gm->loadingBar = bar;
+    auto* nitro = s.CreateObject("nitroBar", hud)->AddComponent<mud::ui::Slider>();
+    nitro->maxValue = 100;
+    gm->nitroBar = nitro;
+
+    for (int i = 1; i <= setup.carCount; ++i) {
+      mud::Object* car = Panel(s, "Car" + std::to_string(i), false);
+      car->AddComponent<FakeCar>();
+      car->AddComponent<mud::physics::RigidBody>();
+      gm->cars.push_back(car);
+    }
+    gm->gameStartTime = setup.gameStartTime;
+    gm->levelFailedTime = setup.levelFailedTime;
+    gm->levelCompleteTime = setup.levelCompleteTime;
+    gm->levelTime = setup.levelTime;
+    gm->setCameraTarget = [this](mud::Object* target) { cameraTargets.push_back(target ? target->name() : ""); };
+    gm->handOverCam = [this](mud::ObjectRef cam) { camHandOvers += cam ? 1 : 0; };
+    if (setup.withAudioScript) s.CreateObject("AudioScript")->AddComponent<AudioScript>();
+    if (configure) configure(*gm);
+  }
+};
+
+}  // namespace game::test

@@ -1,0 +1,311 @@
+// The race outcome in every mode: what the store holds afterwards, the time scale, which panel shows and
+// when (real-time waits on the virtual clock), and that a later outcome changes nothing.
+#include "race_fixture.h"
+
+namespace game::test {
+namespace {
+
+enum class Outcome { Complete, FailByOpponent, FailByZone, TimeOut };
+
+std::string_view CountKey(int mode) {
+  switch (mode) {
+    case keys::kModeFree: return keys::kUnlockedSingleLevel;
+    case keys::kModeMultiPlayer: return keys::kUnlockedMultiLevel;
+    case keys::kModeTimeTrial: return keys::kUnlockedTimeLevel;
+  }
+  return keys::kUnlockedSingleLevel;  // a mode without a list: the free count must stay as it was
+}
+
+struct OutcomeCase {
+  const char* name;
+  int mode;
+  Outcome outcome;
+  int level;
+  int countBefore;      // the mode's unlock count before the race
+  bool ends;            // false: the outcome never comes (no clock outside time trial)
+  bool completes;       // the level counts as completed
+  int countAfter;
+  int multiPlayerModeAfter;  // "UnlockMultiPlayerMode"
+  int timeTrialModeAfter;    // "UnlockedTimeTrialMode"
+};
+
+class RaceOutcome : public RaceFixture, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
+  const OutcomeCase c = GetParam();
+  setup.levelTime = 1.5f;  // short enough for a time-trial time-out, long enough to finish first otherwise
+  setup.levelCompleteTime = 3.0f;
+  setup.levelFailedTime = 2.0f;
+  store->SetInt(CountKey(c.mode), c.countBefore);
+  store->SetInt(keys::kTotalEarning, 1000);
+  store->SetInt(keys::kEarning, 77);
+  store->SetInt(keys::kRateUs, 1);  // the prompt has its own test
+  EnterStartedRace(c.mode, c.level);
+  Run(0.6);  // past 3.5 s, so the follow camera has its target
+  const auto loadsBefore = AdSeam::interstitialRequests();
+
+  switch (c.outcome) {
+    case Outcome::Complete: Gm()->LevelCompleted(); break;
+    case Outcome::FailByOpponent: Gm()->LevelFailed(); break;  // what an opponent's finish-line trigger calls
+    case Outcome::FailByZone: Gm()->LevelFailed(); break;      // what the player's failure-zone trigger calls
+    case Outcome::TimeOut:
+      RunUntil([this] { return Gm()->isLevelFailed || Gm()->isLevelCompleted; }, 4.0);
+      break;
+  }
+
+  if (!c.ends) {
+    EXPECT_FALSE(Gm()->isLevelFailed);
+    EXPECT_FALSE(Gm()->isLevelCompleted);
+    EXPECT_FLOAT_EQ(Gm()->levelTime, setup.levelTime) << "the clock only runs in time-trial mode";
+    EXPECT_EQ(store->GetInt(keys::kEarning), 77);
+    EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+    EXPECT_TRUE(Shown("gamePanel"));
+    return;
+  }
+
+  const int paid = store->GetInt(keys::kTotalEarning) - 1000;
+  EXPECT_EQ(Gm()->isLevelCompleted, c.completes);
+  EXPECT_EQ(Gm()->isLevelFailed, !c.completes);
+  EXPECT_FALSE(Shown("gamePanel"));
+  EXPECT_FALSE(Shown("backGroundMusic"));
+  EXPECT_EQ(store->GetInt(CountKey(c.mode)), c.countAfter);
+  EXPECT_EQ(store->GetInt(keys::kUnlockMultiPlayerMode), c.multiPlayerModeAfter);
+  EXPECT_EQ(store->GetInt(keys::kUnlockedTimeTrialMode), c.timeTrialModeAfter);
+  EXPECT_EQ(AdSeam::interstitialRequests(), loadsBefore) << "an outcome asks for no ad";
+  const std::string raceName = "UI_Navigation:Gameplay_Screen:Selected_Mode" + std::to_string(c.mode) + ":LevelNo_" +
+                               std::to_string(c.level);
+  if (c.completes) {
+    EXPECT_EQ(Gm()->finalScore, Gm()->earning + Gm()->bonus);
+    EXPECT_GE(Gm()->bonus, 500);
+    EXPECT_LE(Gm()->bonus, 799);
+    EXPECT_GE(Gm()->earning, 300);
+    EXPECT_LE(Gm()->earning, 499);
+    EXPECT_EQ(store->GetInt(keys::kEarning), Gm()->finalScore);
+    EXPECT_EQ(paid, Gm()->finalScore) << "the coins paid are the total shown";
+    EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+    EXPECT_TRUE(Shown("levelCompleteAnimObject"));
+    EXPECT_EQ(vibration.Count(), 1);
+    EXPECT_EQ(Cues(AudioScript::Cue::LevelComplete), 1);
+    EXPECT_EQ(analytics.CountOf(raceName + ":Level_Completed"), 1);
+    EXPECT_EQ(cameraTargets.back(), "") << "the follow camera stops following";
+  } else {
+    EXPECT_EQ(store->GetInt(keys::kEarning), 0);
+    EXPECT_EQ(paid, 0);
+    EXPECT_FLOAT_EQ(TimeScale(), 0.3f);
+    EXPECT_EQ(vibration.Count(), 0) << "failing never vibrates";
+    EXPECT_EQ(Cues(AudioScript::Cue::LevelFailed), 1);
+    EXPECT_EQ(analytics.CountOf(raceName + ":Level_Failed"), 1);
+    EXPECT_EQ(cameraTargets, std::vector<std::string>{"Car1"}) << "after a failure the camera keeps following";
+  }
+
+  // The result panel comes after the real-time wait, whatever the time scale (0.3 after a failure).
+  const std::string panel = c.completes ? "levelCompletePanel" : "levelFailedPanel";
+  const std::string otherPanel = c.completes ? "levelFailedPanel" : "levelCompletePanel";
+  const double wait = c.completes ? setup.levelCompleteTime : setup.levelFailedTime;
+  EXPECT_FALSE(Shown(panel));
+  const double waited = RunUntil([&] { return Shown(panel); }, 10.0);
+  EXPECT_NEAR(waited, wait, 1.5 * kFrame);
+  EXPECT_FALSE(Shown(otherPanel));
+  EXPECT_TRUE(Body(1)->isKinematic()) << "the car is frozen by the time the panel shows";
+  if (c.completes) {
+    EXPECT_FALSE(Shown("levelCompleteAnimObject"));
+  }
+
+  // Any later report is ignored: store, time scale, panels, events, cues and vibration stay as they are.
+  Run(3.0);  // let the result figures finish typing
+  const auto snapshot = StoreSnapshot();
+  const float scale = TimeScale();
+  const size_t events = analytics.Events().size();
+  const int vibrations = vibration.Count();
+  const int completeCues = Cues(AudioScript::Cue::LevelComplete);
+  const int failedCues = Cues(AudioScript::Cue::LevelFailed);
+  const std::string earningShown = TextOf("earningText");
+  Gm()->LevelCompleted();
+  Gm()->LevelFailed();
+  Gm()->TimeOver();
+  Run(4.0);
+  EXPECT_EQ(StoreSnapshot(), snapshot);
+  EXPECT_FLOAT_EQ(TimeScale(), scale);
+  EXPECT_EQ(analytics.Events().size(), events);
+  EXPECT_EQ(vibration.Count(), vibrations);
+  EXPECT_EQ(Cues(AudioScript::Cue::LevelComplete), completeCues);
+  EXPECT_EQ(Cues(AudioScript::Cue::LevelFailed), failedCues);
+  EXPECT_TRUE(Shown(panel));
+  EXPECT_FALSE(Shown(otherPanel));
+  EXPECT_EQ(TextOf("earningText"), earningShown);
+}
+
+// Unlock rules: only completing the highest open level raises the count; every fifth level by "level"
+// alone opens the next mode (free → multiplayer, multiplayer → time trial, time trial → nothing).
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RaceOutcome,
+    ::testing::Values(
+        OutcomeCase{"FreeCompleteHighestFifth", 0, Outcome::Complete, 5, 5, true, true, 6, 1, 0},
+        OutcomeCase{"FreeCompleteReplay", 0, Outcome::Complete, 2, 4, true, true, 4, 0, 0},
+        OutcomeCase{"FreeCompleteReplayOfFifthOpensMode", 0, Outcome::Complete, 5, 6, true, true, 6, 1, 0},
+        OutcomeCase{"FreeFailByOpponent", 0, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0},
+        OutcomeCase{"FreeFailByZone", 0, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0},
+        OutcomeCase{"FreeNeverTimesOut", 0, Outcome::TimeOut, 5, 5, false, false, 5, 0, 0},
+        OutcomeCase{"MultiCompleteLastLevel", 1, Outcome::Complete, 10, 10, true, true, 11, 0, 1},
+        OutcomeCase{"MultiCompleteThird", 1, Outcome::Complete, 3, 3, true, true, 4, 0, 0},
+        OutcomeCase{"MultiFailByOpponent", 1, Outcome::FailByOpponent, 10, 10, true, false, 10, 0, 0},
+        OutcomeCase{"MultiFailByZone", 1, Outcome::FailByZone, 10, 10, true, false, 10, 0, 0},
+        OutcomeCase{"MultiNeverTimesOut", 1, Outcome::TimeOut, 10, 10, false, false, 10, 0, 0},
+        OutcomeCase{"TimeTrialCompleteFifthOpensNothing", 2, Outcome::Complete, 5, 5, true, true, 6, 0, 0},
+        OutcomeCase{"TimeTrialCompleteLastLevel", 2, Outcome::Complete, 10, 10, true, true, 11, 0, 0},
+        OutcomeCase{"TimeTrialFailByOpponent", 2, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0},
+        OutcomeCase{"TimeTrialFailByZone", 2, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0},
+        OutcomeCase{"TimeTrialTimeOut", 2, Outcome::TimeOut, 5, 5, true, false, 5, 0, 0},
+        // A "Mode" outside 0..2: no clock, no opponents, nothing unlocks, coins are still paid.
+        OutcomeCase{"OtherModeCompleteUnlocksNothing", 7, Outcome::Complete, 5, 5, true, true, 5, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceOutcome, MissingKeysReadZero) {
+  // A fresh store: no count, no coins. Completing level 1 of free mode opens level 2 only if the count was 1;
+  // with the list never shown the count is 0 and stays 0, and coins start from 0.
+  EnterStartedRace(0, 1);
+  store->SetInt(keys::kLevel, 1);
+  Gm()->LevelCompleted();
+  EXPECT_EQ(store->GetInt(keys::kUnlockedSingleLevel), 0);
+  EXPECT_EQ(store->GetInt(keys::kTotalEarning), Gm()->finalScore);
+  EXPECT_EQ(store->GetInt(keys::kUnlockMultiPlayerMode), 0);
+}
+
+TEST_F(RaceOutcome, ARaceWithoutALevelOpensNoModeAndNoPrompt) {
+  // "level" missing reads 0, which is not a fifth or third level: nothing opens, no rating prompt.
+  setup.levelCompleteTime = 0.5f;
+  EnterStartedRace(0, 0);
+  Gm()->LevelCompleted();
+  Run(1.0);
+  EXPECT_EQ(store->GetInt(keys::kUnlockMultiPlayerMode), 0);
+  EXPECT_FALSE(Shown("rateUsPanel"));
+  EXPECT_EQ(store->GetInt(keys::kRateUs), 0);
+}
+
+TEST_F(RaceOutcome, FailureThenFinishPaysNothingAndShowsOnlyTheFailedPanel) {
+  EnterStartedRace(1, 4);
+  Gm()->LevelFailed();
+  Gm()->LevelCompleted();
+  Run(setup.levelCompleteTime + 1.0);
+  EXPECT_EQ(store->GetInt(keys::kTotalEarning), 0);
+  EXPECT_EQ(store->GetInt(keys::kEarning), 0);
+  EXPECT_TRUE(Shown("levelFailedPanel"));
+  EXPECT_FALSE(Shown("levelCompletePanel"));
+  EXPECT_FALSE(Shown("levelCompleteAnimObject"));
+}
+
+TEST_F(RaceOutcome, ResultFiguresAreTypedInAfterThePanelShows) {
+  setup.levelTime = 125.9f;  // free mode: the clock does not run, the allowance is shown
+  setup.levelCompleteTime = 1.0f;
+  EnterStartedRace(0, 2);
+  Gm()->LevelCompleted();
+  EXPECT_EQ(TextOf("finalScoreText"), "") << "nothing is written before the panel";
+  RunUntil([this] { return Shown("levelCompletePanel"); }, 2.0);
+  Run(2.6);
+  EXPECT_EQ(TextOf("earningText"), " " + std::to_string(Gm()->earning));
+  EXPECT_EQ(TextOf("bonusText"), " " + std::to_string(Gm()->bonus));
+  EXPECT_EQ(TextOf("finalScoreText"), " " + std::to_string(Gm()->finalScore));
+  EXPECT_EQ(TextOf("finalTime"), " 2:05");
+}
+
+TEST_F(RaceOutcome, CarIsFrozenOnePointTwoScaledSecondsAfterTheFinish) {
+  setup.levelCompleteTime = 5.0f;
+  EnterStartedRace(0, 2);
+  Gm()->LevelCompleted();
+  Run(1.1);
+  EXPECT_FALSE(Body(1)->isKinematic());
+  Run(0.15);
+  EXPECT_TRUE(Body(1)->isKinematic());
+}
+
+TEST_F(RaceOutcome, VibrationOffMeansNoBuzzOnCompletion) {
+  store->SetInt(keys::kVibration, 1);
+  EnterStartedRace(0, 2);
+  Gm()->LevelCompleted();
+  EXPECT_EQ(vibration.Count(), 0);
+}
+
+TEST_F(RaceOutcome, RatingPromptComesOnceOnAThirdLevel) {
+  struct Step {
+    int level;
+    bool prompt;
+  };
+  // Level 4 is no multiple of 3; level 3 prompts and sets "RateUs" as it shows; level 6 then stays quiet.
+  for (const Step step : {Step{4, false}, Step{3, true}, Step{6, false}}) {
+    SCOPED_TRACE("level " + std::to_string(step.level));
+    setup.levelCompleteTime = 0.5f;
+    EnterStartedRace(0, step.level);
+    Gm()->LevelCompleted();
+    EXPECT_EQ(store->GetInt(keys::kRateUs), step.level == 4 ? 0 : (step.prompt ? 0 : 1));
+    RunUntil([this] { return Shown("levelCompletePanel"); }, 2.0);
+    EXPECT_EQ(Shown("rateUsPanel"), step.prompt);
+    EXPECT_EQ(store->GetInt(keys::kRateUs), step.level == 4 ? 0 : 1);
+  }
+}
+
+TEST_F(RaceOutcome, RateUsButtonOpensOnlySafeLinksAndNeverPromptsAgain) {
+  struct LinkCase {
+    const char* url;
+    bool opens;
+  };
+  for (const LinkCase link : {LinkCase{"https://example.org/mudlark", true}, LinkCase{"file:///etc/passwd", false},
+                              LinkCase{"https://example.org/\";rm -rf ~;\"", false}}) {
+    SCOPED_TRACE(link.url);
+    store->SetInt(keys::kRateUs, 0);
+    openedUrls.clear();
+    setup.levelCompleteTime = 0.5f;
+    EnterStartedRace(0, 3);
+    Gm()->LevelCompleted();
+    RunUntil([this] { return Shown("rateUsPanel"); }, 2.0);
+    const int clicks = Cues(AudioScript::Cue::Click);
+    Gm()->RateUsButton(link.url);
+    EXPECT_EQ(openedUrls.size(), link.opens ? 1u : 0u);
+    if (link.opens) {
+      EXPECT_EQ(openedUrls[0], link.url);
+    }
+    EXPECT_EQ(store->GetInt(keys::kRateUs), 1);
+    EXPECT_FALSE(Shown("rateUsPanel"));
+    EXPECT_EQ(Cues(AudioScript::Cue::Click), clicks + 1);
+  }
+}
+
+TEST_F(RaceOutcome, TimeOutFailsOneRacingFrameAfterTheClockDropsBelowZero) {
+  setup.levelTime = 0.05f;
+  EnterStartedRace(2, 1);
+  // Racing frames until the remaining time first goes below 0: that frame still writes the clock.
+  RunUntil([this] { return Gm()->levelTime < 0.0f; }, 1.0);
+  ASSERT_LT(Gm()->levelTime, 0.0f);
+  EXPECT_FALSE(Gm()->isLevelFailed);
+  EXPECT_EQ(TextOf("timeRemainingText"), "0 : 0 ");
+  const float left = Gm()->levelTime;
+  Frames(1);
+  EXPECT_TRUE(Gm()->isLevelFailed);
+  EXPECT_FLOAT_EQ(Gm()->levelTime, left) << "no decrement in the frame that times out";
+  EXPECT_EQ(store->GetInt(keys::kEarning), 0);
+}
+
+TEST_F(RaceOutcome, AFinishInTheLastFrameBeatsTheTimeOut) {
+  setup.levelTime = 0.05f;
+  setup.levelCompleteTime = 0.5f;
+  EnterStartedRace(2, 1);
+  RunUntil([this] { return Gm()->levelTime < 0.0f; }, 1.0);
+  Gm()->LevelCompleted();  // the finish line in the frame before the clock is checked again
+  Run(3.0);
+  EXPECT_TRUE(Gm()->isLevelCompleted);
+  EXPECT_FALSE(Gm()->isLevelFailed);
+  EXPECT_EQ(store->GetInt(keys::kEarning), Gm()->finalScore);
+  EXPECT_EQ(TextOf("finalTime"), " 0:00") << "a time below zero shows as zero";
+}
+
+TEST_F(RaceOutcome, ARaceWithoutAudioScriptStillEnds) {
+  setup.withAudioScript = false;
+  setup.levelCompleteTime = 0.5f;
+  EnterStartedRace(0, 1);
+  EXPECT_EQ(AudioScript::instance, nullptr);
+  Gm()->LevelCompleted();
+  Run(1.0);
+  EXPECT_TRUE(Shown("levelCompletePanel"));
+}
+
+}  // namespace
+}  // namespace game::test

@@ -1,0 +1,145 @@
+// The design-event client: which names it takes, the JSON lines it appends, what it keeps in memory,
+// and how it carries on when the state directory is unusable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "game/services/design_events.h"
+#include "packages/analytics/analytics_client.h"
+
+namespace mud::analytics {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("mudlark-analytics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string str() const { return path_.string(); }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(path_ / "events.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+private:
+  fs::path path_;
+};
+
+struct NameCase {
+  std::string name;
+  bool accepted;
+};
+class NameRule : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameRule, AcceptsOnlyColonSeparatedPrintableNames) {
+  Log::SetQuiet(true);
+  AnalyticsClient client;
+  client.Initialise("");
+  Log::ClearRecent();
+  EXPECT_EQ(client.SendDesignEvent(GetParam().name), GetParam().accepted);
+  EXPECT_EQ(client.WasSent(GetParam().name), GetParam().accepted);
+  EXPECT_EQ(Log::Contains("rejected"), !GetParam().accepted) << "a rejected name leaves one log line";
+}
+
+// Every name the game builds (the catalogue, with the race events from the race's own builders) passes.
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, NameRule,
+    ::testing::Values(NameCase{game::DesignEvents::RaceStarted(2, 7), true},
+                      NameCase{game::DesignEvents::LevelCompleted(2, 7), true},
+                      NameCase{game::DesignEvents::LevelFailed(0, 10), true},
+                      NameCase{std::string(game::DesignEvents::kPauseScreenOpened), true},
+                      NameCase{std::string(game::DesignEvents::kResumeButtonPressed), true},
+                      NameCase{game::DesignEvents::RestartButtonPressed(7), true},
+                      NameCase{game::DesignEvents::HomeButtonPressed(7), true},
+                      NameCase{game::DesignEvents::NextButtonPressed(3), true},
+                      NameCase{"UI_Navigation:CarSelection_Screen:Selected_Car_0", true},
+                      NameCase{"UI_Navigation:Selected_Mode_1:LevelSelection_Screen:Level_Num_4", true},
+                      NameCase{"Menu:Opened (first time)!", true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, NameRule,
+    ::testing::Values(NameCase{"", false}, NameCase{":Gameplay", false}, NameCase{"Gameplay:", false},
+                      NameCase{"UI::Gameplay", false}, NameCase{"UI:Game\tplay", false},
+                      NameCase{"UI:Game\nplay", false}, NameCase{"UI:Caf\xc3\xa9", false},
+                      NameCase{std::string(255, 'a'), true}, NameCase{std::string(256, 'a'), false}));
+
+TEST(AnalyticsClient, AppendsOneJsonLinePerAcceptedEvent) {
+  Log::SetQuiet(true);
+  TempDir dir;
+  {
+    AnalyticsClient client;
+    double now = 1.5;
+    client.SetClock([&] { return now; });
+    client.Initialise(dir.str());  // the folder does not exist yet
+    EXPECT_EQ(client.eventsPath(), (fs::path(dir.str()) / "events.jsonl").string());
+    client.SendDesignEvent("UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7");
+    client.SendDesignEvent("bad::name");
+    now = 2.25;
+    client.SendDesignEvent(R"(Quote:"and\back)");
+  }
+  const auto lines = dir.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], R"({"t":1.5,"event":"UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7","value":0})");
+  const auto second = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(second["event"], R"(Quote:"and\back)");
+  EXPECT_EQ(second["t"], 2.25);
+  EXPECT_EQ(second["value"], 0);
+}
+
+TEST(AnalyticsClient, ANewRunAppendsToTheSameFile) {
+  Log::SetQuiet(true);
+  TempDir dir;
+  for (const char* name : {"Run:One", "Run:Two"}) {
+    AnalyticsClient client;
+    client.Initialise(dir.str());
+    client.SendDesignEvent(name);
+    EXPECT_EQ(client.Events().size(), 1u) << "memory holds this run only";
+  }
+  ASSERT_EQ(dir.Lines().size(), 2u);
+  EXPECT_NE(dir.Lines()[1].find("Run:Two"), std::string::npos);
+}
+
+TEST(AnalyticsClient, AnUnusableFolderKeepsEventsInMemory) {
+  Log::SetQuiet(true);
+  TempDir dir;
+  fs::create_directories(dir.str());
+  std::ofstream(dir.str() + "/file") << "x";
+  AnalyticsClient client;
+  Log::ClearRecent();
+  client.Initialise(dir.str() + "/file/below");  // a folder under a plain file cannot exist
+  EXPECT_TRUE(Log::Contains("memory only"));
+  EXPECT_TRUE(client.initialised());
+  EXPECT_TRUE(client.eventsPath().empty());
+  EXPECT_TRUE(client.SendDesignEvent("Still:Counted"));
+  EXPECT_EQ(client.CountOf("Still:Counted"), 1);
+}
+
+TEST(AnalyticsClient, EventsBeforeInitialiseStayInMemoryAndTheCopyIsBounded) {
+  Log::SetQuiet(true);
+  AnalyticsClient client;
+  Log::ClearRecent();
+  client.SendDesignEvent("Early:Event");
+  EXPECT_TRUE(Log::Contains("before the client was initialised"));
+  EXPECT_TRUE(client.WasSent("Early:Event"));
+  for (size_t i = 0; i < AnalyticsClient::kMaxKeptEvents; ++i) client.SendDesignEvent("Soak:Event");
+  EXPECT_EQ(client.Events().size(), AnalyticsClient::kMaxKeptEvents);
+  EXPECT_FALSE(client.WasSent("Early:Event")) << "the oldest event goes first";
+  EXPECT_EQ(client.Events().back().value, 0.0f);
+}
+
+}  // namespace
+}  // namespace mud::analytics
