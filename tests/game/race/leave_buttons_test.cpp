@@ -91,8 +91,10 @@ TEST_F(LeaveButtons, SoundOffStaysSilentWhileLeaving) {
   EXPECT_FLOAT_EQ(Volume(), 0.0f);
 }
 
-TEST_F(LeaveButtons, RaceWithoutAdServiceOrAudioPausesAndRestarts) {
+TEST_F(LeaveButtons, RaceWithoutAdServiceAudioOrAnalyticsPausesAndRestarts) {
   setup.withAudioScript = false;
+  engine.SetService<mud::analytics::AnalyticsClient>(nullptr);  // events are skipped
+  engine.SetService<mud::audio::AudioDevice>(nullptr);          // the volume has nowhere to go
   ASSERT_FALSE(AdSeam::hasInterstitialHandler());
   EnterStartedRace(0, 2);
   mud::Log::ClearRecent();
@@ -101,6 +103,9 @@ TEST_F(LeaveButtons, RaceWithoutAdServiceOrAudioPausesAndRestarts) {
   EXPECT_TRUE(mud::Log::Contains("No ad service"));
   RunUntil([this] { return GameManager::instance && GameManager::instance->isGameStarted; }, 8.0);
   EXPECT_TRUE(Gm()->isGameStarted);
+  Gm()->LevelCompleted();
+  EXPECT_TRUE(Gm()->isLevelCompleted);
+  EXPECT_TRUE(analytics.Events().empty());
 }
 
 TEST_F(LeaveButtons, StaticInstancesFollowTheLiveSceneAcrossManyLoads) {
