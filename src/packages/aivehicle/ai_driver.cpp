@@ -1,0 +1,494 @@
+// The computer driver, one physics step at a time.
+//
+// Sections: car limits and skill traits · set-up · the step (watchdogs, recovery, racing) · steering ·
+// overtaking · respawn placement.
+//
+// Steering is pure pursuit: aim the rear axle at a point on the line one look-ahead ahead (longer at speed),
+// and turn the front wheels onto the circle through it. Speed comes from a per-driver profile of the line
+// (bend speeds from curvature and grip, braking zones worked back from them), read a little ahead of the car
+// so the driver brakes on time. Skill scales the grip and braking it dares, its top speed, how late it
+// brakes, how much its hands wobble and how slowly it reacts.
+#include "packages/aivehicle/ai_driver.h"
+
+#include "engine/core/log.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mud::ai {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+// The car's steering lock shrinks with speed up to this speed (as the player's car does it).
+constexpr float kSteerFadeSpeedMps = 30.0f;
+// Look-ahead: metres plus seconds of speed, within bounds. Shorter hugs the line but weaves at speed.
+constexpr float kLookAheadBaseMeters = 4.0f;
+constexpr float kLookAheadSeconds = 0.6f;
+constexpr float kLookAheadMinMeters = 6.0f;
+constexpr float kLookAheadMaxMeters = 32.0f;
+// Yaw-rate feedback on top of pure pursuit: the tyres slip, so the geometric steering angle alone runs wide
+// in fast bends. Proportional (s) and integral (1/s) gains on the yaw-rate error, and the integral's bound (rad).
+constexpr float kYawRateGain = 0.15f;
+constexpr float kYawRateIntegralGain = 0.8f;
+constexpr float kYawRateIntegralMaxRad = 0.2f;
+// Braking is planned at this share of what the car's data promises until the driver has felt it stop, and
+// what it feels is averaged over about this long of hard braking.
+constexpr float kFirstBrakeTrust = 0.55f;
+constexpr float kBrakeLearnSeconds = 1.0f;
+constexpr float kFirstGripTrust = 0.75f;
+constexpr float kGripLearnSeconds = 1.0f;
+// This far to the outside of a bend, the driver lifts to get back onto its line.
+constexpr float kWideMeters = 1.2f;
+// Pointing this far away from where it wants to go, the driver slows for the turn.
+constexpr float kWideHeadingRad = 0.5f;
+// Speeds under which the car counts as not moving, and as not moving backwards.
+constexpr float kBlockedSpeedMps = 0.8f;
+// Lateral moves for passing: metres per second, and the room kept beside a car being passed.
+constexpr float kOffsetRateMps = 2.5f;
+constexpr float kSideClearanceMeters = 1.0f;
+constexpr float kEdgeMarginMeters = 0.3f;
+// Respawns: lifted this much above the ground, and moved on this far for each repeat at the same spot.
+constexpr float kRespawnLiftMeters = 0.4f;
+constexpr float kRespawnRepeatStepMeters = 6.0f;
+constexpr float kSamePlaceMeters = 10.0f;
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+glm::vec3 Horizontal(const glm::vec3& v) { return glm::vec3(v.x, 0.0f, v.z); }
+
+glm::vec3 HorizontalUnit(const glm::vec3& v, const glm::vec3& fallback) {
+  const glm::vec3 h = Horizontal(v);
+  const float len = glm::length(h);
+  return len > 1e-4f ? h / len : fallback;
+}
+
+// A slowly wandering value with a given spread and memory (an Ornstein-Uhlenbeck walk).
+float Wander(float value, float spread, float memorySeconds, float dt, Random& random) {
+  if (spread <= 0.0f) return 0.0f;
+  const float kick = random.Range(-1.0f, 1.0f) * 1.7320508f;  // unit variance
+  return value - value * (dt / memorySeconds) + spread * std::sqrt(2.0f * dt / memorySeconds) * kick;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------- limits, skill
+
+CarLimits CarLimits::From(const vehicle::CarSpec& spec) {
+  CarLimits l;
+  l.topSpeedMps = std::max(spec.topSpeedKmh / 3.6f, 5.0f);
+  l.grip = std::max(spec.handling.grip * std::min(1.0f, spec.handling.rearGripFactor), 0.1f);
+  // The brakes cannot stop the car harder than the tyres grip.
+  l.brakeDecelMps2 = std::min(spec.handling.brakeDecelG, l.grip) * kGravity;
+  l.wheelbaseMeters = std::max(spec.body.wheelbaseM, 0.5f);
+  l.maxSteerRad = glm::radians(std::max(spec.handling.steerAngleDeg, 1.0f));
+  l.highSpeedSteerFactor = std::clamp(spec.handling.highSpeedSteerFactor, 0.05f, 1.0f);
+  l.halfWidthMeters = spec.body.widthM * 0.5f;
+  l.lengthMeters = spec.body.lengthM;
+  l.rideHeightMeters = spec.body.heightM * 0.5f + spec.body.groundClearanceM;
+  return l;
+}
+
+SkillTraits SkillTraits::For(float skill) {
+  const float s = Clamp01(skill), rookie = 1.0f - s;
+  SkillTraits t;
+  t.throttleShare = 0.78f + 0.22f * s;
+  t.topSpeedShare = 0.85f + 0.15f * s;
+  t.gripShare = 0.62f + 0.30f * s;
+  t.brakeShare = 0.60f + 0.25f * s;
+  t.brakeLeadSeconds = 0.25f + 0.35f * rookie;
+  t.steerNoise = 0.08f * rookie;
+  t.paceNoise = 0.05f * rookie;
+  t.reactionSeconds = 0.03f + 0.09f * rookie;
+  return t;
+}
+
+// ---------------------------------------------------------------------------------------------- set-up
+
+AiDriver::AiDriver(std::shared_ptr<const RacingLine> line, float skill, uint64_t seed) : random_(seed) {
+  SetSkill(skill);
+  SetLine(std::move(line));
+}
+
+void AiDriver::SetLine(std::shared_ptr<const RacingLine> line) {
+  line_ = std::move(line);
+  tracker_ = ProgressTracker{};
+  if (line_ && !line_->IsValid()) Log::Line("aivehicle: the driver was given an empty racing line; it will not drive");
+  RebuildProfile();
+}
+
+void AiDriver::SetSkill(float skill) {
+  if (!std::isfinite(skill)) skill = 0.5f;
+  skill_ = Clamp01(skill);
+  traits_ = SkillTraits::For(skill_);
+}
+
+void AiDriver::SetCarLimits(const CarLimits& limits) {
+  limits_ = limits;
+  limitsSet_ = true;
+  brakeSeenMps2_ = limits_.brakeDecelMps2 * kFirstBrakeTrust;
+  gripSeen_ = limits_.grip * kFirstGripTrust;
+}
+
+void AiDriver::RebuildProfile() {
+  profile_ = SpeedProfile{};
+  if (line_ && line_->IsValid()) profile_ = SpeedProfile(*line_, kGravity);
+}
+
+float AiDriver::PaceFactor() const {
+  if (!hasGapToPlayer_) return 1.0f;
+  const float gap = gapToPlayerMeters_;
+  // Far ahead: ease off up to 7%; far behind: push up to 4%. Within 25-30 m nothing changes.
+  if (gap > 25.0f) return 1.0f - 0.07f * Clamp01((gap - 25.0f) / 100.0f);
+  if (gap < -30.0f) return 1.0f + 0.04f * Clamp01((-gap - 30.0f) / 100.0f);
+  return 1.0f;
+}
+
+void AiDriver::ResetWatchdogs(const Progress& p) {
+  blockedSeconds_ = 0.0f;
+  upsideDownSeconds_ = 0.0f;
+  watchdogSeconds_ = 0.0f;
+  watchdogBestMeters_ = p.totalMeters - p.gapMeters;
+}
+
+void AiDriver::Relocate(const glm::vec3& positionWorld) {
+  if (line_ && line_->IsValid()) tracker_.Update(*line_, positionWorld);
+  ResetWatchdogs(tracker_.progress());
+  mode_ = DriverMode::Racing;
+  reverseSeconds_ = 0.0f;
+  last_ = VehicleControls{};
+  hasLastYaw_ = false;
+  hasLastSpeed_ = false;
+  yawRateRps_ = steadyYawRateRps_ = yawIntegral_ = 0.0f;
+}
+
+std::optional<Placement> AiDriver::TakeRespawn() {
+  std::optional<Placement> p = pendingRespawn_;
+  pendingRespawn_.reset();
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------------- the step
+
+bool AiDriver::Drive(const vehicle::RaycastCar& car, VehicleControls& out, float dt) {
+  if (!limitsSet_ || !(limitsFor_ == car.Body())) {
+    SetCarLimits(CarLimits::From(car.Spec()));
+    limitsFor_ = car.Body();
+  }
+  if (groundWorld_ && groundIgnore_.IsNull()) groundIgnore_ = car.Body();
+  CarState s;
+  s.positionWorld = car.Position();
+  s.rotationWorld = car.Rotation();
+  s.velocityMps = car.VelocityMps();
+  s.wheelsInContact = car.WheelsInContact();
+  s.held = car.IsHeld();
+  return Drive(s, out, dt);
+}
+
+bool AiDriver::Step(vehicle::RaycastCar& car, VehicleControls& out, float dt) {
+  const bool driving = Drive(car, out, dt);
+  if (auto placement = TakeRespawn()) {
+    car.Reset(placement->positionWorld, placement->yawRadians);
+    Relocate(placement->positionWorld);
+    out = VehicleControls{};
+  }
+  return driving;
+}
+
+bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
+  out = VehicleControls{};
+  if (!line_ || !line_->IsValid() || !(dt > 0.0f)) {
+    mode_ = DriverMode::Idle;
+    targetSpeedMps_ = 0.0f;
+    return false;
+  }
+  const Progress& progress = tracker_.Update(*line_, s.positionWorld);
+
+  if (s.held) {
+    // Held on the grid or with the engine off: standing still is expected, not a fault.
+    mode_ = DriverMode::Idle;
+    out.brake = 1.0f;
+    last_ = out;
+    targetSpeedMps_ = 0.0f;
+    ResetWatchdogs(progress);
+    return true;
+  }
+  if (mode_ == DriverMode::Idle) {
+    mode_ = DriverMode::Racing;
+    ResetWatchdogs(progress);
+  }
+
+  const glm::vec3 fwd = s.rotationWorld * glm::vec3(0.0f, 0.0f, -1.0f);
+  const glm::vec3 up = s.rotationWorld * glm::vec3(0.0f, 1.0f, 0.0f);
+  const float forwardSpeed = glm::dot(s.velocityMps, fwd);
+  const float speed = glm::length(s.velocityMps);
+  // Turning rate to the right, measured from the heading between steps and smoothed over a few of them.
+  const float yaw = std::atan2(-fwd.x, -fwd.z);
+  if (hasLastYaw_) {
+    const float raw = -std::remainder(yaw - lastYawRad_, 2.0f * glm::pi<float>()) / dt;
+    yawRateRps_ += (raw - yawRateRps_) * std::min(1.0f, dt / 0.03f);
+    // Bumps rock the heading; what the tyres hold through a bend shows over a fifth of a second.
+    steadyYawRateRps_ += (raw - steadyYawRateRps_) * std::min(1.0f, dt / 0.2f);
+  }
+  lastYawRad_ = yaw;
+  hasLastYaw_ = true;
+
+  // --- watchdogs: lying on its roof or side too long, or no headway for too long, end in a respawn
+  upsideDownSeconds_ = up.y < 0.3f ? upsideDownSeconds_ + dt : 0.0f;
+  // Headway counts both ways of getting somewhere: along the line, and back towards it from off the track.
+  const float headway = progress.totalMeters - progress.gapMeters;
+  if (headway > watchdogBestMeters_ + kNoProgressMeters) {
+    watchdogBestMeters_ = headway;
+    watchdogSeconds_ = 0.0f;
+  } else {
+    watchdogSeconds_ += dt;
+  }
+  if (upsideDownSeconds_ > kUpsideDownSeconds || watchdogSeconds_ > kNoProgressSeconds) {
+    RequestRespawn();
+    out.brake = 1.0f;
+    last_ = out;
+    return true;
+  }
+
+  // Learn how hard the car really stops on this ground: bumps and loose dirt give less than its data says.
+  // Wheels bouncing off the ground count: they are part of why it stops worse.
+  // Braking force follows the pedal, so part braking shows what full braking would give.
+  if (hasLastSpeed_ && last_.brake >= 0.5f && last_.throttle == 0.0f && s.wheelsInContact >= 1 &&
+      forwardSpeed > 4.0f && mode_ == DriverMode::Racing) {
+    const float measured = (lastForwardSpeed_ - forwardSpeed) / dt / last_.brake;
+    // Quick to believe it stops worse than hoped, slower to believe it stops better.
+    const float memory = measured < brakeSeenMps2_ ? 0.5f * kBrakeLearnSeconds : 1.5f * kBrakeLearnSeconds;
+    brakeSeenMps2_ += (measured - brakeSeenMps2_) * std::min(1.0f, dt / memory);
+    brakeSeenMps2_ = std::clamp(brakeSeenMps2_, 0.3f * limits_.brakeDecelMps2, 1.2f * limits_.brakeDecelMps2);
+  }
+  lastForwardSpeed_ = forwardSpeed;
+  hasLastSpeed_ = true;
+
+  steerNoise_ = Wander(steerNoise_, traits_.steerNoise, 0.6f, dt, random_);
+  paceNoise_ = Wander(paceNoise_, traits_.paceNoise, 4.0f, dt, random_);
+
+  VehicleControls want;
+  float headingError = 0.0f;
+  if (mode_ == DriverMode::Reversing) {
+    // Back off with the wheels turned so the nose swings towards the line (the car engages reverse itself
+    // when the brake is held at a standstill).
+    reverseSeconds_ -= dt;
+    want.brake = 1.0f;
+    want.steer = reverseSteer_;
+    yawIntegral_ = 0.0f;
+    targetSpeedMps_ = 0.0f;
+    const bool stoppedBackwards = reverseSeconds_ < kReverseSeconds - 0.8f && speed < 0.3f;
+    if (reverseSeconds_ <= 0.0f || stoppedBackwards) {
+      mode_ = DriverMode::Racing;
+      blockedSeconds_ = 0.0f;
+    }
+  } else {
+    float speedCap = limits_.topSpeedMps;
+    const float offsetTarget = ChooseOffset(s, forwardSpeed, speedCap);
+    const float maxMove = kOffsetRateMps * dt;
+    offsetMeters_ += std::clamp(offsetTarget - offsetMeters_, -maxMove, maxMove);
+
+    const float pursuit = PursuitSteer(s, forwardSpeed, dt, headingError);
+    want.steer = std::clamp(pursuit + steerNoise_, -1.0f, 1.0f);
+
+    const float pace = PaceFactor() * (1.0f + paceNoise_);
+    // Pushing never asks more of the tyres than 95% of their grip; bend speed goes with the root of grip.
+    const float gripShare = std::min(traits_.gripShare * pace * pace, 0.95f);
+    const float top = limits_.topSpeedMps * std::min(1.0f, traits_.topSpeedShare * pace);
+    const float look = progress.lapMeters + std::max(forwardSpeed, 0.0f) * traits_.brakeLeadSeconds;
+    float v = profile_.SafeSpeedAt(look, gripSeen_ * gripShare, brakeSeenMps2_ * traits_.brakeShare, top);
+    // Running wide of a bend: ease off until the car comes back to its line.
+    const glm::vec3 here = line_->TangentAt(progress.lapMeters);
+    const float bendSign = glm::dot(line_->TangentAt(progress.lapMeters + 8.0f), glm::vec3(-here.z, 0.0f, here.x));
+    const float wide = (bendSign >= 0.0f ? -1.0f : 1.0f) * (progress.lateralMeters - offsetMeters_);
+    if (wide > kWideMeters && std::fabs(bendSign) > 0.02f)
+      v = std::min(v, std::max(forwardSpeed, 0.0f) * (1.0f - 0.08f * (wide - kWideMeters)));
+    v = std::min(v, speedCap);
+    if (std::fabs(headingError) > kWideHeadingRad) {
+      // Facing well off its path (after a spin or a recovery): turn round slowly.
+      const float t = Clamp01((std::fabs(headingError) - kWideHeadingRad) / 0.7f);
+      v = std::min(v, 24.0f - 18.0f * t);
+    }
+    v = std::max(v, 3.0f);
+    targetSpeedMps_ = v;
+
+    const float err = v - forwardSpeed;
+    if (forwardSpeed < -0.5f) {
+      want.throttle = 1.0f;  // rolling backwards: throttle stops it and selects a forward gear
+    } else if (err > -1.25f) {
+      want.throttle = Clamp01(0.5f + err * 0.4f) * traits_.throttleShare;
+    } else if (forwardSpeed > 2.0f) {
+      // Over the planned speed: brake hard at once, the profile already allows for the braking distance.
+      want.brake = Clamp01(0.4f + (-err - 1.25f) * 0.6f);
+    }
+
+    // Pushing and going nowhere: something is in the way.
+    const bool pushing = want.throttle > 0.5f && speed < kBlockedSpeedMps && s.wheelsInContact > 0;
+    blockedSeconds_ = pushing ? blockedSeconds_ + dt : std::max(0.0f, blockedSeconds_ - 2.0f * dt);
+    if (blockedSeconds_ > kBlockedSeconds) {
+      mode_ = DriverMode::Reversing;
+      reverseSeconds_ = kReverseSeconds;
+      reverseSteer_ = -SignOf(pursuit);
+      blockedSeconds_ = 0.0f;
+      ++reverses_;
+    }
+  }
+
+  // Hands and feet follow the decision with a short lag; more for a rookie.
+  const float k = std::min(1.0f, dt / traits_.reactionSeconds);
+  out.steer = last_.steer + (want.steer - last_.steer) * k;
+  out.throttle = last_.throttle + (want.throttle - last_.throttle) * k;
+  out.brake = last_.brake + (want.brake - last_.brake) * k;
+  // A pedal fading out must not overlap the other one: the car would read throttle and brake together.
+  if (want.throttle > 0.0f && want.brake == 0.0f) out.brake = 0.0f;
+  if (want.brake > 0.0f && want.throttle == 0.0f) out.throttle = 0.0f;
+  out.handbrake = 0.0f;
+  out.nitro = false;
+  out = out.Clamped();
+  last_ = out;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------- steering
+
+float AiDriver::PursuitSteer(const CarState& s, float forwardSpeed, float dt, float& headingError) {
+  const RacingLine& line = *line_;
+  const glm::vec3 fwd = HorizontalUnit(s.rotationWorld * glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+  const glm::vec3 right(-fwd.z, 0.0f, fwd.x);
+  const glm::vec3 rearAxle = Horizontal(s.positionWorld) - fwd * (0.5f * limits_.wheelbaseMeters);
+  const float speed = std::fabs(forwardSpeed);
+  const float lookAhead =
+      std::clamp(kLookAheadBaseMeters + kLookAheadSeconds * speed, kLookAheadMinMeters, kLookAheadMaxMeters);
+  const float d = tracker_.progress().lapMeters + lookAhead;
+  const glm::vec3 target = Horizontal(line.PointAt(d) + line.RightAt(d) * offsetMeters_);
+  const glm::vec3 toTarget = target - rearAxle;
+  const float distance = std::max(glm::length(toTarget), 1.0f);
+  const float alpha = std::atan2(glm::dot(toTarget, right), glm::dot(toTarget, fwd));  // positive: to the right
+  headingError = alpha;
+  if (std::fabs(alpha) > glm::half_pi<float>()) {
+    yawIntegral_ = 0.0f;
+    return SignOf(alpha);
+  }
+  // The circle through the target point, and the front wheel angle that drives it.
+  const float curvature = 2.0f * std::sin(alpha) / distance;
+  float wheelAngle = std::atan(limits_.wheelbaseMeters * curvature);
+  if (s.wheelsInContact >= 2 && forwardSpeed > 2.0f) {
+    const float wantedYawRate = forwardSpeed * curvature;
+    const float yawRateError = wantedYawRate - yawRateRps_;
+    LearnCornering(s, forwardSpeed, wantedYawRate, dt);
+    yawIntegral_ = std::clamp(yawIntegral_ + kYawRateIntegralGain * yawRateError * dt, -kYawRateIntegralMaxRad,
+                              kYawRateIntegralMaxRad);
+    wheelAngle += kYawRateGain * yawRateError + yawIntegral_;
+  } else {
+    yawIntegral_ *= std::max(0.0f, 1.0f - 2.0f * dt);
+  }
+  const float fade = Clamp01(speed / kSteerFadeSpeedMps);
+  const float lock = limits_.maxSteerRad * (1.0f + (limits_.highSpeedSteerFactor - 1.0f) * fade);
+  return std::clamp(wheelAngle / lock, -1.0f, 1.0f);
+}
+
+// Learn how hard the car really corners on this ground. Asked for more turn than it gives for a while (the
+// yaw-rate integral at its bound), what it does give is its limit; turning harder than believed proves more.
+void AiDriver::LearnCornering(const CarState& s, float forwardSpeed, float wantedYawRate, float dt) {
+  if (s.wheelsInContact < 3 || forwardSpeed < 5.0f) return;
+  const float wantedG = std::fabs(forwardSpeed * wantedYawRate) / kGravity;
+  const float gotG = std::fabs(forwardSpeed * steadyYawRateRps_) / kGravity;
+  const bool sameWay = wantedYawRate * steadyYawRateRps_ >= 0.0f;
+  if (wantedG < 0.3f || !sameWay) return;
+  const bool atLimit = gotG < 0.85f * wantedG && std::fabs(yawIntegral_) > 0.9f * kYawRateIntegralMaxRad;
+  if (atLimit) {
+    gripSeen_ += (gotG - gripSeen_) * std::min(1.0f, dt / kGripLearnSeconds);
+  } else if (gotG > gripSeen_) {
+    gripSeen_ += (gotG - gripSeen_) * std::min(1.0f, dt / (3.0f * kGripLearnSeconds));
+  }
+  gripSeen_ = std::clamp(gripSeen_, 0.35f * limits_.grip, limits_.grip);
+}
+
+// ---------------------------------------------------------------------------------------------- overtaking
+
+float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speedCap) {
+  const RacingLine& line = *line_;
+  const Progress& me = tracker_.progress();
+  const float usable = std::max(0.0f, 0.5f * line.WidthAt(me.lapMeters) - limits_.halfWidthMeters - kEdgeMarginMeters);
+  float target = std::clamp(laneOffsetMeters_, -usable, usable);
+  if (others_.empty()) return target;
+
+  const float lookRange = std::clamp(8.0f + 1.5f * forwardSpeed, 8.0f, 45.0f);
+  const float clearance = 2.0f * limits_.halfWidthMeters + kSideClearanceMeters;
+  const float bodyLength = limits_.lengthMeters;
+  float nearestAhead = lookRange + 1.0f;
+  for (const OtherCar& other : others_) {
+    const glm::vec3 rel = Horizontal(other.positionWorld - s.positionWorld);
+    if (glm::dot(rel, rel) > (lookRange + 10.0f) * (lookRange + 10.0f)) continue;
+    const LineProjection p = line.ProjectNear(other.positionWorld, me.lapMeters, bodyLength + 5.0f, lookRange + 5.0f);
+    if (p.gapMeters > 0.5f * line.WidthAt(p.distanceMeters) + 3.0f) continue;  // off the track, not in the way
+    const float gap = line.Delta(me.lapMeters, p.distanceMeters);
+    if (gap < -bodyLength || gap > lookRange) continue;
+
+    if (std::fabs(gap) < bodyLength) {
+      // Alongside: keep a car's width between us.
+      if (std::fabs(p.lateralMeters - me.lateralMeters) < clearance) {
+        const float away = me.lateralMeters >= p.lateralMeters ? 1.0f : -1.0f;
+        target = std::clamp(p.lateralMeters + away * clearance, -usable, usable);
+      }
+      continue;
+    }
+    if (gap > nearestAhead) continue;  // the nearest car ahead decides
+    const float otherAlong = glm::dot(other.velocityMps, p.tangentWorld);
+    const float closing = forwardSpeed - otherAlong;
+    if (closing < 0.5f && gap > 12.0f) continue;  // pulling away from us
+    nearestAhead = gap;
+    if (std::fabs(p.lateralMeters - target) >= clearance) continue;  // our path already clears it
+    const float rightSlot = p.lateralMeters + clearance, leftSlot = p.lateralMeters - clearance;
+    const bool rightFree = rightSlot <= usable, leftFree = leftSlot >= -usable;
+    if (rightFree && leftFree) {
+      target = std::fabs(rightSlot - me.lateralMeters) <= std::fabs(leftSlot - me.lateralMeters) ? rightSlot : leftSlot;
+    } else if (rightFree) {
+      target = rightSlot;
+    } else if (leftFree) {
+      target = leftSlot;
+    } else {
+      // No room to pass: tuck in behind and match its pace.
+      speedCap = std::min(speedCap, std::max(otherAlong, 0.0f) + std::max(0.0f, gap - bodyLength - 4.0f) * 0.5f);
+    }
+  }
+  return target;
+}
+
+// ---------------------------------------------------------------------------------------------- respawn
+
+Placement AiDriver::RespawnPlacement(float lapMeters) const {
+  const RacingLine& line = *line_;
+  const float d = line.Wrap(lapMeters + kRespawnRepeatStepMeters * float(respawnsHere_));
+  const glm::vec3 onLine = line.PointAt(d);
+  float groundY = onLine.y;
+  if (groundWorld_) {
+    RayQuery q;
+    q.ignore = groundIgnore_;
+    if (auto hit = groundWorld_->Raycast(onLine + glm::vec3(0.0f, 20.0f, 0.0f), onLine - glm::vec3(0.0f, 40.0f, 0.0f), q))
+      groundY = hit->pointWorld.y;
+  }
+  return Placement{glm::vec3(onLine.x, groundY + limits_.rideHeightMeters + kRespawnLiftMeters, onLine.z), line.YawAt(d)};
+}
+
+void AiDriver::RequestRespawn() {
+  const Progress& p = tracker_.progress();
+  // Stuck again where the last respawn put it: the line itself is blocked there, so move on past it.
+  respawnsHere_ = std::fabs(p.totalMeters - lastRespawnMeters_) < kSamePlaceMeters ? respawnsHere_ + 1 : 0;
+  lastRespawnMeters_ = p.totalMeters;
+  pendingRespawn_ = RespawnPlacement(p.lapMeters);
+  ++respawns_;
+  mode_ = DriverMode::Racing;
+  reverseSeconds_ = 0.0f;
+  ResetWatchdogs(p);
+  last_ = VehicleControls{};
+  hasLastYaw_ = false;
+  hasLastSpeed_ = false;
+  yawRateRps_ = steadyYawRateRps_ = yawIntegral_ = 0.0f;
+}
+
+}  // namespace mud::ai

@@ -1,0 +1,379 @@
+// Racing line: spline smoothing and resampling, projections, curvature and bend speeds, the speed profile
+// and progress tracking.
+#include "packages/aivehicle/racing_line.h"
+
+#include "engine/core/log.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mud::ai {
+
+namespace {
+
+float HorizontalLength2(const glm::vec3& v) { return v.x * v.x + v.z * v.z; }
+
+glm::vec3 Horizontal(const glm::vec3& v) { return glm::vec3(v.x, 0.0f, v.z); }
+
+// Centripetal Catmull-Rom between p1 and p2 (Barry and Goldman's form); u runs 0..1 over the knot interval.
+glm::vec3 CatmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3, float u) {
+  auto knot = [](const glm::vec3& a, const glm::vec3& b) {
+    return std::max(std::sqrt(glm::length(b - a)), 1e-3f);
+  };
+  const float t0 = 0.0f, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
+  const float t = t1 + (t2 - t1) * u;
+  const glm::vec3 a1 = p0 * ((t1 - t) / (t1 - t0)) + p1 * ((t - t0) / (t1 - t0));
+  const glm::vec3 a2 = p1 * ((t2 - t) / (t2 - t1)) + p2 * ((t - t1) / (t2 - t1));
+  const glm::vec3 a3 = p2 * ((t3 - t) / (t3 - t2)) + p3 * ((t - t2) / (t3 - t2));
+  const glm::vec3 b1 = a1 * ((t2 - t) / (t2 - t0)) + a2 * ((t - t0) / (t2 - t0));
+  const glm::vec3 b2 = a2 * ((t3 - t) / (t3 - t1)) + a3 * ((t - t1) / (t3 - t1));
+  return b1 * ((t2 - t) / (t2 - t1)) + b2 * ((t - t1) / (t2 - t1));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------- building
+
+RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float defaultWidthMeters)
+    : closed_(closedLoop) {
+  if (!(defaultWidthMeters > 0.0f)) defaultWidthMeters = kDefaultWidthMeters;
+  // Drop points that repeat their predecessor (they would give zero-length knots), and bad numbers.
+  for (Waypoint& w : waypoints) {
+    const glm::vec3 p = w.positionWorld;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+    if (!(w.widthMeters > 0.0f) || !std::isfinite(w.widthMeters)) w.widthMeters = defaultWidthMeters;
+    if (!(w.targetSpeedMps > 0.0f) || !std::isfinite(w.targetSpeedMps)) w.targetSpeedMps = 0.0f;
+    if (!waypoints_.empty() && glm::length(p - waypoints_.back().positionWorld) < 0.01f) continue;
+    waypoints_.push_back(w);
+  }
+  if (closed_ && waypoints_.size() > 2 &&
+      glm::length(waypoints_.front().positionWorld - waypoints_.back().positionWorld) < 0.01f)
+    waypoints_.pop_back();
+  const size_t n = waypoints_.size();
+  if (n < 2 || (closed_ && n < 3)) {
+    Log::Line("aivehicle: a racing line needs at least " + std::string(closed_ ? "3" : "2") +
+              " distinct waypoints; the drivers will stand still");
+    waypoints_.clear();
+    return;
+  }
+
+  auto wp = [&](long i) -> const glm::vec3& { return waypoints_[static_cast<size_t>((i % long(n) + long(n)) % long(n))].positionWorld; };
+  const size_t segments = closed_ ? n : n - 1;
+  for (size_t s = 0; s < segments; ++s) {
+    const long i = static_cast<long>(s);
+    const glm::vec3 p1 = wp(i), p2 = wp(i + 1);
+    // An open line's ends continue straight on, mirrored, so the curve leaves its end points cleanly.
+    const glm::vec3 p0 = (!closed_ && s == 0) ? p1 * 2.0f - p2 : wp(i - 1);
+    const glm::vec3 p3 = (!closed_ && s + 2 >= n) ? p2 * 2.0f - p1 : wp(i + 2);
+    const Waypoint& a = waypoints_[s];
+    const Waypoint& b = waypoints_[(s + 1) % n];
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(p2 - p1) / kSampleSpacingMeters)));
+    for (int k = 0; k < steps; ++k) {
+      const float u = float(k) / float(steps);
+      Sample sample;
+      sample.positionWorld = CatmullRom(p0, p1, p2, p3, u);
+      sample.widthMeters = a.widthMeters + (b.widthMeters - a.widthMeters) * u;
+      // A designer's speed holds at its own point; the drivers brake for it like for a bend.
+      sample.targetSpeedMps = k == 0 ? a.targetSpeedMps : 0.0f;
+      sample.distanceMeters = 0.0f;
+      samples_.push_back(sample);
+    }
+  }
+  if (!closed_) {
+    const Waypoint& last = waypoints_.back();
+    samples_.push_back(Sample{last.positionWorld, 0.0f, last.widthMeters, last.targetSpeedMps});
+  }
+  float d = 0.0f;
+  for (size_t i = 0; i < samples_.size(); ++i) {
+    samples_[i].distanceMeters = d;
+    const size_t next = i + 1 < samples_.size() ? i + 1 : 0;
+    if (i + 1 < samples_.size() || closed_) d += glm::length(samples_[next].positionWorld - samples_[i].positionWorld);
+  }
+  lengthMeters_ = d;
+}
+
+RacingLine RacingLine::Through(const std::vector<glm::vec3>& positionsWorld, bool closedLoop) {
+  std::vector<Waypoint> points;
+  points.reserve(positionsWorld.size());
+  for (const glm::vec3& p : positionsWorld) points.push_back(Waypoint{p, 0.0f, 0.0f});
+  return RacingLine(std::move(points), closedLoop);
+}
+
+// ---------------------------------------------------------------------------------------------- queries
+
+float RacingLine::Wrap(float d) const {
+  if (!IsValid() || !std::isfinite(d)) return 0.0f;
+  if (!closed_) return std::clamp(d, 0.0f, lengthMeters_);
+  d = std::fmod(d, lengthMeters_);
+  if (d < 0.0f) d += lengthMeters_;
+  return d >= lengthMeters_ ? 0.0f : d;
+}
+
+float RacingLine::Delta(float from, float to) const {
+  float delta = to - from;
+  if (closed_ && IsValid()) {
+    delta = std::remainder(delta, lengthMeters_);
+  }
+  return delta;
+}
+
+size_t RacingLine::SegmentAt(float d) const {
+  // The last sample whose distance is <= d.
+  auto it = std::upper_bound(samples_.begin(), samples_.end(), d,
+                             [](float value, const Sample& s) { return value < s.distanceMeters; });
+  size_t i = it == samples_.begin() ? 0 : size_t(it - samples_.begin()) - 1;
+  if (!closed_ && i + 1 >= samples_.size()) i = samples_.size() - 2;
+  return i;
+}
+
+void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const {
+  const Sample& a = samples_[i];
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const Sample& b = samples_[j];
+  const glm::vec3 ab = Horizontal(b.positionWorld - a.positionWorld);
+  const float len2 = HorizontalLength2(ab);
+  float t = 0.0f;
+  if (len2 > 1e-10f) t = std::clamp(glm::dot(Horizontal(p - a.positionWorld), ab) / len2, 0.0f, 1.0f);
+  const glm::vec3 q = a.positionWorld + (b.positionWorld - a.positionWorld) * t;
+  const float gap2 = HorizontalLength2(p - q);
+  if (gap2 >= bestGap2) return;
+  bestGap2 = gap2;
+  const float segLen = (j == 0 ? lengthMeters_ : b.distanceMeters) - a.distanceMeters;
+  best.distanceMeters = Wrap(a.distanceMeters + segLen * t);
+  best.pointWorld = q;
+  best.tangentWorld = len2 > 1e-10f ? ab / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
+  const glm::vec3 right(-best.tangentWorld.z, 0.0f, best.tangentWorld.x);
+  best.lateralMeters = glm::dot(Horizontal(p - q), right);
+  best.gapMeters = std::sqrt(gap2);
+}
+
+LineProjection RacingLine::Project(const glm::vec3& p) const {
+  LineProjection best;
+  if (!IsValid()) return best;
+  float bestGap2 = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < SegmentCount(); ++i) ProjectOnSegment(i, p, best, bestGap2);
+  return best;
+}
+
+LineProjection RacingLine::ProjectNear(const glm::vec3& p, float hint, float back, float ahead) const {
+  LineProjection best;
+  if (!IsValid()) return best;
+  const float span = std::max(0.0f, back) + std::max(0.0f, ahead);
+  if (closed_ && span >= lengthMeters_) return Project(p);
+  float bestGap2 = std::numeric_limits<float>::max();
+  const float start = Wrap(hint - back);
+  const size_t count = SegmentCount();
+  size_t i = SegmentAt(start);
+  for (size_t visited = 0; visited < count; ++visited) {
+    if (visited > 0) {
+      float along = samples_[i].distanceMeters - start;
+      if (closed_ && along < 0.0f) along += lengthMeters_;
+      if (along > span) break;
+    }
+    ProjectOnSegment(i, p, best, bestGap2);
+    if (++i >= count) {
+      if (!closed_) break;
+      i = 0;
+    }
+  }
+  return best;
+}
+
+glm::vec3 RacingLine::PointAt(float d) const {
+  if (!IsValid()) return glm::vec3(0.0f);
+  d = Wrap(d);
+  const size_t i = SegmentAt(d);
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
+  const float len = end - samples_[i].distanceMeters;
+  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  return samples_[i].positionWorld + (samples_[j].positionWorld - samples_[i].positionWorld) * t;
+}
+
+glm::vec3 RacingLine::TangentAt(float d) const {
+  if (!IsValid()) return glm::vec3(0.0f, 0.0f, -1.0f);
+  // Over a metre either side, so the direction turns smoothly from segment to segment.
+  const float h = 1.0f;
+  const float a = closed_ ? d - h : std::clamp(d - h, 0.0f, lengthMeters_);
+  const float b = closed_ ? d + h : std::clamp(d + h, 0.0f, lengthMeters_);
+  const glm::vec3 v = Horizontal(PointAt(b) - PointAt(a));
+  const float len2 = HorizontalLength2(v);
+  return len2 > 1e-10f ? v / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
+}
+
+glm::vec3 RacingLine::RightAt(float d) const {
+  const glm::vec3 t = TangentAt(d);
+  return glm::vec3(-t.z, 0.0f, t.x);
+}
+
+float RacingLine::WidthAt(float d) const {
+  if (!IsValid()) return kDefaultWidthMeters;
+  d = Wrap(d);
+  const size_t i = SegmentAt(d);
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
+  const float len = end - samples_[i].distanceMeters;
+  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  return samples_[i].widthMeters + (samples_[j].widthMeters - samples_[i].widthMeters) * t;
+}
+
+float RacingLine::TargetSpeedAt(float d) const {
+  if (!IsValid()) return 0.0f;
+  return samples_[SegmentAt(Wrap(d))].targetSpeedMps;
+}
+
+float RacingLine::CurvatureAt(float d, float span) const {
+  if (!IsValid()) return 0.0f;
+  span = std::max(span, 0.1f);
+  float da = d - span, db = d + span;
+  if (!closed_) {
+    // Near an open line's ends the circle is taken over whatever line there is.
+    da = std::max(0.0f, da);
+    db = std::min(lengthMeters_, db);
+    if (db - da < span) return 0.0f;
+    d = 0.5f * (da + db);
+  }
+  const glm::vec3 a = Horizontal(PointAt(da)), b = Horizontal(PointAt(d)), c = Horizontal(PointAt(db));
+  const glm::vec3 ab = b - a, ac = c - a, bc = c - b;
+  const float cross = std::fabs(ab.x * ac.z - ab.z * ac.x);
+  const float denom = glm::length(ab) * glm::length(bc) * glm::length(ac);
+  return denom > 1e-6f ? 2.0f * cross / denom : 0.0f;
+}
+
+float RacingLine::BendSpeedMps(float d, float grip, float topSpeedMps, float gravityMps2) const {
+  const float kappa = CurvatureAt(d);
+  float v = topSpeedMps;
+  if (kappa > 1e-5f && grip > 0.0f) v = std::min(v, std::sqrt(grip * gravityMps2 / kappa));
+  const float cap = TargetSpeedAt(d);
+  if (cap > 0.0f) v = std::min(v, cap);
+  return v;
+}
+
+float RacingLine::YawAt(float d) const {
+  const glm::vec3 t = TangentAt(d);
+  return std::atan2(-t.x, -t.z);
+}
+
+// ---------------------------------------------------------------------------------------------- speed profile
+
+SpeedProfile::SpeedProfile(const RacingLine& line, float gravityMps2)
+    : lengthMeters_(line.LengthMeters()), gravity_(gravityMps2), closed_(line.closedLoop()) {
+  if (!line.IsValid()) return;
+  const size_t n = std::max<size_t>(2, static_cast<size_t>(std::ceil(lengthMeters_ / kStepMeters)) + (closed_ ? 0 : 1));
+  stepMeters_ = closed_ ? lengthMeters_ / float(n) : lengthMeters_ / float(n - 1);
+  samples_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float d = float(i) * stepMeters_;
+    // The tightest of three neighbouring measurements, so a bend is never undersold between samples.
+    float kappa = line.CurvatureAt(d);
+    kappa = std::max(kappa, line.CurvatureAt(d - 0.5f * stepMeters_));
+    kappa = std::max(kappa, line.CurvatureAt(d + 0.5f * stepMeters_));
+    float cap = line.TargetSpeedAt(d);
+    for (float off : {-0.5f * stepMeters_, 0.5f * stepMeters_}) {
+      const float other = line.TargetSpeedAt(d + off);
+      if (other > 0.0f) cap = cap > 0.0f ? std::min(cap, other) : other;
+    }
+    samples_[i] = Sample{kappa, cap};
+  }
+}
+
+float SpeedProfile::BendSpeed(const Sample& s, float grip, float top) const {
+  float v = top;
+  if (s.curvature > 1e-5f && grip > 0.0f) v = std::min(v, std::sqrt(grip * gravity_ / s.curvature));
+  if (s.targetSpeedMps > 0.0f) v = std::min(v, s.targetSpeedMps);
+  return std::max(v, 1.0f);
+}
+
+// Each sample speaks for the stretch within half a step of it, so "here" is the sample nearest to the
+// distance and a sample ahead starts to count half a step before it.
+float SpeedProfile::BendSpeedAt(float d, float grip, float top) const {
+  if (samples_.empty()) return 0.0f;
+  return BendSpeed(samples_[NearestSample(d)], grip, top);
+}
+
+size_t SpeedProfile::NearestSample(float d) const {
+  const size_t n = samples_.size();
+  if (closed_) {
+    d = std::fmod(d, lengthMeters_);
+    if (d < 0.0f) d += lengthMeters_;
+    return static_cast<size_t>(std::lround(d / stepMeters_)) % n;
+  }
+  return std::min(static_cast<size_t>(std::lround(std::clamp(d, 0.0f, lengthMeters_) / stepMeters_)), n - 1);
+}
+
+float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top) const {
+  if (samples_.empty()) return 0.0f;
+  const size_t n = samples_.size();
+  const float a = std::max(brakeDecel, 0.5f);
+  if (closed_) {
+    d = std::fmod(d, lengthMeters_);
+    if (d < 0.0f) d += lengthMeters_;
+  } else {
+    d = std::clamp(d, 0.0f, lengthMeters_);
+  }
+  // Nothing beyond the distance that stops the car from its top speed can matter.
+  const float reach = top * top / (2.0f * a) + stepMeters_;
+  const size_t here = static_cast<size_t>(std::lround(d / stepMeters_));
+  float best = BendSpeed(samples_[here % n], grip, top);
+  for (size_t k = here + 1;; ++k) {
+    const float s = (float(k) - 0.5f) * stepMeters_ - d;  // to where sample k starts to count
+    if (s > reach) break;
+    if (!closed_ && k >= n) break;
+    const float v = BendSpeed(samples_[k % n], grip, top);
+    best = std::min(best, std::sqrt(v * v + 2.0f * a * std::max(s, 0.0f)));
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------------- progress
+
+namespace {
+// A car moves well under a metre per 120 Hz step; anything beyond this window is a teleport.
+constexpr float kTrackBackMeters = 10.0f;
+constexpr float kTrackAheadMeters = 25.0f;
+// Farther than this from the locally found point, the car has left the stretch it was on.
+constexpr float kRelocateGapMeters = 20.0f;
+
+int LapOf(const RacingLine& line, float totalMeters) {
+  if (!line.closedLoop()) return 0;
+  return static_cast<int>(std::floor(totalMeters / line.LengthMeters()));
+}
+}  // namespace
+
+void ProgressTracker::Reset(const RacingLine& line, const glm::vec3& positionWorld) {
+  progress_ = Progress{};
+  initialised_ = line.IsValid();
+  if (!initialised_) return;
+  const LineProjection p = line.Project(positionWorld);
+  float d = p.distanceMeters;
+  if (line.closedLoop() && d > 0.5f * line.LengthMeters()) d -= line.LengthMeters();
+  progress_.totalMeters = d;
+  progress_.lap = LapOf(line, d);
+  progress_.lapMeters = p.distanceMeters;
+  progress_.lateralMeters = p.lateralMeters;
+  progress_.gapMeters = p.gapMeters;
+}
+
+const Progress& ProgressTracker::Update(const RacingLine& line, const glm::vec3& positionWorld) {
+  if (!initialised_) {
+    Reset(line, positionWorld);
+    return progress_;
+  }
+  if (!line.IsValid()) return progress_;
+  LineProjection p = line.ProjectNear(positionWorld, progress_.lapMeters, kTrackBackMeters, kTrackAheadMeters);
+  if (p.gapMeters > kRelocateGapMeters) {
+    const LineProjection global = line.Project(positionWorld);
+    if (global.gapMeters + 1.0f < p.gapMeters) p = global;
+  }
+  progress_.totalMeters += line.Delta(progress_.lapMeters, p.distanceMeters);
+  progress_.lap = LapOf(line, progress_.totalMeters);
+  progress_.lapMeters = p.distanceMeters;
+  progress_.lateralMeters = p.lateralMeters;
+  progress_.gapMeters = p.gapMeters;
+  return progress_;
+}
+
+}  // namespace mud::ai

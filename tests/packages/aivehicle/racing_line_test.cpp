@@ -1,0 +1,210 @@
+// The racing line as geometry: lengths, projections and their sides, curvature and bend speeds against a
+// circle's exact values, the braking zones of the speed profile, and progress with laps, grids and jumps.
+#include "packages/aivehicle/racing_line.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace mud::ai {
+namespace {
+
+constexpr float kPi = glm::pi<float>();
+
+// Counter-clockwise seen from above in X-Z maths terms; points every `step` metres.
+RacingLine Circle(float radius, float step = 5.0f, glm::vec3 centre = glm::vec3(0.0f)) {
+  std::vector<glm::vec3> p;
+  const int n = static_cast<int>(std::ceil(2.0f * kPi * radius / step));
+  for (int i = 0; i < n; ++i) {
+    const float a = 2.0f * kPi * float(i) / float(n);
+    p.push_back(centre + glm::vec3(radius * std::cos(a), 0.0f, radius * std::sin(a)));
+  }
+  return RacingLine::Through(p, true);
+}
+
+TEST(RacingLineGeometry, CircleHasItsLengthCurvatureAndBendSpeed) {
+  struct Case {
+    float radius;
+  };
+  for (const Case c : {Case{12.0f}, Case{40.0f}, Case{150.0f}}) {
+    SCOPED_TRACE(c.radius);
+    const RacingLine line = Circle(c.radius);
+    ASSERT_TRUE(line.IsValid());
+    EXPECT_NEAR(line.LengthMeters(), 2.0f * kPi * c.radius, 0.01f * c.radius);
+    for (float d : {0.0f, line.LengthMeters() * 0.37f, line.LengthMeters() - 1.0f}) {
+      EXPECT_NEAR(line.CurvatureAt(d), 1.0f / c.radius, 0.03f / c.radius);
+      EXPECT_NEAR(glm::length(glm::vec2(line.PointAt(d).x, line.PointAt(d).z)), c.radius, 0.02f * c.radius);
+      // v² κ = μ g
+      EXPECT_NEAR(line.BendSpeedMps(d, 1.0f, 200.0f), std::sqrt(9.81f * c.radius), 0.03f * std::sqrt(9.81f * c.radius));
+    }
+  }
+}
+
+TEST(RacingLineGeometry, StraightHasNoCurvatureAndBendSpeedIsTheTopSpeed) {
+  const RacingLine line = RacingLine::Through({{0, 0, 0}, {0, 0, -50}, {0, 0, -100}, {0, 0, -200}}, false);
+  ASSERT_TRUE(line.IsValid());
+  EXPECT_NEAR(line.LengthMeters(), 200.0f, 0.01f);
+  EXPECT_NEAR(line.CurvatureAt(100.0f), 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(line.BendSpeedMps(100.0f, 1.0f, 42.0f), 42.0f);
+  // Facing -Z is yaw 0, the cars' own convention.
+  EXPECT_NEAR(line.YawAt(50.0f), 0.0f, 1e-4f);
+  // An open line clamps at its ends.
+  EXPECT_FLOAT_EQ(line.Wrap(-5.0f), 0.0f);
+  EXPECT_FLOAT_EQ(line.Wrap(250.0f), 200.0f);
+  EXPECT_NEAR(line.PointAt(260.0f).z, -200.0f, 1e-3f);
+}
+
+TEST(RacingLineGeometry, ProjectionGivesDistanceAndTheSideOfTheLine) {
+  // Travel along -Z: +X is to the right.
+  const RacingLine line = RacingLine::Through({{0, 0, 0}, {0, 0, -100}, {0, 0, -200}}, false);
+  const LineProjection right = line.Project({3.0f, 5.0f, -40.0f});
+  EXPECT_NEAR(right.distanceMeters, 40.0f, 1e-3f);
+  EXPECT_NEAR(right.lateralMeters, 3.0f, 1e-3f);
+  EXPECT_NEAR(right.gapMeters, 3.0f, 1e-3f);  // height does not count
+  const LineProjection left = line.Project({-2.0f, 0.0f, -120.0f});
+  EXPECT_NEAR(left.lateralMeters, -2.0f, 1e-3f);
+  EXPECT_NEAR(left.distanceMeters, 120.0f, 1e-3f);
+  EXPECT_NEAR(line.RightAt(10.0f).x, 1.0f, 1e-4f);
+}
+
+TEST(RacingLineGeometry, NearProjectionStaysOnItsBranchWhereTheTrackCrossesItself) {
+  // A figure of eight: the two loops cross at the origin.
+  std::vector<glm::vec3> p;
+  for (int i = 0; i < 64; ++i) {
+    const float a = 2.0f * kPi * float(i) / 64.0f;
+    p.emplace_back(60.0f * std::sin(a), 0.0f, 30.0f * std::sin(2.0f * a));
+  }
+  const RacingLine line = RacingLine::Through(p, true);
+  const float L = line.LengthMeters();
+  // Two places on the line pass (almost) through the crossing; a car there belongs to whichever it was on.
+  float first = -1.0f, second = -1.0f;
+  for (float d = 0.0f; d < L; d += 0.25f) {
+    const glm::vec3 q = line.PointAt(d);
+    if (std::hypot(q.x, q.z) < 0.5f) {
+      if (first < 0.0f) first = d;
+      else if (line.Delta(first, d) > 20.0f && second < 0.0f) second = d;
+    }
+  }
+  ASSERT_GE(first, 0.0f);
+  ASSERT_GE(second, 0.0f);
+  const glm::vec3 crossing(0.3f, 0.0f, 0.3f);
+  EXPECT_NEAR(line.ProjectNear(crossing, first - 3.0f, 10.0f, 20.0f).distanceMeters, first, 2.0f);
+  EXPECT_NEAR(line.ProjectNear(crossing, second - 3.0f, 10.0f, 20.0f).distanceMeters, second, 2.0f);
+}
+
+TEST(RacingLineGeometry, NearProjectionWrapsRoundTheStartOfALoop) {
+  const RacingLine line = Circle(30.0f);
+  const float L = line.LengthMeters();
+  const glm::vec3 justPastStart = line.PointAt(3.0f);
+  EXPECT_NEAR(line.ProjectNear(justPastStart, L - 4.0f, 10.0f, 20.0f).distanceMeters, 3.0f, 0.1f);
+  EXPECT_NEAR(line.Delta(L - 4.0f, 3.0f), 7.0f, 1e-3f);
+  EXPECT_NEAR(line.Delta(3.0f, L - 4.0f), -7.0f, 1e-3f);
+}
+
+TEST(RacingLineGeometry, FewerThanEnoughDistinctPointsMakeNoLine) {
+  EXPECT_FALSE(RacingLine::Through({}, true).IsValid());
+  EXPECT_FALSE(RacingLine::Through({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}, true).IsValid());
+  EXPECT_FALSE(RacingLine::Through({{0, 0, 0}, {10, 0, 0}}, true).IsValid());  // a loop needs three
+  EXPECT_TRUE(RacingLine::Through({{0, 0, 0}, {10, 0, 0}}, false).IsValid());
+  const float nan = std::nanf("");
+  EXPECT_TRUE(RacingLine::Through({{0, 0, 0}, {nan, 0, 0}, {10, 0, 0}, {10, 0, 10}}, true).IsValid());
+  const RacingLine none;
+  EXPECT_EQ(none.PointAt(5.0f), glm::vec3(0.0f));
+  EXPECT_FLOAT_EQ(none.Project({1, 2, 3}).distanceMeters, 0.0f);
+}
+
+TEST(RacingLineGeometry, WaypointWidthAndSpeedCapAreKept) {
+  std::vector<Waypoint> w = {{{0, 0, 0}, 10.0f, 0.0f}, {{0, 0, -100}, 20.0f, 12.0f}, {{0, 0, -200}, 0.0f, 0.0f}};
+  const RacingLine line(w, false, 6.0f);
+  EXPECT_NEAR(line.WidthAt(0.0f), 10.0f, 1e-3f);
+  EXPECT_NEAR(line.WidthAt(50.0f), 15.0f, 0.1f);
+  EXPECT_NEAR(line.WidthAt(200.0f), 6.0f, 1e-3f);  // 0 took the default
+  EXPECT_FLOAT_EQ(line.TargetSpeedAt(100.0f), 12.0f);
+  EXPECT_FLOAT_EQ(line.TargetSpeedAt(20.0f), 0.0f);
+  EXPECT_FLOAT_EQ(line.BendSpeedMps(100.0f, 1.0f, 40.0f), 12.0f);
+}
+
+// ---------------------------------------------------------------------------------------------- speed profile
+
+TEST(SpeedProfileTest, BrakesBeforeABendAtTheGivenDecelerationAndNeverAboveTheBendSpeed) {
+  // 300 m straight into a 15 m radius hairpin and back.
+  std::vector<glm::vec3> p;
+  for (float x = -150.0f; x < 150.0f; x += 10.0f) p.emplace_back(x, 0.0f, 0.0f);
+  for (int i = 0; i < 16; ++i) {
+    const float a = -kPi / 2 + kPi * float(i) / 16.0f;
+    p.emplace_back(150.0f + 15.0f * std::cos(a), 0.0f, 15.0f + 15.0f * std::sin(a));
+  }
+  for (float x = 150.0f; x > -150.0f; x -= 10.0f) p.emplace_back(x, 0.0f, 30.0f);
+  for (int i = 0; i < 16; ++i) {
+    const float a = kPi / 2 + kPi * float(i) / 16.0f;
+    p.emplace_back(-150.0f + 15.0f * std::cos(a), 0.0f, 15.0f + 15.0f * std::sin(a));
+  }
+  const RacingLine line = RacingLine::Through(p, true);
+  const SpeedProfile profile(line);
+  const float top = 45.0f, bend = std::sqrt(9.81f * 15.0f);
+  const float apex = line.Project({165.0f, 0.0f, 15.0f}).distanceMeters;
+  const float entry = line.Project({150.0f, 0.0f, 0.0f}).distanceMeters;
+  struct Case {
+    float grip, decel;
+  };
+  for (const Case c : {Case{1.0f, 6.0f}, Case{0.6f, 4.5f}}) {
+    SCOPED_TRACE(c.decel);
+    const float bendSpeed = bend * std::sqrt(c.grip);
+    auto safe = [&](float d) { return profile.SafeSpeedAt(d, c.grip, c.decel, top); };
+    EXPECT_NEAR(safe(apex), bendSpeed, 0.12f * bendSpeed);
+    EXPECT_NEAR(profile.BendSpeedAt(apex, c.grip, top), bendSpeed, 0.12f * bendSpeed);
+    // Every metre of the way can be braked down with the given deceleration, and no point beats its bend.
+    for (float d = 0.0f; d < line.LengthMeters(); d += 1.0f) {
+      const float v = safe(d), next = safe(d + 1.0f);
+      ASSERT_LE(v * v, next * next + 2.0f * c.decel * 1.0f + 1.0f) << d;
+      ASSERT_LE(v, profile.BendSpeedAt(d, c.grip, top) + 0.01f) << d;
+    }
+    // The braking zone starts about (top² - bend²) / 2a before the hairpin, and the straight before it is flat out.
+    const float zone = (top * top - bendSpeed * bendSpeed) / (2.0f * c.decel);
+    EXPECT_LT(safe(entry - 0.5f * zone), top - 5.0f);
+    EXPECT_NEAR(safe(entry - zone - 12.0f), top, 0.5f);
+  }
+  // The designer's cap counts like a bend.
+  std::vector<Waypoint> w = {{{0, 0, 0}}, {{0, 0, -100}, 0.0f, 10.0f}, {{0, 0, -200}}, {{0, 0, -400}}};
+  const RacingLine capped(w, false);
+  const SpeedProfile cappedProfile(capped);
+  EXPECT_NEAR(cappedProfile.SafeSpeedAt(100.0f, 1.0f, 5.0f, 40.0f), 10.0f, 0.01f);
+  EXPECT_NEAR(cappedProfile.SafeSpeedAt(80.0f, 1.0f, 5.0f, 40.0f), std::sqrt(100.0f + 2.0f * 5.0f * 20.0f), 1.5f);
+  EXPECT_FLOAT_EQ(cappedProfile.SafeSpeedAt(120.0f, 1.0f, 5.0f, 40.0f), 40.0f) << "free again past the point";
+}
+
+// ---------------------------------------------------------------------------------------------- progress
+
+TEST(ProgressTrackerTest, CountsLapsFromANegativeGridAndFollowsJumps) {
+  const RacingLine line = Circle(50.0f, 4.0f);
+  const float L = line.LengthMeters();
+  ProgressTracker tracker;
+  tracker.Reset(line, line.PointAt(L - 6.0f) + glm::vec3(0, 1, 0));
+  EXPECT_NEAR(tracker.progress().totalMeters, -6.0f, 0.1f);
+  EXPECT_EQ(tracker.progress().lap, -1);
+  // Two and a half laps at half a metre a step.
+  for (float d = L - 6.0f; d < L - 6.0f + 2.5f * L; d += 0.5f) tracker.Update(line, line.PointAt(d));
+  EXPECT_NEAR(tracker.progress().totalMeters, 2.5f * L - 6.0f, 0.5f);
+  EXPECT_EQ(tracker.progress().lap, 2);
+  // Going backwards takes progress back.
+  const float before = tracker.progress().totalMeters;
+  for (int i = 0; i < 20; ++i) tracker.Update(line, line.PointAt(tracker.progress().lapMeters - 0.5f));
+  EXPECT_NEAR(tracker.progress().totalMeters, before - 10.0f, 0.3f);
+  // A respawn 60 m further round is found over the whole line and counted by the short way.
+  const float at = tracker.progress().lapMeters;
+  tracker.Update(line, line.PointAt(at + 60.0f));
+  EXPECT_NEAR(tracker.progress().totalMeters, before - 10.0f + 60.0f, 0.5f);
+  // Off to the side by 3 m: the lateral reading says so, progress does not move.
+  const float now = tracker.progress().totalMeters;
+  const float d = tracker.progress().lapMeters;
+  tracker.Update(line, line.PointAt(d) + line.RightAt(d) * 3.0f);
+  EXPECT_NEAR(tracker.progress().lateralMeters, 3.0f, 0.05f);
+  EXPECT_NEAR(tracker.progress().totalMeters, now, 0.3f);
+}
+
+}  // namespace
+}  // namespace mud::ai
