@@ -1,0 +1,145 @@
+#include "game/vehicles/vehicle_nitro.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/log.h"
+#include "engine/view/camera.h"
+#include "game/race/game_manager.h"
+
+namespace game {
+
+VehicleNitro* VehicleNitro::instance = nullptr;
+
+namespace {
+
+bool IsLive(const mud::Object* o) { return o && !o->destroyed() && o->activeInHierarchy(); }
+
+// The car's own flames first: a scene may hold several cars, and only the active one's count.
+mud::Object* FindActiveByName(mud::Object& own, std::string_view name) {
+  std::vector<mud::Object*> frontier(own.children().begin(), own.children().end());
+  for (size_t i = 0; i < frontier.size(); ++i) {
+    if (IsLive(frontier[i]) && frontier[i]->name() == name) return frontier[i];
+    frontier.insert(frontier.end(), frontier[i]->children().begin(), frontier[i]->children().end());
+  }
+  mud::Engine& engine = own.engine();
+  for (mud::Scene* scene : {engine.activeScene(), &engine.persistentScene()}) {
+    if (!scene) continue;
+    for (const auto& o : scene->objects())
+      if (IsLive(o.get()) && o->name() == name) return o.get();
+  }
+  return nullptr;
+}
+
+// The looping sound on the nitro sound object: its "AudioSource" when it has one, else its first component.
+mud::Component* SoundSourceOn(mud::Object& o) {
+  for (const auto& c : o.components())
+    if (c->TypeName() == "AudioSource") return c.get();
+  return o.components().empty() ? nullptr : o.components().front().get();
+}
+
+void Show(const mud::ObjectRef& ref, bool shown) {
+  if (mud::Object* o = ref.Get()) o->SetActive(shown);
+}
+
+}  // namespace
+
+void VehicleNitro::Awake() {
+  instance = this;
+  carAfterBurner1 = FindActiveByName(object(), kAfterBurner1Name);
+  carAfterBurner2 = FindActiveByName(object(), kAfterBurner2Name);
+  if (!carAfterBurner1 || !carAfterBurner2)
+    mud::Log::Line("VehicleNitro on '" + object().Path() + "': afterburner objects missing; no flames shown");
+}
+
+void VehicleNitro::OnEnable() {
+  if (mud::Object* sound = FindActiveByName(object(), kNitroSoundName)) nitroSoundEffects = SoundSourceOn(*sound);
+  if (GameManager* gm = GameManager::instance) {
+    nitroBar = gm->nitroBar;
+    nosEffects = gm->nosEffects;
+    if (!gm->handOverCam) gm->handOverCam = &VehicleNitro::HandOverCam;
+  }
+  m_rigidbody = object().GetComponent<mud::physics::RigidBody>();
+}
+
+void VehicleNitro::Start() {
+  if (GameManager* gm = GameManager::instance) nitroBar = gm->nitroBar;
+  Show(carAfterBurner1, false);
+  Show(carAfterBurner2, false);
+}
+
+void VehicleNitro::HandOverCam(mud::ObjectRef cam) {
+  if (instance) instance->Cam = cam;
+}
+
+void VehicleNitro::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+bool VehicleNitro::KeyHeld() const {
+  const auto* touch = mud::touch::TouchControls::Of(engine());
+  return touch && touch->GetKey(key);
+}
+
+bool VehicleNitro::KeyPressed() const {
+  const auto* touch = mud::touch::TouchControls::Of(engine());
+  return touch && touch->GetKeyDown(key);
+}
+
+void VehicleNitro::PushForward(mud::physics::ForceMode forceMode) {
+  mud::physics::RigidBody* body = m_rigidbody.Get();
+  if (!body || glm::length(body->velocity()) >= maxVelocity) return;
+  // Objects face their local -Z.
+  body->AddRelativeForce(glm::vec3(0.0f, 0.0f, -value), forceMode);
+}
+
+void VehicleNitro::ShowEffects(bool shown) {
+  Show(carAfterBurner1, shown);
+  Show(carAfterBurner2, shown);
+  Show(nosEffects, shown);
+  if (mud::Component* sound = nitroSoundEffects.Get()) sound->SetEnabled(shown);
+  if (GameManager* gm = GameManager::instance) Show(gm->nitroVignetteEffect, shown);
+}
+
+void VehicleNitro::Update() {
+  if (mode == Mode::Impulse && KeyPressed()) PushForward(mud::physics::ForceMode::VelocityChange);
+  mud::ui::Slider* bar = nitroBar.Get();
+  if (!bar) return;
+  if (bar->value() > bar->maxValue) bar->SetValue(bar->maxValue);
+  if (bar->value() < bar->minValue) bar->SetValue(bar->minValue);
+  if (bar->value() >= kPermissionSetAt) haveNitro = true;
+  if (bar->value() < kPermissionClearBelow) haveNitro = false;
+}
+
+void VehicleNitro::FixedUpdate() {
+  // One step is one fixed step of game time, whatever the time scale (slow motion takes more frames).
+  const float dt = static_cast<float>(engine().time().fixedDeltaTime());
+  mud::ui::Slider* bar = nitroBar.Get();
+  if (mode == Mode::Acceleration && bar) {
+    const bool held = KeyHeld();
+    if (held && bar->value() > kBoostNeedsAbove && haveNitro) {
+      nitroInput = true;
+      targetFieldOfView = kBoostFieldOfView;
+      ShowEffects(true);
+      bar->SetValue(bar->value() - kDrainPerSecond * dt);
+      PushForward(mud::physics::ForceMode::Acceleration);
+    } else {
+      // Refused for lack of nitro: the permission goes here, in the step that ran dry. Left to the frame
+      // loop alone it was never seen below 10 when several steps ran per frame, since the refill of the
+      // following steps lifted the bar again first, and the boost flickered on and off just above 10.
+      if (held && bar->value() <= kBoostNeedsAbove) haveNitro = false;
+      bar->SetValue(bar->value() + kRefillPerSecond * dt);
+      targetFieldOfView = kNormalFieldOfView;
+      ShowEffects(false);
+      nitroInput = false;
+    }
+  }
+  mud::Object* cam = Cam.Get();
+  if (cam && cam->activeInHierarchy()) {
+    if (mud::view::Camera* main = mud::view::Camera::Main(engine())) {
+      const float t = std::min(1.0f, kFieldOfViewEasePerSecond * dt);
+      main->fieldOfViewDegrees += (targetFieldOfView - main->fieldOfViewDegrees) * t;
+    }
+  }
+}
+
+}  // namespace game
