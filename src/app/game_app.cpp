@@ -10,6 +10,7 @@
 #include "app/automation_bridge.h"
 #include "app/demo_race.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -87,6 +88,7 @@ struct GameApp::State {
   Vibration vibration;
   view::GraphicsSettings graphics;
   analytics::AnalyticsClient analytics;
+  audio::SoundBank sounds;
   CameraShake shake;
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
@@ -196,6 +198,9 @@ int GameApp::Run() {
 
   engine.SetService<Store>(s.store.get());
   engine.SetService<audio::AudioDevice>(s.audio.get());
+  // Synthesised once per run, so no scene pays for it when it starts.
+  s.sounds = audio::LoadSoundBank(*s.audio);
+  engine.SetService<audio::SoundBank>(&s.sounds);
   engine.SetService<input::InputState>(&s.input);
   engine.SetService<Vibration>(&s.vibration);
   engine.SetService<ui::UiSystem>(&s.ui);

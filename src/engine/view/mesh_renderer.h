@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/render/frame.h"
 #include "engine/render/meshgen.h"
+#include "engine/render/particles.h"
 
 namespace mud::view {
 
