@@ -48,9 +48,9 @@ constexpr float kWideHeadingRad = 0.5f;
 // Speeds under which the car counts as not moving, and as not moving backwards.
 constexpr float kBlockedSpeedMps = 0.8f;
 // Lateral moves for passing: metres per second, and the room kept beside a car being passed.
-constexpr float kOffsetRateMps = 2.5f;
-constexpr float kSideClearanceMeters = 1.0f;
-constexpr float kEdgeMarginMeters = 0.3f;
+constexpr float kOffsetRateMps = 3.0f;
+constexpr float kSideClearanceMeters = 0.6f;
+constexpr float kEdgeMarginMeters = 0.0f;
 // Respawns: lifted this much above the ground, and moved on this far for each repeat at the same spot.
 constexpr float kRespawnLiftMeters = 0.4f;
 constexpr float kRespawnRepeatStepMeters = 6.0f;
@@ -307,13 +307,13 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
     const float wide = (bendSign >= 0.0f ? -1.0f : 1.0f) * (progress.lateralMeters - offsetMeters_);
     if (wide > kWideMeters && std::fabs(bendSign) > 0.02f)
       v = std::min(v, std::max(forwardSpeed, 0.0f) * (1.0f - 0.08f * (wide - kWideMeters)));
-    v = std::min(v, speedCap);
     if (std::fabs(headingError) > kWideHeadingRad) {
       // Facing well off its path (after a spin or a recovery): turn round slowly.
       const float t = Clamp01((std::fabs(headingError) - kWideHeadingRad) / 0.7f);
       v = std::min(v, 24.0f - 18.0f * t);
     }
-    v = std::max(v, 3.0f);
+    // Never so slow it stalls in a bend; but a car in the way it cannot pass means stopping behind it.
+    v = std::min(std::max(v, 3.0f), speedCap);
     targetSpeedMps_ = v;
 
     const float err = v - forwardSpeed;
@@ -417,7 +417,7 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
   float target = std::clamp(laneOffsetMeters_, -usable, usable);
   if (others_.empty()) return target;
 
-  const float lookRange = std::clamp(8.0f + 1.5f * forwardSpeed, 8.0f, 45.0f);
+  const float lookRange = std::clamp(8.0f + 2.0f * forwardSpeed, 8.0f, 60.0f);
   const float clearance = 2.0f * limits_.halfWidthMeters + kSideClearanceMeters;
   const float bodyLength = limits_.lengthMeters;
   float nearestAhead = lookRange + 1.0f;
@@ -463,7 +463,18 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
 
 Placement AiDriver::RespawnPlacement(float lapMeters) const {
   const RacingLine& line = *line_;
-  const float d = line.Wrap(lapMeters + kRespawnRepeatStepMeters * float(respawnsHere_));
+  float d = line.Wrap(lapMeters + kRespawnRepeatStepMeters * float(respawnsHere_));
+  // Never on top of another car: move on along the line until the spot is clear.
+  const float clear = limits_.lengthMeters + 2.0f;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const glm::vec3 spot = line.PointAt(d);
+    const bool taken = std::any_of(others_.begin(), others_.end(), [&](const OtherCar& o) {
+      const glm::vec3 gap = Horizontal(o.positionWorld - spot);
+      return glm::dot(gap, gap) < clear * clear;
+    });
+    if (!taken) break;
+    d = line.Wrap(d + 0.5f * clear);
+  }
   const glm::vec3 onLine = line.PointAt(d);
   float groundY = onLine.y;
   if (groundWorld_) {

@@ -158,7 +158,7 @@ TEST(AiDriverTest, PassesACarStoppedOnTheLineWithoutTouchingIt) {
   });
   EXPECT_GT(driver.progress().totalMeters, 220.0f) << "got past it";
   EXPECT_LT(glm::length(blocker->Position() - blockerStart), 0.3f) << "the stopped car was pushed";
-  EXPECT_GT(closest, spec.body.widthM + 0.2f);
+  EXPECT_GT(closest, spec.body.widthM + 0.3f);
 }
 
 // ---------------------------------------------------------------------------------------------- recovery
