@@ -18,7 +18,7 @@ namespace game {
 namespace {
 
 // The collider the car touched on a track object; null when the object has none.
-mud::physics::PhysicsBinding* ColliderOf(mud::Object& other) { return other.GetComponent<mud::physics::PhysicsBinding>(); }
+mud::physics::PhysicsBinding* ColliderOf(const mud::Object& other) { return other.GetComponent<mud::physics::PhysicsBinding>(); }
 
 // A gate or zone whose collider was switched off is spent: it reports nothing more, whatever the physics
 // world still sees of it.
@@ -41,6 +41,30 @@ std::string PlayerTrigger::TimeBonusText(float seconds) {
   char digits[32];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, seconds);
   return std::string(kTimeBonusPrefix) + (ec == std::errc() ? std::string(digits, end) : std::string("0"));
+}
+
+std::vector<std::string> PlayerTrigger::CheckTrackContent(const mud::Scene& scene) {
+  std::vector<std::string> problems;
+  auto problem = [&problems](const mud::Object& o, const std::string& what) {
+    problems.push_back("'" + o.Path() + "' (" + o.tag() + "): " + what);
+  };
+  bool canvas = false;
+  for (const auto& owned : scene.objects()) {
+    const mud::Object& o = *owned;
+    if (o.destroyed()) continue;
+    if (o.name() == PoppingTextController::kCanvasName) canvas = true;
+    const bool gate = o.CompareTag(tags::kStartPoint) || o.CompareTag(tags::kCheckPoint);
+    const bool triggerOnly = gate || o.CompareTag(tags::kWrongWayCheckpoint) || o.CompareTag(tags::kFinish) ||
+                             o.CompareTag(tags::kStunt);
+    if (triggerOnly && !o.GetComponent<mud::physics::TriggerVolume>()) problem(o, "has no trigger volume");
+    if (o.CompareTag(tags::kFailed) && !ColliderOf(o)) problem(o, "has no collider");
+    if (gate && o.childCount() == 0) problem(o, "has no child marker to show when crossed");
+    if (o.CompareTag(tags::kCheckPoint) && !o.GetComponent<CheckPointsInfo>()) problem(o, "has no CheckPointsInfo");
+    if (o.GetComponent<PlayerTrigger>() && !o.CompareTag(tags::kPlayer) && !o.GetComponent<AICarController>())
+      problem(o, "is a car other than the player's without an AICarController");
+  }
+  if (!canvas) problems.push_back("the scene has no object named 'Canvas' for the notices");
+  return problems;
 }
 
 GameManager* PlayerTrigger::Gm() const { return gm.Get(); }

@@ -5,6 +5,7 @@
 // of the race itself. Needs the engine core, the physics bridge and the floating notices.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 
@@ -26,6 +27,12 @@ public:
   // Once per frame for the player's car, whatever the race state: shows the warning after more than three
   // seconds of pointing against the last marker entered, hides it on the first frame pointing right again.
   void WrongeWayIdentifier();
+
+  // What the track rules need of a race scene and do not test while racing: every gate has a collider and
+  // a child marker, every checkpoint its CheckPointsInfo, every marker and zone its collider, every car
+  // but the player's that carries a PlayerTrigger an AICarController, and the scene a "Canvas". One line
+  // per fault, naming the object; empty when the scene is sound. Scene builders call it once built.
+  static std::vector<std::string> CheckTrackContent(const mud::Scene& scene);
 
   // "Time Bonus  ++ " and the seconds in their shortest decimal form (10 → "10", 7.5 → "7.5").
   static std::string TimeBonusText(float seconds);

@@ -228,3 +228,39 @@ TEST(TimeBonusText, UsesTheShortestDecimalForm) {
 
 }  // namespace
 }  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The content check a scene builder runs: the fixture's scene is sound, and each fault is named.
+struct ContentFault {
+  const char* name;
+  void (*breakIt)(mud::Engine&);
+  const char* expected;  // part of the one line reported
+};
+
+const ContentFault kFaults[] = {
+    {"GateWithoutMarker", [](mud::Engine& e) { e.Destroy(e.Find("StartPoint object/Marker")); }, "StartPoint object' (StartPoint): has no child marker"},
+    {"CheckPointWithoutInfo", [](mud::Engine& e) { e.Destroy(e.Find("CheckPoint object")->GetComponent<CheckPointsInfo>()); }, "has no CheckPointsInfo"},
+    {"FinishWithoutVolume", [](mud::Engine& e) { e.Destroy(e.Find("Finish object")->GetComponent<mud::physics::TriggerVolume>()); }, "'Finish object' (Finish): has no trigger volume"},
+    {"OpponentWithoutStartControl", [](mud::Engine& e) { e.Destroy(e.Find("Opponent car")->GetComponent<AICarController>()); }, "without an AICarController"},
+    {"NoCanvas", [](mud::Engine& e) { e.Find("Canvas")->SetName("Overlay"); }, "no object named 'Canvas'"},
+};
+
+class TrackContent : public TrackFixture, public ::testing::WithParamInterface<ContentFault> {};
+
+TEST_P(TrackContent, NamesEachFaultOnce) {
+  Build(0);
+  EXPECT_TRUE(PlayerTrigger::CheckTrackContent(*engine.activeScene()).empty());
+  GetParam().breakIt(engine);
+  Frame();  // destruction happens at the end of the frame
+  const auto problems = PlayerTrigger::CheckTrackContent(*engine.activeScene());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(GetParam().expected), std::string::npos) << problems[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TrackContent, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace game::test
