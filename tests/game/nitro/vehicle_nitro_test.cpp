@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -11,10 +12,12 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_state.h"
+#include "engine/store/store.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "game/race/game_manager.h"
+#include "game/shell/store_keys.h"
 #include "game/vehicles/vehicle_nitro.h"
 #include "packages/touchcontrols/touch_controls.h"
 
@@ -55,6 +58,9 @@ struct SceneSetup {
 class NitroRace : public ::testing::Test {
 protected:
   void Build(SceneSetup setup = {}) {
+    store = mud::Store::InMemory();
+    store->SetInt(keys::kSelectedVehicle, 1);
+    engine.SetService<mud::Store>(store.get());
     engine.SetService(&touch);
     engine.AddScene("Level 1", [this, setup](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
       mud::Object* canvas = mud::ui::CreateCanvas(s, "Canvas");
@@ -139,6 +145,7 @@ protected:
     return runs;
   }
 
+  std::unique_ptr<mud::Store> store;  // outlives the engine
   mud::Engine engine;
   mud::input::InputState input;
   mud::touch::TouchControls touch;
@@ -190,6 +197,46 @@ INSTANTIATE_TEST_SUITE_P(FrameLengths, HeldFromFull,
                          [](const auto& info) {
                            return std::to_string(static_cast<int>(std::lround(1.0 / info.param))) + "fps";
                          });
+
+// Every way the player has to hold nitro reaches the boost through the touch controls' nitro key.
+struct NitroSource {
+  const char* name;
+  void (*set)(mud::input::InputState&, mud::touch::TouchControls&, bool down);
+};
+
+const NitroSource kSources[] = {
+    {"LeftShift", [](mud::input::InputState& in, mud::touch::TouchControls&, bool d) { in.InjectKey("Left Shift", d); }},
+    {"RightShift", [](mud::input::InputState& in, mud::touch::TouchControls&, bool d) { in.InjectKey("Right Shift", d); }},
+    {"KeyN", [](mud::input::InputState& in, mud::touch::TouchControls&, bool d) { in.InjectKey("N", d); }},
+    {"GamepadX",
+     [](mud::input::InputState& in, mud::touch::TouchControls&, bool d) {
+       in.SetGamepadConnected(true);
+       in.InjectGamepadButton(mud::input::GamepadButton::X, d);
+     }},
+    {"HudButton", [](mud::input::InputState&, mud::touch::TouchControls& t, bool d) { t.SetVirtualKey("Nitro", d); }},
+};
+
+class NitroSources : public NitroRace, public ::testing::WithParamInterface<NitroSource> {};
+
+TEST_P(NitroSources, HoldingBoostsAndLettingGoStops) {
+  Build();
+  auto frames = [this](int n, bool first, bool down) {
+    for (int i = 0; i < n; ++i) {
+      input.BeginFrame();
+      if (first && i == 0) GetParam().set(input, touch, down);
+      touch.Update(input, 1.0f / 60, {1920, 1080});
+      engine.Frame(1.0 / 60);
+    }
+  };
+  frames(30, true, true);
+  EXPECT_TRUE(Nitro()->nitroInput);
+  EXPECT_NEAR(Bar().value(), 100.0f - 15.0f * 0.5f, 0.3f);
+  frames(5, true, false);
+  EXPECT_FALSE(Nitro()->nitroInput);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NitroSources, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NitroRace, ReleasedAnEmptyBarIsFullAgainAfterTwoSeconds) {
   Build();
