@@ -39,8 +39,6 @@ Scene* TheScene() {
     if (!s->renderer) return s;
     s->fonts = mud::FontSet::LoadDefault();
     s->showcase = std::make_unique<mud::Showcase>(*s->renderer, s->fonts.get());
-    // Let dust trails and confetti build up to a race-like particle load.
-    for (int i = 0; i < 120; ++i) s->showcase->Update(1.0f / 60.0f);
     return s;
   }();
   return scene;
@@ -56,22 +54,38 @@ void BM_RenderFrame(benchmark::State& state) {
   s->renderer->SetQuality(level);
   s->renderer->SetBloomEnabled(level == 5);
   const glm::ivec2 size = s->window->DrawableSize();
-  for (int i = 0; i < 5; ++i) {
+  // Every run replays the same three seconds of race: one second to build up dust trails and
+  // confetti (untimed), then two seconds of frames, then back to the grid.
+  auto restart = [&] {
+    s->showcase->Restart();
+    for (int i = 0; i < 60; ++i) s->showcase->Update(1.0f / 60.0f);
     s->renderer->Render(s->showcase->Frame(size), size);
     s->renderer->Finish();
-  }
+  };
+  restart();
+  int frame = 0;
   for (auto _ : state) {
+    if (++frame % 120 == 0) {
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
     s->showcase->Update(1.0f / 60.0f);
     s->renderer->Render(s->showcase->Frame(size), size);
     s->renderer->Finish();
   }
+  // One profiled frame: where the time goes, pass by pass.
+  s->renderer->SetProfiling(true);
+  s->renderer->Render(s->showcase->Frame(size), size);
+  s->renderer->SetProfiling(false);
   const mud::RenderStats st = s->renderer->LastStats();
+  for (int p = 0; p < mud::RenderStats::kPassCount; ++p) state.counters[std::string("ms_") + mud::RenderPassName(p)] = st.passMs[p];
   state.counters["draws"] = st.drawCalls;
   state.counters["tris"] = static_cast<double>(st.trianglesDrawn);
   state.counters["instances"] = st.instancesDrawn;
   state.counters["particles"] = st.particlesDrawn;
 }
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
 
 }  // namespace
 
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
     Scene* s = TheScene();
     if (!s->showcase) return 1;
     const glm::ivec2 size = s->window->DrawableSize();
+    for (int i = 0; i < 120; ++i) s->showcase->Update(1.0f / 60.0f);
     for (int level = 0; level < 6; ++level) {
       s->renderer->SetQuality(level);
       s->renderer->SetBloomEnabled(level == 5);

@@ -63,9 +63,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  // The renderer draws into its own framebuffers and only copies the finished image here, so the
-  // window's framebuffer needs neither depth nor multisampling.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // The renderer draws the scene straight into the window when it can (a software rasteriser
+  // pays for every full-screen copy), so the window needs depth; multisampling stays in the
+  // renderer's own targets.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

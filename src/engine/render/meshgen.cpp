@@ -249,6 +249,26 @@ MeshData BuildCylinder(float radiusM, float heightM, int segments, glm::vec4 col
 
 MeshData BuildWheel(const WheelParams& p) {
   MeshData m;
+  if (p.lowDetail) {
+    // Eight-sided tyre with flat sides and a rim disc: a quarter of the faces of the full wheel.
+    const int n = 8;
+    const float r = p.radiusM, hw = p.widthM * 0.5f, rimR = r * 0.64f;
+    auto at = [&](float x, float radius, int i) {
+      const float a = 2.0f * kPi * i / n;
+      return glm::vec3(x, std::cos(a) * radius, std::sin(a) * radius);
+    };
+    for (int i = 0; i < n; ++i) {
+      m.AddFacetQuad(at(-hw, r, i), at(hw, r, i), at(hw, r, i + 1), at(-hw, r, i + 1), Matte(p.tyreColor), glm::vec3(0));
+      for (float s : {-1.0f, 1.0f}) {
+        const glm::vec3 behind(s * p.widthM * 4.0f, 0, 0);
+        const glm::vec3 a = at(s * hw, r, i), b = at(s * hw, r, i + 1), c = at(s * hw, rimR, i + 1), d = at(s * hw, rimR, i);
+        m.AddFacetQuad(a, b, c, d, Matte(p.tyreColor), (a + b + c + d) * 0.25f - behind);
+        const glm::vec3 hub(s * hw, 0, 0);
+        m.AddFacet(d, c, hub, Gloss(p.rimColor), (c + d + hub) / 3.0f - behind);
+      }
+    }
+    return m;
+  }
   const int n = std::max(p.segments, 6);
   const float r = p.radiusM, hw = p.widthM * 0.5f;
   const float chamfer = std::min(r * 0.12f, hw * 0.5f);
@@ -765,24 +785,27 @@ MeshData BuildTree(const TreeParams& p) {
   Rng rng(p.seed);
   const float h = std::max(p.heightM, 0.5f);
   const glm::vec4 bark = Matte(Shade(p.trunkColor, rng.Range(0.85f, 1.1f)));
+  const int trunkSides = p.lowDetail ? 4 : 6;
   if (p.kind == TreeKind::Pine) {
-    AddTaper(m, {0, 0, 0}, 0.055f * h, 0.035f * h, 0.32f * h, 6, bark, 0.0f, false);
+    AddTaper(m, {0, 0, 0}, 0.055f * h, 0.035f * h, 0.32f * h, trunkSides, bark, 0.0f, false);
     const int tiers = 3;
     float y = 0.2f * h;
     for (int i = 0; i < tiers; ++i) {
       const float r = (0.34f - 0.08f * i) * h * rng.Range(0.9f, 1.1f);
       const float tierH = (0.46f - 0.07f * i) * h;
       const glm::vec3 tone = Shade(p.foliageColor, 0.88f + 0.1f * i + rng.Range(-0.05f, 0.05f));
-      AddTaper(m, {rng.Range(-0.02f, 0.02f) * h, y, rng.Range(-0.02f, 0.02f) * h}, r, 0.0f, tierH, 7, Matte(tone),
-               rng.Range(0.0f, 6.28f));
+      AddTaper(m, {rng.Range(-0.02f, 0.02f) * h, y, rng.Range(-0.02f, 0.02f) * h}, r, 0.0f, tierH, p.lowDetail ? 5 : 7,
+               Matte(tone), rng.Range(0.0f, 6.28f), !p.lowDetail);
       y += tierH * 0.52f;
     }
   } else {
-    AddTaper(m, {0, 0, 0}, 0.06f * h, 0.04f * h, 0.55f * h, 6, bark, 0.0f, false);
+    AddTaper(m, {0, 0, 0}, 0.06f * h, 0.04f * h, 0.55f * h, trunkSides, bark, 0.0f, false);
     // A few branches up into the crown so the trunk does not just stop in the blob.
     for (int i = 0; i < 2; ++i) {
-      const float a = rng.Range(0.0f, 6.28f);
-      AddBeam(m, {0, 0.38f * h, 0}, {std::cos(a) * 0.18f * h, 0.6f * h, std::sin(a) * 0.18f * h}, 0.05f * h, bark);
+      const float a = rng.Range(0.0f, 6.28f);  // drawn either way so both details share one shape
+      if (!p.lowDetail) {
+        AddBeam(m, {0, 0.38f * h, 0}, {std::cos(a) * 0.18f * h, 0.6f * h, std::sin(a) * 0.18f * h}, 0.05f * h, bark);
+      }
     }
     const int blobs = 3;
     for (int i = 0; i < blobs; ++i) {
@@ -790,7 +813,7 @@ MeshData BuildTree(const TreeParams& p) {
       const float off = i == 0 ? 0.0f : 0.17f * h;
       const float r = (i == 0 ? 0.3f : 0.21f) * h * rng.Range(0.9f, 1.1f);
       const glm::vec3 c(std::cos(a) * off, (i == 0 ? 0.68f : 0.6f + 0.1f * rng.Unit()) * h, std::sin(a) * off);
-      AddBlob(m, c, glm::vec3(r, r * 0.85f, r), 1, 0.14f, p.seed * 31u + i,
+      AddBlob(m, c, glm::vec3(r, r * 0.85f, r), p.lowDetail ? 0 : 1, 0.14f, p.seed * 31u + i,
               Shade(p.foliageColor, 0.92f + 0.12f * i), 0.06f);
     }
   }
@@ -925,14 +948,25 @@ glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, con
 
 namespace {
 
-// Builds the vertices and triangles for cells [x0, x1) x [z0, z1).
-MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1) {
+// Sample indices from a to b every `step`, always ending on b.
+std::vector<int> Samples(int a, int b, int step) {
+  std::vector<int> out;
+  for (int i = a; i < b; i += step) out.push_back(i);
+  out.push_back(b);
+  return out;
+}
+
+// Builds the vertices and triangles for the samples [x0, x1] x [z0, z1], every `step` samples.
+MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1, int step,
+                           float skirtDepth) {
   MeshData m;
   if (!g.Valid()) return m;
-  const int w = x1 - x0 + 1, h = z1 - z0 + 1;
+  step = std::max(step, 1);
+  const std::vector<int> xs = Samples(x0, x1, step), zs = Samples(z0, z1, step);
+  const int w = static_cast<int>(xs.size()), h = static_cast<int>(zs.size());
   m.positions.reserve(static_cast<size_t>(w) * h);
-  for (int iz = z0; iz <= z1; ++iz) {
-    for (int ix = x0; ix <= x1; ++ix) {
+  for (int iz : zs) {
+    for (int ix : xs) {
       const float y = g.At(ix, iz);
       const glm::vec3 n = SampleNormal(g, ix, iz);
       const float slope = glm::degrees(std::acos(std::clamp(n.y, -1.0f, 1.0f)));
@@ -942,16 +976,51 @@ MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int 
       m.AddVertex({g.originM.x + ix * g.cellSizeM, y, g.originM.y + iz * g.cellSizeM}, n, Matte(c));
     }
   }
-  for (int iz = 0; iz < h - 1; ++iz) {
-    for (int ix = 0; ix < w - 1; ++ix) {
-      const uint32_t a = iz * w + ix, b = a + 1, c = a + w, d = c + 1;
+  for (int r = 0; r < h - 1; ++r) {
+    for (int c = 0; c < w - 1; ++c) {
+      const uint32_t a = r * w + c, b = a + 1, cc = a + w, d = cc + 1;
       // Alternate the diagonal by the cell's world parity so chunks tile identically.
-      if (((ix + x0) + (iz + z0)) % 2 == 0) {
-        m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+      if ((xs[c] / step + zs[r] / step) % 2 == 0) {
+        m.indices.insert(m.indices.end(), {a, cc, b, b, cc, d});
       } else {
-        m.indices.insert(m.indices.end(), {a, c, d, a, d, b});
+        m.indices.insert(m.indices.end(), {a, cc, d, a, d, b});
       }
     }
+  }
+  if (skirtDepth > 0.0f) {
+    // One strip per edge, facing out of the chunk: seen from a neighbour drawn at another step it
+    // fills the sliver between the two edges; from inside the chunk it faces away and is culled.
+    auto skirt = [&](const std::vector<uint32_t>& edge, glm::vec3 outward) {
+      const uint32_t base = static_cast<uint32_t>(m.positions.size());
+      for (uint32_t v : edge) {
+        const glm::vec3 p = m.positions[v], n = m.normals[v];
+        const glm::vec4 c = m.colors[v];
+        m.AddVertex(p, n, c);
+        m.AddVertex(p - glm::vec3(0, skirtDepth, 0), n, c);
+      }
+      for (uint32_t i = 0; i + 1 < edge.size(); ++i) {
+        const uint32_t t0 = base + 2 * i, b0 = t0 + 1, t1 = t0 + 2, b1 = t0 + 3;
+        const glm::vec3 face = glm::cross(m.positions[b0] - m.positions[t0], m.positions[t1] - m.positions[t0]);
+        if (glm::dot(face, outward) > 0.0f) {
+          m.indices.insert(m.indices.end(), {t0, b0, t1, t1, b0, b1});
+        } else {
+          m.indices.insert(m.indices.end(), {t0, t1, b0, t1, b1, b0});
+        }
+      }
+    };
+    std::vector<uint32_t> north, south, west, east;
+    for (int c = 0; c < w; ++c) {
+      north.push_back(c);
+      south.push_back((h - 1) * w + c);
+    }
+    for (int r = 0; r < h; ++r) {
+      west.push_back(r * w);
+      east.push_back(r * w + w - 1);
+    }
+    skirt(north, {0, 0, -1});
+    skirt(south, {0, 0, 1});
+    skirt(west, {-1, 0, 0});
+    skirt(east, {1, 0, 0});
   }
   return m;
 }
@@ -960,17 +1029,18 @@ MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int 
 
 MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette) {
   if (!grid.Valid()) return {};
-  return BuildTerrainRange(grid, palette, 0, grid.columns - 1, 0, grid.rows - 1);
+  return BuildTerrainRange(grid, palette, 0, grid.columns - 1, 0, grid.rows - 1, 1, 0.0f);
 }
 
-std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk) {
+std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk,
+                                         int step, float skirtDepthM) {
   std::vector<MeshData> chunks;
   if (!grid.Valid()) return chunks;
   const int n = std::max(cellsPerChunk, 1);
   for (int z0 = 0; z0 < grid.rows - 1; z0 += n) {
     for (int x0 = 0; x0 < grid.columns - 1; x0 += n) {
       chunks.push_back(BuildTerrainRange(grid, palette, x0, std::min(x0 + n, grid.columns - 1), z0,
-                                         std::min(z0 + n, grid.rows - 1)));
+                                         std::min(z0 + n, grid.rows - 1), step, skirtDepthM));
     }
   }
   return chunks;

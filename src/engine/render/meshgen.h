@@ -65,6 +65,7 @@ struct WheelParams {
   float radiusM = 0.36f;
   float widthM = 0.26f;
   int segments = 14;  // around the tread; low-poly look, still round at race distance
+  bool lowDetail = false;  // plain tyre and flat rim, for distant cars and shadows
   glm::vec3 tyreColor{0.09f, 0.09f, 0.10f};
   glm::vec3 rimColor{0.78f, 0.79f, 0.82f};
 };
@@ -131,6 +132,7 @@ struct TreeParams {
   TreeKind kind = TreeKind::Pine;
   float heightM = 8.0f;
   uint32_t seed = 1;  // shapes and tones vary with it
+  bool lowDetail = false;  // same silhouette from fewer faces, for distant trees
   glm::vec3 trunkColor{0.42f, 0.28f, 0.18f};
   glm::vec3 foliageColor{0.16f, 0.45f, 0.24f};
 };
@@ -183,6 +185,11 @@ glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, con
 MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette);
 // The same surface cut into square chunks of `cellsPerChunk` cells so the renderer can cull by
 // frustum and draw distance; chunks share edge vertices' positions, normals and colours exactly.
-std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32);
+// `step` > 1 builds a coarser copy for distant views (every step-th sample; keep it a divisor of
+// cellsPerChunk). `skirtDepthM` > 0 hangs a strip below every chunk edge so chunks drawn at
+// different steps never show a crack; skirt vertices take their edge vertex's normal and colour.
+// Chunk order is row by row along +Z, then +X, the same for every step.
+std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32,
+                                         int step = 1, float skirtDepthM = 0.0f);
 
 }  // namespace mud

@@ -12,6 +12,7 @@ struct QualitySettings {
   int shadowFilterTaps;            // 1 = hardware 2x2 compare, 4 = four filtered taps (softer edges)
   float drawDistanceM;             // far plane; fog is pulled in to end just before it
   float detailDistanceM;           // small props (bounding radius under kDetailRadiusM) vanish beyond this
+  float lodDistanceScale;          // multiplies every mesh's LOD switch distances (later = finer)
   int particleBudget;              // particles drawn per frame over all systems
   float particleMaxScreenFraction; // largest particle quad, as a fraction of the viewport height
   int msaaSamples;                 // 0 = no multisampling

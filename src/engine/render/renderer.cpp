@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +206,7 @@ struct MeshSlot {
   float radius = 0.0f;
   uint32_t generation = 0;
   bool alive = false;
+  std::vector<MeshLod> lods;  // sorted by distance
 };
 
 struct TextureSlot {
@@ -233,7 +235,7 @@ struct DrawGroup {
 
 struct Renderer::Impl {
   // Programs and fixed objects.
-  Program lit, depth, sky, particle, bright, downsample, blur, composite, ui;
+  Program lit, litShadowed, depth, sky, particle, bright, downsample, blur, composite, ui;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   size_t instanceCapacity = 0;
@@ -241,7 +243,6 @@ struct Renderer::Impl {
   size_t particleCapacity = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint whiteTexture = 0;
-  GLuint dummyShadow = 0;
 
   std::vector<MeshSlot> meshes{1};  // slot 0 is never used, so index 0 reads as null
   std::vector<uint32_t> freeMeshes;
@@ -261,7 +262,6 @@ struct Renderer::Impl {
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   GLuint bloomFbo[4] = {}, bloomTex[4] = {};
   glm::ivec2 bloomSize[4] = {};
-  GLuint finalFbo = 0, finalColor = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
 
@@ -274,9 +274,24 @@ struct Renderer::Impl {
   std::vector<std::pair<float, ParticleGpu>> sortScratch;
   RenderStats stats;
   bool frameRendered = false;
+  bool profiling = false;
+  bool windowHasDepth = false;  // framebuffer 0 can take the scene directly
+  GLuint drawFbo = 0;           // where this frame's 3D passes draw
 
   bool Init(std::string* error);
   void Shutdown();
+  uint32_t LodFor(uint32_t base, float distanceM, float scale) const {
+    uint32_t chosen = base;
+    for (const MeshLod& lod : meshes[base].lods) {
+      if (distanceM < lod.fromDistanceM * scale) break;
+      const MeshHandle h = lod.mesh;
+      if (h.index > 0 && h.index < meshes.size() && meshes[h.index].alive && meshes[h.index].generation == h.generation &&
+          meshes[h.index].indexCount > 0) {
+        chosen = h.index;
+      }
+    }
+    return chosen;
+  }
   void DestroyTargets();
   void EnsureTargets(glm::ivec2 drawable);
   GLuint MakeColorTexture(glm::ivec2 size, GLenum internal, GLenum format, GLenum type, bool linear);
@@ -294,35 +309,41 @@ struct Renderer::Impl {
                   float fogStart, float fogEnd, bool shadows);
   void SkyPass(const FrameDescription& frame, const glm::mat4& viewProj);
   void ParticlePass(const glm::mat4& view, const glm::mat4& proj);
-  void ResolvePass();
+  void ResolvePass(bool direct);
   void BloomPass(const Environment& env);
   void CompositePass(bool withBloom, const Environment& env);
   void UiPass(const UiDrawList& list);
-  void PresentPass();
 };
 
 bool Renderer::Impl::Init(std::string* error) {
   struct Spec {
     Program* program;
     const char* name;
+    const char* prefix;  // prepended to both stages (version line, defines)
     const char* vs;
     const char* fs;
   };
   const Spec specs[] = {
-      {&lit, "lit", glsl::kLitVertex, glsl::kLitFragment},
-      {&depth, "depth", glsl::kDepthVertex, glsl::kDepthFragment},
-      {&sky, "sky", glsl::kSkyVertex, glsl::kSkyFragment},
-      {&particle, "particle", glsl::kParticleVertex, glsl::kParticleFragment},
-      {&bright, "bright", glsl::kFullscreenVertex, glsl::kBrightFragment},
-      {&downsample, "downsample", glsl::kFullscreenVertex, glsl::kDownsampleFragment},
-      {&blur, "blur", glsl::kFullscreenVertex, glsl::kBlurFragment},
-      {&composite, "composite", glsl::kFullscreenVertex, glsl::kCompositeFragment},
-      {&ui, "ui", glsl::kUiVertex, glsl::kUiFragment},
+      {&lit, "lit", "#version 330 core\n", glsl::kLitVertex, glsl::kLitFragment},
+      {&litShadowed, "lit shadowed", "#version 330 core\n#define SHADOWS\n", glsl::kLitVertex, glsl::kLitFragment},
+      {&depth, "depth", "", glsl::kDepthVertex, glsl::kDepthFragment},
+      {&sky, "sky", "", glsl::kSkyVertex, glsl::kSkyFragment},
+      {&particle, "particle", "", glsl::kParticleVertex, glsl::kParticleFragment},
+      {&bright, "bright", "", glsl::kFullscreenVertex, glsl::kBrightFragment},
+      {&downsample, "downsample", "", glsl::kFullscreenVertex, glsl::kDownsampleFragment},
+      {&blur, "blur", "", glsl::kFullscreenVertex, glsl::kBlurFragment},
+      {&composite, "composite", "", glsl::kFullscreenVertex, glsl::kCompositeFragment},
+      {&ui, "ui", "", glsl::kUiVertex, glsl::kUiFragment},
   };
   for (const Spec& s : specs) {
-    if (!s.program->Build(s.name, s.vs, s.fs, error)) return false;
+    const std::string vs = std::string(s.prefix) + s.vs, fs = std::string(s.prefix) + s.fs;
+    if (!s.program->Build(s.name, vs.c_str(), fs.c_str(), error)) return false;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  GLint depthBits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  windowHasDepth = depthBits >= 16;
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
 
@@ -356,15 +377,6 @@ bool Renderer::Impl::Init(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  // Bound when shadows are off, so the lit shader's shadow sampler always has a depth texture.
-  const float one = 1.0f;
-  glGenTextures(1, &dummyShadow);
-  glBindTexture(GL_TEXTURE_2D, dummyShadow);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   ResetGlState();
   CheckGlErrors("renderer setup");
   return true;
@@ -382,14 +394,13 @@ void Renderer::Impl::Shutdown() {
     if (t.alive) glDeleteTextures(1, &t.id);
   }
   for (auto& [id, ft] : fontTextures) glDeleteTextures(1, &ft.id);
-  for (Program* p : {&lit, &depth, &sky, &particle, &bright, &downsample, &blur, &composite, &ui}) p->Destroy();
+  for (Program* p : {&lit, &litShadowed, &depth, &sky, &particle, &bright, &downsample, &blur, &composite, &ui}) p->Destroy();
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &particleVao);
   glDeleteVertexArrays(1, &uiVao);
   GLuint buffers[] = {instanceVbo, particleVbo, uiVbo, uiIbo};
   glDeleteBuffers(4, buffers);
   glDeleteTextures(1, &whiteTexture);
-  glDeleteTextures(1, &dummyShadow);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -490,6 +501,7 @@ void Renderer::DestroyMesh(MeshHandle handle) {
   glDeleteBuffers(1, &slot.ibo);
   slot.vao = slot.vbo = slot.ibo = 0;
   slot.alive = false;
+  slot.lods.clear();
   impl_->freeMeshes.push_back(handle.index);
 }
 
@@ -499,6 +511,12 @@ bool Renderer::IsValid(MeshHandle h) const {
 }
 
 Bounds Renderer::MeshBounds(MeshHandle h) const { return IsValid(h) ? impl_->meshes[h.index].bounds : Bounds{}; }
+
+void Renderer::SetMeshLods(MeshHandle base, std::vector<MeshLod> lods) {
+  if (!IsValid(base)) return;
+  std::sort(lods.begin(), lods.end(), [](const MeshLod& a, const MeshLod& b) { return a.fromDistanceM < b.fromDistanceM; });
+  impl_->meshes[base.index].lods = std::move(lods);
+}
 
 TextureHandle Renderer::CreateTexture(int width, int height, const uint8_t* rgba, bool smooth) {
   if (width <= 0 || height <= 0 || !rgba) {
@@ -586,16 +604,17 @@ bool Renderer::BloomEnabled() const { return impl_->bloom; }
 RenderStats Renderer::LastStats() const { return impl_->stats; }
 
 void Renderer::Impl::DestroyTargets() {
-  GLuint fbos[] = {msFbo, sceneFbo, finalFbo, shadowFbo, bloomFbo[0], bloomFbo[1], bloomFbo[2], bloomFbo[3]};
-  glDeleteFramebuffers(8, fbos);
+  GLuint fbos[] = {msFbo, sceneFbo, shadowFbo, bloomFbo[0], bloomFbo[1], bloomFbo[2], bloomFbo[3]};
+  glDeleteFramebuffers(7, fbos);
   GLuint rbos[] = {msColor, msDepth, sceneDepth};
   glDeleteRenderbuffers(3, rbos);
-  GLuint texs[] = {sceneColor, finalColor, shadowTex, bloomTex[0], bloomTex[1], bloomTex[2], bloomTex[3]};
-  glDeleteTextures(7, texs);
-  msFbo = msColor = msDepth = sceneFbo = sceneColor = sceneDepth = finalFbo = finalColor = shadowFbo = shadowTex = 0;
+  GLuint texs[] = {sceneColor, shadowTex, bloomTex[0], bloomTex[1], bloomTex[2], bloomTex[3]};
+  glDeleteTextures(6, texs);
+  msFbo = msColor = msDepth = sceneFbo = sceneColor = sceneDepth = shadowFbo = shadowTex = 0;
   for (int i = 0; i < 4; ++i) bloomFbo[i] = bloomTex[i] = 0;
   shadowSize = 0;
   outputSize = sceneSize = glm::ivec2(0);
+  frameRendered = false;
 }
 
 GLuint Renderer::Impl::MakeColorTexture(glm::ivec2 size, GLenum internal, GLenum format, GLenum type, bool linear) {
@@ -675,11 +694,6 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bloomTex[i], 0);
     CheckFramebuffer("bloom");
   }
-  finalColor = MakeColorTexture(outputSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false);
-  glGenFramebuffers(1, &finalFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, finalColor, 0);
-  CheckFramebuffer("final");
 
   shadowSize = q.shadowMapSizePx;
   if (shadowSize > 0) {
@@ -781,7 +795,8 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
       const glm::vec3 ls = glm::vec3(shadowViewProj * glm::vec4(center, 1.0f));
       const float rs = radius * std::abs(shadowViewProj[0][0]);
       if (std::abs(ls.x) <= 1.0f + rs && std::abs(ls.y) <= 1.0f + rs) {
-        casters.push_back({inst.mesh.index, distance, &inst});
+        // Shadows are soft and small on screen: half the LOD distances is plenty.
+        casters.push_back({LodFor(inst.mesh.index, surfaceDistance, q.lodDistanceScale * 0.5f), distance, &inst});
       }
     }
     const bool tooFar = surfaceDistance > drawDistance || (radius < kDetailRadiusM && surfaceDistance > q.detailDistanceM);
@@ -789,8 +804,9 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
       ++stats.instancesCulled;
       continue;
     }
-    visible.push_back({inst.mesh.index, distance, &inst});
-    stats.trianglesDrawn += slot.indexCount / 3;
+    const uint32_t drawn = LodFor(inst.mesh.index, surfaceDistance, q.lodDistanceScale);
+    visible.push_back({drawn, distance, &inst});
+    stats.trianglesDrawn += meshes[drawn].indexCount / 3;
   }
   stats.instancesDrawn = static_cast<int>(visible.size());
   stats.shadowCastersDrawn = static_cast<int>(casters.size());
@@ -944,7 +960,7 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
   PassScope pass;
   const Environment& env = frame.environment;
   const Lighting light = LightingFor(env);
-  glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples > 0 ? msFbo : sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1.0f);
   glClearDepth(1.0);
@@ -952,31 +968,41 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
-  glUseProgram(lit.id());
-  lit.Set("uViewProj", viewProj);
-  lit.Set("uShadowViewProj", shadowViewProj);
-  const QualitySettings& q = QualityLevel(quality);
-  lit.Set("uShadowNormalBias", shadows ? q.shadowRangeM * 2.0f / shadowSize * 1.5f : 0.0f);
-  lit.Set("uCameraPos", frame.camera.positionWorld);
-  lit.Set("uSunDir", light.sunDir);
-  lit.Set("uSunColor", env.sunColor);
-  lit.Set("uSkyAmbient", light.skyAmbient);
-  lit.Set("uGroundAmbient", light.groundAmbient);
-  lit.Set("uSkyTop", env.skyTopColor);
-  lit.Set("uSkyHorizon", env.skyHorizonColor);
-  lit.Set("uFogColor", env.fogColor);
-  lit.Set("uFogSunColor", light.fogSun);
-  lit.Set("uFog", glm::vec2(fogStart, 1.0f / std::max(fogEnd - fogStart, 1.0f)));
-  lit.Set("uShadowTaps", shadows ? q.shadowFilterTaps : 0);
-  lit.Set("uShadowTexel", glm::vec2(shadows ? 1.0f / shadowSize : 0.0f));
-  lit.Set("uShadowMap", 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex : dummyShadow);
+  Program& p = shadows ? litShadowed : lit;
+  glUseProgram(p.id());
+  p.Set("uViewProj", viewProj);
+  p.Set("uCameraPos", frame.camera.positionWorld);
+  p.Set("uSunDir", light.sunDir);
+  p.Set("uSunColor", env.sunColor);
+  p.Set("uSkyAmbient", light.skyAmbient);
+  p.Set("uGroundAmbient", light.groundAmbient);
+  p.Set("uSkyTop", env.skyTopColor);
+  p.Set("uSkyHorizon", env.skyHorizonColor);
+  p.Set("uFogColor", env.fogColor);
+  p.Set("uFogSunColor", light.fogSun);
+  p.Set("uFog", glm::vec2(fogStart, 1.0f / std::max(fogEnd - fogStart, 1.0f)));
+  if (shadows) {
+    const QualitySettings& q = QualityLevel(quality);
+    p.Set("uShadowViewProj", shadowViewProj);
+    p.Set("uShadowNormalBias", q.shadowRangeM * 2.0f / shadowSize * 1.5f);
+    p.Set("uShadowTaps", q.shadowFilterTaps);
+    p.Set("uShadowTexel", glm::vec2(1.0f / shadowSize));
+    p.Set("uShadowMap", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+  }
+  // A software rasteriser only starts on queued work at a flush; flushing every few thousand
+  // triangles lets its threads rasterise while this thread is still submitting.
+  constexpr long long kFlushTriangles = 5000;
+  long long sinceFlush = 0;
+  const long long flushEvery = getenv("FLUSH") ? atoll(getenv("FLUSH")) : kFlushTriangles;
   for (const DrawGroup& g : groups) {
     const MeshSlot& m = meshes[g.mesh];
     BindInstances(m, g.firstInstance);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(g.count));
     ++stats.drawCalls;
+    sinceFlush += static_cast<long long>(m.indexCount / 3) * g.count;
+    if (flushEvery > 0 && sinceFlush > flushEvery) { glFlush(); sinceFlush = 0; }
   }
 }
 
@@ -984,7 +1010,7 @@ void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& vie
   PassScope pass;
   const Environment& env = frame.environment;
   const Lighting light = LightingFor(env);
-  glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples > 0 ? msFbo : sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   // Drawn after the opaque pass at the far plane, so only uncovered pixels pay for the sky.
   glEnable(GL_DEPTH_TEST);
@@ -1009,7 +1035,7 @@ void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& vie
 void Renderer::Impl::ParticlePass(const glm::mat4& view, const glm::mat4& proj) {
   if (alphaParticles.empty() && additiveParticles.empty()) return;
   PassScope pass;
-  glBindFramebuffer(GL_FRAMEBUFFER, msaaSamples > 0 ? msFbo : sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -1039,11 +1065,11 @@ void Renderer::Impl::ParticlePass(const glm::mat4& view, const glm::mat4& proj) 
   }
 }
 
-void Renderer::Impl::ResolvePass() {
+void Renderer::Impl::ResolvePass(bool direct) {
   if (msaaSamples == 0) return;
   PassScope pass;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, direct ? 0 : sceneFbo);
   glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, sceneSize.x, sceneSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
@@ -1090,13 +1116,21 @@ void Renderer::Impl::BloomPass(const Environment& env) {
 
 void Renderer::Impl::CompositePass(bool withBloom, const Environment& env) {
   PassScope pass;
-  glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
+  if (!withBloom) {
+    // Only a resize from the render scale: the blit's filter does it without a shader.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sceneSize.x, sceneSize.y, 0, 0, outputSize.x, outputSize.y, GL_COLOR_BUFFER_BIT,
+                      sceneSize == outputSize ? GL_NEAREST : GL_LINEAR);
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, outputSize.x, outputSize.y);
   glUseProgram(composite.id());
   composite.Set("uScene", 0);
   composite.Set("uBloomNear", 1);
   composite.Set("uBloomWide", 2);
-  composite.Set("uBloom", withBloom ? std::max(env.bloomIntensity, 0.0f) : 0.0f);
+  composite.Set("uBloom", std::max(env.bloomIntensity, 0.0f));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneColor);
   glActiveTexture(GL_TEXTURE1);
@@ -1111,7 +1145,7 @@ void Renderer::Impl::CompositePass(bool withBloom, const Environment& env) {
 void Renderer::Impl::UiPass(const UiDrawList& list) {
   if (list.Empty()) return;
   PassScope pass;
-  glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, outputSize.x, outputSize.y);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1157,13 +1191,6 @@ void Renderer::Impl::UiPass(const UiDrawList& list) {
   }
 }
 
-void Renderer::Impl::PresentPass() {
-  PassScope pass;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, finalFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, outputSize.x, outputSize.y, 0, 0, outputSize.x, outputSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-}
-
 void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) {
   Impl& r = *impl_;
   r.stats = RenderStats{};
@@ -1185,18 +1212,38 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
   const glm::mat4 shadowViewProj =
       shadows ? ShadowMatrix(cam, LightingFor(env).sunDir, q.shadowRangeM, r.shadowSize) : glm::mat4(1.0f);
 
+  // Straight into the window's framebuffer when nothing needs the scene as a texture (no bloom,
+  // no rescale): that saves a full-screen copy, which a software rasteriser feels.
+  const bool direct = !r.bloom && r.sceneSize == r.outputSize && r.windowHasDepth;
+  r.drawFbo = r.msaaSamples > 0 ? r.msFbo : (direct ? 0 : r.sceneFbo);
+  auto last = std::chrono::steady_clock::now();
+  auto mark = [&](int pass) {
+    if (!r.profiling) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    r.stats.passMs[pass] = std::chrono::duration<float, std::milli>(now - last).count();
+    last = now;
+  };
   r.Prepare(frame, viewProj, drawDistance, shadowViewProj, shadows);
   r.PrepareParticles(frame, drawDistance);
-
+  mark(0);
+  // The frame graph, in its fixed order.
   if (shadows) r.ShadowPass(shadowViewProj);
+  mark(1);
   r.OpaquePass(frame, viewProj, shadowViewProj, fogStart, fogEnd, shadows);
+  mark(2);
   r.SkyPass(frame, viewProj);
+  mark(3);
   r.ParticlePass(view, proj);
-  r.ResolvePass();
+  mark(4);
+  r.ResolvePass(direct);
+  mark(5);
   if (r.bloom) r.BloomPass(env);
-  r.CompositePass(r.bloom, env);
+  mark(6);
+  if (!direct) r.CompositePass(r.bloom, env);
+  mark(7);
   if (frame.ui) r.UiPass(*frame.ui);
-  r.PresentPass();
+  mark(8);
   r.frameRendered = true;
   CheckGlErrors("Render");
 }
@@ -1208,11 +1255,12 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
 Image Renderer::ReadPixels() const {
   Image img;
   const Impl& r = *impl_;
-  if (!r.frameRendered || r.finalFbo == 0) return img;
+  if (!r.frameRendered) return img;
   img.width = r.outputSize.x;
   img.height = r.outputSize.y;
   img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.finalFbo);
+  // The finished picture is in the window's framebuffer until the window swaps.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -1231,6 +1279,13 @@ Image Renderer::ReadPixels() const {
 }
 
 void Renderer::Finish() const { glFinish(); }
+void Renderer::SetProfiling(bool on) { impl_->profiling = on; }
+
+const char* RenderPassName(int pass) {
+  static const char* const kNames[RenderStats::kPassCount] = {"prepare", "shadow", "opaque",    "sky", "particles",
+                                                              "resolve", "bloom",  "composite", "ui"};
+  return pass >= 0 && pass < RenderStats::kPassCount ? kNames[pass] : "?";
+}
 
 bool Renderer::SavePng(const std::string& path) const { return mud::SavePng(ReadPixels(), path); }
 

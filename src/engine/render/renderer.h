@@ -1,6 +1,7 @@
 // The OpenGL 3.3 renderer: owns GPU meshes and textures and draws one FrameDescription per call
 // through a fixed frame graph: shadow -> opaque -> sky -> particles -> (resolve) -> bloom ->
-// composite -> UI -> present. Each pass sets the GL state it needs and leaves the baseline behind.
+// composite -> UI, ending in the window's framebuffer. Each pass sets the GL state it needs and
+// leaves the baseline behind.
 // GL appears only in the .cpp files. Must not depend on the object core, the window or game code;
 // it needs a current GL 3.3 core context (mud::Window makes one).
 #pragma once
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mud {
 
@@ -27,6 +29,18 @@ struct RenderStats {
   int particlesDrawn = 0;
   int particlesDropped = 0;    // over the quality level's budget
   glm::ivec2 sceneSizePx{0};   // 3D resolution after the render scale
+  // Wall time per pass, filled only while profiling is on (it waits for the GPU after each pass,
+  // which itself slows the frame): prepare, shadow, opaque, sky, particles, resolve, bloom,
+  // composite, ui.
+  static constexpr int kPassCount = 9;
+  float passMs[kPassCount] = {};
+};
+const char* RenderPassName(int pass);
+
+// A simpler stand-in for a mesh from some distance on (see Renderer::SetMeshLods).
+struct MeshLod {
+  MeshHandle mesh;
+  float fromDistanceM = 0.0f;  // before the quality level's LOD scale
 };
 
 class Renderer {
@@ -41,6 +55,11 @@ public:
   void DestroyMesh(MeshHandle mesh);  // stale or null handles are ignored
   bool IsValid(MeshHandle mesh) const;
   Bounds MeshBounds(MeshHandle mesh) const;
+  // Instances of `base` farther than an entry's distance (times the quality level's LOD scale)
+  // draw that entry's mesh instead; shadows use the next coarser one. Culling keeps using the
+  // base bounds. The LOD meshes stay owned by the caller; destroyed ones are skipped. An empty
+  // list removes the LODs.
+  void SetMeshLods(MeshHandle base, std::vector<MeshLod> lods);
 
   // RGBA8, row 0 at the top; for UI images.
   TextureHandle CreateTexture(int width, int height, const uint8_t* rgba, bool smooth = true);
@@ -54,12 +73,14 @@ public:
   void SetBloomEnabled(bool enabled);
   bool BloomEnabled() const;
 
-  // Draws the frame into the drawable (framebuffer 0) of the given size; SwapBuffers is the
-  // window's job. The finished image stays readable through ReadPixels until the next Render.
+  // Draws the frame into the window's framebuffer (framebuffer 0), whose size in pixels the
+  // caller passes (Window::DrawableSize). SwapBuffers is the window's job. The picture stays
+  // readable through ReadPixels until the next Render or swap.
   void Render(const FrameDescription& frame, glm::ivec2 drawableSizePx);
   RenderStats LastStats() const;
   // Blocks until the GPU has finished the submitted work (benchmarks and tests time real frames).
   void Finish() const;
+  void SetProfiling(bool on);
 
   Image ReadPixels() const;
   bool SavePng(const std::string& path) const;

@@ -6,7 +6,11 @@
 namespace mud::glsl {
 
 // ---- Opaque meshes (instanced) -----------------------------------------------------------------
-inline constexpr const char* kLitVertex = R"(#version 330 core
+// Lighting and fog run per vertex: most meshes are faceted (one normal per face, so per-vertex
+// equals per-face), terrain cells are small, and a software rasteriser pays for every per-pixel
+// instruction and every interpolated value. Only the shadow lookup stays per pixel. The renderer
+// builds these twice, with and without "#define SHADOWS".
+inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -16,33 +20,6 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
 uniform mat4 uViewProj;
-uniform mat4 uShadowViewProj;
-uniform float uShadowNormalBias;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vShadow;
-void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  mat3 m = mat3(model);
-  // Cofactor matrix: the normal matrix up to scale, without an inverse per vertex.
-  vec3 n = cross(m[1], m[2]) * aNormal.x + cross(m[2], m[0]) * aNormal.y + cross(m[0], m[1]) * aNormal.z;
-  n = normalize(n);
-  vWorld = world.xyz;
-  vNormal = n;
-  vColor = vec4(aColor.rgb * aTint.rgb, aColor.a);
-  // Offsetting along the normal before the lookup keeps sloped ground free of shadow acne.
-  vShadow = (uShadowViewProj * vec4(world.xyz + n * uShadowNormalBias, 1.0)).xyz * 0.5 + 0.5;
-  gl_Position = uViewProj * world;
-}
-)";
-
-inline constexpr const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vShadow;
 uniform vec3 uCameraPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -53,13 +30,70 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uFogColor;
 uniform vec3 uFogSunColor;
 uniform vec2 uFog;  // start, 1 / (end - start)
-uniform sampler2DShadow uShadowMap;
-uniform int uShadowTaps;  // 0 none, 1 or 4
-uniform vec2 uShadowTexel;
+out vec3 vBase;     // ambient light and fog: everything the sun's shadow does not touch
+#ifdef SHADOWS
+uniform mat4 uShadowViewProj;
+uniform float uShadowNormalBias;
+out vec3 vSun;      // direct sun after fog, scaled by the shadow per pixel
+out vec3 vShadow;
+#endif
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  // Cofactor matrix: the normal matrix up to scale, without an inverse per vertex.
+  vec3 n = normalize(cross(m[1], m[2]) * aNormal.x + cross(m[2], m[0]) * aNormal.y + cross(m[0], m[1]) * aNormal.z);
+  vec3 albedo = aColor.rgb * aTint.rgb;
+  // A touch more saturation than the authored colours: the finished look of the game.
+  float luma = dot(albedo, vec3(0.299, 0.587, 0.114));
+  albedo = clamp(mix(vec3(luma), albedo, 1.1), 0.0, 1.0);
+  vec3 toCamera = uCameraPos - world.xyz;
+  float dist = length(toCamera);
+  vec3 v = toCamera / max(dist, 1e-4);
+  vec3 ambient;
+  vec3 sun;
+  if (aColor.a < 0.5) {
+    ambient = albedo * 1.8;  // self-lit: past the bloom threshold on purpose
+    sun = vec3(0.0);
+  } else {
+    float ndl = dot(n, uSunDir);
+    ambient = albedo * mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    sun = albedo * uSunColor * max(ndl, 0.0);
+    if (aColor.a < 0.875) {
+      vec3 h = normalize(uSunDir + v);
+      float fresnel = 0.05 + 0.45 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+      vec3 r = reflect(-v, n);
+      ambient = mix(ambient, mix(uSkyHorizon, uSkyTop, clamp(r.y, 0.0, 1.0)), fresnel);
+      sun = sun * (1.0 - fresnel) + uSunColor * (pow(max(dot(n, h), 0.0), 48.0) * 0.8 * step(0.0, ndl));
+    }
+  }
+  float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
+  f = f * (2.0 - f);
+  float sunward = pow(max(dot(-v, uSunDir), 0.0), 6.0);
+  vec3 fog = mix(uFogColor, uFogSunColor, sunward);
+#ifdef SHADOWS
+  vBase = mix(ambient, fog, f);
+  vSun = sun * (1.0 - f);
+  // Offsetting along the normal before the lookup keeps sloped ground free of shadow acne.
+  vShadow = (uShadowViewProj * vec4(world.xyz + n * uShadowNormalBias, 1.0)).xyz * 0.5 + 0.5;
+#else
+  vBase = mix(ambient + sun, fog, f);
+#endif
+  gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(
+in vec3 vBase;
 out vec4 oColor;
+#ifdef SHADOWS
+in vec3 vSun;
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowTaps;  // 1 or 4
+uniform vec2 uShadowTexel;
 
 float SunVisibility() {
-  if (uShadowTaps == 0) return 1.0;
   vec3 p = vShadow;
   vec2 edge = abs(p.xy - 0.5) * 2.0;
   float fade = smoothstep(0.82, 1.0, max(edge.x, edge.y));
@@ -74,37 +108,16 @@ float SunVisibility() {
   }
   return mix(s, 1.0, fade);
 }
+#endif
 
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  vec3 albedo = vColor.rgb;
-  vec3 toCamera = uCameraPos - vWorld;
-  float dist = length(toCamera);
-  vec3 v = toCamera / max(dist, 1e-4);
-  vec3 color;
-  if (vColor.a < 0.5) {
-    color = albedo * 1.8;  // self-lit: past the bloom threshold on purpose
-  } else {
-    float ndl = dot(n, uSunDir);
-    float visible = ndl > 0.0 ? SunVisibility() : 0.0;
-    float sun = max(ndl, 0.0) * visible;
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    color = albedo * (ambient + uSunColor * sun);
-    if (vColor.a < 0.875) {
-      vec3 h = normalize(uSunDir + v);
-      float spec = pow(max(dot(n, h), 0.0), 64.0) * visible;
-      float fresnel = 0.05 + 0.45 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
-      vec3 r = reflect(-v, n);
-      vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(r.y, 0.0, 1.0));
-      color = mix(color, sky, fresnel) + uSunColor * spec * 0.8;
-    }
-  }
-  float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
-  f = f * (2.0 - f);
-  float sunward = pow(max(dot(-v, uSunDir), 0.0), 6.0);
-  vec3 fog = mix(uFogColor, uFogSunColor, sunward);
-  oColor = vec4(mix(color, fog, f), 1.0);
+#ifdef SHADOWS
+  vec3 sun = vSun;
+  if (sun.r + sun.g + sun.b > 0.002) sun *= SunVisibility();
+  oColor = vec4(vBase + sun, 1.0);
+#else
+  oColor = vec4(vBase, 1.0);
+#endif
 }
 )";
 
@@ -160,7 +173,12 @@ uniform float uCloudCover;
 uniform float uTime;
 out vec4 oColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Arithmetic hash (no sin): cheap on software rasterisers and stable across drivers.
+float Hash(vec2 p) {
+  vec3 p3 = fract(vec3(p.xyx) * 0.1031);
+  p3 += dot(p3, p3.yzx + 33.33);
+  return fract((p3.x + p3.y) * p3.z);
+}
 float Noise(vec2 p) {
   vec2 i = floor(p);
   vec2 f = fract(p);
@@ -178,7 +196,7 @@ void main() {
   float sd = max(dot(d, uSunDir), 0.0);
   if (uClouds == 1 && h > 0.01) {
     vec2 p = d.xz / (h + 0.1) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
-    float n = Noise(p) * 0.55 + Noise(p * 2.2 + 7.1) * 0.3 + Noise(p * 4.7 + 3.7) * 0.15;
+    float n = Noise(p) * 0.62 + Noise(p * 2.3 + 7.1) * 0.38;
     float cover = mix(0.78, 0.38, uCloudCover);
     float c = smoothstep(cover, cover + 0.2, n) * smoothstep(0.01, 0.16, h);
     vec3 shade = mix(uSkyHorizon * 0.75 + 0.18, vec3(1.0), smoothstep(cover, cover + 0.45, n));
@@ -297,12 +315,6 @@ void main() {
   if (uBloom > 0.0) {
     c += (texture(uBloomNear, vUv).rgb * 0.7 + texture(uBloomWide, vUv).rgb * 0.8) * uBloom;
   }
-  // A little extra saturation and a faint vignette: the finished look, kept subtle.
-  float luma = dot(c, vec3(0.299, 0.587, 0.114));
-  c = mix(vec3(luma), c, 1.08);
-  vec2 q = (vUv - 0.5) * 1.414;
-  float r = dot(q, q);
-  c *= 1.0 - 0.16 * r * r;
   oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";

@@ -94,6 +94,7 @@ struct Showcase::Car {
   MeshHandle body;
   MeshHandle wheel;
   float t = 0.0f;          // position along the loop
+  float startT = 0.0f;
   float lateralM = 0.0f;   // offset from the centre line, + to the right
   float speedMps = 20.0f;
   float wheelAngle = 0.0f;
@@ -219,9 +220,15 @@ void Showcase::BuildTerrain() {
   TerrainPalette palette;
   palette.sandBelowM = 1.6f;
   palette.snowAboveM = 44.0f;
-  auto chunks = BuildTerrainChunks(grid_, palette, 32);
+  // Three levels of detail per chunk, with skirts so neighbours at different levels meet cleanly.
+  constexpr int kSteps[3] = {1, 2, 4};
+  constexpr float kFrom[3] = {0.0f, 80.0f, 170.0f};
+  std::vector<std::vector<MeshData>> lods;
+  for (int step : kSteps) lods.push_back(BuildTerrainChunks(grid_, palette, 32, step, 3.0f));
   const glm::vec3 dirt(0.60f, 0.45f, 0.31f), dirtDark(0.50f, 0.37f, 0.26f);
-  for (MeshData& chunk : chunks) {
+  std::vector<std::vector<MeshHandle>> handles(3);
+  for (int level = 0; level < 3; ++level) {
+   for (MeshData& chunk : lods[level]) {
     for (size_t v = 0; v < chunk.positions.size(); ++v) {
       const glm::vec3 p = chunk.positions[v];
       const int ix = std::clamp(static_cast<int>(std::lround((p.x - grid_.originM.x) / cell)), 0, n - 1);
@@ -232,9 +239,13 @@ void Showcase::BuildTerrain() {
       const glm::vec3 surface = glm::mix(dirt, dirtDark, Noise(p.x * 0.15f, p.z * 0.15f, 3u));
       chunk.colors[v] = Matte(glm::mix(glm::vec3(chunk.colors[v]), surface, w));
     }
-    const MeshHandle h = renderer_.CreateMesh(chunk);
-    meshes_.push_back(h);
-    staticInstances_.push_back({h, glm::mat4(1.0f), glm::vec3(1.0f), false});
+    handles[level].push_back(renderer_.CreateMesh(chunk));
+    meshes_.push_back(handles[level].back());
+   }
+  }
+  for (size_t c = 0; c < handles[0].size(); ++c) {
+    renderer_.SetMeshLods(handles[0][c], {{handles[1][c], kFrom[1]}, {handles[2][c], kFrom[2]}});
+    staticInstances_.push_back({handles[0][c], glm::mat4(1.0f), glm::vec3(1.0f), false});
   }
   const MeshHandle water = renderer_.CreateMesh(BuildWaterPlane(190.0f, 170.0f, 14));
   meshes_.push_back(water);
@@ -263,11 +274,16 @@ void Showcase::BuildProps() {
   std::vector<MeshHandle> pines, broadleaves;
   const glm::vec3 pineGreens[] = {{0.13f, 0.40f, 0.24f}, {0.16f, 0.46f, 0.26f}, {0.11f, 0.36f, 0.27f}};
   const glm::vec3 leafGreens[] = {{0.36f, 0.62f, 0.22f}, {0.48f, 0.66f, 0.20f}, {0.85f, 0.62f, 0.18f}, {0.30f, 0.56f, 0.24f}};
-  for (int i = 0; i < 5; ++i) {
-    pines.push_back(make(BuildTree({TreeKind::Pine, 1.0f, 10u + i, {0.40f, 0.27f, 0.17f}, pineGreens[i % 3]})));
-  }
+  // Each shape also gets a low-detail twin for distances past ~60 m.
+  auto tree = [&](TreeParams params) {
+    const MeshHandle full = make(BuildTree(params));
+    params.lowDetail = true;
+    renderer_.SetMeshLods(full, {{make(BuildTree(params)), 60.0f}});
+    return full;
+  };
+  for (int i = 0; i < 5; ++i) pines.push_back(tree({TreeKind::Pine, 1.0f, 10u + i, false, {0.40f, 0.27f, 0.17f}, pineGreens[i % 3]}));
   for (int i = 0; i < 4; ++i) {
-    broadleaves.push_back(make(BuildTree({TreeKind::Broadleaf, 1.0f, 20u + i, {0.45f, 0.31f, 0.2f}, leafGreens[i]})));
+    broadleaves.push_back(tree({TreeKind::Broadleaf, 1.0f, 20u + i, false, {0.45f, 0.31f, 0.2f}, leafGreens[i]}));
   }
   for (int placed = 0, tries = 0; placed < options_.trees && tries < options_.trees * 20; ++tries) {
     const glm::vec2 p(rng.Range(-half * 0.97f, half * 0.97f), rng.Range(-half * 0.97f, half * 0.97f));
@@ -385,18 +401,23 @@ void Showcase::BuildCars() {
     w.segments = car->params.style == CarStyle::MonsterTruck ? 18 : 14;
     if (car->params.style == CarStyle::Sports) w.rimColor = {0.25f, 0.25f, 0.28f};
     car->wheel = renderer_.CreateMesh(BuildWheel(w));
+    w.lowDetail = true;
+    const MeshHandle farWheel = renderer_.CreateMesh(BuildWheel(w));
+    renderer_.SetMeshLods(car->wheel, {{farWheel, 25.0f}});
     meshes_.push_back(car->body);
     meshes_.push_back(car->wheel);
+    meshes_.push_back(farWheel);
     // A staggered grid, two cars a row, 11 m between rows; the hero starts last, in the middle,
     // so the chase camera sees the pack and its dust ahead.
     if (i == 0) {
-      car->t = AdvanceT(kStartT, -11.0f * ((options_.cars + 1) / 2));
+      car->startT = AdvanceT(kStartT, -11.0f * ((options_.cars + 1) / 2));
       car->lateralM = 0.0f;
     } else {
       const int row = (i - 1) / 2;
-      car->t = AdvanceT(kStartT, -11.0f * row - ((i - 1) % 2) * 4.0f);
+      car->startT = AdvanceT(kStartT, -11.0f * row - ((i - 1) % 2) * 4.0f);
       car->lateralM = ((i - 1) % 2 == 0) ? -3.0f : 3.0f;
     }
+    car->t = car->startT;
     car->speedMps = 20.0f + ((i * 7) % 5) * 0.12f;
     if (options_.particles) {
       ParticleEmitterSettings dust = DustSettings(soil);
@@ -459,6 +480,19 @@ Showcase::Showcase(Renderer& renderer, const FontSet* fonts, const ShowcaseOptio
   f = glm::normalize(f);
   const glm::vec3 right = glm::normalize(glm::cross(f, glm::vec3(0, 1, 0)));
   env.sunDirection = glm::normalize(f * 0.35f + right * 0.75f + glm::vec3(0, 0.62f, 0));
+  Update(0.0f);
+}
+
+void Showcase::Restart() {
+  for (auto& car : cars_) {
+    car->t = car->startT;
+    car->wheelAngle = 0.0f;
+  }
+  for (auto& s : systems_) s->Clear();
+  confettiTimer_ = 0.0f;
+  time_ = 0.0f;
+  PlaceCars();
+  for (auto& s : systems_) s->SetPosition(s->Position());
   Update(0.0f);
 }
 

@@ -47,6 +47,8 @@ public:
 
   // Moves the cars along the track, updates particles and the chase camera.
   void Update(float dtSeconds);
+  // Back to the starting grid with no particles, so runs can repeat the same frames.
+  void Restart();
   // The frame to render at this viewport size (the HUD lays out for it).
   const FrameDescription& Frame(glm::vec2 viewportSizePx);
 
