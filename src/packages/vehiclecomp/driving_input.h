@@ -21,6 +21,12 @@ public:
   std::function<bool(VehicleControls&)> autopilot;
   // The reset key rights the car (as the race's reset button does).
   bool resetOnKey = true;
+  // Steering assist: the player's steering is capped at the lock the tyres can hold at the car's speed, so a
+  // full-lock stab of a key at 150 km/h turns hard instead of spinning the car. Off while the handbrake is
+  // held (a handbrake turn is meant to slide) and for the override and the autopilot.
+  bool steerAssist = true;
+  // Share of the tyres' grip the assist lets the steering ask for; above 1 leaves room to slide.
+  float steerAssistGripShare = 1.1f;
 
   static constexpr VehicleControls kEndOfRaceControls{-1.0f, 0.0f, 1.0f, 1.0f, false};
 

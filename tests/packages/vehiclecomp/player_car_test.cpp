@@ -116,6 +116,25 @@ TEST_F(PlayerCarTest, SteeringTurnsTheCarTheWayTheKeySays) {
   EXPECT_GT(car->car()->YawRadians(), yaw1 + 0.5f) << "and back left";
 }
 
+TEST_F(PlayerCarTest, SteeringAssistCapsTheLockAtSpeedButNotWhenSlowOrOnTheHandbrake) {
+  Build();
+  auto* in = car->object().GetComponent<DrivingInput>();
+  Drive(0.5, {"D"});
+  EXPECT_FLOAT_EQ(in->lastWritten().steer, 1.0f) << "full lock at a standstill";
+  Drive(6.0, {"W"});
+  ASSERT_GT(car->SpeedMps(), 25.0f);
+  Drive(0.3, {"W", "D"});
+  const float capped = in->lastWritten().steer;
+  EXPECT_LT(capped, 0.9f) << "fast: only what the tyres hold";
+  EXPECT_GT(capped, 0.1f) << "but still a real turn";
+  EXPECT_FALSE(car->car()->IsUpsideDown());
+  Drive(0.1, {"W", "D", "Space"});
+  EXPECT_FLOAT_EQ(in->lastWritten().steer, 1.0f) << "a handbrake turn gets the full lock";
+  in->steerAssist = false;
+  Drive(0.1, {"W", "D"});
+  EXPECT_FLOAT_EQ(in->lastWritten().steer, 1.0f);
+}
+
 TEST_F(PlayerCarTest, ResetCarRightsAFlippedCar) {
   Build();
   Drive(0.3);
