@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "scenes/menu_scenes.h"
+#include "scenes/race_scene.h"
 
 namespace scenes {
 
@@ -19,7 +20,8 @@ void RegisterScenes(mud::Engine& engine, const SceneContext& given) {
   engine.AddScene("Boot", BuildBootScene);
   engine.AddScene("Splash", [context](mud::Engine& e, mud::Scene& s) { return BuildSplashScene(e, s, context); });
   engine.AddScene("Home", [context](mud::Engine& e, mud::Scene& s) { return BuildHomeScene(e, s, context); });
-  // Race levels ("Level 1".."Level 10") are registered below by the level builder.
+  // Race levels ("Level 1".."Level 10"), build indices 3..12.
+  RegisterRaceScenes(engine, context);
 }
 
 }  // namespace scenes

@@ -307,15 +307,16 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
     const float hc = base[std::min(n - 1, static_cast<size_t>(f.atM / Route::kStepM))];
     for (size_t i = 0; i < n; ++i) {
       const float dd = std::abs(route.DistanceOfSample(i) - f.atM);
-      const float w = 1.0f - Smoothstep(f.radiusM + 6.0f, f.radiusM + 30.0f, dd);
+      const float w = 1.0f - Smoothstep(f.radiusM + 14.0f, f.radiusM + 40.0f, dd);
       profile[i] = Lerp(profile[i], hc, w);
     }
   }
   const float maxStep = track.maxGradePercent / 100.0f * Route::kStepM;
   for (size_t i = 1; i < n; ++i) profile[i] = std::clamp(profile[i], profile[i - 1] - maxStep, profile[i - 1] + maxStep);
   for (size_t i = n - 1; i-- > 0;) profile[i] = std::clamp(profile[i], profile[i + 1] - maxStep, profile[i + 1] + maxStep);
-  // Rounds off the grade limiter's corners; an average of grade-limited values keeps within the limit.
-  profile = Smooth(Smooth(profile, 3), 3);
+  // Rounds off the grade limiter's corners into long vertical curves, so a car at speed stays on the ground
+  // over a crest; an average of grade-limited values keeps within the limit.
+  profile = Smooth(Smooth(Smooth(profile, 6), 6), 6);
   for (const Feature& f : tp.features) {
     if (f.kind != FeatureKind::Ford) continue;
     for (size_t i = 0; i < n; ++i)

@@ -353,7 +353,7 @@ void ReadTheme(Obj o, Theme& t) {
   }
 }
 
-void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<Feature, PlaceSpec>>& routeFeatures) {
+void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<size_t, PlaceSpec>>& routeFeatures) {
   t.seed = static_cast<uint32_t>(o.Int("seed", 1, 0, 2147483647, true));
   t.cells = o.Int("cells", t.cells, 64, 1024);
   if (t.cells & (t.cells - 1)) o.errors().Add(o.Field("cells"), "must be a power of two");
@@ -423,22 +423,19 @@ void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<Feature, PlaceSp
         feat.heightM = f.Float("depthM", 6, 2, 60);
         break;
     }
-    if (feat.kind == FeatureKind::Ridge) {
-      t.features.push_back(feat);
-      continue;
-    }
-    if (alongTrack || f.Has("atM")) {
+    // Features keep the file's order, so messages about features[i] point at the i-th one in the file.
+    if (feat.kind != FeatureKind::Ridge && (alongTrack || f.Has("atM"))) {
       feat.onRoute = true;
       PlaceSpec spec;
       spec.field = f.path();
       spec.byDistance = true;
       spec.atM = f.Float("atM", 0, -kBig, kBig, true);
       feat.offsetM = alongTrack ? 0.0f : f.Float("offsetM", 0, -500, 500);
-      routeFeatures.emplace_back(feat, spec);
-    } else {
+      routeFeatures.emplace_back(t.features.size(), spec);
+    } else if (feat.kind != FeatureKind::Ridge) {
       feat.center = f.Vec2("center", {0, 0}, true);
-      t.features.push_back(feat);
     }
+    t.features.push_back(feat);
   }
 }
 
@@ -461,7 +458,7 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
 
   LevelData level;
   level.fileName = fileName;
-  std::vector<std::pair<Feature, PlaceSpec>> routeFeatures;
+  std::vector<std::pair<size_t, PlaceSpec>> routeFeatures;  // index into terrain.features, place
   PlaceSpec startSpec, finishSpec;
   std::vector<PlaceSpec> checkpointSpecs, markerSpecs, rampSpecs;
   float wrongWayEveryM = 0.0f;
@@ -595,11 +592,11 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
   level.finish = Resolve(finishSpec, route, errors);
   for (size_t i = 0; i < checkpointSpecs.size(); ++i) level.checkpoints[i].place = Resolve(checkpointSpecs[i], route, errors);
   for (size_t i = 0; i < rampSpecs.size(); ++i) level.ramps[i].place = Resolve(rampSpecs[i], route, errors);
-  for (auto& [feat, spec] : routeFeatures) {
+  for (const auto& [index, spec] : routeFeatures) {
+    Feature& feat = level.terrain.features[index];
     const TrackPlace p = Resolve(spec, route, errors);
     feat.atM = p.atM;
     feat.center = p.positionM + RightOf(ForwardFromHeading(p.headingDeg)) * feat.offsetM;
-    level.terrain.features.push_back(feat);
   }
   if (!markerSpecs.empty()) {
     for (const PlaceSpec& s : markerSpecs) level.wrongWayMarkers.push_back(Resolve(s, route, errors));

@@ -1,0 +1,205 @@
+#include "game/levels/validate_levels.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/store/store.h"
+#include "game/levels/level_checks.h"
+#include "game/levels/level_layout.h"
+#include "game/levels/level_loader.h"
+#include "game/race/game_manager.h"
+#include "game/race/track_tags.h"
+#include "game/shell/scene_names.h"
+#include "game/shell/store_keys.h"
+#include "packages/aivehicle/opponent_car.h"
+#include "packages/vehicle/car_spec.h"
+#include "packages/vehiclecomp/autopilot.h"
+
+namespace game::levels {
+
+namespace {
+
+const char* ModeName(int mode) {
+  switch (mode) {
+    case keys::kModeFree: return "free";
+    case keys::kModeMultiPlayer: return "multiplayer";
+    case keys::kModeTimeTrial: return "time-trial";
+  }
+  return "?";
+}
+
+// The track objects of the loaded scene carry the tags the track rules test, one per object of the file.
+std::string CheckTags(const mud::Engine& engine, const LevelData& level) {
+  const auto count = [&](std::string_view tag) { return engine.FindAllWithTag(tag).size(); };
+  if (count(tags::kStartPoint) != 1) return "no single StartPoint";
+  if (count(tags::kFinish) != 1) return "no single Finish";
+  if (count(tags::kCheckPoint) != level.checkpoints.size()) return "checkpoints untagged";
+  if (count(tags::kWrongWayCheckpoint) != level.wrongWayMarkers.size()) return "wrong-way markers untagged";
+  if (count(tags::kStunt) != level.ramps.size()) return "stunt zones untagged";
+  if (count(tags::kFailed) < level.failureZones.size()) return "failure zones untagged";
+  return "";
+}
+
+// Puts a throw-away store in place of the engine's for as long as it lives.
+class StoreSwap {
+public:
+  explicit StoreSwap(mud::Engine& engine) : engine_(engine), previous_(engine.service<mud::Store>()) {
+    engine_.SetService<mud::Store>(store_.get());
+  }
+  ~StoreSwap() { engine_.SetService<mud::Store>(previous_); }
+  mud::Store& store() { return *store_; }
+
+private:
+  mud::Engine& engine_;
+  mud::Store* previous_;
+  std::unique_ptr<mud::Store> store_ = mud::Store::InMemory();
+};
+
+}  // namespace
+
+ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const ValidationOptions& options) {
+  ValidationRow row;
+  row.level = level;
+  row.mode = mode;
+  StoreSwap swap(engine);
+  swap.store().SetInt(keys::kMode, mode);
+  swap.store().SetInt(keys::kLevel, level);
+  swap.store().SetInt(keys::kSelectedVehicle, 1);
+  // Every mode open, so nothing in the race depends on earlier progress.
+  swap.store().SetInt(keys::kUnlockMultiPlayerMode, 1);
+  swap.store().SetInt(keys::kUnlockedTimeTrialMode, 1);
+  if (!engine.LoadSceneImmediately(scene_names::LevelSceneName(level))) {
+    row.outcome = "no scene";
+    row.note = "the scene did not build (see the log)";
+    return row;
+  }
+  std::string error;
+  bool autopilot = false;
+  double startedAt = -1.0, finishedAt = -1.0;
+  const double begin = engine.time().unscaledTime();
+  while (engine.time().unscaledTime() - begin < options.raceLimitSeconds) {
+    engine.Frame(options.frameSeconds);
+    const GameManager* gm = GameManager::instance;
+    if (!gm) break;
+    if (!autopilot) {
+      autopilot = mud::vehicle::SetPlayerAutopilot(engine, true, error);
+      if (!autopilot && !error.empty() && engine.time().unscaledTime() - begin > 1.0) {
+        row.note = "autopilot: " + error;
+        break;
+      }
+    }
+    if (gm->isGameStarted && startedAt < 0) startedAt = engine.time().time();
+    if (gm->isLevelCompleted || gm->isLevelFailed) {
+      finishedAt = engine.time().time();
+      row.outcome = gm->isLevelCompleted ? "completed" : "failed";
+      row.raceSeconds = startedAt >= 0 ? finishedAt - startedAt : 0.0;
+      if (mode == keys::kModeTimeTrial) {
+        row.marginSeconds = gm->levelTime;
+        row.hasMargin = true;
+      }
+      break;
+    }
+  }
+  if (row.outcome.empty()) {
+    row.outcome = "unfinished";
+    row.raceSeconds = startedAt >= 0 ? engine.time().time() - startedAt : 0.0;
+  }
+
+  if (mode == keys::kModeMultiPlayer && finishedAt >= 0) {
+    // The gap: when the first opponent crossed the line, measured from the player's crossing. An opponent
+    // that won ended the race itself; otherwise the race runs on until one arrives.
+    const GameManager* gm = GameManager::instance;
+    if (gm && gm->isLevelFailed) {
+      bool opponentHome = false;
+      for (const auto& o : engine.activeScene()->objects()) {
+        const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
+        if (op && o->activeInHierarchy() && !op->engineRunning) opponentHome = true;
+      }
+      row.note = opponentHome ? "an opponent won" : "failure zone";
+    } else {
+      const double wait = engine.time().unscaledTime();
+      bool seen = false;
+      while (engine.time().unscaledTime() - wait < options.gapLimitSeconds && !seen) {
+        engine.Frame(options.frameSeconds);
+        for (const auto& o : engine.activeScene()->objects()) {
+          const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
+          if (op && o->activeInHierarchy() && !op->engineRunning) seen = true;
+        }
+      }
+      if (seen) {
+        row.marginSeconds = engine.time().time() - finishedAt;
+        row.hasMargin = true;
+      } else {
+        row.note = "no opponent within " + std::to_string(static_cast<int>(options.gapLimitSeconds)) + " s";
+      }
+    }
+  }
+  if (row.note.empty()) {
+    const auto loaded = LoadLevelFile(LevelFilePath(options.assetsDir, level));
+    if (loaded.ok()) row.note = CheckTags(engine, *loaded.level);
+  }
+  return row;
+}
+
+bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOptions& options) {
+  std::vector<int> levels = options.levels;
+  if (levels.empty())
+    for (int n = 1; n <= kLevelCount; ++n) levels.push_back(n);
+  bool ok = true;
+  const int carCount = static_cast<int>(mud::vehicle::LoadCarSpecs(options.assetsDir + "/cars.json").cars.size());
+
+  out << "Level data\n";
+  char line[256];
+  std::snprintf(line, sizeof line, "  %-14s %-18s %7s %7s %6s %6s %6s %7s  %s\n", "file", "name", "race m", "turn", "climb",
+                "skill", "s/km", "build", "checks");
+  out << line;
+  for (int n : levels) {
+    const std::string file = LevelFileName(n);
+    const auto t0 = std::chrono::steady_clock::now();
+    LevelLoadResult loaded = LoadLevelFile(LevelFilePath(options.assetsDir, n));
+    std::vector<std::string> errors = loaded.errors;
+    LevelFigures figures;
+    std::string name = "-";
+    if (loaded.ok()) {
+      const LevelData& level = *loaded.level;
+      name = level.name;
+      const LevelLayout layout = BuildLayout(level);
+      for (auto& e : CheckLayout(level, layout)) errors.push_back(e);
+      for (auto& e : CheckCars(level, carCount)) errors.push_back(e);
+      figures = FiguresOf(level, layout.route, &layout);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::snprintf(line, sizeof line, "  %-14s %-18.18s %7.0f %7.0f %6.0f %6.2f %6.1f %5.0fms  %s\n", file.c_str(),
+                  name.c_str(), figures.raceLengthM, figures.turningDeg, figures.climbM, figures.meanSkill,
+                  figures.allowanceSecondsPerKm, ms, errors.empty() ? "ok" : "INVALID");
+    out << line;
+    for (const std::string& e : errors) out << "    " << e << "\n";
+    if (!errors.empty()) ok = false;
+  }
+
+  out << "\nAutopilot races\n";
+  std::snprintf(line, sizeof line, "  %-9s %-12s %-11s %9s %10s  %s\n", "level", "mode", "outcome", "race s", "margin s",
+                "note");
+  out << line;
+  for (int n : levels) {
+    for (int mode : options.modes) {
+      const ValidationRow row = DriveLevel(engine, n, mode, options);
+      char margin[32] = "-";
+      if (row.hasMargin) std::snprintf(margin, sizeof margin, "%+.1f", row.marginSeconds);
+      std::snprintf(line, sizeof line, "  %-9s %-12s %-11s %9.1f %10s  %s\n", scene_names::LevelSceneName(n).c_str(),
+                    ModeName(mode), row.outcome.c_str(), row.raceSeconds, margin, row.note.c_str());
+      out << line;
+      out.flush();
+      if (mode == keys::kModeFree && row.outcome != "completed") ok = false;
+    }
+  }
+  out << (ok ? "\nAll levels valid and completed in free mode.\n" : "\nSome levels are invalid or cannot be completed.\n");
+  return ok;
+}
+
+}  // namespace game::levels

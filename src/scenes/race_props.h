@@ -1,0 +1,126 @@
+// Small scene components of the race scenes that are content rather than rules: looping sounds (music,
+// nitro), the race-position readout, screen labels that follow cars, opponents' wheels, the drifting start
+// camera and the start panel's mode line. Each only reads the race state; none decides anything.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+
+namespace mud::ai {
+class RacingLine;
+}
+
+namespace scenes::race {
+
+// A looping sound that plays while the component is enabled and its object shown. Named "AudioSource" so
+// the nitro finds it on "nitroSoundEffects" and switches it with the boost.
+class LoopingSound : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "AudioSource"; }
+  std::shared_ptr<const mud::audio::Pcm> pcm;  // the loop; made once per scene
+  float gain = 0.6f;
+  bool playing() const { return playing_; }
+
+protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+private:
+  mud::audio::AudioDevice* Device() const;
+  mud::audio::ClipId clip_;
+  mud::audio::SourceId source_;
+  bool playing_ = false;
+};
+
+// The race music: a short seeded loop (bass, chords and a plucked line) in the level's key and tempo.
+mud::audio::Pcm MakeRaceMusic(uint32_t seed, float tempoBpm, float seconds = 16.0f);
+// The nitro's roar as a seamless loop.
+mud::audio::Pcm MakeNitroLoop();
+
+// "POS 2/5" in multiplayer: the player's place among the opponents by distance along the racing line.
+class RacePositionText : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "RacePositionText"; }
+  std::shared_ptr<const mud::ai::RacingLine> line;
+  mud::Ref<mud::ui::Text> text;
+  int position() const { return position_; }
+
+protected:
+  void Update() override;
+
+private:
+  float playerMeters_ = 0.0f;
+  bool tracking_ = false;
+  int position_ = 0;
+};
+
+// Keeps a canvas text over a car: projects the target's position (plus a lift) through the main camera and
+// hides the label while the target is hidden, behind the camera or far away.
+class ScreenLabel : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "ScreenLabel"; }
+  mud::ObjectRef target;
+  bool followActiveCar = false;  // the player's label: whichever car the race controller picked
+  float liftM = 2.2f;
+  float maxDistanceM = 90.0f;
+
+protected:
+  void LateUpdate() override;
+};
+
+// An opponent's drawn wheels follow its raycast car's wheels.
+class OpponentWheels : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "OpponentWheels"; }
+  std::vector<mud::ObjectRef> wheels;  // front-left, front-right, rear-left, rear-right
+
+protected:
+  void Update() override;
+};
+
+// The camera that shows the start: a slow sweep past the grid until the chase camera takes over.
+class StartCameraDrift : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "StartCameraDrift"; }
+  glm::vec3 lookAtM{0.0f};
+  glm::vec3 fromM{0.0f};
+  glm::vec3 toM{0.0f};
+  float seconds = 4.0f;
+
+protected:
+  void Update() override;
+
+private:
+  float t_ = 0.0f;
+};
+
+// Writes the start panel's subtitle from the chosen mode ("FREE RIDE", "RACE 4 RIVALS", "TIME TRIAL 1:30").
+class ModeLine : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "ModeLine"; }
+  mud::Ref<mud::ui::Text> text;
+  int opponents = 0;
+  float levelTime = 0.0f;
+
+protected:
+  void Start() override;
+};
+
+// Points every opponent at the chosen player car once the multiplayer objects show (they show after the
+// race controller has picked the car, in the same frame).
+class OpponentPlayerLink : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "OpponentPlayerLink"; }
+
+protected:
+  void Awake() override;
+};
+
+}  // namespace scenes::race

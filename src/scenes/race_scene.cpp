@@ -1,0 +1,690 @@
+#include "scenes/race_scene.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/bodies/colliders.h"
+#include "engine/bodies/physics_scene.h"
+#include "engine/core/log.h"
+#include "engine/render/meshgen.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/view/camera.h"
+#include "engine/view/mesh_renderer.h"
+#include "game/levels/level_checks.h"
+#include "game/levels/level_layout.h"
+#include "game/levels/level_loader.h"
+#include "game/race/check_points_info.h"
+#include "game/race/game_manager.h"
+#include "game/race/notice_prefabs.h"
+#include "game/race/player_trigger.h"
+#include "game/race/popping_text_controller.h"
+#include "game/race/start_countdown.h"
+#include "game/race/track_tags.h"
+#include "game/settings/audio_script.h"
+#include "game/shell/scene_names.h"
+#include "game/vehicles/car_controller.h"
+#include "game/vehicles/car_info.h"
+#include "game/vehicles/vehicle_nitro.h"
+#include "packages/aivehicle/opponent_car.h"
+#include "packages/aivehicle/racing_line.h"
+#include "packages/touchcontrols/on_screen_controls.h"
+#include "packages/vehicle/car_spec.h"
+#include "packages/vehiclecomp/autopilot.h"
+#include "packages/vehiclecomp/driving_input.h"
+#include "packages/vehiclecomp/engine_sound.h"
+#include "packages/vehiclecomp/follow_camera.h"
+#include "packages/vehiclecomp/player_car.h"
+#include "scenes/race_props.h"
+#include "scenes/race_world.h"
+
+namespace scenes {
+
+using game::levels::LevelData;
+using game::levels::LevelLayout;
+using mud::Object;
+using mud::ui::Placement;
+namespace anchor = mud::ui::anchor;
+namespace ui = mud::ui;
+
+namespace {
+
+// The store page the rate button opens (absolute https, as the link policy requires).
+constexpr const char* kRateUrl = "https://mudlark.example/rate";
+
+[[noreturn]] void Fail(const std::string& file, const std::string& what) { throw std::runtime_error(file + ": " + what); }
+
+mud::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
+  switch (s) {
+    case mud::vehicle::BodyStyle::Buggy: return mud::CarStyle::Buggy;
+    case mud::vehicle::BodyStyle::Pickup: return mud::CarStyle::Pickup;
+    case mud::vehicle::BodyStyle::RallyHatch: return mud::CarStyle::RallyHatch;
+    case mud::vehicle::BodyStyle::Jeep: return mud::CarStyle::Jeep;
+    case mud::vehicle::BodyStyle::MonsterTruck: return mud::CarStyle::MonsterTruck;
+    case mud::vehicle::BodyStyle::Sports: return mud::CarStyle::Sports;
+  }
+  return mud::CarStyle::RallyHatch;
+}
+
+// Body-box centre above the ground at rest, as the car physics places a car.
+float RideHeight(const mud::vehicle::CarSpec& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
+
+struct CarLook {
+  std::shared_ptr<const mud::MeshData> body;
+  std::shared_ptr<const mud::MeshData> wheel;
+  glm::mat4 bodyOffset{1.0f};
+};
+
+CarLook LookOf(const mud::vehicle::CarSpec& spec) {
+  mud::CarBodyParams p = mud::DefaultCarBody(DrawStyle(spec.body.style));
+  p.lengthM = spec.body.lengthM;
+  p.widthM = spec.body.widthM;
+  p.heightM = spec.body.groundClearanceM + spec.body.heightM + 0.35f;
+  p.bodyColor = spec.colours.body;
+  p.accentColor = spec.colours.accent;
+  CarLook look;
+  look.body = std::make_shared<const mud::MeshData>(mud::BuildCarBody(p));
+  mud::WheelParams w;
+  w.radiusM = spec.body.wheelRadiusM;
+  w.widthM = spec.body.wheelWidthM;
+  w.tyreColor = spec.colours.wheels * 0.6f;
+  w.rimColor = glm::mix(spec.colours.accent, glm::vec3(0.8f), 0.5f);
+  look.wheel = std::make_shared<const mud::MeshData>(mud::BuildWheel(w));
+  // The body mesh stands on the ground; the car's frame is the centre of its body box at ride height.
+  look.bodyOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -RideHeight(spec), 0.0f));
+  return look;
+}
+
+// The drawn body and four wheels under a car object; returns the wheels front-left .. rear-right.
+std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehicle::CarSpec& spec, const CarLook& look) {
+  Object* body = scene.CreateObject("Body", car);
+  auto* r = body->AddComponent<mud::view::MeshRenderer>();
+  r->mesh = look.body;
+  r->meshOffset = look.bodyOffset;
+  std::array<Object*, 4> wheels{};
+  const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  const float halfTrack = spec.body.trackM * 0.5f, halfBase = spec.body.wheelbaseM * 0.5f;
+  const float y = -RideHeight(spec) + spec.body.wheelRadiusM;
+  const glm::vec3 at[4] = {{-halfTrack, y, -halfBase}, {halfTrack, y, -halfBase}, {-halfTrack, y, halfBase}, {halfTrack, y, halfBase}};
+  for (int i = 0; i < 4; ++i) {
+    wheels[i] = scene.CreateObject(names[i], car);
+    wheels[i]->transform().localPosition = at[i];
+    wheels[i]->AddComponent<mud::view::MeshRenderer>()->mesh = look.wheel;
+  }
+  return wheels;
+}
+
+mud::ParticleEmitterSettings FlameSettings() {
+  mud::ParticleEmitterSettings s;
+  s.blend = mud::ParticleBlend::Additive;
+  s.ratePerSecond = 90.0f;
+  s.lifetimeSeconds = 0.22f;
+  s.velocityMps = {0.0f, 0.4f, 0.0f};
+  s.velocitySpreadMps = glm::vec3(0.3f);
+  s.startSizeM = 0.38f;
+  s.endSizeM = 0.06f;
+  s.colorOverLife = {{0.0f, {0.55f, 0.8f, 1.0f, 0.9f}}, {0.4f, {1.0f, 0.55f, 0.15f, 0.7f}}, {1.0f, {1.0f, 0.2f, 0.05f, 0.0f}}};
+  s.maxParticles = 48;
+  return s;
+}
+
+ui::Text* TextOn(Object* o) { return o ? o->GetComponent<ui::Text>() : nullptr; }
+ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
+
+// Binds a button to a race-controller operation by its name, through a handle that reads null once the
+// controller is gone.
+void BindToGm(Object* button, game::GameManager* gm, const std::string& op, void (game::GameManager::*fn)()) {
+  mud::Ref<game::GameManager> ref(gm);
+  ButtonOn(button)->Bind("GameManager." + op, [ref, fn] {
+    if (game::GameManager* g = ref.Get()) (g->*fn)();
+  });
+}
+
+// What the UI builder made that the controller and the cars need.
+struct RaceUi {
+  Object* canvas = nullptr;
+  Object *startPanel = nullptr, *gamePanel = nullptr, *pausePanel = nullptr, *levelCompletePanel = nullptr,
+         *levelFailedPanel = nullptr, *rateUsPanel = nullptr, *loadingPanel = nullptr, *wrongWayPanel = nullptr,
+         *levelCompleteAnimObject = nullptr, *timer = nullptr, *soundOffLine = nullptr, *vibrateOffLine = nullptr,
+         *nosEffects = nullptr, *nitroVignetteEffect = nullptr, *labels = nullptr;
+  ui::Text *timeRemainingText = nullptr, *loadingPercentageText = nullptr, *earningText = nullptr, *finalTime = nullptr,
+           *bonusText = nullptr, *finalScoreText = nullptr, *carSpeedText = nullptr, *gearText = nullptr,
+           *positionText = nullptr, *modeText = nullptr;
+  ui::Slider *loadingBar = nullptr, *nitroBar = nullptr;
+  // Buttons bound once the controller exists: (button, operation name).
+  std::vector<std::pair<Object*, std::string>> buttons;
+};
+
+RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
+  const ui::Theme& theme = ui::DefaultTheme();
+  RaceUi u;
+  u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
+  // Labels over the cars first, so every panel draws over them.
+  u.labels = ui::CreateRect(u.canvas, "CarLabels", Placement::Fill());
+  u.nitroVignetteEffect = ui::CreateImage(u.canvas, "nitroVignetteEffect", Placement::Fill(), {0.2f, 0.75f, 1.0f, 0.16f});
+  if (auto* img = u.nitroVignetteEffect->GetComponent<ui::Image>()) {
+    img->raycastTarget = false;
+    img->gradient = true;
+    img->gradientBottom = {0.1f, 0.4f, 1.0f, 0.32f};
+  }
+  u.nitroVignetteEffect->SetActive(false);
+
+  ui::TextOptions left;
+  left.align = ui::TextAlign::Left;
+  ui::TextOptions right;
+  right.align = ui::TextAlign::Right;
+  right.bold = true;
+
+  // --- the race HUD
+  u.gamePanel = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
+  {
+    Object* hud = u.gamePanel;
+    Object* controls = ui::CreateRect(hud, "OnScreenControls", Placement::Fill());
+    controls->AddComponent<mud::touch::OnScreenControls>();
+    ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
+                   Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
+    u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
+                                           Placement::At(anchor::TopLeft, {48, 90}, {400, 70}), left));
+    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::BottomRight, {-40, -40}, {520, 250}));
+    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize, Placement::At(anchor::TopLeft, {30, 24}, {140, 40}), left);
+    u.gearText = TextOn(ui::CreateText(speedCard, "gearText", "1 ", 72, Placement::At(anchor::TopLeft, {30, 60}, {140, 90}), left));
+    u.carSpeedText = TextOn(ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 56,
+                                           Placement::At(anchor::TopRight, {-30, 60}, {330, 90}), right));
+    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize, Placement::At(anchor::BottomLeft, {30, -70}, {160, 40}), left);
+    Object* nitro = ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f,
+                                     Placement::At(anchor::BottomLeft, {30, -30}, {460, 30}), theme.nitro);
+    u.nitroBar = nitro->GetComponent<ui::Slider>();
+    u.nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
+    if (ui::Text* t = TextOn(u.nosEffects)) t->color = theme.nitro;
+    u.nosEffects->SetActive(false);
+    // The clock, shown in time-trial mode only; its text pulses when time runs short.
+    u.timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}));
+    u.timeRemainingText = TextOn(ui::CreateText(u.timer, "timeRemainingText", "", 64, Placement::Fill()));
+    auto* pulse = u.timeRemainingText->object().AddComponent<ui::AnimationPlayer>();
+    pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
+    pulse->defaultClip = "Pulse";
+    pulse->playOnEnable = false;
+    Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-40, 40}, {110, 110}));
+    Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart", Placement::At(anchor::TopRight, {-170, 40}, {110, 110}));
+    for (Object* b : {pause, reset}) ButtonOn(b)->navigable = false;
+    u.buttons.push_back({pause, "PauseButton"});
+    u.buttons.push_back({reset, "ResetButton"});
+  }
+
+  u.wrongWayPanel = ui::CreatePanel(u.canvas, "wrongWayPanel", Placement::Centered({760, 150}, {0, -250}), theme.danger);
+  ui::CreateText(u.wrongWayPanel, "WrongWayText", "WRONG WAY!", theme.headingFontSize, Placement::Fill());
+  u.wrongWayPanel->SetActive(false);
+
+  // --- waiting for the start
+  u.startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
+  {
+    Object* card = ui::CreatePanel(u.startPanel, "StartCard", Placement::At(anchor::Top, {0, 70}, {1100, 220}));
+    ui::CreateText(card, "LevelTitle", "LEVEL " + std::to_string(level.number) + "  -  " + level.name, theme.headingFontSize,
+                   Placement::At(anchor::Top, {0, 30}, {1040, 80}));
+    u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 130}, {1040, 60})));
+  }
+  {
+    // Beside the start panel, so "GO!" stays up a moment after the panel goes.
+    Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 220, Placement::Centered({600, 300}, {0, -40}));
+    if (ui::Text* t = TextOn(countdown)) {
+      t->bold = true;
+      t->outlineWidth = 6;
+      t->color = theme.accent;
+    }
+    auto* c = countdown->AddComponent<game::StartCountdown>();
+    c->countdownText = TextOn(countdown);
+  }
+  u.levelCompleteAnimObject = ui::CreateText(u.canvas, "levelCompleteAnimObject", "FINISHED!", 150, Placement::Centered({1200, 260}));
+  {
+    auto* anim = u.levelCompleteAnimObject->AddComponent<ui::AnimationPlayer>();
+    anim->clips = {{"PopIn", 0.5f, ui::AnimationPlayer::Effect::PopIn}};
+    anim->defaultClip = "PopIn";
+    anim->unscaledTime = true;
+    if (ui::Text* t = TextOn(u.levelCompleteAnimObject)) {
+      t->bold = true;
+      t->outlineWidth = 6;
+      t->color = theme.accent;
+    }
+  }
+  u.levelCompleteAnimObject->SetActive(false);
+
+  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style) {
+    Object* b = ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style);
+    u.buttons.push_back({b, name});
+    return b;
+  };
+
+  // --- pause
+  u.pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 640}, "PAUSED");
+  {
+    Object* p = u.pausePanel->Find("Panel");
+    button(p, "ResumeButton", "RESUME", {0, -330}, ui::ButtonStyle::Success);
+    button(p, "RestartButton", "RESTART", {-170, -200}, ui::ButtonStyle::Secondary);
+    button(p, "HomeButton", "HOME", {170, -200}, ui::ButtonStyle::Secondary);
+    Object* sound = ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110}));
+    Object* vibrate = ui::CreateIconButton(p, "VibrateButton", "settings", Placement::At(anchor::Bottom, {90, -60}, {110, 110}));
+    u.buttons.push_back({sound, "SoundButton"});
+    u.buttons.push_back({vibrate, "VibrateButton"});
+    // The off-indicators: a red bar across each button.
+    u.soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
+    u.vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
+    for (Object* line : {u.soundOffLine, u.vibrateOffLine}) {
+      line->transform().SetLocalEulerDegrees({0, 0, 45});
+      line->GetComponent<ui::Image>()->raycastTarget = false;
+    }
+  }
+  u.pausePanel->SetActive(false);
+
+  // --- results
+  u.levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 760}, "LEVEL COMPLETE");
+  {
+    Object* p = u.levelCompletePanel->Find("Panel");
+    const char* rows[4][2] = {{"EARNING", "earningText"}, {"BONUS", "bonusText"}, {"TIME", "finalTime"}, {"TOTAL", "finalScoreText"}};
+    ui::Text** targets[4] = {&u.earningText, &u.bonusText, &u.finalTime, &u.finalScoreText};
+    for (int i = 0; i < 4; ++i) {
+      const float y = 150.0f + 80.0f * static_cast<float>(i);
+      ui::CreateText(p, std::string(rows[i][0]) + "Label", rows[i][0], theme.bodyFontSize,
+                     Placement::At(anchor::TopLeft, {90, y}, {360, 64}), left);
+      *targets[i] = TextOn(ui::CreateText(p, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), right));
+    }
+    button(p, "NextButton", "NEXT", {0, -170}, ui::ButtonStyle::Primary);
+    button(p, "RestartButton", "RESTART", {-170, -50}, ui::ButtonStyle::Secondary);
+    button(p, "HomeButton", "HOME", {170, -50}, ui::ButtonStyle::Secondary);
+  }
+  u.levelCompletePanel->SetActive(false);
+  u.levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
+  {
+    Object* p = u.levelFailedPanel->Find("Panel");
+    ui::CreateText(p, "FailedHint", "SO CLOSE - GIVE IT ANOTHER GO", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
+    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary);
+    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary);
+  }
+  u.levelFailedPanel->SetActive(false);
+  u.rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
+  {
+    Object* p = u.rateUsPanel->Find("Panel");
+    ui::CreateText(p, "RateHint", "A QUICK RATING HELPS A LOT", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
+    Object* rate = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
+    (void)rate;
+    Object* later = ui::CreateButton(p, "LaterButton", "LATER", Placement::At(anchor::Bottom, {170, -60}, {300, 96}),
+                                     ui::ButtonStyle::Secondary);
+    mud::ObjectRef panel(u.rateUsPanel);
+    ButtonOn(later)->Bind("rateUsPanel.Hide", [panel] {
+      if (Object* o = panel.Get()) o->SetActive(false);
+    });
+  }
+  u.rateUsPanel->SetActive(false);
+
+  // --- leaving: drawn over everything
+  u.loadingPanel = ui::CreatePanel(u.canvas, "loadingPanel", Placement::Fill(), {0.03f, 0.04f, 0.06f, 1.0f});
+  ui::CreateText(u.loadingPanel, "LoadingTitle", "LOADING", theme.headingFontSize, Placement::Centered({800, 90}, {0, -90}));
+  u.loadingBar = ui::CreateLoadingBar(u.loadingPanel, "loadingBar", 100.0f, Placement::Centered({900, 40}, {0, 20}))
+                     ->GetComponent<ui::Slider>();
+  u.loadingPercentageText = TextOn(ui::CreateText(u.loadingPanel, "loadingPercentageText", "", theme.bodyFontSize,
+                                                  Placement::Centered({400, 60}, {0, 90})));
+  u.loadingPanel->SetActive(false);
+  return u;
+}
+
+// A label over a car, on the canvas, following it on screen.
+ui::Text* CarLabel(Object* labels, const std::string& name, Object* target) {
+  ui::TextOptions o;
+  o.outlineWidth = 3;
+  o.bold = true;
+  Object* label = ui::CreateText(labels, name, "", 30, Placement::At(anchor::TopLeft, {0, 0}, {360, 44}), o);
+  auto* follow = label->AddComponent<race::ScreenLabel>();
+  follow->target = target;
+  return TextOn(label);
+}
+
+std::shared_ptr<const mud::ai::RacingLine> MakeLine(const LevelData& level, const LevelLayout& layout, size_t index) {
+  const game::levels::RacingLine& line = layout.racingLines[index];
+  std::vector<mud::ai::Waypoint> points;
+  for (size_t i = 0; i < line.waypointsM.size(); ++i) {
+    mud::ai::Waypoint w;
+    w.positionWorld = line.waypointsM[i];
+    w.widthMeters = level.terrain.track.widthM - 2.0f;
+    const float d = std::min(layout.route.LengthM(), static_cast<float>(i) * line.spacingM);
+    // Drivers ease off for the jumps and the water.
+    for (const game::levels::StuntRamp& r : level.ramps)
+      if (d > r.place.atM - 30.0f && d < r.place.atM + r.lengthM + 4.0f) w.targetSpeedMps = 17.0f;
+    for (const game::levels::Feature& f : level.terrain.features)
+      if (f.kind == game::levels::FeatureKind::Ford && std::abs(d - f.atM) < f.radiusM + 6.0f) w.targetSpeedMps = 12.0f;
+    points.push_back(w);
+  }
+  return std::make_shared<const mud::ai::RacingLine>(std::move(points), false, level.terrain.track.widthM - 2.0f);
+}
+
+}  // namespace
+
+void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCount, int checkpointCount) {
+  namespace tags = game::tags;
+  auto need = [&](bool ok, const Object& o, const std::string& what) {
+    if (!ok) Fail(file, "scene object '" + o.Path() + "': " + what);
+  };
+  int starts = 0, finishes = 0, checkpoints = 0;
+  const game::GameManager* gm = nullptr;
+  bool audio = false, autopilotLine = false;
+  for (const auto& owned : scene.objects()) {
+    const Object& o = *owned;
+    if (o.destroyed()) continue;
+    const bool trigger = o.GetComponent<mud::physics::TriggerVolume>() != nullptr;
+    if (o.CompareTag(tags::kStartPoint) || o.CompareTag(tags::kCheckPoint)) {
+      need(o.childCount() >= 1, o, "a gate needs a child object to show when it is crossed");
+      need(trigger, o, "a gate needs a trigger volume");
+      if (o.CompareTag(tags::kStartPoint)) ++starts;
+      if (o.CompareTag(tags::kCheckPoint)) {
+        ++checkpoints;
+        need(o.GetComponent<game::CheckPointsInfo>() != nullptr, o, "a checkpoint needs its CheckPointsInfo");
+      }
+    }
+    if (o.CompareTag(tags::kWrongWayCheckpoint) || o.CompareTag(tags::kFinish) || o.CompareTag(tags::kStunt))
+      need(trigger, o, "tagged '" + o.tag() + "' but has no trigger volume");
+    if (o.CompareTag(tags::kFinish)) ++finishes;
+    if (o.CompareTag(tags::kFailed))
+      need(trigger || o.GetComponent<mud::physics::BoxCollider>(), o, "a failure zone needs a trigger or a solid");
+    if (const auto* g = o.GetComponent<game::GameManager>()) gm = g;
+    if (o.GetComponent<game::AudioScript>()) audio = true;
+    if (const auto* a = o.GetComponent<mud::vehicle::AutopilotRoute>()) autopilotLine = a->line && a->line->IsValid();
+    if (const auto* op = o.GetComponent<mud::ai::OpponentCar>()) {
+      need(op->racingLine && op->racingLine->IsValid(), o, "an opponent needs a racing line");
+      need(o.GetComponent<game::AICarController>() != nullptr, o, "an opponent needs an AICarController");
+      need(o.GetComponent<game::PlayerTrigger>() != nullptr, o, "an opponent needs a PlayerTrigger (the finish stops it)");
+      need(!o.CompareTag(tags::kPlayer), o, "an opponent must not be tagged Player");
+    }
+  }
+  auto needScene = [&](bool ok, const std::string& what) {
+    if (!ok) Fail(file, what);
+  };
+  needScene(starts == 1, "the scene needs exactly one object tagged StartPoint (found " + std::to_string(starts) + ")");
+  needScene(finishes == 1, "the scene needs exactly one object tagged Finish (found " + std::to_string(finishes) + ")");
+  needScene(checkpoints == checkpointCount, "the level has " + std::to_string(checkpointCount) + " checkpoints, the scene " +
+                                                std::to_string(checkpoints));
+  needScene(gm != nullptr, "no GameManager in the scene");
+  needScene(audio, "no AudioScript in the scene");
+  needScene(autopilotLine, "no AutopilotRoute with a racing line");
+  const Object* canvas = scene.Find(game::PoppingTextController::kCanvasName);
+  needScene(canvas && canvas->GetComponent<ui::Canvas>(), "no object named 'Canvas' with a canvas");
+  const Object* nitroSound = scene.Find(game::VehicleNitro::kNitroSoundName);
+  needScene(nitroSound && !nitroSound->components().empty(), "no object 'nitroSoundEffects' with its sound");
+
+  const Object& gmo = gm->object();
+  const std::pair<const char*, const mud::ObjectRef*> objects[] = {
+      {"startPanel", &gm->startPanel}, {"gamePanel", &gm->gamePanel}, {"levelCompletePanel", &gm->levelCompletePanel},
+      {"levelFailedPanel", &gm->levelFailedPanel}, {"rateUsPanel", &gm->rateUsPanel}, {"pausePanel", &gm->pausePanel},
+      {"loadingPanel", &gm->loadingPanel}, {"wrongWayPanel", &gm->wrongWayPanel},
+      {"levelCompleteAnimObject", &gm->levelCompleteAnimObject}, {"multiPlayerModeObjects", &gm->multiPlayerModeObjects},
+      {"timer", &gm->timer}, {"backGroundMusic", &gm->backGroundMusic}, {"soundOffLine", &gm->soundOffLine},
+      {"vibrateOffLine", &gm->vibrateOffLine}, {"cam", &gm->cam}, {"nosEffects", &gm->nosEffects},
+      {"nitroVignetteEffect", &gm->nitroVignetteEffect}};
+  for (const auto& [field, ref] : objects) {
+    const Object* target = ref->Get();
+    need(target != nullptr, gmo, std::string("GameManager.") + field + " is not wired");
+    need(target->name() == field, gmo, std::string("GameManager.") + field + " refers to '" + target->name() +
+                                           "'; objects behind fields are named after the field");
+  }
+  const std::pair<const char*, const mud::Ref<ui::Text>*> texts[] = {
+      {"timeRemainingText", &gm->timeRemainingText}, {"loadingPercentageText", &gm->loadingPercentageText},
+      {"earningText", &gm->earningText}, {"finalTime", &gm->finalTime}, {"bonusText", &gm->bonusText},
+      {"finalScoreText", &gm->finalScoreText}, {"carSpeedText", &gm->carSpeedText}, {"gearText", &gm->gearText}};
+  for (const auto& [field, ref] : texts) {
+    const ui::Text* t = ref->Get();
+    need(t != nullptr, gmo, std::string("GameManager.") + field + " is not wired");
+    need(t->object().name() == field, gmo, std::string("GameManager.") + field + " sits on '" + t->object().name() + "'");
+  }
+  need(gm->loadingBar.Get() && gm->loadingBar.Get()->object().name() == "loadingBar", gmo, "GameManager.loadingBar is not wired");
+  need(gm->nitroBar.Get() && gm->nitroBar.Get()->object().name() == "nitroBar", gmo, "GameManager.nitroBar is not wired");
+  need(static_cast<int>(gm->cars.size()) == carCount, gmo,
+       "GameManager.cars holds " + std::to_string(gm->cars.size()) + " cars; the garage has " + std::to_string(carCount));
+  for (const mud::ObjectRef& ref : gm->cars) {
+    const Object* car = ref.Get();
+    need(car != nullptr, gmo, "a GameManager.cars entry is empty");
+    need(!car->activeSelf(), *car, "player cars wait inactive until the race controller picks one");
+    need(car->CompareTag(tags::kPlayer), *car, "a player car is tagged Player");
+    need(car->GetComponent<mud::vehicle::PlayerCar>() && car->GetComponent<mud::vehicle::DrivingInput>(), *car,
+         "a player car needs its PlayerCar and DrivingInput");
+    need(car->GetComponent<game::CarController>() && car->GetComponent<game::VehicleNitro>() &&
+             car->GetComponent<game::PlayerTrigger>(),
+         *car, "a player car needs CarController, VehicleNitro and PlayerTrigger");
+    need(car->Find(game::VehicleNitro::kAfterBurner1Name) && car->Find(game::VehicleNitro::kAfterBurner2Name), *car,
+         "a player car needs AfterBurner1 and AfterBurner2");
+  }
+}
+
+mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneContext context, int levelNumber) {
+  const std::string path = game::levels::LevelFilePath(context.assetsDir, levelNumber);
+  const std::string file = game::levels::LevelFileName(levelNumber);
+  game::levels::LevelLoadResult loaded = game::levels::LoadLevelFile(path);
+  if (!loaded.ok()) throw std::runtime_error(loaded.ErrorText());
+  const LevelData level = std::move(*loaded.level);
+  const mud::vehicle::CarSpecList cars = mud::vehicle::LoadCarSpecs(context.assetsDir + "/cars.json");
+  for (const std::string& e : game::levels::CheckCars(level, static_cast<int>(cars.cars.size()))) throw std::runtime_error(e);
+  co_yield 0.05f;
+
+  // --- ground and track layout (the bulk of the CPU work)
+  LevelLayout layout;
+  game::levels::GenerateGround(level, layout);
+  co_yield 0.3f;
+  game::levels::PlaceTrackFeatures(level, layout);
+  game::levels::ScatterProps(level, layout);
+  game::levels::LayRacingLines(level, layout);
+  if (auto errors = game::levels::CheckLayout(level, layout); !errors.empty()) {
+    std::string text;
+    for (const auto& e : errors) text += e + "\n";
+    throw std::runtime_error(text);
+  }
+  co_yield 0.4f;
+
+  scene.AddSystem<mud::physics::PhysicsScene>();
+  race::BuildEnvironment(scene, level);
+  race::BuildTerrain(scene, level, layout);
+  co_yield 0.6f;
+  race::BuildWater(scene, level, layout);
+  race::BuildProps(scene, level, layout);
+  co_yield 0.72f;
+  race::BuildTrackObjects(scene, level, layout);
+  game::RegisterNoticePrefabs(engine);
+  co_yield 0.8f;
+
+  // --- the race screen and the controller
+  RaceUi ui = BuildRaceUi(scene, level);
+  scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
+  Object* gmObject = scene.CreateObject("GameManager");
+  auto* gm = gmObject->AddComponent<game::GameManager>();
+  gm->startPanel = ui.startPanel;
+  gm->gamePanel = ui.gamePanel;
+  gm->levelCompletePanel = ui.levelCompletePanel;
+  gm->levelFailedPanel = ui.levelFailedPanel;
+  gm->rateUsPanel = ui.rateUsPanel;
+  gm->pausePanel = ui.pausePanel;
+  gm->loadingPanel = ui.loadingPanel;
+  gm->wrongWayPanel = ui.wrongWayPanel;
+  gm->levelCompleteAnimObject = ui.levelCompleteAnimObject;
+  gm->timer = ui.timer;
+  gm->soundOffLine = ui.soundOffLine;
+  gm->vibrateOffLine = ui.vibrateOffLine;
+  gm->nosEffects = ui.nosEffects;
+  gm->nitroVignetteEffect = ui.nitroVignetteEffect;
+  gm->timeRemainingText = ui.timeRemainingText;
+  gm->loadingPercentageText = ui.loadingPercentageText;
+  gm->earningText = ui.earningText;
+  gm->finalTime = ui.finalTime;
+  gm->bonusText = ui.bonusText;
+  gm->finalScoreText = ui.finalScoreText;
+  gm->carSpeedText = ui.carSpeedText;
+  gm->gearText = ui.gearText;
+  gm->loadingBar = ui.loadingBar;
+  gm->nitroBar = ui.nitroBar;
+  gm->gameStartTime = level.timing.gameStartTime;
+  gm->levelTime = level.timing.levelTime;
+  gm->levelFailedTime = level.timing.levelFailedTime;
+  gm->levelCompleteTime = level.timing.levelCompleteTime;
+  for (auto& [button, op] : ui.buttons) {
+    if (op == "PauseButton") BindToGm(button, gm, op, &game::GameManager::PauseButton);
+    if (op == "ResumeButton") BindToGm(button, gm, op, &game::GameManager::ResumeButton);
+    if (op == "ResetButton") BindToGm(button, gm, op, &game::GameManager::ResetButton);
+    if (op == "RestartButton") BindToGm(button, gm, op, &game::GameManager::RestartButton);
+    if (op == "HomeButton") BindToGm(button, gm, op, &game::GameManager::HomeButton);
+    if (op == "NextButton") BindToGm(button, gm, op, &game::GameManager::NextButton);
+    if (op == "SoundButton") BindToGm(button, gm, op, &game::GameManager::SoundButton);
+    if (op == "VibrateButton") BindToGm(button, gm, op, &game::GameManager::VibrateButton);
+  }
+  {
+    mud::Ref<game::GameManager> ref(gm);
+    ButtonOn(ui.rateUsPanel->Find("RateUsButton"))->Bind("GameManager.RateUsButton", [ref] {
+      if (game::GameManager* g = ref.Get()) g->RateUsButton(kRateUrl);
+    });
+  }
+  {
+    auto* mode = ui.startPanel->AddComponent<race::ModeLine>();
+    mode->text = ui.modeText;
+    mode->opponents = static_cast<int>(level.opponents.size());
+    mode->levelTime = level.timing.levelTime;
+  }
+
+  // Music and the nitro's roar: looping sounds switched by the controller and the nitro.
+  {
+    const float tempo = 104.0f + 4.0f * static_cast<float>(level.number);
+    Object* music = scene.CreateObject("backGroundMusic");
+    auto* loop = music->AddComponent<race::LoopingSound>();
+    loop->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeRaceMusic(level.terrain.seed, tempo));
+    loop->gain = 0.35f;
+    music->SetActive(false);
+    gm->backGroundMusic = music;
+    Object* nitro = scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
+    auto* roar = nitro->AddComponent<race::LoopingSound>();
+    roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
+    roar->gain = 0.5f;
+    roar->SetEnabled(false);
+  }
+
+  // --- cameras: a sweep past the grid, then the chase camera from 3.5 s
+  const std::vector<race::GridSlot> grid = race::StartGrid(level, layout, static_cast<int>(level.opponents.size()) + 1);
+  {
+    const glm::vec2 f = game::levels::ForwardFromHeading(grid[0].headingDeg);
+    const glm::vec2 r = game::levels::RightOf(f);
+    const glm::vec3 fwd(f.x, 0, f.y), right(r.x, 0, r.y);
+    const glm::vec3 focus = grid[0].groundM + glm::vec3(0, 1.0f, 0) - fwd * 4.0f;
+    Object* startCam = scene.CreateObject("StartCamera");
+    startCam->AddComponent<mud::view::Camera>()->depth = 0;
+    auto* drift = startCam->AddComponent<race::StartCameraDrift>();
+    drift->lookAtM = focus;
+    drift->fromM = focus + fwd * 22.0f + right * 9.0f + glm::vec3(0, 5.0f, 0);
+    drift->toM = focus - fwd * 13.0f + right * 4.0f + glm::vec3(0, 3.2f, 0);
+    drift->seconds = static_cast<float>(game::GameManager::kVehicleCameraDelaySeconds);
+    startCam->transform().localPosition = drift->fromM;
+
+    Object* cam = scene.CreateObject("cam");
+    cam->transform().localPosition = grid[0].groundM - fwd * 7.0f + glm::vec3(0, 3.0f, 0);
+    cam->transform().localRotation = race::YawQuat(grid[0].headingDeg);
+    cam->AddComponent<mud::view::Camera>()->depth = 10;
+    cam->AddComponent<mud::vehicle::FollowCamera>();
+    gm->cam = cam;
+    game::ConnectFollowCamera(*gm);
+  }
+
+  // --- the garage's cars, one per car in garage order, waiting inactive at the pole
+  ui::Text* playerLabel = CarLabel(ui.labels, "playerName", nullptr);
+  mud::Ref<game::GameManager> gmRef(gm);
+  for (size_t i = 0; i < cars.cars.size(); ++i) {
+    const mud::vehicle::CarSpec& spec = cars.cars[i];
+    Object* car = scene.CreateObject("Car" + std::to_string(i + 1));
+    car->SetTag(std::string(game::tags::kPlayer));
+    car->transform().localPosition = grid[0].groundM + glm::vec3(0, RideHeight(spec) + 0.05f, 0);
+    car->transform().localRotation = race::YawQuat(grid[0].headingDeg);
+    auto* pc = car->AddComponent<mud::vehicle::PlayerCar>();
+    pc->spec = spec;
+    auto* input = car->AddComponent<mud::vehicle::DrivingInput>();
+    input->overrideActive = [gmRef] {
+      const game::GameManager* g = gmRef.Get();
+      return g && g->isLevelCompleted;
+    };
+    car->AddComponent<mud::vehicle::EngineSound>();
+    car->AddComponent<game::CarController>();
+    auto* nitro = car->AddComponent<game::VehicleNitro>();
+    nitro->value = spec.nitroForceN / std::max(spec.massKg, 1.0f);
+    nitro->maxVelocity = spec.topSpeedKmh / 3.6f * 1.1f;
+    car->AddComponent<game::PlayerTrigger>();
+    car->AddComponent<game::PlayerCarInfo>()->playerName = playerLabel;
+    const std::array<Object*, 4> wheels = DressCar(scene, car, spec, LookOf(spec));
+    for (int w = 0; w < 4; ++w) pc->wheelObjects[w] = wheels[w];
+    for (int k = 1; k <= 2; ++k) {
+      Object* flame = scene.CreateObject(std::string(k == 1 ? game::VehicleNitro::kAfterBurner1Name : game::VehicleNitro::kAfterBurner2Name), car);
+      flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * spec.body.widthM * 0.5f, -0.1f, spec.body.lengthM * 0.5f + 0.15f);
+      flame->AddComponent<mud::view::ParticleEmitter>(FlameSettings());
+    }
+    car->SetActive(false);
+    gm->cars.push_back(car);
+  }
+  playerLabel->object().GetComponent<race::ScreenLabel>()->followActiveCar = true;
+  co_yield 0.88f;
+
+  // --- opponents, shown in multiplayer only
+  std::vector<std::shared_ptr<const mud::ai::RacingLine>> lines;
+  for (size_t i = 0; i < layout.racingLines.size(); ++i) lines.push_back(MakeLine(level, layout, i));
+  Object* multi = scene.CreateObject("multiPlayerModeObjects");
+  multi->AddComponent<race::OpponentPlayerLink>();
+  auto* names = multi->AddComponent<game::AICarsInfo>();
+  names->names = level.driverNames;
+  for (size_t k = 0; k < level.opponents.size(); ++k) {
+    const game::levels::Opponent& op = level.opponents[k];
+    const mud::vehicle::CarSpec& spec = cars.cars[static_cast<size_t>(op.car)];
+    const race::GridSlot& slot = grid[k + 1];
+    Object* car = scene.CreateObject("Opponent" + std::to_string(k + 1), multi);
+    car->SetTag("Opponent");
+    car->transform().localPosition = slot.groundM + glm::vec3(0, RideHeight(spec) + 0.05f, 0);
+    car->transform().localRotation = race::YawQuat(slot.headingDeg);
+    auto* driver = car->AddComponent<mud::ai::OpponentCar>();
+    driver->spec = spec;
+    driver->racingLine = lines[static_cast<size_t>(op.line)];
+    driver->skill = op.skill;
+    driver->seed = static_cast<uint64_t>(level.number) * 100u + k;
+    car->AddComponent<game::AICarController>();
+    car->AddComponent<game::PlayerTrigger>();
+    const std::array<Object*, 4> wheels = DressCar(scene, car, spec, LookOf(spec));
+    auto* turning = car->AddComponent<race::OpponentWheels>();
+    for (Object* w : wheels) turning->wheels.push_back(w);
+    names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));
+  }
+  multi->SetActive(false);
+  gm->multiPlayerModeObjects = multi;
+  {
+    auto* pos = ui.gamePanel->AddComponent<race::RacePositionText>();
+    pos->line = lines.front();
+    pos->text = ui.positionText;
+  }
+  {
+    auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
+    route->line = lines.front();
+  }
+  co_yield 0.95f;
+
+  CheckRaceScene(scene, file, static_cast<int>(cars.cars.size()), static_cast<int>(level.checkpoints.size()));
+  mud::Log::Line("Built " + game::scene_names::LevelSceneName(levelNumber) + " from " + file + ": " +
+                 std::to_string(layout.props.size()) + " props, " + std::to_string(level.opponents.size()) + " opponents");
+  co_yield 1.0f;
+}
+
+void RegisterRaceScenes(mud::Engine& engine, const SceneContext& context) {
+  for (int n = 1; n <= game::scene_names::kNumberOfLevels; ++n) {
+    engine.AddScene(game::scene_names::LevelSceneName(n), [context, n](mud::Engine& e, mud::Scene& s) {
+      return BuildRaceScene(e, s, context, n);
+    });
+    // The level's badge, for widgets that show which level is being loaded.
+    const std::string assets = context.assetsDir;
+    engine.RegisterResource("Prefab/Level" + std::to_string(n), [assets, n](mud::Scene& scene, Object* parent) -> Object* {
+      const auto loaded = game::levels::LoadLevelFile(game::levels::LevelFilePath(assets, n));
+      if (!loaded.ok()) {
+        mud::Log::Line("Prefab/Level" + std::to_string(n) + ": " + loaded.ErrorText());
+        return nullptr;
+      }
+      return race::BuildLevelBadge(scene, parent, *loaded.level);
+    });
+  }
+  game::RegisterNoticePrefabs(engine);
+}
+
+}  // namespace scenes

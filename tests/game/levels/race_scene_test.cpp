@@ -1,0 +1,254 @@
+// The race scenes as the game loads them: every level builds with its controller wired to objects named
+// after its fields, the scene requirements catch a broken gate or an unwired field naming the level file and
+// the object, a broken level file stops the build with the file and field in the log, the modes show their
+// own objects, and the autopilot can drive a level to the finish.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/bodies/colliders.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/vibration.h"
+#include "engine/store/store.h"
+#include "engine/ui/widgets.h"
+#include "game/levels/level_loader.h"
+#include "game/levels/validate_levels.h"
+#include "game/race/check_points_info.h"
+#include "game/race/game_manager.h"
+#include "game/race/track_tags.h"
+#include "game/shell/store_keys.h"
+#include "packages/aivehicle/opponent_car.h"
+#include "packages/analytics/analytics_client.h"
+#include "scenes/race_scene.h"
+#include "scenes/scene_catalogue.h"
+
+namespace scenes {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+const std::string kAssets = MUDLARK_ASSETS_DIR;
+constexpr int kCars = 6;  // cars.json
+
+// The services a race reaches, the way the app provides them (silent sound, a store in memory).
+class RaceScene : public testing::Test {
+protected:
+  void SetUp() override {
+    mud::Log::SetQuiet(true);
+    mud::audio::AudioDevice::Options o;
+    o.forceSilent = true;
+    audio = std::make_unique<mud::audio::AudioDevice>(o);
+    bank = mud::audio::LoadSoundBank(*audio);
+    engine.SetService<mud::Store>(store.get());
+    engine.SetService<mud::audio::AudioDevice>(audio.get());
+    engine.SetService<mud::audio::SoundBank>(&bank);
+    engine.SetService<mud::Vibration>(&vibration);
+    engine.SetService<mud::analytics::AnalyticsClient>(&analytics);
+    analytics.Initialise("");
+    SceneContext context;
+    context.assetsDir = assets;
+    context.headless = true;
+    RegisterScenes(engine, context);
+  }
+
+  // Loads level n in a mode and runs its first frame (the race controller's start step).
+  void Enter(int level, int mode) {
+    store->SetInt(game::keys::kMode, mode);
+    store->SetInt(game::keys::kLevel, level);
+    store->SetInt(game::keys::kSelectedVehicle, 1);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Level " + std::to_string(level))) << mud::Log::Recent().back();
+    engine.Frame(kFrame);
+    ASSERT_NE(game::GameManager::instance, nullptr);
+  }
+  bool Shown(const std::string& name) const {
+    const mud::Object* o = engine.Find(name);
+    return o && o->activeInHierarchy();
+  }
+
+  std::string assets = kAssets;
+  std::unique_ptr<mud::Store> store = mud::Store::InMemory();
+  std::unique_ptr<mud::audio::AudioDevice> audio;
+  mud::audio::SoundBank bank;
+  mud::Vibration vibration;
+  mud::analytics::AnalyticsClient analytics;
+  mud::Engine engine;  // last: torn down first
+};
+
+TEST_F(RaceScene, CatalogueHasTheLevelsAfterHome) {
+  EXPECT_EQ(engine.BuildIndexOf("Home"), 2);
+  for (int n = 1; n <= 10; ++n) EXPECT_EQ(engine.BuildIndexOf("Level " + std::to_string(n)), 2 + n);
+  EXPECT_TRUE(engine.HasResource("Prefab/PopUptextparent"));
+  EXPECT_TRUE(engine.HasResource("Prefab/PopUptextparentTime"));
+  EXPECT_TRUE(engine.HasResource("Prefab/Level7"));
+}
+
+// Every level builds, and what the controller refers to is there under the field's own name.
+class EveryRaceScene : public RaceScene, public testing::WithParamInterface<int> {};
+
+TEST_P(EveryRaceScene, BuildsWiredAndTagged) {
+  Enter(GetParam(), game::keys::kModeFree);
+  const game::GameManager& gm = *game::GameManager::instance;
+  EXPECT_EQ(gm.cars.size(), static_cast<size_t>(kCars));
+  EXPECT_EQ(gm.activeCar.Get(), gm.cars[0].Get());
+  for (const char* name : {"startPanel", "gamePanel", "pausePanel", "levelCompletePanel", "levelFailedPanel",
+                           "rateUsPanel", "loadingPanel", "wrongWayPanel", "levelCompleteAnimObject", "timer",
+                           "multiPlayerModeObjects", "backGroundMusic", "soundOffLine", "vibrateOffLine", "cam",
+                           "nosEffects", "nitroVignetteEffect", "carSpeedText", "gearText", "nitroBar", "loadingBar",
+                           "loadingPercentageText", "timeRemainingText", "earningText", "bonusText", "finalTime",
+                           "finalScoreText", "Canvas", "nitroSoundEffects", "Terrain", "StartPoint", "Finish"})
+    EXPECT_NE(engine.Find(name), nullptr) << name;
+  const auto loaded = game::levels::LoadLevelFile(game::levels::LevelFilePath(assets, GetParam()));
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(engine.FindAllWithTag(game::tags::kCheckPoint).size(), loaded.level->checkpoints.size());
+  EXPECT_EQ(engine.FindAllWithTag(game::tags::kWrongWayCheckpoint).size(), loaded.level->wrongWayMarkers.size());
+  EXPECT_EQ(engine.FindAllWithTag(game::tags::kStunt).size(), loaded.level->ramps.size());
+  EXPECT_GE(engine.FindAllWithTag(game::tags::kFailed).size(), 5u) << "world edges and floor at least";
+  for (mud::Object* cp : engine.FindAllWithTag(game::tags::kCheckPoint)) {
+    ASSERT_NE(cp->GetComponent<game::CheckPointsInfo>(), nullptr);
+    EXPECT_GT(cp->GetComponent<game::CheckPointsInfo>()->timeToAdd, 0.0f);
+  }
+  EXPECT_EQ(gm.gameStartTime, loaded.level->timing.gameStartTime);
+  EXPECT_EQ(gm.levelTime, loaded.level->timing.levelTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryRaceScene, testing::Range(1, 11),
+                         [](const testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+
+TEST_F(RaceScene, ModesShowTheirOwnObjects) {
+  Enter(2, game::keys::kModeMultiPlayer);
+  EXPECT_TRUE(Shown("multiPlayerModeObjects"));
+  EXPECT_FALSE(Shown("timer"));
+  const mud::Object* opponent = engine.Find("Opponent1");
+  ASSERT_NE(opponent, nullptr);
+  ASSERT_NE(opponent->GetComponent<mud::ai::OpponentCar>(), nullptr);
+  EXPECT_NE(opponent->GetComponent<mud::ai::OpponentCar>()->car(), nullptr) << "the opponent's car is made";
+  Enter(2, game::keys::kModeTimeTrial);
+  EXPECT_FALSE(Shown("multiPlayerModeObjects"));
+  Enter(2, game::keys::kModeFree);
+  EXPECT_FALSE(Shown("multiPlayerModeObjects"));
+  EXPECT_FALSE(Shown("timer"));
+}
+
+TEST_F(RaceScene, CountdownRunsThroughTheStartDelay) {
+  Enter(1, game::keys::kModeFree);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 60 * 6; ++i) {
+    engine.Frame(kFrame);
+    const mud::Object* o = engine.Find("countdownText");
+    const std::string t = o ? o->GetComponent<mud::ui::Text>()->text : "";
+    if (!t.empty() && (seen.empty() || seen.back() != t)) seen.push_back(t);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"3", "2", "1", "GO!"}));
+  EXPECT_TRUE(game::GameManager::instance->isGameStarted);
+  EXPECT_FALSE(Shown("startPanel"));
+  EXPECT_TRUE(Shown("gamePanel"));
+}
+
+// ---- scene requirements -----------------------------------------------------------------------------------
+
+struct Breakage {
+  const char* name;
+  std::function<void(mud::Scene&)> breakIt;
+  const char* expected;
+};
+
+class RequirementBroken : public RaceScene, public testing::WithParamInterface<Breakage> {};
+
+TEST_P(RequirementBroken, FailsNamingTheFileAndTheObject) {
+  Enter(1, game::keys::kModeFree);
+  mud::Scene& scene = *engine.activeScene();
+  EXPECT_NO_THROW(CheckRaceScene(scene, "level01.json", kCars, 3));
+  GetParam().breakIt(scene);
+  try {
+    CheckRaceScene(scene, "level01.json", kCars, 3);
+    ADD_FAILURE() << "a broken scene passed";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("level01.json: ", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().expected), std::string::npos) << what;
+  }
+}
+
+const Breakage kBreakages[] = {
+    {"GateWithoutChild",
+     [](mud::Scene& s) {
+       mud::Object* gate = s.CreateObject("ExtraGate");
+       gate->SetTag(std::string(game::tags::kCheckPoint));
+       gate->AddComponent<mud::physics::TriggerVolume>();
+       gate->AddComponent<game::CheckPointsInfo>();
+     },
+     "scene object 'ExtraGate': a gate needs a child object"},
+    {"CheckpointWithoutInfo",
+     [](mud::Scene& s) {
+       mud::Object* gate = s.CreateObject("BareGate");
+       gate->SetTag(std::string(game::tags::kCheckPoint));
+       gate->AddComponent<mud::physics::TriggerVolume>();
+       s.CreateObject("Lamp", gate);
+     },
+     "scene object 'BareGate': a checkpoint needs its CheckPointsInfo"},
+    {"FinishWithoutTrigger", [](mud::Scene& s) { s.CreateObject("Line")->SetTag(std::string(game::tags::kFinish)); },
+     "scene object 'Line': tagged 'Finish' but has no trigger volume"},
+    {"UnwiredPanel", [](mud::Scene&) { game::GameManager::instance->pausePanel = {}; }, "GameManager.pausePanel is not wired"},
+    {"FieldObjectRenamed", [](mud::Scene& s) { s.Find("wrongWayPanel")->SetName("WarningPanel"); },
+     "GameManager.wrongWayPanel refers to 'WarningPanel'"},
+    {"CarWithoutAfterburners",
+     [](mud::Scene& s) {
+       s.Find("Car3/AfterBurner1")->SetName("Flame");
+     },
+     "scene object 'Car3': a player car needs AfterBurner1 and AfterBurner2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RequirementBroken, testing::ValuesIn(kBreakages),
+                         [](const testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
+
+TEST_F(RaceScene, GarageSizeMismatchIsNamed) {
+  Enter(1, game::keys::kModeFree);
+  try {
+    CheckRaceScene(*engine.activeScene(), "level01.json", kCars + 1, 3);
+    ADD_FAILURE() << "passed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("GameManager.cars holds 6 cars; the garage has 7"), std::string::npos) << e.what();
+  }
+}
+
+// A broken level file stops the build; the log names the file and the field, and nothing is loaded.
+TEST(RaceSceneAssets, BrokenLevelFileStopsTheBuild) {
+  mud::Log::SetQuiet(true);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mudlark_broken_level_assets";
+  std::filesystem::create_directories(dir / "levels");
+  std::filesystem::copy_file(kAssets + "/cars.json", dir / "cars.json", std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(kAssets + "/levels/level01.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.replace(text.find("\"levelTime\""), 11, "\"levelTyme\"");
+  std::ofstream(dir / "levels" / "level01.json") << text;
+
+  mud::Engine engine;
+  SceneContext context;
+  context.assetsDir = dir.string();
+  RegisterScenes(engine, context);
+  mud::Log::ClearRecent();
+  EXPECT_FALSE(engine.LoadSceneImmediately("Level 1"));
+  EXPECT_TRUE(mud::Log::Contains("Scene 'Level 1' failed to build"));
+  EXPECT_TRUE(mud::Log::Contains("level01.json: timing.levelTyme: unknown field"));
+  EXPECT_TRUE(mud::Log::Contains("level01.json: timing.levelTime: missing"));
+  std::filesystem::remove_all(dir);
+}
+
+// ---- driving -------------------------------------------------------------------------------------------------
+
+TEST_F(RaceScene, AutopilotFinishesTheFirstLevel) {
+  game::levels::ValidationOptions options;
+  options.assetsDir = assets;
+  const game::levels::ValidationRow row = game::levels::DriveLevel(engine, 1, game::keys::kModeFree, options);
+  EXPECT_EQ(row.outcome, "completed") << row.note;
+  EXPECT_GT(row.raceSeconds, 20.0) << "a kilometre takes a while";
+  EXPECT_EQ(row.note, "") << "every track object carries its tag";
+  EXPECT_EQ(store->GetInt(game::keys::kTotalEarning), 0) << "the validator's races pay into a store of their own";
+}
+
+}  // namespace
+}  // namespace scenes
