@@ -424,7 +424,17 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
   for (const OtherCar& other : others_) {
     const glm::vec3 rel = Horizontal(other.positionWorld - s.positionWorld);
     if (glm::dot(rel, rel) > (lookRange + 10.0f) * (lookRange + 10.0f)) continue;
-    const LineProjection p = line.ProjectNear(other.positionWorld, me.lapMeters, bodyLength + 5.0f, lookRange + 5.0f);
+    LineProjection p;
+    if (other.lineMeters >= 0.0f) {
+      p.distanceMeters = other.lineMeters;
+      p.lateralMeters = other.lateralMeters;
+      p.tangentWorld = line.TangentAt(other.lineMeters);
+      p.gapMeters = std::fabs(other.lateralMeters);
+    } else {
+      // Search only round where it roughly is: its distance ahead along our heading of the line.
+      const float roughGap = glm::dot(rel, line.TangentAt(me.lapMeters));
+      p = line.ProjectNear(other.positionWorld, me.lapMeters + roughGap, 8.0f, 8.0f);
+    }
     if (p.gapMeters > 0.5f * line.WidthAt(p.distanceMeters) + 3.0f) continue;  // off the track, not in the way
     const float gap = line.Delta(me.lapMeters, p.distanceMeters);
     if (gap < -bodyLength || gap > lookRange) continue;

@@ -49,6 +49,10 @@ struct CarLimits {
 struct OtherCar {
   glm::vec3 positionWorld{0.0f};
   glm::vec3 velocityMps{0.0f};  // zero when unknown
+  // Where it is on this driver's line, when its own driver already knows (saves a search per car and step);
+  // negative when unknown.
+  float lineMeters = -1.0f;
+  float lateralMeters = 0.0f;
 };
 
 // Where the driver wants its car put back (on the line, facing along it).
@@ -132,6 +136,8 @@ public:
 
   // --- readings
   const Progress& progress() const { return tracker_.progress(); }
+  // True once the driver has found its car on the line (its first step with a usable line).
+  bool tracking() const { return tracker_.initialised(); }
   DriverMode mode() const { return mode_; }
   float targetSpeedMps() const { return targetSpeedMps_; }
   float lateralTargetMeters() const { return offsetMeters_; }

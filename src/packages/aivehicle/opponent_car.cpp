@@ -55,7 +55,13 @@ void OpponentCar::GatherOthers() {
   others.reserve(live_.size());
   for (const OpponentCar* o : live_) {
     if (o == this || !o->car_ || &o->scene() != &scene()) continue;
-    others.push_back(OtherCar{o->car_->Position(), o->car_->VelocityMps()});
+    OtherCar other{o->car_->Position(), o->car_->VelocityMps()};
+    // On the same line its own driver already knows where it is.
+    if (o->racingLine == racingLine && o->driver_.tracking()) {
+      other.lineMeters = o->driver_.progress().lapMeters;
+      other.lateralMeters = o->driver_.progress().lateralMeters;
+    }
+    others.push_back(other);
   }
   Object* playerObject = player.Get();
   if (playerObject && playerObject->activeInHierarchy()) {

@@ -84,7 +84,7 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
   }
   if (!closed_) {
     const Waypoint& last = waypoints_.back();
-    samples_.push_back(Sample{last.positionWorld, 0.0f, last.widthMeters, last.targetSpeedMps});
+    samples_.push_back(Sample{last.positionWorld, 0.0f, last.widthMeters, last.targetSpeedMps, glm::vec3(0.0f)});
   }
   float d = 0.0f;
   for (size_t i = 0; i < samples_.size(); ++i) {
@@ -93,6 +93,15 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     if (i + 1 < samples_.size() || closed_) d += glm::length(samples_[next].positionWorld - samples_[i].positionWorld);
   }
   lengthMeters_ = d;
+  // Directions of travel at the samples, from their neighbours: smooth from one segment to the next.
+  const size_t count = samples_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t prev = i > 0 ? i - 1 : (closed_ ? count - 1 : 0);
+    const size_t next = i + 1 < count ? i + 1 : (closed_ ? 0 : count - 1);
+    const glm::vec3 v = Horizontal(samples_[next].positionWorld - samples_[prev].positionWorld);
+    const float len2 = HorizontalLength2(v);
+    samples_[i].tangentWorld = len2 > 1e-10f ? v / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
+  }
 }
 
 RacingLine RacingLine::Through(const std::vector<glm::vec3>& positionsWorld, bool closedLoop) {
@@ -195,13 +204,15 @@ glm::vec3 RacingLine::PointAt(float d) const {
 
 glm::vec3 RacingLine::TangentAt(float d) const {
   if (!IsValid()) return glm::vec3(0.0f, 0.0f, -1.0f);
-  // Over a metre either side, so the direction turns smoothly from segment to segment.
-  const float h = 1.0f;
-  const float a = closed_ ? d - h : std::clamp(d - h, 0.0f, lengthMeters_);
-  const float b = closed_ ? d + h : std::clamp(d + h, 0.0f, lengthMeters_);
-  const glm::vec3 v = Horizontal(PointAt(b) - PointAt(a));
+  d = Wrap(d);
+  const size_t i = SegmentAt(d);
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
+  const float len = end - samples_[i].distanceMeters;
+  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  const glm::vec3 v = samples_[i].tangentWorld + (samples_[j].tangentWorld - samples_[i].tangentWorld) * t;
   const float len2 = HorizontalLength2(v);
-  return len2 > 1e-10f ? v / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
+  return len2 > 1e-10f ? v / std::sqrt(len2) : samples_[i].tangentWorld;
 }
 
 glm::vec3 RacingLine::RightAt(float d) const {
@@ -276,22 +287,22 @@ SpeedProfile::SpeedProfile(const RacingLine& line, float gravityMps2)
       const float other = line.TargetSpeedAt(d + off);
       if (other > 0.0f) cap = cap > 0.0f ? std::min(cap, other) : other;
     }
-    samples_[i] = Sample{kappa, cap};
+    samples_[i] = Sample{kappa > 1e-5f ? 1.0f / kappa : 1e6f, cap};
   }
 }
 
-float SpeedProfile::BendSpeed(const Sample& s, float grip, float top) const {
-  float v = top;
-  if (s.curvature > 1e-5f && grip > 0.0f) v = std::min(v, std::sqrt(grip * gravity_ / s.curvature));
-  if (s.targetSpeedMps > 0.0f) v = std::min(v, s.targetSpeedMps);
-  return std::max(v, 1.0f);
+float SpeedProfile::BendSpeedSquared(const Sample& s, float grip, float top) const {
+  float v2 = top * top;
+  if (grip > 0.0f) v2 = std::min(v2, grip * gravity_ * s.radiusMeters);
+  if (s.targetSpeedMps > 0.0f) v2 = std::min(v2, s.targetSpeedMps * s.targetSpeedMps);
+  return std::max(v2, 1.0f);
 }
 
 // Each sample speaks for the stretch within half a step of it, so "here" is the sample nearest to the
 // distance and a sample ahead starts to count half a step before it.
 float SpeedProfile::BendSpeedAt(float d, float grip, float top) const {
   if (samples_.empty()) return 0.0f;
-  return BendSpeed(samples_[NearestSample(d)], grip, top);
+  return std::sqrt(BendSpeedSquared(samples_[NearestSample(d)], grip, top));
 }
 
 size_t SpeedProfile::NearestSample(float d) const {
@@ -317,23 +328,28 @@ float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top
   // Nothing beyond the distance that stops the car from its top speed can matter.
   const float reach = top * top / (2.0f * a) + stepMeters_;
   const size_t here = static_cast<size_t>(std::lround(d / stepMeters_));
-  float best = BendSpeed(samples_[here % n], grip, top);
-  for (size_t k = here + 1;; ++k) {
-    const float s = (float(k) - 0.5f) * stepMeters_ - d;  // to where sample k starts to count
-    if (s > reach) break;
+  float best = BendSpeedSquared(samples_[here % n], grip, top);
+  size_t index = (here + 1) % n;
+  float s = (float(here) + 0.5f) * stepMeters_ - d;  // to where the next sample starts to count
+  for (size_t k = here + 1; s <= reach; ++k, s += stepMeters_) {
     if (!closed_ && k >= n) break;
-    const float v = BendSpeed(samples_[k % n], grip, top);
-    best = std::min(best, std::sqrt(v * v + 2.0f * a * std::max(s, 0.0f)));
+    best = std::min(best, BendSpeedSquared(samples_[index], grip, top) + 2.0f * a * std::max(s, 0.0f));
+    if (++index == n) index = 0;
   }
-  return best;
+  return std::sqrt(best);
 }
 
 // ---------------------------------------------------------------------------------------------- progress
 
 namespace {
-// A car moves well under a metre per 120 Hz step; anything beyond this window is a teleport.
-constexpr float kTrackBackMeters = 10.0f;
-constexpr float kTrackAheadMeters = 25.0f;
+// A car moves well under a metre per 120 Hz step, so a few metres round the last point find it again;
+// anything beyond the wide window is a teleport.
+constexpr float kTrackBackMeters = 3.0f;
+constexpr float kTrackAheadMeters = 6.0f;
+// Off the line by more than this, the car may be nearer to a stretch outside the small window: look wider.
+constexpr float kWidenGapMeters = 4.0f;
+constexpr float kWideBackMeters = 15.0f;
+constexpr float kWideAheadMeters = 30.0f;
 // Farther than this from the locally found point, the car has left the stretch it was on.
 constexpr float kRelocateGapMeters = 20.0f;
 
@@ -364,6 +380,10 @@ const Progress& ProgressTracker::Update(const RacingLine& line, const glm::vec3&
   }
   if (!line.IsValid()) return progress_;
   LineProjection p = line.ProjectNear(positionWorld, progress_.lapMeters, kTrackBackMeters, kTrackAheadMeters);
+  if (p.gapMeters > kWidenGapMeters) {
+    const LineProjection wide = line.ProjectNear(positionWorld, progress_.lapMeters, kWideBackMeters, kWideAheadMeters);
+    if (wide.gapMeters < p.gapMeters) p = wide;
+  }
   if (p.gapMeters > kRelocateGapMeters) {
     const LineProjection global = line.Project(positionWorld);
     if (global.gapMeters + 1.0f < p.gapMeters) p = global;

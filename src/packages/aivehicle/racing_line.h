@@ -81,6 +81,7 @@ private:
     float distanceMeters;
     float widthMeters;
     float targetSpeedMps;
+    glm::vec3 tangentWorld;  // unit, horizontal
   };
   size_t SegmentAt(float wrappedDistance) const;  // index i of the sample that starts the segment
   size_t SegmentCount() const { return closed_ ? samples_.size() : samples_.size() - 1; }
@@ -113,10 +114,11 @@ public:
 
 private:
   struct Sample {
-    float curvature;       // 1/m, the tightest near the sample
+    float radiusMeters;    // of the tightest curvature near the sample (huge on a straight)
     float targetSpeedMps;  // 0 for none
   };
-  float BendSpeed(const Sample& s, float grip, float topSpeedMps) const;
+  // Squared, so a scan ahead needs one square root in all.
+  float BendSpeedSquared(const Sample& s, float grip, float topSpeedMps) const;
   size_t NearestSample(float distanceMeters) const;
   std::vector<Sample> samples_;
   float lengthMeters_ = 0.0f;
