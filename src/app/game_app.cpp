@@ -30,6 +30,7 @@
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
 #include "game/shell/store_keys.h"
+#include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
 #include "scenes/scene_catalogue.h"
@@ -89,6 +90,7 @@ struct GameApp::State {
   view::GraphicsSettings graphics;
   analytics::AnalyticsClient analytics;
   audio::SoundBank sounds;
+  touch::TouchControls touch;
   CameraShake shake;
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
@@ -206,6 +208,7 @@ int GameApp::Run() {
   engine.SetService<ui::UiSystem>(&s.ui);
   engine.SetService<view::GraphicsSettings>(&s.graphics);
   engine.SetService<analytics::AnalyticsClient>(&s.analytics);
+  engine.SetService<touch::TouchControls>(&s.touch);
   s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
   // The stored quality choice applies from the first frame (the settings screen changes it later).
   const std::string quality = s.store->GetString("Quality");
@@ -306,6 +309,8 @@ int GameApp::Run() {
     const glm::vec2 uiSize = windowed ? glm::vec2(s.window->DrawableSize()) : glm::vec2(1920, 1080);
     if (windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
     s.ui.Update(engine, s.input, uiSize);
+    // Keyboard, gamepad and on-screen controls become the car's virtual axes for this frame.
+    s.touch.Update(s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
     engine.Frame(dt);
     if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
