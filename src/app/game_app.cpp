@@ -255,6 +255,9 @@ int GameApp::Run() {
     if (s.runner->status() == automation::RunStatus::Failed) return 1;
   }
 
+  // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
+  if (o.scene || o.demo) s.analytics.Initialise(s.dataDir);
+
   if (o.demo) {
     s.store->SetInt(game::keys::kMode, 0);
     s.store->SetInt(game::keys::kLevel, 1);
