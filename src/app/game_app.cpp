@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,7 @@
 #include "engine/view/camera.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
+#include "game/levels/validate_levels.h"
 #include "game/shell/store_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
@@ -253,6 +255,14 @@ int GameApp::Run() {
     s.bridge = std::make_unique<AutomationBridge>(std::move(services));
     s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
     if (s.runner->status() == automation::RunStatus::Failed) return 1;
+  }
+
+  if (o.validateLevels) {
+    game::levels::ValidationOptions validation;
+    validation.assetsDir = scenes::DefaultAssetsDir();
+    validation.frameSeconds = 1.0 / std::max(1, o.fps);
+    s.analytics.Initialise(s.dataDir);
+    return game::levels::ValidateLevels(engine, std::cout, validation) ? 0 : 1;
   }
 
   // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
