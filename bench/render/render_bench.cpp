@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,6 +65,10 @@ void BM_RenderFrame(benchmark::State& state) {
   };
   restart();
   int frame = 0;
+  // CPU time of every thread (the rasteriser's included): the work a frame costs, which a busy
+  // machine disturbs far less than it disturbs wall time.
+  timespec cpu0{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
   for (auto _ : state) {
     if (++frame % 120 == 0) {
       state.PauseTiming();
@@ -74,12 +79,19 @@ void BM_RenderFrame(benchmark::State& state) {
     s->renderer->Render(s->showcase->Frame(size), size);
     s->renderer->Finish();
   }
+  timespec cpu1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+  const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+  state.counters["all_threads_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
   // One profiled frame: where the time goes, pass by pass.
   s->renderer->SetProfiling(true);
   s->renderer->Render(s->showcase->Frame(size), size);
   s->renderer->SetProfiling(false);
   const mud::RenderStats st = s->renderer->LastStats();
-  for (int p = 0; p < mud::RenderStats::kPassCount; ++p) state.counters[std::string("ms_") + mud::RenderPassName(p)] = st.passMs[p];
+  for (int p = 0; p < mud::RenderStats::kPassCount; ++p) {
+    state.counters[std::string("ms_") + mud::RenderPassName(p)] = st.passMs[p];
+    state.counters[std::string("cpu_") + mud::RenderPassName(p)] = st.passCpuMs[p];
+  }
   state.counters["draws"] = st.drawCalls;
   state.counters["tris"] = static_cast<double>(st.trianglesDrawn);
   state.counters["instances"] = st.instancesDrawn;

@@ -33,7 +33,10 @@ struct MeshInstance {
   MeshHandle mesh;
   glm::mat4 modelToWorld{1.0f};
   glm::vec3 tint{1.0f};  // multiplies the mesh colours (team colours, a flash when hit)
-  bool castsShadow = true;
+  bool castsShadow = true;  // into the shadow map, on levels that have one
+  // On levels without a shadow map: a soft dark patch on the instance's own y = 0 plane, sized
+  // by the mesh bounds. For things whose origin sits on the ground (car bodies, trees, rocks).
+  bool blobShadow = false;
 };
 
 struct FrameDescription {

@@ -942,7 +942,9 @@ glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, con
   c = glm::mix(c, pal.dirt, wDirt);
   c = glm::mix(c, pal.sand, wSand * (1.0f - wDirt * 0.5f));
   c = glm::mix(c, pal.snow, wSnow * (1.0f - wDirt * 0.4f));
-  c = glm::mix(c, pal.rock, wRock);
+  // Rock faces get bands of lighter and darker stone from the same variation noise.
+  const glm::vec3 rock = pal.rock * (0.86f + 0.28f * std::clamp(variation01, 0.0f, 1.0f));
+  c = glm::mix(c, glm::clamp(rock, glm::vec3(0.0f), glm::vec3(1.0f)), wRock);
   return c;
 }
 

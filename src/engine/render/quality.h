@@ -7,7 +7,7 @@ namespace mud {
 
 struct QualitySettings {
   const char* name;
-  int shadowMapSizePx;             // 0 turns sun shadows off (and skips the shadow pass)
+  int shadowMapSizePx;             // 0: no shadow map (and no shadow pass); blob shadows instead
   float shadowRangeM;              // half-size of the shadowed square around the view
   int shadowFilterTaps;            // 1 = hardware 2x2 compare, 4 = four filtered taps (softer edges)
   float drawDistanceM;             // far plane; fog is pulled in to end just before it
@@ -16,11 +16,14 @@ struct QualitySettings {
   int particleBudget;              // particles drawn per frame over all systems
   float particleMaxScreenFraction; // largest particle quad, as a fraction of the viewport height
   int msaaSamples;                 // 0 = no multisampling
-  float renderScale;               // 3D resolution relative to the drawable; the UI stays at full size
+  float renderScale;               // 3D resolution relative to the drawable, never below
+                                   // kMinSceneHeightPx lines; the UI stays at full size
   bool skyClouds;                  // procedural cloud layer in the sky pass
 };
 
 constexpr int kQualityLevelCount = 6;
+// The render scale stops here: upscaling costs a full-screen pass, worth it only on big drawables.
+constexpr float kMinSceneHeightPx = 720.0f;
 // Props smaller than this (bounding radius) are culled at the detail distance.
 constexpr float kDetailRadiusM = 2.5f;
 

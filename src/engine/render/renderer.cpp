@@ -11,7 +11,9 @@
 #include "engine/render/ui_draw_list.h"
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 namespace mud {
@@ -153,6 +156,12 @@ struct InstanceGpu {
 };
 static_assert(sizeof(InstanceGpu) == 80);
 
+struct BlobGpu {
+  float model[16];
+  float strength;
+};
+static_assert(sizeof(BlobGpu) == 68);
+
 struct ParticleGpu {
   float centerSize[4];
   uint8_t color[4];
@@ -235,11 +244,13 @@ struct DrawGroup {
 
 struct Renderer::Impl {
   // Programs and fixed objects.
-  Program lit, litShadowed, depth, sky, particle, bright, downsample, blur, composite, ui;
+  Program lit, litShadowed, depth, blob, sky, particle, bright, downsample, blur, composite, ui;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   size_t instanceCapacity = 0;
   GLuint particleVao = 0, particleVbo = 0;
+  GLuint blobVao = 0, blobVbo = 0;
+  std::vector<BlobGpu> blobs;
   size_t particleCapacity = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   GLuint whiteTexture = 0;
@@ -307,6 +318,7 @@ struct Renderer::Impl {
   void ShadowPass(const glm::mat4& shadowViewProj);
   void OpaquePass(const FrameDescription& frame, const glm::mat4& viewProj, const glm::mat4& shadowViewProj,
                   float fogStart, float fogEnd, bool shadows);
+  void BlobPass(const glm::mat4& viewProj);
   void SkyPass(const FrameDescription& frame, const glm::mat4& viewProj);
   void ParticlePass(const glm::mat4& view, const glm::mat4& proj);
   void ResolvePass(bool direct);
@@ -327,6 +339,7 @@ bool Renderer::Impl::Init(std::string* error) {
       {&lit, "lit", "#version 330 core\n", glsl::kLitVertex, glsl::kLitFragment},
       {&litShadowed, "lit shadowed", "#version 330 core\n#define SHADOWS\n", glsl::kLitVertex, glsl::kLitFragment},
       {&depth, "depth", "", glsl::kDepthVertex, glsl::kDepthFragment},
+      {&blob, "blob", "", glsl::kBlobVertex, glsl::kBlobFragment},
       {&sky, "sky", "", glsl::kSkyVertex, glsl::kSkyFragment},
       {&particle, "particle", "", glsl::kParticleVertex, glsl::kParticleFragment},
       {&bright, "bright", "", glsl::kFullscreenVertex, glsl::kBrightFragment},
@@ -352,6 +365,15 @@ bool Renderer::Impl::Init(std::string* error) {
   glBindVertexArray(particleVao);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
   for (GLuint a = 0; a < 3; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+
+  glGenVertexArrays(1, &blobVao);
+  glGenBuffers(1, &blobVbo);
+  glBindVertexArray(blobVao);
+  glBindBuffer(GL_ARRAY_BUFFER, blobVbo);
+  for (GLuint a = 0; a < 5; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
@@ -394,12 +416,13 @@ void Renderer::Impl::Shutdown() {
     if (t.alive) glDeleteTextures(1, &t.id);
   }
   for (auto& [id, ft] : fontTextures) glDeleteTextures(1, &ft.id);
-  for (Program* p : {&lit, &litShadowed, &depth, &sky, &particle, &bright, &downsample, &blur, &composite, &ui}) p->Destroy();
+  for (Program* p : {&lit, &litShadowed, &depth, &blob, &sky, &particle, &bright, &downsample, &blur, &composite, &ui}) p->Destroy();
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &particleVao);
   glDeleteVertexArrays(1, &uiVao);
-  GLuint buffers[] = {instanceVbo, particleVbo, uiVbo, uiIbo};
-  glDeleteBuffers(4, buffers);
+  glDeleteVertexArrays(1, &blobVao);
+  GLuint buffers[] = {instanceVbo, particleVbo, uiVbo, uiIbo, blobVbo};
+  glDeleteBuffers(5, buffers);
   glDeleteTextures(1, &whiteTexture);
 }
 
@@ -646,7 +669,11 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   targetsDirty = false;
   const QualitySettings& q = QualityLevel(quality);
   outputSize = drawable;
-  sceneSize = glm::max(glm::ivec2(glm::vec2(drawable) * q.renderScale + 0.5f), glm::ivec2(1));
+  // The scale never takes the 3D image below kMinSceneHeightPx lines: rescaling back up costs a
+  // full-screen pass, which only pays for itself on large (high-DPI) drawables.
+  float scale = q.renderScale;
+  if (drawable.y * scale < kMinSceneHeightPx) scale = std::min(1.0f, kMinSceneHeightPx / static_cast<float>(drawable.y));
+  sceneSize = glm::max(glm::ivec2(glm::vec2(drawable) * scale + 0.5f), glm::ivec2(1));
   msaaSamples = std::min(q.msaaSamples, maxSamples);
   if (msaaSamples == 1) msaaSamples = 0;
 
@@ -778,6 +805,7 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
   const auto planes = FrustumPlanes(viewProj);
   const glm::vec3 eye = frame.camera.positionWorld;
   visible.clear();
+  blobs.clear();
   groups.clear();
   shadowGroups.clear();
   instanceData.clear();
@@ -804,9 +832,26 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
       ++stats.instancesCulled;
       continue;
     }
-    const uint32_t drawn = LodFor(inst.mesh.index, surfaceDistance, q.lodDistanceScale);
+    // LODs switch on the distance to the instance's box, which for wide flat things (terrain
+    // chunks) is much closer to what the eye sees than the bounding sphere.
+    const glm::mat3 basis(inst.modelToWorld);
+    const glm::vec3 halfLocal = slot.bounds.Size() * 0.5f;
+    const glm::vec3 halfWorld = glm::abs(basis[0]) * halfLocal.x + glm::abs(basis[1]) * halfLocal.y +
+                                glm::abs(basis[2]) * halfLocal.z;
+    const float boxDistance = glm::length(glm::max(glm::abs(eye - center) - halfWorld, glm::vec3(0.0f)));
+    const uint32_t drawn = LodFor(inst.mesh.index, boxDistance, q.lodDistanceScale);
     visible.push_back({drawn, distance, &inst});
     stats.trianglesDrawn += meshes[drawn].indexCount / 3;
+    if (!shadows && inst.blobShadow && surfaceDistance < q.detailDistanceM) {
+      // A patch a little wider than the footprint, fading out with distance.
+      const Bounds& b = slot.bounds;
+      glm::mat4 m = glm::translate(inst.modelToWorld, glm::vec3(b.Center().x, 0.04f, b.Center().z));
+      m = glm::scale(m, glm::vec3(b.Size().x * 0.72f, 1.0f, b.Size().z * 0.64f));
+      BlobGpu g;
+      std::memcpy(g.model, glm::value_ptr(m), sizeof(g.model));
+      g.strength = 0.62f * (1.0f - std::clamp(surfaceDistance / q.detailDistanceM, 0.0f, 1.0f));
+      blobs.push_back(g);
+    }
   }
   stats.instancesDrawn = static_cast<int>(visible.size());
   stats.shadowCastersDrawn = static_cast<int>(casters.size());
@@ -819,7 +864,12 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
   if (!instanceData.empty()) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, instanceData.size() * sizeof(InstanceGpu), instanceData.data());
   }
+  if (!blobs.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, blobVbo);
+    glBufferData(GL_ARRAY_BUFFER, blobs.size() * sizeof(BlobGpu), blobs.data(), GL_STREAM_DRAW);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  stats.blobShadowsDrawn = static_cast<int>(blobs.size());
 }
 
 void Renderer::Impl::PrepareParticles(const FrameDescription& frame, float drawDistance) {
@@ -995,7 +1045,7 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
   // triangles lets its threads rasterise while this thread is still submitting.
   constexpr long long kFlushTriangles = 5000;
   long long sinceFlush = 0;
-  const long long flushEvery = getenv("FLUSH") ? atoll(getenv("FLUSH")) : kFlushTriangles;
+  const long long flushEvery = kFlushTriangles;
   for (const DrawGroup& g : groups) {
     const MeshSlot& m = meshes[g.mesh];
     BindInstances(m, g.firstInstance);
@@ -1004,6 +1054,30 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
     sinceFlush += static_cast<long long>(m.indexCount / 3) * g.count;
     if (flushEvery > 0 && sinceFlush > flushEvery) { glFlush(); sinceFlush = 0; }
   }
+}
+
+void Renderer::Impl::BlobPass(const glm::mat4& viewProj) {
+  if (blobs.empty()) return;
+  PassScope pass;
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+  glViewport(0, 0, sceneSize.x, sceneSize.y);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);  // multiply: darkens, never lights
+  glUseProgram(blob.id());
+  blob.Set("uViewProj", viewProj);
+  glBindVertexArray(blobVao);
+  glBindBuffer(GL_ARRAY_BUFFER, blobVbo);
+  for (GLuint a = 0; a < 4; ++a) {
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(BlobGpu), reinterpret_cast<void*>(a * 16));
+  }
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(BlobGpu), reinterpret_cast<void*>(64));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(blobs.size()));
+  ++stats.drawCalls;
 }
 
 void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& viewProj) {
@@ -1216,13 +1290,22 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
   // no rescale): that saves a full-screen copy, which a software rasteriser feels.
   const bool direct = !r.bloom && r.sceneSize == r.outputSize && r.windowHasDepth;
   r.drawFbo = r.msaaSamples > 0 ? r.msFbo : (direct ? 0 : r.sceneFbo);
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
   auto last = std::chrono::steady_clock::now();
+  double lastCpu = r.profiling ? cpuNow() : 0.0;
   auto mark = [&](int pass) {
     if (!r.profiling) return;
     glFinish();
     const auto now = std::chrono::steady_clock::now();
+    const double cpu = cpuNow();
     r.stats.passMs[pass] = std::chrono::duration<float, std::milli>(now - last).count();
+    r.stats.passCpuMs[pass] = static_cast<float>(cpu - lastCpu);
     last = now;
+    lastCpu = cpu;
   };
   r.Prepare(frame, viewProj, drawDistance, shadowViewProj, shadows);
   r.PrepareParticles(frame, drawDistance);
@@ -1231,6 +1314,7 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
   if (shadows) r.ShadowPass(shadowViewProj);
   mark(1);
   r.OpaquePass(frame, viewProj, shadowViewProj, fogStart, fogEnd, shadows);
+  r.BlobPass(viewProj);  // ground decals belong to the opaque stage: before the sky
   mark(2);
   r.SkyPass(frame, viewProj);
   mark(3);

@@ -1,5 +1,5 @@
 // The OpenGL 3.3 renderer: owns GPU meshes and textures and draws one FrameDescription per call
-// through a fixed frame graph: shadow -> opaque -> sky -> particles -> (resolve) -> bloom ->
+// through a fixed frame graph: shadow -> opaque (+ blob shadows) -> sky -> particles -> (resolve) -> bloom ->
 // composite -> UI, ending in the window's framebuffer. Each pass sets the GL state it needs and
 // leaves the baseline behind.
 // GL appears only in the .cpp files. Must not depend on the object core, the window or game code;
@@ -25,6 +25,7 @@ struct RenderStats {
   int instancesDrawn = 0;      // opaque pass, after culling
   int instancesCulled = 0;     // by frustum, draw distance or detail distance
   int shadowCastersDrawn = 0;
+  int blobShadowsDrawn = 0;    // levels without a shadow map
   long long trianglesDrawn = 0;  // opaque pass
   int particlesDrawn = 0;
   int particlesDropped = 0;    // over the quality level's budget
@@ -34,6 +35,7 @@ struct RenderStats {
   // composite, ui.
   static constexpr int kPassCount = 9;
   float passMs[kPassCount] = {};
+  float passCpuMs[kPassCount] = {};  // the same passes in CPU time over all threads (the work)
 };
 const char* RenderPassName(int pass);
 

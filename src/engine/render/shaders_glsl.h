@@ -60,16 +60,27 @@ void main() {
     ambient = albedo * mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     sun = albedo * uSunColor * max(ndl, 0.0);
     if (aColor.a < 0.875) {
+      // Powers by repeated squaring: pow() is a costly exp/log pair on a software rasteriser.
       vec3 h = normalize(uSunDir + v);
-      float fresnel = 0.05 + 0.45 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
-      vec3 r = reflect(-v, n);
-      ambient = mix(ambient, mix(uSkyHorizon, uSkyTop, clamp(r.y, 0.0, 1.0)), fresnel);
-      sun = sun * (1.0 - fresnel) + uSunColor * (pow(max(dot(n, h), 0.0), 48.0) * 0.8 * step(0.0, ndl));
+      float rim = 1.0 - max(dot(n, v), 0.0);
+      float rim2 = rim * rim;
+      float fresnel = 0.05 + 0.45 * rim2 * rim2 * rim;
+      float r = -v.y + 2.0 * dot(v, n) * n.y;  // y of the reflected view ray
+      ambient = mix(ambient, mix(uSkyHorizon, uSkyTop, clamp(r, 0.0, 1.0)), fresnel);
+      float s = max(dot(n, h), 0.0);
+      s *= s;  // ^2
+      s *= s;  // ^4
+      s *= s;  // ^8
+      s *= s;  // ^16
+      s *= s;  // ^32
+      sun = sun * (1.0 - fresnel) + uSunColor * (s * 0.8 * step(0.0, ndl));
     }
   }
   float f = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
   f = f * (2.0 - f);
-  float sunward = pow(max(dot(-v, uSunDir), 0.0), 6.0);
+  float sunward = max(dot(-v, uSunDir), 0.0);
+  sunward *= sunward;
+  sunward *= sunward * sunward;  // ^6
   vec3 fog = mix(uFogColor, uFogSunColor, sunward);
 #ifdef SHADOWS
   vBase = mix(ambient, fog, f);
@@ -136,6 +147,36 @@ void main() {
 
 inline constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {}
+)";
+
+// ---- Blob shadows (instanced ground quads, multiplied onto the scene) ---------------------------
+inline constexpr const char* kBlobVertex = R"(#version 330 core
+layout(location = 0) in vec4 aModel0;
+layout(location = 1) in vec4 aModel1;
+layout(location = 2) in vec4 aModel2;
+layout(location = 3) in vec4 aModel3;
+layout(location = 4) in float aStrength;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out float vStrength;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vUv = corner;
+  vStrength = aStrength;
+  gl_Position = uViewProj * (model * vec4(corner.x, 0.0, corner.y, 1.0));
+}
+)";
+
+inline constexpr const char* kBlobFragment = R"(#version 330 core
+in vec2 vUv;
+in float vStrength;
+out vec4 oColor;
+void main() {
+  float r = dot(vUv, vUv);
+  float a = (1.0 - smoothstep(0.25, 1.0, r)) * vStrength;
+  oColor = vec4(vec3(1.0 - a), 1.0);  // multiplied onto what is there
+}
 )";
 
 // ---- Full-screen triangle shared by sky and post passes ----------------------------------------

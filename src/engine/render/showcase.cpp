@@ -222,7 +222,7 @@ void Showcase::BuildTerrain() {
   palette.snowAboveM = 44.0f;
   // Three levels of detail per chunk, with skirts so neighbours at different levels meet cleanly.
   constexpr int kSteps[3] = {1, 2, 4};
-  constexpr float kFrom[3] = {0.0f, 80.0f, 170.0f};
+  constexpr float kFrom[3] = {0.0f, 60.0f, 150.0f};
   std::vector<std::vector<MeshData>> lods;
   for (int step : kSteps) lods.push_back(BuildTerrainChunks(grid_, palette, 32, step, 3.0f));
   const glm::vec3 dirt(0.60f, 0.45f, 0.31f), dirtDark(0.50f, 0.37f, 0.26f);
@@ -300,7 +300,7 @@ void Showcase::BuildProps() {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), {p.x, h - 0.2f, p.y});
     m = glm::rotate(m, yaw, glm::vec3(0, 1, 0));
     m = glm::scale(m, glm::vec3(size));
-    staticInstances_.push_back({mesh, m, glm::vec3(rng.Range(0.92f, 1.06f)), true});
+    staticInstances_.push_back({mesh, m, glm::vec3(rng.Range(0.92f, 1.06f)), true, true});
     ++placed;
   }
 
@@ -629,7 +629,7 @@ const FrameDescription& Showcase::Frame(glm::vec2 viewportSizePx) {
   frame_.meshes.clear();
   frame_.meshes.insert(frame_.meshes.end(), staticInstances_.begin(), staticInstances_.end());
   for (const auto& car : cars_) {
-    frame_.meshes.push_back({car->body, car->matrix, glm::vec3(1.0f), true});
+    frame_.meshes.push_back({car->body, car->matrix, glm::vec3(1.0f), true, true});
     for (int w = 0; w < 4; ++w) {
       glm::mat4 m = glm::translate(car->matrix, car->wheels.hubs[w]);
       m = glm::rotate(m, car->wheelAngle, glm::vec3(1, 0, 0));

@@ -69,11 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratorCase{"beam_vertical", [] { return BuildBeam({0, 0, 0}, {0, 2, 0}, 0.1f, Matte({1, 1, 0})); }},
         GeneratorCase{"cylinder", [] { return BuildCylinder(0.5f, 2.0f, 12, Matte({0, 1, 0})); }},
         GeneratorCase{"wheel", [] { return BuildWheel({}); }},
+        GeneratorCase{"wheel_low_detail",
+                      [] {
+                        WheelParams w;
+                        w.lowDetail = true;
+                        return BuildWheel(w);
+                      }},
         GeneratorCase{"gate", [] { return BuildCheckpointGate({}); }},
         GeneratorCase{"arch", [] { return BuildStartFinishArch({}); }},
         GeneratorCase{"ramp", [] { return BuildRamp(4, 6, 1.5f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}); }},
         GeneratorCase{"pine", [] { return BuildTree({TreeKind::Pine, 9.0f, 3}); }},
         GeneratorCase{"broadleaf", [] { return BuildTree({TreeKind::Broadleaf, 7.0f, 4}); }},
+        GeneratorCase{"pine_low_detail", [] { return BuildTree({TreeKind::Pine, 9.0f, 3, true}); }},
+        GeneratorCase{"broadleaf_low_detail", [] { return BuildTree({TreeKind::Broadleaf, 7.0f, 4, true}); }},
         GeneratorCase{"rock", [] { return BuildRock(1.5f, 5); }},
         GeneratorCase{"bush", [] { return BuildBush(1.0f, 6); }},
         GeneratorCase{"fence_post", [] { return BuildFencePost(1.2f); }},
@@ -134,6 +142,28 @@ TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
 INSTANTIATE_TEST_SUITE_P(AllStyles, CarStyleTest,
                          ::testing::Values(CarStyle::Buggy, CarStyle::Pickup, CarStyle::RallyHatch,
                                            CarStyle::MonsterTruck, CarStyle::Jeep, CarStyle::Sports));
+
+// Distant stand-ins must keep the silhouette (bounds) while shedding most faces.
+TEST(LowDetail, SameSizeFarFewerFaces) {
+  struct Pair {
+    const char* name;
+    MeshData full, low;
+  };
+  WheelParams w;
+  WheelParams wLow = w;
+  wLow.lowDetail = true;
+  const Pair pairs[] = {
+      {"pine", BuildTree({TreeKind::Pine, 9.0f, 3}), BuildTree({TreeKind::Pine, 9.0f, 3, true})},
+      {"broadleaf", BuildTree({TreeKind::Broadleaf, 7.0f, 4}), BuildTree({TreeKind::Broadleaf, 7.0f, 4, true})},
+      {"wheel", BuildWheel(w), BuildWheel(wLow)},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    EXPECT_LT(p.low.TriangleCount() * 2, p.full.TriangleCount());
+    const glm::vec3 a = p.full.ComputeBounds().Size(), b = p.low.ComputeBounds().Size();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], a[k], a[k] * 0.2f);
+  }
+}
 
 TEST(CarBody, ColoursComeFromTheParameters) {
   CarBodyParams p = DefaultCarBody(CarStyle::RallyHatch);
@@ -229,6 +259,61 @@ TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
     }
   }
   EXPECT_EQ(triangles, whole.TriangleCount());
+}
+
+TEST(Terrain, CoarseChunksKeepTheSurfaceWithFewerFaces) {
+  const TerrainGrid g = Bumpy(65);
+  const TerrainPalette pal;
+  const auto fine = BuildTerrainChunks(g, pal, 32, 1);
+  const auto coarse = BuildTerrainChunks(g, pal, 32, 4);
+  ASSERT_EQ(fine.size(), 4u);
+  ASSERT_EQ(coarse.size(), fine.size());
+  for (size_t c = 0; c < fine.size(); ++c) {
+    EXPECT_EQ(coarse[c].TriangleCount() * 16, fine[c].TriangleCount());
+    ExpectWellFormed(coarse[c], "coarse chunk");
+    // Same footprint, and every coarse vertex is a grid sample with the grid's height.
+    const Bounds bf = fine[c].ComputeBounds(), bc = coarse[c].ComputeBounds();
+    EXPECT_EQ(bf.min.x, bc.min.x);
+    EXPECT_EQ(bf.max.z, bc.max.z);
+    for (const glm::vec3& p : coarse[c].positions) {
+      const int ix = static_cast<int>(std::lround((p.x - g.originM.x) / g.cellSizeM));
+      const int iz = static_cast<int>(std::lround((p.z - g.originM.y) / g.cellSizeM));
+      ASSERT_FLOAT_EQ(p.y, g.At(ix, iz));
+    }
+  }
+}
+
+TEST(Terrain, SkirtsHangBelowEveryChunkEdge) {
+  const TerrainGrid g = Bumpy(33);
+  const float depth = 2.5f;
+  const auto plain = BuildTerrainChunks(g, {}, 16, 2, 0.0f);
+  const auto skirted = BuildTerrainChunks(g, {}, 16, 2, depth);
+  ASSERT_EQ(plain.size(), skirted.size());
+  for (size_t c = 0; c < plain.size(); ++c) {
+    const MeshData& a = plain[c];
+    const MeshData& b = skirted[c];
+    // 9 x 9 samples: four edges of 8 segments, two triangles each, two vertices per sample.
+    EXPECT_EQ(b.TriangleCount(), a.TriangleCount() + 4 * 8 * 2);
+    EXPECT_EQ(b.VertexCount(), a.VertexCount() + 4 * 9 * 2);
+    for (uint32_t i : b.indices) ASSERT_LT(i, b.VertexCount());
+    // Each skirt pair: a copy of an edge vertex and the same point `depth` lower, same colour.
+    for (size_t v = a.VertexCount(); v < b.VertexCount(); v += 2) {
+      EXPECT_FLOAT_EQ(b.positions[v].y - b.positions[v + 1].y, depth);
+      EXPECT_EQ(b.colors[v], b.colors[v + 1]);
+      const glm::vec3 p = b.positions[v];
+      const Bounds box = a.ComputeBounds();
+      EXPECT_TRUE(p.x == box.min.x || p.x == box.max.x || p.z == box.min.z || p.z == box.max.z);
+    }
+    // Skirt faces point out of the chunk (horizontally away from its centre).
+    const glm::vec3 centre = a.ComputeBounds().Center();
+    for (size_t t = a.indices.size(); t < b.indices.size(); t += 3) {
+      const glm::vec3 p0 = b.positions[b.indices[t]], p1 = b.positions[b.indices[t + 1]], p2 = b.positions[b.indices[t + 2]];
+      glm::vec3 face = glm::cross(p1 - p0, p2 - p0);
+      glm::vec3 out = (p0 + p1 + p2) / 3.0f - centre;
+      face.y = out.y = 0.0f;
+      EXPECT_GT(glm::dot(face, out), 0.0f);
+    }
+  }
 }
 
 TEST(Terrain, InvalidGridGivesNothing) {

@@ -18,13 +18,15 @@ TEST(Quality, LevelsRiseInCostOnEveryAxis) {
     EXPECT_GT(hi.particleBudget, lo.particleBudget);
     EXPECT_GE(hi.msaaSamples, lo.msaaSamples);
     EXPECT_GE(hi.renderScale, lo.renderScale);
+    EXPECT_GE(hi.lodDistanceScale, lo.lodDistanceScale);
+    EXPECT_GE(hi.particleMaxScreenFraction, lo.particleMaxScreenFraction);
     EXPECT_LE(hi.detailDistanceM, hi.drawDistanceM);
   }
   EXPECT_EQ(QualityLevel(0).shadowMapSizePx, 0);
   EXPECT_LT(QualityLevel(0).renderScale, 1.0f);
-  EXPECT_GT(QualityLevel(2).shadowMapSizePx, 0);
   EXPECT_GT(QualityLevel(5).msaaSamples, 0);
-  EXPECT_GT(QualityLevel(5).shadowMapSizePx, QualityLevel(2).shadowMapSizePx);
+  EXPECT_GT(QualityLevel(5).shadowMapSizePx, 0);
+  EXPECT_GT(QualityLevel(5).lodDistanceScale, QualityLevel(0).lodDistanceScale);
 }
 
 TEST(Quality, OutOfRangeIndicesClamp) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdlib>
@@ -51,8 +52,14 @@ protected:
     renderer_ = Renderer::Create(&skipReason_).release();
     if (!renderer_) return;
     fonts_ = FontSet::LoadDefault().release();
-    showcase_ = new Showcase(*renderer_, fonts_);
-    for (int i = 0; i < 90; ++i) showcase_->Update(1.0f / 60.0f);  // dust trails and confetti in the air
+  }
+  // Built on first use: ctest runs every case in its own process, and most cases draw less.
+  static Showcase& Scene() {
+    if (!showcase_) {
+      showcase_ = new Showcase(*renderer_, fonts_);
+      for (int i = 0; i < 90; ++i) showcase_->Update(1.0f / 60.0f);  // dust trails and confetti in the air
+    }
+    return *showcase_;
   }
   static void TearDownTestSuite() {
     delete showcase_;
@@ -73,7 +80,7 @@ protected:
   static Image Draw(int quality, bool bloom, const std::string& png = "") {
     renderer_->SetQuality(quality);
     renderer_->SetBloomEnabled(bloom);
-    renderer_->Render(showcase_->Frame(glm::vec2(kSize)), kSize);
+    renderer_->Render(Scene().Frame(glm::vec2(kSize)), kSize);
     if (!png.empty()) {
       const std::string path = ::testing::TempDir() + png;
       EXPECT_TRUE(renderer_->SavePng(path));
@@ -97,7 +104,7 @@ std::string RendererGlTest::skipReason_;
 TEST_F(RendererGlTest, SkyFillsTheTopOfTheView) {
   Draw(2, false, "render_scene_q2.png");
   // The same scene with the camera tipped up: everything above the horizon line is sky.
-  FrameDescription frame = showcase_->Frame(glm::vec2(kSize));
+  FrameDescription frame = Scene().Frame(glm::vec2(kSize));
   frame.camera.rotation = frame.camera.rotation * glm::angleAxis(glm::radians(28.0f), glm::vec3(1, 0, 0));
   renderer_->Render(frame, kSize);
   const Image img = renderer_->ReadPixels();
@@ -120,9 +127,9 @@ TEST_F(RendererGlTest, SkyFillsTheTopOfTheView) {
 TEST_F(RendererGlTest, WorldToScreenFindsTheHeroCarOnScreen) {
   for (int quality : {0, 2, 5}) {
     const Image img = Draw(quality, false);
-    const FrameDescription& frame = showcase_->Frame(glm::vec2(kSize));
+    const FrameDescription& frame = Scene().Frame(glm::vec2(kSize));
     // The middle of the tail panel, between the lamps.
-    const glm::vec3 tail(showcase_->HeroCarMatrix() * glm::vec4(0.0f, 0.6f, showcase_->HeroCarLengthM() * 0.5f, 1.0f));
+    const glm::vec3 tail(Scene().HeroCarMatrix() * glm::vec4(0.0f, 0.6f, Scene().HeroCarLengthM() * 0.5f, 1.0f));
     const ScreenPoint p = WorldToScreen(frame.camera, glm::vec2(kSize), tail);
     ASSERT_TRUE(p.onScreen) << "quality " << quality;
     const glm::vec4 c = img.At(static_cast<int>(p.pixel.x), static_cast<int>(p.pixel.y));
@@ -135,7 +142,7 @@ TEST_F(RendererGlTest, WorldToScreenFindsTheHeroCarOnScreen) {
 TEST_F(RendererGlTest, HudPanelTextAndBarAreDrawn) {
   if (!fonts_) GTEST_SKIP() << "no UI font";
   const Image img = Draw(2, false, "render_hud_q2.png");
-  const ShowcaseHud& hud = showcase_->Hud();
+  const ShowcaseHud& hud = Scene().Hud();
   int ink = 0, area = 0;
   for (int y = static_cast<int>(hud.panelText.y); y < hud.panelText.Bottom(); ++y) {
     for (int x = static_cast<int>(hud.panelText.x); x < hud.panelText.Right(); ++x) {
@@ -180,8 +187,10 @@ TEST_F(RendererGlTest, QualityLevelsChangeWhatIsDrawn) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "quality " << q;
     stats[q] = renderer_->LastStats();
     const QualitySettings& s = QualityLevel(q);
-    EXPECT_EQ(stats[q].sceneSizePx.y, static_cast<int>(kSize.y * s.renderScale + 0.5f));
+    // At 720p the render scale is floored at full size: upscaling would cost more than it saves.
+    EXPECT_EQ(stats[q].sceneSizePx, kSize);
     EXPECT_EQ(stats[q].shadowCastersDrawn > 0, s.shadowMapSizePx > 0) << "quality " << q;
+    EXPECT_EQ(stats[q].blobShadowsDrawn > 0, s.shadowMapSizePx == 0) << "quality " << q;
     EXPECT_LE(stats[q].particlesDrawn, s.particleBudget);
     EXPECT_GT(stats[q].particlesDrawn, 0);
     EXPECT_GT(stats[q].instancesDrawn, 50);
@@ -244,14 +253,115 @@ TEST_F(RendererGlTest, StaleMeshHandlesAreIgnored) {
 
 TEST_F(RendererGlTest, FollowsTheDrawableSize) {
   FrameDescription frame;
-  renderer_->SetQuality(0);  // render scale below one: the output must still be full size
+  renderer_->SetQuality(0);
   renderer_->Render(frame, {400, 300});
   const Image small = renderer_->ReadPixels();
   EXPECT_EQ(small.width, 400);
   EXPECT_EQ(small.height, 300);
-  EXPECT_EQ(renderer_->LastStats().sceneSizePx, glm::ivec2(240, 180));
+  EXPECT_EQ(renderer_->LastStats().sceneSizePx, glm::ivec2(400, 300));  // below the scale's floor
   // Nothing but sky: the top is bluer than the horizon band.
   EXPECT_GT(small.At(200, 5).b - small.At(200, 5).r, small.At(200, 160).b - small.At(200, 160).r);
+}
+
+// A big drawable is where the render scale pays: the 3D image shrinks, the output does not.
+TEST_F(RendererGlTest, RenderScaleShrinksTheSceneOnLargeDrawables) {
+  window_->SetWindowSize(1920, 1200);
+  const glm::ivec2 big = window_->DrawableSize();
+  if (big.y < 1200) {
+    window_->SetWindowSize(kSize.x, kSize.y);
+    GTEST_SKIP() << "the video driver kept the window at " << big.x << "x" << big.y;
+  }
+  renderer_->SetQuality(0);
+  renderer_->SetBloomEnabled(false);
+  renderer_->Render(Scene().Frame(glm::vec2(big)), big);
+  const glm::ivec2 scene = renderer_->LastStats().sceneSizePx;
+  const Image img = renderer_->ReadPixels();
+  window_->SetWindowSize(kSize.x, kSize.y);
+  EXPECT_EQ(scene, glm::ivec2(1152, 720));  // 0.6 of 1920x1200
+  ASSERT_EQ(img.width, 1920);
+  ASSERT_EQ(img.height, 1200);
+  // Upscaled, the hero car still lands where WorldToScreen says.
+  const glm::vec3 tail(Scene().HeroCarMatrix() * glm::vec4(0.0f, 0.6f, Scene().HeroCarLengthM() * 0.5f, 1.0f));
+  const ScreenPoint p = WorldToScreen(Scene().Frame(glm::vec2(big)).camera, glm::vec2(big), tail);
+  const glm::vec4 c = img.At(static_cast<int>(p.pixel.x), static_cast<int>(p.pixel.y));
+  EXPECT_GT(c.r, c.g + 0.25f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Without a shadow map, flagged instances darken the ground around their footprint.
+TEST_F(RendererGlTest, BlobShadowsDarkenTheGroundBesideACar) {
+  const MeshHandle ground = renderer_->CreateMesh(BuildBox({40, 0.2f, 40}, Matte({0.5f, 0.7f, 0.3f})));
+  const CarBodyParams params = DefaultCarBody(CarStyle::RallyHatch);
+  const MeshHandle body = renderer_->CreateMesh(BuildCarBody(params));
+  FrameDescription frame;
+  frame.camera.positionWorld = {6, 5, 6};
+  frame.camera.rotation = LookRotation(frame.camera.positionWorld, {0, 0, 0});
+  frame.meshes.push_back({ground, glm::translate(glm::mat4(1.0f), {0, -0.1f, 0}), glm::vec3(1.0f), false, false});
+  frame.meshes.push_back({body, glm::mat4(1.0f), glm::vec3(1.0f), true, false});
+  // Ground just outside the right side, level with the middle of the car.
+  const glm::vec3 beside(params.widthM * 0.5f + 0.25f, 0.0f, 0.0f);
+  const ScreenPoint p = WorldToScreen(frame.camera, glm::vec2(kSize), beside);
+  ASSERT_TRUE(p.onScreen);
+  renderer_->SetQuality(2);
+  renderer_->SetBloomEnabled(false);
+  renderer_->Render(frame, kSize);
+  const float plain = Luma(renderer_->ReadPixels().At(static_cast<int>(p.pixel.x), static_cast<int>(p.pixel.y)));
+  EXPECT_EQ(renderer_->LastStats().blobShadowsDrawn, 0);
+  frame.meshes[1].blobShadow = true;
+  renderer_->Render(frame, kSize);
+  const float shaded = Luma(renderer_->ReadPixels().At(static_cast<int>(p.pixel.x), static_cast<int>(p.pixel.y)));
+  EXPECT_EQ(renderer_->LastStats().blobShadowsDrawn, 1);
+  EXPECT_LT(shaded, plain * 0.85f);
+  renderer_->SetQuality(5);  // a shadow map replaces the blobs
+  renderer_->Render(frame, kSize);
+  EXPECT_EQ(renderer_->LastStats().blobShadowsDrawn, 0);
+  renderer_->DestroyMesh(ground);
+  renderer_->DestroyMesh(body);
+}
+
+TEST_F(RendererGlTest, DistantInstancesDrawTheirLod) {
+  const MeshHandle full = renderer_->CreateMesh(BuildTree({TreeKind::Broadleaf, 8.0f, 2}));
+  const MeshHandle low = renderer_->CreateMesh(BuildTree({TreeKind::Broadleaf, 8.0f, 2, true}));
+  renderer_->SetMeshLods(full, {{low, 50.0f}});
+  const long long fullTris = static_cast<long long>(BuildTree({TreeKind::Broadleaf, 8.0f, 2}).TriangleCount());
+  const long long lowTris = static_cast<long long>(BuildTree({TreeKind::Broadleaf, 8.0f, 2, true}).TriangleCount());
+  FrameDescription frame;
+  frame.camera.positionWorld = {0, 4, 0};
+  frame.meshes.push_back({full, glm::translate(glm::mat4(1.0f), {0, 0, -20}), glm::vec3(1.0f), true});
+  renderer_->SetQuality(2);  // LOD scale 1
+  renderer_->Render(frame, {320, 180});
+  EXPECT_EQ(renderer_->LastStats().trianglesDrawn, fullTris);
+  frame.meshes[0].modelToWorld = glm::translate(glm::mat4(1.0f), {0, 0, -90});
+  renderer_->Render(frame, {320, 180});
+  EXPECT_EQ(renderer_->LastStats().trianglesDrawn, lowTris);
+  renderer_->SetQuality(5);  // a larger LOD scale keeps the full mesh farther out
+  renderer_->Render(frame, {320, 180});
+  EXPECT_EQ(renderer_->LastStats().trianglesDrawn, fullTris);
+  renderer_->DestroyMesh(low);  // a dead LOD falls back to the base mesh
+  renderer_->SetQuality(2);
+  renderer_->Render(frame, {320, 180});
+  EXPECT_EQ(renderer_->LastStats().trianglesDrawn, fullTris);
+  renderer_->DestroyMesh(full);
+}
+
+TEST_F(RendererGlTest, WindowReportsSizesAndSwitchesFullscreen) {
+  EXPECT_EQ(window_->DrawableSize(), kSize);
+  EXPECT_EQ(window_->WindowSize(), kSize);
+  EXPECT_FLOAT_EQ(window_->PixelScale(), 1.0f);
+  EXPECT_NE(window_->SdlWindowId(), 0u);
+  EXPECT_NE(window_->GlDescription().find("GL"), std::string::npos);
+  Log::SetQuiet(true);
+  window_->SetWindowSize(0, 100);  // refused, with a log line
+  Log::SetQuiet(false);
+  EXPECT_EQ(window_->WindowSize(), kSize);
+  const bool before = window_->IsFullscreen();
+  window_->ToggleFullscreen();
+  window_->ToggleFullscreen();
+  EXPECT_EQ(window_->IsFullscreen(), before);
+  window_->SetFullscreen(false);
+  window_->SetWindowSize(kSize.x, kSize.y);
+  EXPECT_EQ(window_->DrawableSize(), kSize);
+  window_->SwapBuffers();
 }
 
 TEST_F(RendererGlTest, TexturedUiQuadShowsTheImage) {
