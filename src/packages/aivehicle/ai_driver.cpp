@@ -50,6 +50,11 @@ constexpr float kBlockedSpeedMps = 0.8f;
 // Lateral moves for passing: metres per second, and the room kept beside a car being passed.
 constexpr float kOffsetRateMps = 3.0f;
 constexpr float kSideClearanceMeters = 0.6f;
+constexpr float kSqueezeMeters = 0.35f;
+// Past a car by less than this beyond a body length, the passer keeps its side.
+constexpr float kAlongsideMarginMeters = 3.0f;
+// Nearer than this behind the car being passed, the driver no longer switches to its other side.
+constexpr float kReplanGapMeters = 15.0f;  // the least room beside a car that still counts as a way past
 constexpr float kEdgeMarginMeters = 0.0f;
 // Respawns: lifted this much above the ground, and moved on this far for each repeat at the same spot.
 constexpr float kRespawnLiftMeters = 0.4f;
@@ -415,20 +420,24 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
   const Progress& me = tracker_.progress();
   const float usable = std::max(0.0f, 0.5f * line.WidthAt(me.lapMeters) - limits_.halfWidthMeters - kEdgeMarginMeters);
   float target = std::clamp(laneOffsetMeters_, -usable, usable);
-  if (others_.empty()) return target;
+  if (others_.empty()) {
+    passSide_ = 0;
+    return target;
+  }
 
   const float lookRange = std::clamp(8.0f + 2.0f * forwardSpeed, 8.0f, 60.0f);
   const float clearance = 2.0f * limits_.halfWidthMeters + kSideClearanceMeters;
   const float bodyLength = limits_.lengthMeters;
   float nearestAhead = lookRange + 1.0f;
+  bool passing = false;
   for (const OtherCar& other : others_) {
     const glm::vec3 rel = Horizontal(other.positionWorld - s.positionWorld);
     if (glm::dot(rel, rel) > (lookRange + 10.0f) * (lookRange + 10.0f)) continue;
     LineProjection p;
-    if (other.lineMeters >= 0.0f) {
+    const bool known = other.lineMeters >= 0.0f;
+    if (known) {
       p.distanceMeters = other.lineMeters;
       p.lateralMeters = other.lateralMeters;
-      p.tangentWorld = line.TangentAt(other.lineMeters);
       p.gapMeters = std::fabs(other.lateralMeters);
     } else {
       // Search only round where it roughly is: its distance ahead along our heading of the line.
@@ -437,35 +446,58 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
     }
     if (p.gapMeters > 0.5f * line.WidthAt(p.distanceMeters) + 3.0f) continue;  // off the track, not in the way
     const float gap = line.Delta(me.lapMeters, p.distanceMeters);
-    if (gap < -bodyLength || gap > lookRange) continue;
+    if (gap < -bodyLength - kAlongsideMarginMeters || gap > lookRange) continue;
 
-    if (std::fabs(gap) < bodyLength) {
-      // Alongside: keep a car's width between us.
-      if (std::fabs(p.lateralMeters - me.lateralMeters) < clearance) {
-        const float away = me.lateralMeters >= p.lateralMeters ? 1.0f : -1.0f;
-        target = std::clamp(p.lateralMeters + away * clearance, -usable, usable);
-      }
+    if (std::fabs(gap) < bodyLength + kAlongsideMarginMeters) {
+      // Alongside, or just past it: stay on our side of it with a car's width between us, and do not cut
+      // across its nose until well clear.
+      const float away = me.lateralMeters >= p.lateralMeters ? 1.0f : -1.0f;
+      const float keep = p.lateralMeters + away * clearance;
+      target = std::clamp(away > 0.0f ? std::max(target, keep) : std::min(target, keep), -usable, usable);
       continue;
     }
     if (gap > nearestAhead) continue;  // the nearest car ahead decides
-    const float otherAlong = glm::dot(other.velocityMps, p.tangentWorld);
+    const float otherAlong = glm::dot(other.velocityMps, known ? line.TangentAt(p.distanceMeters) : p.tangentWorld);
     const float closing = forwardSpeed - otherAlong;
     if (closing < 0.5f && gap > 12.0f) continue;  // pulling away from us
     nearestAhead = gap;
     if (std::fabs(p.lateralMeters - target) >= clearance) continue;  // our path already clears it
-    const float rightSlot = p.lateralMeters + clearance, leftSlot = p.lateralMeters - clearance;
-    const bool rightFree = rightSlot <= usable, leftFree = leftSlot >= -usable;
-    if (rightFree && leftFree) {
-      target = std::fabs(rightSlot - me.lateralMeters) <= std::fabs(leftSlot - me.lateralMeters) ? rightSlot : leftSlot;
-    } else if (rightFree) {
+    // A slot beside it, pulled in from the edge if need be; still a slot while a car's width and a little
+    // stays between the two.
+    const float squeeze = 2.0f * limits_.halfWidthMeters + kSqueezeMeters;
+    const float rightSlot = std::min(p.lateralMeters + clearance, usable);
+    const float leftSlot = std::max(p.lateralMeters - clearance, -usable);
+    const bool rightFree = rightSlot - p.lateralMeters >= squeeze;
+    const bool leftFree = p.lateralMeters - leftSlot >= squeeze;
+    passing = true;
+    // Once committed to a side, keep to it while it stays open: swapping sides mid-pass loses the most.
+    // Slowing to its pace only matters while the two overlap sideways; already beside it, carry on past.
+    const bool besideNow = std::fabs(me.lateralMeters - p.lateralMeters) >= squeeze;
+    const auto tuckIn = [&] {
+      if (besideNow) return;
+      speedCap = std::min(speedCap, std::max(otherAlong, 0.0f) + std::max(0.0f, gap - bodyLength - 4.0f) * 0.5f);
+    };
+    if (passSide_ > 0 && rightFree) {
       target = rightSlot;
+    } else if (passSide_ < 0 && leftFree) {
+      target = leftSlot;
+    } else if (passSide_ != 0 && gap < kReplanGapMeters) {
+      // The gap it was going for closed, too near to cross behind it: hold the side and wait for room.
+      target = passSide_ > 0 ? rightSlot : leftSlot;
+      tuckIn();
+    } else if (rightFree && (!leftFree || std::fabs(rightSlot - me.lateralMeters) <= std::fabs(leftSlot - me.lateralMeters))) {
+      target = rightSlot;
+      passSide_ = 1;
     } else if (leftFree) {
       target = leftSlot;
+      passSide_ = -1;
     } else {
       // No room to pass: tuck in behind and match its pace.
-      speedCap = std::min(speedCap, std::max(otherAlong, 0.0f) + std::max(0.0f, gap - bodyLength - 4.0f) * 0.5f);
+      passSide_ = 0;
+      tuckIn();
     }
   }
+  if (!passing) passSide_ = 0;
   return target;
 }
 

@@ -176,6 +176,7 @@ private:
   DriverMode mode_ = DriverMode::Idle;
   VehicleControls last_;
   float offsetMeters_ = 0.0f;
+  int passSide_ = 0;  // +1 passing on the right, -1 on the left, 0 not passing
   float targetSpeedMps_ = 0.0f;
   float steerNoise_ = 0.0f;
   float paceNoise_ = 0.0f;

@@ -70,7 +70,8 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     const glm::vec3 p3 = (!closed_ && s + 2 >= n) ? p2 * 2.0f - p1 : wp(i + 2);
     const Waypoint& a = waypoints_[s];
     const Waypoint& b = waypoints_[(s + 1) % n];
-    const int steps = std::max(1, static_cast<int>(std::ceil(glm::length(p2 - p1) / kSampleSpacingMeters)));
+    // Four times finer than the final spacing, so resampling along chords stays within a millimetre of the curve.
+    const int steps = std::max(1, static_cast<int>(std::ceil(4.0f * glm::length(p2 - p1) / kSampleSpacingMeters)));
     for (int k = 0; k < steps; ++k) {
       const float u = float(k) / float(steps);
       Sample sample;
@@ -86,13 +87,52 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     const Waypoint& last = waypoints_.back();
     samples_.push_back(Sample{last.positionWorld, 0.0f, last.widthMeters, last.targetSpeedMps, glm::vec3(0.0f)});
   }
+  // The curve as first sampled: distances along it, and where each designer's speed sits.
+  std::vector<Sample>& dense = samples_;
   float d = 0.0f;
-  for (size_t i = 0; i < samples_.size(); ++i) {
-    samples_[i].distanceMeters = d;
-    const size_t next = i + 1 < samples_.size() ? i + 1 : 0;
-    if (i + 1 < samples_.size() || closed_) d += glm::length(samples_[next].positionWorld - samples_[i].positionWorld);
+  std::vector<std::pair<float, float>> caps;  // (distance, speed)
+  for (size_t i = 0; i < dense.size(); ++i) {
+    dense[i].distanceMeters = d;
+    if (dense[i].targetSpeedMps > 0.0f) caps.emplace_back(d, dense[i].targetSpeedMps);
+    const size_t next = i + 1 < dense.size() ? i + 1 : 0;
+    if (i + 1 < dense.size() || closed_) d += glm::length(dense[next].positionWorld - dense[i].positionWorld);
   }
   lengthMeters_ = d;
+  if (!(lengthMeters_ > 0.0f)) {
+    samples_.clear();
+    return;
+  }
+
+  // Resampled at one exact spacing, so finding the sample for a distance is a division, not a search.
+  const size_t intervals = std::max<size_t>(closed_ ? 3 : 1, static_cast<size_t>(std::lround(lengthMeters_ / kSampleSpacingMeters)));
+  spacingMeters_ = lengthMeters_ / float(intervals);
+  std::vector<Sample> even;
+  even.reserve(intervals + 1);
+  size_t seg = 0;
+  const size_t denseCount = dense.size();
+  for (size_t k = 0; k < intervals + (closed_ ? 0 : 1); ++k) {
+    const float at = std::min(float(k) * spacingMeters_, lengthMeters_);
+    auto segEnd = [&](size_t i) { return i + 1 < denseCount ? dense[i + 1].distanceMeters : lengthMeters_; };
+    while (seg + 1 < denseCount && segEnd(seg) < at) ++seg;
+    const Sample& a = dense[seg];
+    const Sample& b = dense[seg + 1 < denseCount ? seg + 1 : 0];
+    const float len = segEnd(seg) - a.distanceMeters;
+    const float t = len > 1e-6f ? std::clamp((at - a.distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+    Sample e;
+    e.positionWorld = a.positionWorld + (b.positionWorld - a.positionWorld) * t;
+    e.widthMeters = a.widthMeters + (b.widthMeters - a.widthMeters) * t;
+    e.distanceMeters = float(k) * spacingMeters_;
+    e.targetSpeedMps = 0.0f;
+    e.tangentWorld = glm::vec3(0.0f, 0.0f, -1.0f);
+    even.push_back(e);
+  }
+  for (const auto& [at, speed] : caps) {
+    size_t k = static_cast<size_t>(std::lround(at / spacingMeters_));
+    k = closed_ ? k % even.size() : std::min(k, even.size() - 1);
+    even[k].targetSpeedMps = even[k].targetSpeedMps > 0.0f ? std::min(even[k].targetSpeedMps, speed) : speed;
+  }
+  samples_ = std::move(even);
+
   // Directions of travel at the samples, from their neighbours: smooth from one segment to the next.
   const size_t count = samples_.size();
   for (size_t i = 0; i < count; ++i) {
@@ -130,12 +170,10 @@ float RacingLine::Delta(float from, float to) const {
 }
 
 size_t RacingLine::SegmentAt(float d) const {
-  // The last sample whose distance is <= d.
-  auto it = std::upper_bound(samples_.begin(), samples_.end(), d,
-                             [](float value, const Sample& s) { return value < s.distanceMeters; });
-  size_t i = it == samples_.begin() ? 0 : size_t(it - samples_.begin()) - 1;
-  if (!closed_ && i + 1 >= samples_.size()) i = samples_.size() - 2;
-  return i;
+  // Samples sit at exact multiples of the spacing.
+  const size_t last = closed_ ? samples_.size() - 1 : samples_.size() - 2;
+  if (!(d > 0.0f)) return 0;
+  return std::min(static_cast<size_t>(d / spacingMeters_), last);
 }
 
 void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const {
@@ -233,7 +271,9 @@ float RacingLine::WidthAt(float d) const {
 
 float RacingLine::TargetSpeedAt(float d) const {
   if (!IsValid()) return 0.0f;
-  return samples_[SegmentAt(Wrap(d))].targetSpeedMps;
+  // The sample nearest to the distance: a designer's speed sits on exactly one.
+  const size_t k = static_cast<size_t>(std::lround(Wrap(d) / spacingMeters_));
+  return samples_[closed_ ? k % samples_.size() : std::min(k, samples_.size() - 1)].targetSpeedMps;
 }
 
 float RacingLine::CurvatureAt(float d, float span) const {
@@ -276,6 +316,8 @@ SpeedProfile::SpeedProfile(const RacingLine& line, float gravityMps2)
   const size_t n = std::max<size_t>(2, static_cast<size_t>(std::ceil(lengthMeters_ / kStepMeters)) + (closed_ ? 0 : 1));
   stepMeters_ = closed_ ? lengthMeters_ / float(n) : lengthMeters_ / float(n - 1);
   samples_.resize(n);
+  radii_.resize(n);
+  capsSquared_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const float d = float(i) * stepMeters_;
     // The tightest of three neighbouring measurements, so a bend is never undersold between samples.
@@ -288,6 +330,8 @@ SpeedProfile::SpeedProfile(const RacingLine& line, float gravityMps2)
       if (other > 0.0f) cap = cap > 0.0f ? std::min(cap, other) : other;
     }
     samples_[i] = Sample{kappa > 1e-5f ? 1.0f / kappa : 1e6f, cap};
+    radii_[i] = samples_[i].radiusMeters;
+    capsSquared_[i] = cap > 0.0f ? cap * cap : std::numeric_limits<float>::max();
   }
 }
 
@@ -329,14 +373,30 @@ float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top
   const float reach = top * top / (2.0f * a) + stepMeters_;
   const size_t here = static_cast<size_t>(std::lround(d / stepMeters_));
   float best = BendSpeedSquared(samples_[here % n], grip, top);
-  size_t index = (here + 1) % n;
-  float s = (float(here) + 0.5f) * stepMeters_ - d;  // to where the next sample starts to count
-  for (size_t k = here + 1; s <= reach; ++k, s += stepMeters_) {
-    if (!closed_ && k >= n) break;
-    best = std::min(best, BendSpeedSquared(samples_[index], grip, top) + 2.0f * a * std::max(s, 0.0f));
-    if (++index == n) index = 0;
+  // Ahead, the top-speed cap can never be the least (adding braking distance only raises it), so the scan
+  // needs only the bends and the designer's caps: a tight, branch-free loop over one or two runs.
+  const float gripG = std::max(grip, 0.0f) * gravity_;
+  const float twoA = 2.0f * a;
+  const size_t span = static_cast<size_t>(reach / stepMeters_) + 1;
+  size_t first = here + 1;
+  float s0 = (float(here) + 0.5f) * stepMeters_ - d;  // to where sample `first` starts to count (>= 0)
+  size_t remaining = closed_ ? span : std::min(span, first < n ? n - first : 0);
+  while (remaining > 0) {
+    first %= n;
+    const size_t run = std::min(remaining, n - first);
+    const float* radius = radii_.data() + first;
+    const float* cap = capsSquared_.data() + first;
+    float m = best;
+    for (size_t k = 0; k < run; ++k) {
+      const float bend = std::min(gripG * radius[k], cap[k]);
+      m = std::min(m, bend + twoA * (s0 + float(k) * stepMeters_));
+    }
+    best = m;
+    s0 += float(run) * stepMeters_;
+    first += run;
+    remaining -= run;
   }
-  return std::sqrt(best);
+  return std::sqrt(std::max(best, 1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------- progress

@@ -31,7 +31,8 @@ struct LineProjection {
 class RacingLine {
 public:
   static constexpr float kDefaultWidthMeters = 8.0f;
-  // Spacing of the smoothed path. Fine enough that the polyline hugs the spline within centimetres.
+  // Spacing of the smoothed path (made exact per line). Fine enough that the polyline hugs the spline within
+  // centimetres.
   static constexpr float kSampleSpacingMeters = 1.5f;
   // Half the chord used to measure curvature: long enough to ignore sampling noise, short enough for hairpins.
   static constexpr float kCurvatureSpanMeters = 5.0f;
@@ -92,6 +93,7 @@ private:
   std::vector<Sample> samples_;
   bool closed_ = true;
   float lengthMeters_ = 0.0f;
+  float spacingMeters_ = kSampleSpacingMeters;
 };
 
 // The line's bends sampled once, so drivers can ask each step how fast they may go: each bend's speed for a
@@ -121,6 +123,9 @@ private:
   float BendSpeedSquared(const Sample& s, float grip, float topSpeedMps) const;
   size_t NearestSample(float distanceMeters) const;
   std::vector<Sample> samples_;
+  // The same, laid out for the scan ahead.
+  std::vector<float> radii_;
+  std::vector<float> capsSquared_;  // float max where there is none
   float lengthMeters_ = 0.0f;
   float stepMeters_ = kStepMeters;
   float gravity_ = 9.81f;
