@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/store/store.h"
@@ -17,10 +18,17 @@ RaceSummary RunRaceToOutcome(Engine& engine, Store& store, double frameSeconds, 
   const double virtualStart = engine.time().unscaledTime();
   double startedAt = -1;
   bool autopilotOn = false;
+  std::optional<std::chrono::steady_clock::time_point> raceWallStart;
+  double raceVirtualStart = 0;
   while (engine.time().unscaledTime() - virtualStart < limitVirtualSeconds && !engine.quitRequested()) {
     engine.Frame(frameSeconds);
     const game::GameManager* gm = game::GameManager::instance;
     if (!gm) continue;
+    if (!raceWallStart) {
+      raceWallStart = std::chrono::steady_clock::now();
+      raceVirtualStart = engine.time().unscaledTime();
+      summary.loadWallSeconds = std::chrono::duration<double>(*raceWallStart - wallStart).count();
+    }
     if (!autopilotOn && tryAutopilot) autopilotOn = tryAutopilot();
     if (gm->isGameStarted && startedAt < 0) startedAt = engine.time().time();
     if (gm->isLevelCompleted || gm->isLevelFailed) {
@@ -36,7 +44,12 @@ RaceSummary RunRaceToOutcome(Engine& engine, Store& store, double frameSeconds, 
   summary.earning = store.GetInt(game::keys::kEarning);
   summary.totalCoins = store.GetInt(game::keys::kTotalEarning);
   summary.virtualSeconds = engine.time().unscaledTime() - virtualStart;
-  summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  const auto wallEnd = std::chrono::steady_clock::now();
+  summary.wallSeconds = std::chrono::duration<double>(wallEnd - wallStart).count();
+  if (raceWallStart) {
+    const double raceWall = std::chrono::duration<double>(wallEnd - *raceWallStart).count();
+    summary.raceSpeedup = raceWall > 0 ? (engine.time().unscaledTime() - raceVirtualStart) / raceWall : 0;
+  }
   return summary;
 }
 
@@ -48,9 +61,9 @@ std::string FormatSummary(const RaceSummary& s) {
                 "  outcome          %s\n"
                 "  race time        %.1f s\n"
                 "  coins earned     %d (total %d)\n"
-                "  simulated        %.1f s in %.2f s of wall time (%.0fx real time)\n",
+                "  simulated        %.1f s in %.2f s of wall time (scene build %.2f s; racing ran %.0fx real time)\n",
                 s.scene.c_str(), s.outcome.c_str(), s.raceSeconds, s.earning, s.totalCoins, s.virtualSeconds,
-                s.wallSeconds, s.wallSeconds > 0 ? s.virtualSeconds / s.wallSeconds : 0.0);
+                s.wallSeconds, s.loadWallSeconds, s.raceSpeedup);
   return buffer;
 }
 

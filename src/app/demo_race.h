@@ -17,8 +17,11 @@ struct RaceSummary {
   double raceSeconds = 0;  // scaled seconds from the start signal to the outcome
   int earning = 0;
   int totalCoins = 0;
-  double wallSeconds = 0;
+  double wallSeconds = 0;     // everything, scene build included
   double virtualSeconds = 0;
+  double loadWallSeconds = 0; // building the race scene
+  // Simulated seconds per wall second once the race scene is up (the racing itself).
+  double raceSpeedup = 0;
 };
 
 // Runs frames of `frameSeconds` until the race in the active scene has an outcome (or the limit),

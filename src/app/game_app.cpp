@@ -170,6 +170,30 @@ bool GameApp::TryAutopilot() {
   return vehicle::SetPlayerAutopilot(*state_->engine, true, error);
 }
 
+int GameApp::RunBench(const std::string& name) {
+  State& s = *state_;
+  if (name != "race") {
+    std::fprintf(stderr, "mudlark: unknown benchmark '%s' (known: race)\n", name.c_str());
+    return 2;
+  }
+  // Whole races as the game runs them: scene build, the player's car on autopilot and the opponents
+  // (multiplayer), every rule and trigger; nothing drawn. The figure is simulated seconds per wall second.
+  s.analytics.Initialise(s.dataDir);
+  std::printf("%-9s %-12s %9s %9s %9s %9s %13s\n", "level", "outcome", "race s", "sim s", "wall s", "build s",
+              "race speed-up");
+  for (int level : {1, 5, 10}) {
+    s.store->SetInt(game::keys::kMode, 1);
+    s.store->SetInt(game::keys::kLevel, level);
+    s.store->SetInt(game::keys::kSelectedVehicle, 1);
+    s.engine->LoadScene("Level " + std::to_string(level));
+    const RaceSummary r =
+        RunRaceToOutcome(*s.engine, *s.store, 1.0 / std::max(1, s.options.fps), kDemoLimitSeconds, [&] { return TryAutopilot(); });
+    std::printf("%-9s %-12s %9.1f %9.1f %9.2f %9.2f %12.0fx\n", ("Level " + std::to_string(level)).c_str(),
+                r.outcome.c_str(), r.raceSeconds, r.virtualSeconds, r.wallSeconds, r.loadWallSeconds, r.raceSpeedup);
+  }
+  return 0;
+}
+
 int GameApp::Run() {
   State& s = *state_;
   const Options& o = s.options;
@@ -234,9 +258,15 @@ int GameApp::Run() {
     services.audio = s.audio.get();
     services.setAutopilot = [&s](bool on, std::string& error) {
       s.wantAutopilot = on;
-      s.autopilotApplied = on && vehicle::SetPlayerAutopilot(*s.engine, true, error);
-      if (!on) return vehicle::SetPlayerAutopilot(*s.engine, false, error);
-      return s.autopilotApplied;
+      if (!on) {
+        s.autopilotApplied = false;
+        return vehicle::SetPlayerAutopilot(*s.engine, false, error);
+      }
+      s.autopilotApplied = vehicle::SetPlayerAutopilot(*s.engine, true, error);
+      // Right after a load the race has not chosen its car yet: the autopilot takes it as soon as it does.
+      if (!s.autopilotApplied) Log::Line("autopilot waits for a player car: " + error);
+      error.clear();
+      return true;
     };
     services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
     if (windowed) {
@@ -256,6 +286,8 @@ int GameApp::Run() {
     s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
     if (s.runner->status() == automation::RunStatus::Failed) return 1;
   }
+
+  if (o.bench) return RunBench(*o.bench);
 
   if (o.validateLevels) {
     game::levels::ValidationOptions validation;

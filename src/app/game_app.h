@@ -3,6 +3,7 @@
 // with the automation runner ticked after each frame.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "app/cli/command_line.h"
 
@@ -22,6 +23,8 @@ private:
   void Render();
   // Puts the autopilot on the player's car of the current race; false while there is none yet.
   bool TryAutopilot();
+  // `--bench NAME`: scripted whole-game benchmarks, figures on stdout.
+  int RunBench(const std::string& name);
   struct State;
   std::unique_ptr<State> state_;
 };

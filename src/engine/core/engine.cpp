@@ -102,6 +102,7 @@ void Engine::Walk(Phase phase) {
 // ---------------------------------------------------------------- lifecycle
 
 void Engine::OnComponentAttached(Component& c) {
+  byType_[std::type_index(typeid(c))].push_back(c.id_);
   Object& o = *c.object_;
   if (!o.scene_->live() || !o.activeInHierarchy()) return;
   c.awoken_ = true;
@@ -262,6 +263,10 @@ void Engine::Sweep() {
   }
   scheduler_.DropDead(isAlive_);
   routines_.DropDead(isAlive_);
+  if (++sweepsSinceTypeCompaction_ >= 600) {
+    sweepsSinceTypeCompaction_ = 0;
+    for (auto& [type, ids] : byType_) std::erase_if(ids, [this](Id id) { return !IsComponentAlive(id); });
+  }
 }
 
 void Engine::TearDown(std::unique_ptr<Scene> scene) {
@@ -273,6 +278,7 @@ void Engine::TearDown(std::unique_ptr<Scene> scene) {
   scene->objects_.clear();
   scheduler_.DropDead(isAlive_);
   routines_.DropDead(isAlive_);
+  for (auto& [type, ids] : byType_) std::erase_if(ids, [this](Id id) { return !IsComponentAlive(id); });
 }
 
 // ---------------------------------------------------------------- scenes

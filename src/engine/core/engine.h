@@ -104,6 +104,17 @@ public:
     return nullptr;
   }
   Component* FindComponentByTypeName(std::string_view typeName) const;
+  // Live components whose exact type is T, in creation order; cheap enough to call every frame
+  // (no walk over the scene, no casts of unrelated components).
+  template <class T>
+  std::vector<T*> ComponentsOfType() const {
+    std::vector<T*> found;
+    auto it = byType_.find(std::type_index(typeid(T)));
+    if (it == byType_.end()) return found;
+    for (Id id : it->second)
+      if (Component* c = registry_.components.Resolve(id); c && !c->destroyed_) found.push_back(static_cast<T*>(c));
+    return found;
+  }
   // Destroyed at the end of the frame (children first); a delay counts in scaled seconds.
   void Destroy(Object* object);
   void Destroy(Object* object, double delaySeconds);
@@ -166,8 +177,10 @@ private:
   std::vector<std::unique_ptr<Component>> graveyard_;  // removed components, freed at the end of the frame
   std::unordered_map<std::string, ResourceFactory> resources_;
   std::unordered_map<std::type_index, void*> services_;
+  std::unordered_map<std::type_index, std::vector<Id>> byType_;  // every component by its exact type
   uint64_t fixedSteps_ = 0;
   bool quitRequested_ = false;
+  int sweepsSinceTypeCompaction_ = 0;
   double fixedAccumulator_ = 0;
   std::function<bool(Id)> isAlive_;
 };

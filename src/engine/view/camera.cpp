@@ -25,15 +25,9 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 screen) c
 
 Camera* Camera::Main(const Engine& engine) {
   Camera* best = nullptr;
-  for (Scene* scene : {engine.activeScene()}) {
-    if (!scene) continue;
-    for (const auto& o : scene->objects()) {
-      if (o->destroyed() || !o->activeInHierarchy()) continue;
-      for (const auto& c : o->components()) {
-        auto* cam = dynamic_cast<Camera*>(c.get());
-        if (cam && cam->isActiveAndEnabled() && (!best || cam->depth > best->depth)) best = cam;
-      }
-    }
+  for (Camera* cam : engine.ComponentsOfType<Camera>()) {
+    if (!cam->isActiveAndEnabled() || !cam->object().activeInHierarchy()) continue;
+    if (!best || cam->depth > best->depth) best = cam;
   }
   return best;
 }
