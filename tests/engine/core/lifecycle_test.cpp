@@ -181,3 +181,36 @@ TEST(Random, IntegerDrawsExcludeTheUpperBoundAndSeedsRepeat) {
 
 }  // namespace
 }  // namespace mud::test
+
+namespace mud::test {
+namespace {
+
+struct Marker : Component {};
+struct OtherMarker : Component {};
+
+TEST(Finding, ComponentsOfTypeListsLiveOnesOfThatExactTypeInCreationOrder) {
+  Engine engine;
+  engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+    s.CreateObject("A")->AddComponent<Marker>();
+    s.CreateObject("B")->AddComponent<OtherMarker>();
+    s.CreateObject("C")->AddComponent<Marker>();
+    co_return;
+  });
+  engine.LoadSceneImmediately("S");
+  auto markers = engine.ComponentsOfType<Marker>();
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0]->object().name(), "A");
+  EXPECT_EQ(markers[1]->object().name(), "C");
+  engine.Destroy(engine.Find("A"));
+  engine.Frame(kFrame);
+  markers = engine.ComponentsOfType<Marker>();
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0]->object().name(), "C");
+  engine.AddScene("Empty", [](Engine&, Scene&) -> BuildSteps { co_return; });
+  engine.LoadScene("Empty");
+  engine.Frame(kFrame);
+  EXPECT_TRUE(engine.ComponentsOfType<Marker>().empty()) << "a scene change takes its components along";
+}
+
+}  // namespace
+}  // namespace mud::test
