@@ -17,6 +17,7 @@
 #include "game/shell/scene_names.h"
 #include "game/shell/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
+#include "packages/aivehicle/racing_line.h"
 #include "packages/vehicle/car_spec.h"
 #include "packages/vehiclecomp/autopilot.h"
 
@@ -60,6 +61,21 @@ private:
   std::unique_ptr<mud::Store> store_ = mud::Store::InMemory();
 };
 
+// How far behind the winner the player was when the race was lost: the metres still to go to the line,
+// at the player's own average pace so far, in seconds. Negative when unknown.
+double SecondsBehind(const mud::Engine& engine, double raceSeconds) {
+  const GameManager* gm = GameManager::instance;
+  const auto* route = engine.FindComponent<mud::vehicle::AutopilotRoute>();
+  const mud::Object* finish = engine.FindWithTag(tags::kFinish);
+  const mud::Object* car = gm ? gm->activeCar.Get() : nullptr;
+  if (!car || !route || !route->line || !finish || raceSeconds <= 0) return -1.0;
+  const mud::ai::RacingLine& line = *route->line;
+  const float finishAt = line.Project(finish->transform().WorldPosition()).distanceMeters;
+  const float at = line.Project(car->transform().WorldPosition()).distanceMeters;
+  if (at <= 1.0f) return -1.0;
+  return std::max(0.0f, finishAt - at) / (at / raceSeconds);
+}
+
 }  // namespace
 
 ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const ValidationOptions& options) {
@@ -69,7 +85,7 @@ ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const Validat
   StoreSwap swap(engine);
   swap.store().SetInt(keys::kMode, mode);
   swap.store().SetInt(keys::kLevel, level);
-  swap.store().SetInt(keys::kSelectedVehicle, 1);
+  swap.store().SetInt(keys::kSelectedVehicle, options.carNumber);
   // Every mode open, so nothing in the race depends on earlier progress.
   swap.store().SetInt(keys::kUnlockMultiPlayerMode, 1);
   swap.store().SetInt(keys::kUnlockedTimeTrialMode, 1);
@@ -115,12 +131,21 @@ ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const Validat
     // that won ended the race itself; otherwise the race runs on until one arrives.
     const GameManager* gm = GameManager::instance;
     if (gm && gm->isLevelFailed) {
-      bool opponentHome = false;
+      const mud::Object* winner = nullptr;
       for (const auto& o : engine.activeScene()->objects()) {
         const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
-        if (op && o->activeInHierarchy() && !op->engineRunning) opponentHome = true;
+        if (op && o->activeInHierarchy() && !op->engineRunning) winner = o.get();
       }
-      row.note = opponentHome ? "an opponent won" : "failure zone";
+      if (!winner) {
+        row.note = "failure zone";
+      } else {
+        row.note = winner->name() + " won";
+        const double behind = SecondsBehind(engine, row.raceSeconds);
+        if (behind >= 0) {
+          row.marginSeconds = -behind;
+          row.hasMargin = true;
+        }
+      }
     } else {
       const double wait = engine.time().unscaledTime();
       bool seen = false;

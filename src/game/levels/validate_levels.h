@@ -20,6 +20,7 @@ struct ValidationOptions {
   double frameSeconds = 1.0 / 60.0;  // virtual frame
   double raceLimitSeconds = 420.0;   // virtual seconds before a race counts as unfinished
   double gapLimitSeconds = 60.0;     // how long to wait for the first opponent after the player's finish
+  int carNumber = 1;                 // the garage car driven ("SelectedVehicle"): the first car by default
 };
 
 struct ValidationRow {
