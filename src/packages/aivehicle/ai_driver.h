@@ -191,7 +191,7 @@ private:
   float yawRateRps_ = 0.0f;   // to the right
   float steadyYawRateRps_ = 0.0f;
   float yawIntegral_ = 0.0f;  // rad of extra wheel angle
-  float brakeSeenMps2_ = 9.81f * 0.7f;  // the deceleration hard braking has given so far
+  float brakeSeenMps2_ = 9.81f * 0.55f;  // the deceleration hard braking has given so far
   float gripSeen_ = 0.75f;              // the sideways grip (share of g) cornering has shown so far
   float lastForwardSpeed_ = 0.0f;
   bool hasLastSpeed_ = false;

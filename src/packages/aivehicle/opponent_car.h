@@ -16,7 +16,8 @@ namespace mud::ai {
 
 // Scene builder: put the object at the car's grid slot (body centre at ride height, facing its local -Z
 // along the track), set the fields below, then let the object show. The car is made when the object first
-// shows (in a scene without a PhysicsScene it is not made and nothing moves; a log line says so).
+// shows (in a scene without a PhysicsScene it is not made and nothing moves; a log line says so). Hidden or
+// switched off later, the car stays where it is with its brakes held.
 class OpponentCar : public Component {
 public:
   std::string_view TypeName() const override { return "OpponentCar"; }
