@@ -120,9 +120,11 @@ TEST_F(TextTest, AlignmentPlacesTheRunInsideTheBox) {
       bottom = std::max(bottom, v.positionPx.y);
     }
     const float capMid = (top + bottom) / 2;
-    if (c.v == TextAlignV::Top) EXPECT_NEAR(bottom - pad * 0.5f, box.y + font.Ascent(size), pad);
-    if (c.v == TextAlignV::Middle) EXPECT_NEAR(capMid, box.y + box.h / 2, 2.0f);
-    if (c.v == TextAlignV::Bottom) EXPECT_NEAR(bottom - pad * 0.5f, box.Bottom() - font.Descent(size), pad);
+    switch (c.v) {
+      case TextAlignV::Top: EXPECT_NEAR(bottom - pad * 0.5f, box.y + font.Ascent(size), pad); break;
+      case TextAlignV::Middle: EXPECT_NEAR(capMid, box.y + box.h / 2, 2.0f); break;
+      case TextAlignV::Bottom: EXPECT_NEAR(bottom - pad * 0.5f, box.Bottom() - font.Descent(size), pad); break;
+    }
   }
 }
 
