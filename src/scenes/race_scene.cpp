@@ -565,17 +565,20 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   const std::vector<race::GridSlot> grid = race::StartGrid(level, layout, static_cast<int>(level.opponents.size()) + 1);
   {
     const glm::vec2 f = game::levels::ForwardFromHeading(grid[0].headingDeg);
-    const glm::vec2 r = game::levels::RightOf(f);
-    const glm::vec3 fwd(f.x, 0, f.y), right(r.x, 0, r.y);
-    const glm::vec3 focus = grid[0].groundM + glm::vec3(0, 1.0f, 0) - fwd * 4.0f;
+    const glm::vec3 fwd(f.x, 0, f.y);
+    // From ahead of the grid, looking back at the cars past the start arch, round to behind the cars looking
+    // up the track: the player sees the field, then the way ahead.
+    const glm::vec3 pole = grid[0].groundM + glm::vec3(0, 0.8f, 0);
+    const glm::vec3 arch = pole + fwd * level.startGateAheadM + glm::vec3(0, 2.0f, 0);
     Object* startCam = scene.CreateObject("StartCamera");
     startCam->AddComponent<mud::view::Camera>()->depth = 0;
     auto* drift = startCam->AddComponent<race::StartCameraDrift>();
-    drift->lookAtM = focus;
-    drift->fromM = focus + fwd * 22.0f + right * 9.0f + glm::vec3(0, 5.0f, 0);
-    drift->toM = focus - fwd * 13.0f + right * 4.0f + glm::vec3(0, 3.2f, 0);
+    drift->centerM = pole;
+    drift->gridHeadingDeg = grid[0].headingDeg;
+    drift->lookAtM = pole - fwd * 4.0f;
+    drift->lookAtEndM = arch + fwd * 20.0f;
     drift->seconds = static_cast<float>(game::GameManager::kVehicleCameraDelaySeconds);
-    startCam->transform().localPosition = drift->fromM;
+    startCam->transform().localPosition = drift->PositionAt(0.0f);
 
     Object* cam = scene.CreateObject("cam");
     cam->transform().localPosition = grid[0].groundM - fwd * 7.0f + glm::vec3(0, 3.0f, 0);
