@@ -16,6 +16,14 @@ public:
   std::shared_ptr<const MeshData> mesh;
   glm::vec3 tint{1.0f};
   bool castsShadow = true;
+  // A soft round shadow under the object on the quality levels without a shadow map (cars, trees, rocks).
+  bool blobShadow = false;
+  // Simpler stand-ins from a distance on (metres, before the quality level's LOD scale), nearest first.
+  struct Lod {
+    std::shared_ptr<const MeshData> mesh;
+    float fromDistanceM = 0;
+  };
+  std::vector<Lod> lods;
   // Extra transform between the object and the mesh (e.g. a body mesh sitting lower than its collider).
   glm::mat4 meshOffset{1.0f};
 };

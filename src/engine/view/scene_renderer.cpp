@@ -22,6 +22,20 @@ MeshHandle SceneRenderer::Upload(const std::shared_ptr<const MeshData>& mesh) {
   return handle;
 }
 
+MeshHandle SceneRenderer::UploadWithLods(const MeshRenderer& mr) {
+  const MeshHandle base = Upload(mr.mesh);
+  if (mr.lods.empty()) return base;
+  Uploaded& entry = meshes_[mr.mesh.get()];
+  if (!entry.lodsSet) {
+    entry.lodsSet = true;
+    std::vector<MeshLod> lods;
+    for (const auto& lod : mr.lods)
+      if (lod.mesh && !lod.mesh->Empty()) lods.push_back(MeshLod{Upload(lod.mesh), lod.fromDistanceM});
+    renderer_.SetMeshLods(base, std::move(lods));
+  }
+  return base;
+}
+
 void SceneRenderer::CollectGarbage() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.source.expired()) {
@@ -56,8 +70,13 @@ void SceneRenderer::BuildFrame(const Engine& engine, glm::ivec2 drawableSizePx, 
         if (!c->isActiveAndEnabled()) continue;
         if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
           if (!mr->mesh || mr->mesh->Empty()) continue;
-          frame.meshes.push_back(
-              MeshInstance{Upload(mr->mesh), object->transform().WorldMatrix() * mr->meshOffset, mr->tint, mr->castsShadow});
+          MeshInstance instance;
+          instance.mesh = UploadWithLods(*mr);
+          instance.modelToWorld = object->transform().WorldMatrix() * mr->meshOffset;
+          instance.tint = mr->tint;
+          instance.castsShadow = mr->castsShadow;
+          instance.blobShadow = mr->blobShadow;
+          frame.meshes.push_back(instance);
         } else if (auto* env = dynamic_cast<SceneEnvironment*>(c); env && !haveEnvironment) {
           frame.environment = env->environment;
           haveEnvironment = true;

@@ -29,12 +29,15 @@ public:
 
 private:
   MeshHandle Upload(const std::shared_ptr<const MeshData>& mesh);
+  // Uploads the base mesh and, the first time, its LODs.
+  MeshHandle UploadWithLods(const class MeshRenderer& renderer);
   void CollectGarbage();
 
   Renderer& renderer_;
   struct Uploaded {
     std::weak_ptr<const MeshData> source;
     MeshHandle handle;
+    bool lodsSet = false;
   };
   std::unordered_map<const MeshData*, Uploaded> meshes_;
   int framesSinceCollect_ = 0;
