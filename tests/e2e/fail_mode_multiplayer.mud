@@ -1,5 +1,7 @@
 # Multiplayer on level 1 with the player's car left standing at the start: the first opponent over the
 # finish line fails the level. Nothing is paid or opened, and a finish reported afterwards changes nothing.
+# Then the same race on the autopilot, which beats the opponents: paid, the next level opened, and the
+# opponents crossing the line behind the player fail nothing.
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, failed panel 2.5 s.
 wait-until scene Home timeout 20
 set pref int UnlockMultiPlayerMode 1
@@ -49,3 +51,25 @@ expect event "UI_Navigation:Gameplay_Screen:Home_Button_Pressed:LevelNo_1"
 wait-until scene Home timeout 30
 wait 0.05
 expect text coinsText "300 coins"
+
+# --- the same race again, driven: the player is first over the line.
+click QuickRaceMenu.SelectMode(1)
+click QuickRaceMenu.SelectLevel(1)
+click PlayButton
+wait-until scene Level 1 timeout 30
+wait 0.05
+autopilot on
+wait-until shown gamePanel timeout 6
+wait-until shown levelCompletePanel timeout 150
+expect event "UI_Navigation:Gameplay_Screen:Selected_Mode1:LevelNo_1:Level_Completed"
+expect pref int UnlockedMultiLevel 2
+# Level 1 is no multiple of 5: time trial stays closed.
+expect pref int UnlockedTimeTrialMode 0
+expect pref int TotalEarning 1100..1598
+# The opponents finish a few seconds behind; their finish must not turn the win into a loss.
+wait 8
+expect hidden levelFailedPanel
+expect shown levelCompletePanel
+expect timescale 1
+expect pref int Earning 800..1298
+expect pref int TotalEarning 1100..1598

@@ -53,6 +53,11 @@ expect pref int UnlockMultiPlayerMode 0
 expect pref int RateUs 0
 expect hidden rateUsPanel
 expect timescale 1
+# The race is over: the pause button does nothing.
+click GameManager.PauseButton
+expect hidden pausePanel
+expect timescale 1
+expect volume 1
 # The figures type themselves in over 2.5 s. Outside time trial the time row shows the allowance (35 s).
 wait 3
 expect text finalTime " 0:35"

@@ -1,5 +1,5 @@
 # The buttons that leave a race: Next, Restart and Home on the result panel, Home on the pause panel,
-# and Next on the last level going back to the menu. Each race is completed by calling the outcome
+# and Next on level 9 and on the last level (back to the menu). Each race is completed by calling the outcome
 # directly (the finish line itself is driven to in free_race_autopilot.mud), so only the leaving is timed.
 # Every level here has a 4 s start delay and shows its result panel 3 s after the finish.
 wait-until scene Home timeout 20
@@ -80,15 +80,23 @@ expect shown loadingPanel
 expect event "UI_Navigation:Gameplay_Screen:Home_Button_Pressed:LevelNo_3"
 wait-until scene Home timeout 30
 
-# --- Next on level 10 goes back to the menu and leaves "level" alone.
-set pref int level 10
-load Level 10
+# --- Next on level 9 loads "Level 10"; Next on level 10 goes back to the menu and leaves "level" alone.
+set pref int level 9
+load Level 9
+wait 0.05
+wait-until shown gamePanel timeout 6
+click GameManager.LevelCompleted
+wait-until shown levelCompletePanel timeout 4
+click levelCompletePanel/Panel/NextButton
+expect event "UI_Navigation:Gameplay_Screen:Next_Button_Pressed:LevelNo_9"
+expect pref int level 10
+wait-until scene Level 10 timeout 30
 wait 0.05
 expect event "UI_Navigation:Gameplay_Screen:Selected_Mode0:LevelNo_10"
 wait-until shown gamePanel timeout 6
 click GameManager.LevelCompleted
 wait-until shown levelCompletePanel timeout 4
-# Level 10 is no open level's number (4 are open), so no count rises, but as a multiple of 5 it opens
+# Levels 9 and 10 are not the highest open level (4), so no count rises, but 10 as a multiple of 5 opens
 # multiplayer all the same: the rule looks at "level" alone.
 expect pref int UnlockedSingleLevel 4
 expect pref int UnlockMultiPlayerMode 1

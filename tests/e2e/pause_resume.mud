@@ -1,5 +1,6 @@
 # Pause and resume in a time-trial race on level 1 (60 s on the clock): the pause freezes the game
-# (time scale 0, silence, no clock, no car movement even with the throttle held) and resume undoes it.
+# (time scale 0, silence, no clock, no car movement even with the throttle held) and resume undoes it;
+# the reset button stops the car and leaves the clock alone.
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, allowance 35 s.
 wait-until scene Home timeout 20
 set pref int UnlockedTimeTrialMode 1
@@ -65,3 +66,13 @@ expect volume 1
 wait 1
 expect text timeRemainingText "0 : 31 "
 expect hidden levelFailedPanel
+
+# --- reset while driving: the car is righted and stopped where it is; the clock runs on untouched.
+key down W
+wait 2
+key up W
+click ResetButton
+wait 0.01
+expect text carSpeedText "0  KM / H"
+expect text timeRemainingText "0 : 29 "
+expect hidden pausePanel
