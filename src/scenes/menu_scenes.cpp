@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "game/shell/splash_controller.h"
@@ -31,7 +32,8 @@ protected:
 };
 
 // The quick-race menu of "Home": picks mode, level and car under the progress rules, writes the
-// race hand-over keys and loads the race behind the loading bar.
+// race hand-over keys and loads the race behind the loading bar. The back key (Escape, pad B) asks
+// whether to quit, and closes that question again.
 class QuickRaceMenu : public mud::Component {
 public:
   std::string_view TypeName() const override { return "QuickRaceMenu"; }
@@ -41,6 +43,7 @@ public:
   mud::Ref<mud::ui::Text> coinsText, carText, statusText, loadingPercentageText;
   mud::Ref<mud::ui::Slider> loadingBar;
   mud::ObjectRef loadingPanel;
+  mud::ObjectRef exitDialogue, noButton;
   int mode = 0, level = 1, carIndex = 0;
 
   void ListOperations(mud::OperationList& ops) override {
@@ -49,7 +52,25 @@ public:
     ops.Add("NextCar", [this] { ChangeCar(+1); });
     ops.Add("PreviousCar", [this] { ChangeCar(-1); });
     ops.Add("Play", [this] { Play(); });
-    ops.Add("Quit", [this] { engine().RequestQuit(); });
+    ops.Add("Exitbtn", [this] { Exitbtn(); });
+    ops.Add("YesButton", [this] { engine().RequestQuit(); });
+    ops.Add("NoButton", [this] { NoButton(); });
+  }
+
+  void Exitbtn() {
+    mud::Object* dialogue = exitDialogue.Get();
+    if (!dialogue || dialogue->activeSelf()) return;
+    auto* ui = mud::ui::UiSystem::Of(engine());
+    focusBeforeExit_ = mud::ObjectRef(ui ? ui->FocusedObject() : nullptr);
+    dialogue->SetActive(true);
+    // Keys and pads land on the answer that changes nothing.
+    if (ui && noButton.Get()) ui->SetFocus(noButton.Get());
+  }
+  void NoButton() {
+    mud::Object* dialogue = exitDialogue.Get();
+    if (!dialogue || !dialogue->activeSelf()) return;
+    dialogue->SetActive(false);
+    if (auto* ui = mud::ui::UiSystem::Of(engine())) ui->SetFocus(focusBeforeExit_.Get());
   }
 
   bool ModeOpen(int m) const {
@@ -122,8 +143,20 @@ protected:
     }
     Refresh();
   }
+  void Update() override {
+    const auto* ui = mud::ui::UiSystem::Of(engine());
+    if (!ui || !ui->BackPressedThisFrame()) return;
+    if (const mud::Object* panel = loadingPanel.Get(); panel && panel->activeSelf()) return;  // on the way out
+    const mud::Object* dialogue = exitDialogue.Get();
+    if (dialogue && dialogue->activeSelf())
+      NoButton();
+    else
+      Exitbtn();
+  }
 
 private:
+  mud::ObjectRef focusBeforeExit_;
+
   void Status(const std::string& text) {
     if (auto* t = statusText.Get()) t->text = text;
   }
@@ -212,6 +245,8 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   const auto& theme = mud::ui::DefaultTheme();
   scene.CreateObject("Main Camera")->AddComponent<mud::view::Camera>();
   Object* canvas = mud::ui::CreateCanvas(scene, "Canvas");
+  // The three panels sit edge to edge at 16:9; fitting keeps them apart on 4:3 and 16:10 windows.
+  canvas->GetComponent<mud::ui::Canvas>()->fitReference = true;
   auto* backdrop = mud::ui::CreateImage(canvas, "Backdrop", Placement::Fill(), glm::vec4(0.16f, 0.20f, 0.28f, 1))
                        ->GetComponent<mud::ui::Image>();
   backdrop->gradient = true;
@@ -272,10 +307,25 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   mud::ui::CreateButton(canvas, "Exitbtn", "Quit", Placement::At(anchor::BottomRight, {-80, -110}, {260, 100}),
                         mud::ui::ButtonStyle::Danger)
       ->GetComponent<mud::ui::Button>()
-      ->Bind("QuickRaceMenu.Quit", [menu] { menu->engine().RequestQuit(); });
+      ->Bind("QuickRaceMenu.Exitbtn", [menu] { menu->Exitbtn(); });
   Object* status = mud::ui::CreateText(canvas, "statusText", "", theme.bodyFontSize, Placement::At(anchor::Bottom, {0, -270}, {1200, 60}),
                                        {.color = theme.textMuted});
   menu->statusText = status->GetComponent<mud::ui::Text>();
+
+  Object* exit = mud::ui::CreateModal(canvas, "exitDialogue", {900, 440}, "QUIT MUDLARK?");
+  {
+    Object* panel = exit->Find("Panel");
+    mud::ui::CreateButton(panel, "YesButton", "QUIT", Placement::At(anchor::Bottom, {-200, -70}, {320, 110}),
+                          mud::ui::ButtonStyle::Danger)
+        ->GetComponent<mud::ui::Button>()
+        ->Bind("QuickRaceMenu.YesButton", [menu] { menu->engine().RequestQuit(); });
+    Object* no = mud::ui::CreateButton(panel, "NoButton", "STAY", Placement::At(anchor::Bottom, {200, -70}, {320, 110}),
+                                       mud::ui::ButtonStyle::Secondary);
+    no->GetComponent<mud::ui::Button>()->Bind("QuickRaceMenu.NoButton", [menu] { menu->NoButton(); });
+    menu->noButton = no;
+  }
+  exit->SetActive(false);
+  menu->exitDialogue = exit;
 
   Object* loading = AddLoadingPanel(canvas, menu->loadingBar, menu->loadingPercentageText);
   loading->SetActive(false);

@@ -85,6 +85,38 @@ protected:
   void Update() override;
 };
 
+// Dust behind a car's wheels on dry ground and spray where they run through water: reads the car's
+// wheels (player or opponent) and drives two emitters on child objects.
+class WheelSpray : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "WheelSpray"; }
+  mud::ObjectRef dust;   // an object with a ParticleEmitter, at the rear axle
+  mud::ObjectRef spray;  // the same for water
+  struct Water {
+    glm::vec2 centerM{0.0f};
+    glm::vec2 halfSizeM{0.0f};
+    float headingDeg = 0.0f;
+    float levelM = 0.0f;
+  };
+  std::vector<Water> water;
+
+protected:
+  void Update() override;
+};
+
+// Throws confetti over the finish when the player completes the level.
+class FinishConfetti : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "FinishConfetti"; }
+  int burst = 160;
+
+protected:
+  void Update() override;
+
+private:
+  bool thrown_ = false;
+};
+
 // The camera that shows the start: a slow arc round the grid until the chase camera takes over. Angles are
 // headings round `centerM` (0 straight ahead of the grid, 90 to its left, 180 behind).
 class StartCameraDrift : public mud::Component {

@@ -117,20 +117,6 @@ std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehic
   return wheels;
 }
 
-mud::ParticleEmitterSettings FlameSettings() {
-  mud::ParticleEmitterSettings s;
-  s.blend = mud::ParticleBlend::Additive;
-  s.ratePerSecond = 90.0f;
-  s.lifetimeSeconds = 0.22f;
-  s.velocityMps = {0.0f, 0.4f, 0.0f};
-  s.velocitySpreadMps = glm::vec3(0.3f);
-  s.startSizeM = 0.38f;
-  s.endSizeM = 0.06f;
-  s.colorOverLife = {{0.0f, {0.55f, 0.8f, 1.0f, 0.9f}}, {0.4f, {1.0f, 0.55f, 0.15f, 0.7f}}, {1.0f, {1.0f, 0.2f, 0.05f, 0.0f}}};
-  s.maxParticles = 48;
-  return s;
-}
-
 ui::Text* TextOn(Object* o) { return o ? o->GetComponent<ui::Text>() : nullptr; }
 ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
 
@@ -329,6 +315,29 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
   return u;
 }
 
+// Dust and water spray behind a car, at its rear axle.
+void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarSpec& spec, const LevelData& level,
+                   const LevelLayout& layout) {
+  const glm::vec3 rear(0.0f, -RideHeight(spec) + 0.2f, spec.body.wheelbaseM * 0.5f);
+  Object* dust = scene.CreateObject("Dust", car);
+  dust->transform().localPosition = rear;
+  dust->AddComponent<mud::view::ParticleEmitter>(mud::DustSettings(level.theme.trackColor * 1.15f))->emitting = false;
+  Object* spray = scene.CreateObject("Spray", car);
+  spray->transform().localPosition = rear;
+  mud::ParticleEmitterSettings water = mud::DustSettings(glm::mix(level.theme.waterColor, glm::vec3(1.0f), 0.7f));
+  water.velocityMps = {0.0f, 2.6f, 0.0f};
+  water.accelerationMps2 = {0.0f, -9.0f, 0.0f};
+  water.lifetimeSeconds = 0.7f;
+  water.endSizeM = 1.2f;
+  water.ratePerSecond = 70.0f;
+  spray->AddComponent<mud::view::ParticleEmitter>(water)->emitting = false;
+  auto* fx = car->AddComponent<race::WheelSpray>();
+  fx->dust = dust;
+  fx->spray = spray;
+  for (const game::levels::WaterBody& w : layout.water)
+    if (w.kind == game::levels::WaterKind::Ford) fx->water.push_back({w.centerM, w.halfSizeM, w.headingDeg, w.levelM});
+}
+
 // A label over a car, on the canvas, following it on screen.
 ui::Text* CarLabel(Object* labels, const std::string& name, Object* target) {
   ui::TextOptions o;
@@ -486,6 +495,13 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   race::BuildProps(scene, level, layout);
   co_yield 0.72f;
   race::BuildTrackObjects(scene, level, layout);
+  {
+    Object* confetti = scene.CreateObject("FinishConfetti", scene.Find("Finish"));
+    confetti->transform().localPosition = glm::vec3(0.0f, 6.0f, 0.0f);
+    auto* fx = confetti->AddComponent<mud::view::ParticleEmitter>(mud::ConfettiSettings());
+    fx->emitting = false;
+    confetti->AddComponent<race::FinishConfetti>();
+  }
   game::RegisterNoticePrefabs(engine);
   co_yield 0.8f;
 
@@ -617,8 +633,9 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     for (int k = 1; k <= 2; ++k) {
       Object* flame = scene.CreateObject(std::string(k == 1 ? game::VehicleNitro::kAfterBurner1Name : game::VehicleNitro::kAfterBurner2Name), car);
       flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * spec.body.widthM * 0.5f, -0.1f, spec.body.lengthM * 0.5f + 0.15f);
-      flame->AddComponent<mud::view::ParticleEmitter>(FlameSettings());
+      flame->AddComponent<mud::view::ParticleEmitter>(mud::NitroFlameSettings());
     }
+    AddWheelSpray(scene, car, spec, level, layout);
     car->SetActive(false);
     gm->cars.push_back(car);
   }
@@ -648,6 +665,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();
     const std::array<Object*, 4> wheels = DressCar(scene, car, spec, LookOf(spec));
+    AddWheelSpray(scene, car, spec, level, layout);
     auto* turning = car->AddComponent<race::OpponentWheels>();
     for (Object* w : wheels) turning->wheels.push_back(w);
     names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));
