@@ -108,9 +108,12 @@ struct GameApp::State {
   bool rendered = false;
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
+  std::function<bool(const FrameView&)> frameHook;
 };
 
 GameApp::GameApp(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
+
+void GameApp::SetFrameHook(std::function<bool(const FrameView&)> hook) { state_->frameHook = std::move(hook); }
 
 GameApp::~GameApp() {
   if (state_) {
@@ -347,7 +350,7 @@ int GameApp::Run() {
           now = Clock::now();
         }
       }
-      if (!s.runner) dt = std::chrono::duration<double>(now - last).count();
+      if (!s.runner && !s.frameHook) dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }
     // The UI routes this frame's pointer and keys first, so button handlers run before the frame's steps.
@@ -361,6 +364,7 @@ int GameApp::Run() {
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
     if (windowed) Render();
     s.audio->Update();
+    if (s.frameHook && !s.frameHook(FrameView{engine, s.ui, s.touch, s.input, s.window.get()})) break;
     s.input.BeginFrame();
     if (s.runner) {
       const auto status = s.runner->Tick();

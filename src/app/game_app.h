@@ -2,12 +2,36 @@
 // services, scenes; then the frame loop (virtual clock when headless, the window's clock otherwise),
 // with the automation runner ticked after each frame.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/cli/command_line.h"
 
+namespace mud {
+class Engine;
+class Window;
+namespace input {
+class InputState;
+}
+namespace touch {
+class TouchControls;
+}
+namespace ui {
+class UiSystem;
+}
+}  // namespace mud
+
 namespace mud::app {
+
+// What a frame hook sees once a frame has run, drawn and been shown.
+struct FrameView {
+  Engine& engine;
+  ui::UiSystem& ui;
+  touch::TouchControls& touch;
+  const input::InputState& input;  // this frame's input, edges included
+  Window* window;                  // null when headless
+};
 
 class GameApp {
 public:
@@ -17,6 +41,10 @@ public:
   GameApp& operator=(const GameApp&) = delete;
   // Runs until the game quits or the script ends; returns the process exit code.
   int Run();
+  // For tests that drive the real window: called after every frame until it returns false, which ends
+  // the run with exit code 0. With a hook the clock is virtual (--fps), as under a script, so a test's
+  // frames mean the same on a fast machine and a slow one.
+  void SetFrameHook(std::function<bool(const FrameView&)> hook);
 
 private:
   bool OpenWindow();

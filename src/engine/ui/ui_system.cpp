@@ -262,7 +262,10 @@ struct UiSystem::Impl {
     });
     for (size_t i = 0; i < canvases.size(); ++i) {
       CanvasEntry& ce = canvases[i];
-      ce.scale = CanvasScaleFor(size, ce.canvas->referenceResolution, ce.canvas->matchWidthOrHeight);
+      const glm::vec2 ref = ce.canvas->referenceResolution;
+      ce.scale = ce.canvas->fitReference && ref.x > 0 && ref.y > 0 && size.x > 0 && size.y > 0
+                     ? std::min(size.x / ref.x, size.y / ref.y)
+                     : CanvasScaleFor(size, ref, ce.canvas->matchWidthOrHeight);
       const glm::vec4 canvasRect{0, 0, size.x / ce.scale, size.y / ce.scale};
       ce.firstNode = static_cast<int>(nodes.size());
       Walk(self, ce.object, -1, static_cast<int>(i), canvasRect, Xform{}, 1.0f, true);
@@ -313,20 +316,44 @@ struct UiSystem::Impl {
     return out;
   }
 
+  // The next widget from `from` in direction `dir` (unit, y down). Widgets "that way" are those whose
+  // centre lies within 45° of the direction or whose rect shares a row (or column) with the current one;
+  // among them the smallest edge gap wins, with sideways offset counting double. A grid with locked cells
+  // thus moves to the next row down rather than to a widget off to the side that is barely lower. Only
+  // when nothing lies that way does any widget further along the direction do.
   int Nearest(int from, glm::vec2 dir, const std::vector<int>& candidates) const {
-    const glm::vec2 fc = Center(nodes[from].screen);
-    int best = -1;
-    float bestScore = 1e30f;
+    const glm::vec4 fr = nodes[from].screen;
+    const glm::vec2 fc = Center(fr);
+    const glm::vec2 side{std::abs(dir.y), std::abs(dir.x)};  // the axis across the direction
+    // Extent of a rect along an axis: [low, high].
+    auto span = [](glm::vec4 r, glm::vec2 axis) {
+      const float lo = glm::dot(glm::vec2(r.x, r.y), axis);
+      return glm::vec2(lo, lo + glm::dot(glm::vec2(r.z, r.w), axis));
+    };
+    auto gap = [](glm::vec2 a, glm::vec2 b) { return std::max(0.0f, std::max(a.x, b.x) - std::min(a.y, b.y)); };
+    const glm::vec2 fromAcross = span(fr, side);
+    const glm::vec2 fromAlong = span(fr, glm::abs(dir));
+    const bool positive = dir.x + dir.y > 0;
+    int best = -1, fallback = -1;
+    float bestScore = 1e30f, fallbackScore = 1e30f;
     for (int c : candidates) {
       if (c == from) continue;
-      const glm::vec2 d = Center(nodes[c].screen) - fc;
+      const glm::vec4 cr = nodes[c].screen;
+      const glm::vec2 d = Center(cr) - fc;
       const float along = glm::dot(d, dir);
       if (along <= 1.0f) continue;
       const float across = std::abs(d.x * dir.y - d.y * dir.x);
-      const float score = along + 2.0f * across;  // straight ahead beats nearer but off to the side
+      const float centreScore = along + 2.0f * across;  // straight ahead beats nearer but off to the side
+      if (centreScore < fallbackScore) fallbackScore = centreScore, fallback = c;
+      const float sideGap = gap(fromAcross, span(cr, side));
+      if (across > along && sideGap > 0.0f) continue;  // off to the side: not that way
+      const glm::vec2 ca = span(cr, glm::abs(dir));
+      const float edgeGap = std::max(0.0f, positive ? ca.x - fromAlong.y : fromAlong.x - ca.y);
+      // The centre distance only breaks ties between equally placed widgets.
+      const float score = edgeGap + 2.0f * sideGap + 0.001f * centreScore;
       if (score < bestScore) bestScore = score, best = c;
     }
-    return best;
+    return best >= 0 ? best : fallback;
   }
 };
 
@@ -341,7 +368,10 @@ void UiSystem::Layout(Engine& engine, glm::vec2 drawableSizePx) { impl_->Layout(
 
 Object* UiSystem::FocusedObject() const { return impl_->focused.Get(); }
 Object* UiSystem::EditingObject() const { return impl_->editing.Get(); }
-void UiSystem::SetFocus(Object* object) { impl_->focused = ObjectRef(object); }
+void UiSystem::SetFocus(Object* object) {
+  impl_->focused = ObjectRef(object);
+  showRing_ = object != nullptr;
+}
 
 std::optional<glm::vec4> UiSystem::ScreenRectOf(const Object& object) const {
   const auto* n = impl_->NodeFor(&object);
@@ -570,6 +600,9 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
             if (m.nodes[c].canvas > m.nodes[first].canvas) first = c;
           m.focused = ObjectRef(m.nodes[first].object);
           showRing_ = true;
+        } else if (!showRing_) {
+          // Back from the mouse (or a screen that set the focus quietly): again, first show where it is.
+          showRing_ = true;
         } else if (dir != glm::ivec2(0)) {
           const int next = m.Nearest(current, glm::vec2(dir), candidates);
           if (next >= 0) m.focused = ObjectRef(m.nodes[next].object);
@@ -585,6 +618,9 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
       }
     }
   }
+  // A focused widget that went away takes its ring with it, so the ring never outlives its screen
+  // (the pause panel's RESUME while the race runs on).
+  if (!m.NodeFor(m.focused.Get())) showRing_ = false;
   backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
   backHeld_ = (input.Key("Escape") && !escapeConsumed && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
 

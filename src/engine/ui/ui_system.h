@@ -64,10 +64,12 @@ public:
   // Played on every click the UI routes (pointer or keyboard), not on automation's direct clicks.
   std::function<void()> clickSound;
 
-  // Keyboard / gamepad focus: a button, toggle or input field, or null.
+  // Keyboard / gamepad focus: a button, toggle or input field, or null. Setting it shows the ring there
+  // (a screen opened by a key or pad puts the focus on its safe answer).
   Object* FocusedObject() const;
   void SetFocus(Object* object);
-  // True while the player navigates with keys or a pad (the ring hides again when the mouse moves).
+  // True while the player navigates with keys or a pad. The ring hides again when the mouse moves or the
+  // focused widget is hidden; the next key or pad press then only shows it again, without moving or clicking.
   bool ShowingFocusRing() const { return showRing_; }
   // The input field taking typed text, or null.
   Object* EditingObject() const;

@@ -18,6 +18,10 @@ public:
   std::string_view TypeName() const override { return "Canvas"; }
   glm::vec2 referenceResolution{1920, 1080};
   float matchWidthOrHeight = 0.5f;  // 0 matches width, 1 height, as canvases usually blend them
+  // Instead of the blend: the whole reference rect always fits on the screen (the smaller of the
+  // width and height scales), so a screen laid out edge to edge at 16:9 never overlaps itself on
+  // 4:3 or 16:10; the spare room shows up between the edges and the middle.
+  bool fitReference = false;
   int sortOrder = 0;                // higher draws on top
 };
 

@@ -100,6 +100,30 @@ TEST_F(UiFixture, SmallerScreenScalesReferencePixelsDown) {
   EXPECT_NEAR(ui.CanvasScaleOf(*Obj("Probe")), 2.0f / 3.0f, 1e-5f);
 }
 
+// A fitted canvas keeps a row of panels laid out edge to edge at 16:9 apart on narrower and wider
+// screens, where the blended scale would push the outer ones over the middle one (4:3) or off it.
+TEST_F(UiFixture, FittedCanvasKeepsEdgeAnchoredPanelsApartOnEveryAspect) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    canvas->GetComponent<Canvas>()->fitReference = true;
+    CreateRect(canvas, "West", Placement::At(anchor::Left, {80, 0}, {520, 520}, {0, 0.5f}));
+    CreateRect(canvas, "Middle", Placement::Centered({700, 520}));
+    CreateRect(canvas, "East", Placement::At(anchor::Right, {-80, 0}, {480, 520}, {1, 0.5f}));
+  });
+  const glm::vec2 screens[] = {{1920, 1080}, {800, 600}, {1280, 1024}, {800, 500}, {2560, 1080}, {200, 100}};
+  for (glm::vec2 size : screens) {
+    screen = size;
+    ui.Layout(engine, screen);
+    const glm::vec4 w = *ui.ScreenRectOf(*Obj("West")), m = *ui.ScreenRectOf(*Obj("Middle")),
+                    e = *ui.ScreenRectOf(*Obj("East"));
+    EXPECT_LE(w.x + w.z, m.x) << size.x << "x" << size.y;
+    EXPECT_LE(m.x + m.z, e.x) << size.x << "x" << size.y;
+    EXPECT_GE(w.x, 0.0f) << size.x << "x" << size.y;
+    EXPECT_LE(e.x + e.z, size.x + 1e-3f) << size.x << "x" << size.y;
+    EXPECT_LE(m.y + m.w, size.y + 1e-3f) << size.x << "x" << size.y;
+  }
+}
+
 TEST_F(UiFixture, HiddenSubtreesAndInactiveCanvasesAreNotLaidOut) {
   Build([](Scene& s) {
     Object* canvas = CreateCanvas(s, "Canvas");

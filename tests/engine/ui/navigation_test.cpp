@@ -45,6 +45,60 @@ TEST_F(Navigation, ArrowsMoveFocusToTheNearestButtonThatWay) {
   EXPECT_TRUE(ui.ShowingFocusRing());
 }
 
+// Layouts where the nearest centre is the wrong answer: a grid with locked cells beside a column of
+// taller buttons (the quick-race menu) and a dialog whose rows are offset (the pause panel).
+class NavigationGrids : public UiFixture {
+protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      Object* canvas = CreateCanvas(s, "Canvas");
+      // A column on the left, a 2x2 grid whose lower row is locked, a wide button under the grid.
+      CreateButton(canvas, "ColumnTop", "A", Placement::At(anchor::TopLeft, {120, 230}, {440, 104}, {0, 0}));
+      CreateButton(canvas, "ColumnLow", "B", Placement::At(anchor::TopLeft, {120, 360}, {440, 104}, {0, 0}));
+      CreateButton(canvas, "Cell1", "1", Placement::At(anchor::TopLeft, {645, 260}, {110, 110}, {0, 0}));
+      CreateButton(canvas, "Cell2", "2", Placement::At(anchor::TopLeft, {775, 260}, {110, 110}, {0, 0}));
+      for (const char* locked : {"Cell3", "Cell4"}) {
+        const float x = locked[4] == '3' ? 645.0f : 775.0f;
+        CreateButton(canvas, locked, locked, Placement::At(anchor::TopLeft, {x, 410}, {110, 110}, {0, 0}))
+            ->GetComponent<Button>()
+            ->interactable = false;
+      }
+      CreateButton(canvas, "Wide", "Go", Placement::At(anchor::TopLeft, {700, 840}, {520, 130}, {0, 0}));
+      // A dialog: one button on top, two offset below it, a small round one further down.
+      CreateButton(canvas, "Resume", "R", Placement::At(anchor::TopLeft, {1460, 200}, {300, 96}, {0, 0}));
+      CreateButton(canvas, "Restart", "S", Placement::At(anchor::TopLeft, {1290, 330}, {300, 96}, {0, 0}));
+      CreateButton(canvas, "Home", "H", Placement::At(anchor::TopLeft, {1630, 330}, {300, 96}, {0, 0}));
+      CreateButton(canvas, "Sound", "M", Placement::At(anchor::TopLeft, {1500, 460}, {110, 110}, {0, 0}));
+    });
+  }
+};
+
+TEST_F(NavigationGrids, ArrowsPreferTheNextRowOverANearerWidgetOffToTheSide) {
+  struct Case {
+    const char* from;
+    const char* key;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"Cell1", "Down", "Wide"},        // not ColumnLow, which is only a little lower and far to the left
+      {"Cell1", "Left", "ColumnTop"},   // the button level with it, not the one lower down
+      {"Cell1", "Right", "Cell2"},
+      {"Wide", "Up", "Cell2"},          // the open cell most nearly above it, not the column
+      {"ColumnTop", "Down", "ColumnLow"},
+      {"ColumnLow", "Right", "Cell1"},  // rows overlap: the grid is that way
+      {"Resume", "Down", "Restart"},    // the next row, not the round button straight below it
+      {"Restart", "Down", "Sound"},
+      {"Sound", "Up", "Restart"},
+      {"Restart", "Right", "Home"},
+  };
+  for (const Case& c : cases) {
+    ui.SetFocus(Obj(c.from));
+    Press(c.key);
+    const Object* f = ui.FocusedObject();
+    EXPECT_EQ(f ? f->name() : "(none)", c.to) << c.key << " from " << c.from;
+  }
+}
+
 TEST_F(Navigation, FirstKeyShowsFocusWithoutMovingOrClicking) {
   auto clicks = CountClicks("Top");
   Press("Return");
