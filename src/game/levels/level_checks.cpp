@@ -102,6 +102,11 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
 
   // Start, gates and finish straddle the route in driving order.
   CheckPlace(r, route, level.start, "start", halfTrack);
+  // The grid: two cars a row, 7 m between rows, behind the start place and still on the route.
+  const float gridDepth = 7.0f * static_cast<float>(level.opponents.size() / 2) + 2.0f;
+  if (level.start.atM < gridDepth)
+    r.Add("start.atM", "the starting grid needs " + Fmt(gridDepth) + " m of route behind the start (" +
+                           std::to_string(level.opponents.size() + 1) + " cars)");
   const glm::vec2 startP = level.start.positionM;
   if (std::abs(startP.x) > tp.SizeM() * 0.5f || std::abs(startP.y) > tp.SizeM() * 0.5f)
     r.Add("start.position", "outside the terrain");

@@ -222,6 +222,7 @@ const BrokenCase kBroken[] = {
      "checkpoints[0].position"},
     {"CheckpointFacesBackwards", [](json& j) { j["checkpoints"][0]["headingDeg"] = 180; }, "checkpoints[0].headingDeg"},
     {"NegativeTimeBonus", [](json& j) { j["checkpoints"][2]["timeToAdd"] = -5; }, "checkpoints[2].timeToAdd"},
+    {"NoRoomForTheGrid", [](json& j) { j["start"]["atM"] = 5; }, "start.atM: the starting grid needs"},
     {"FinishBeyondTheRoute", [](json& j) { j["finish"]["atM"] = 99999; }, "finish.atM"},
     {"StartOffTheRoute",
      [](json& j) {

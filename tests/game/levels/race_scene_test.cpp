@@ -16,6 +16,8 @@
 #include "engine/platform/vibration.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
+#include "engine/view/mesh_renderer.h"
+#include "game/levels/route.h"
 #include "game/levels/level_loader.h"
 #include "game/levels/validate_levels.h"
 #include "game/race/check_points_info.h"
@@ -55,18 +57,27 @@ protected:
     RegisterScenes(engine, context);
   }
 
-  // Loads level n in a mode and runs its first frame (the race controller's start step).
-  void Enter(int level, int mode) {
+  // Loads level n in a mode: built and live, before its first frame.
+  void Load(int level, int mode) {
     store->SetInt(game::keys::kMode, mode);
     store->SetInt(game::keys::kLevel, level);
     store->SetInt(game::keys::kSelectedVehicle, 1);
     ASSERT_TRUE(engine.LoadSceneImmediately("Level " + std::to_string(level))) << mud::Log::Recent().back();
-    engine.Frame(kFrame);
     ASSERT_NE(game::GameManager::instance, nullptr);
+  }
+  // Loads it and runs its first frame (the race controller's start step).
+  void Enter(int level, int mode) {
+    Load(level, mode);
+    engine.Frame(kFrame);
   }
   bool Shown(const std::string& name) const {
     const mud::Object* o = engine.Find(name);
     return o && o->activeInHierarchy();
+  }
+  // Shown by its own flag (the clock sits on the HUD, which itself waits for the start).
+  bool OwnFlag(const std::string& name) const {
+    const mud::Object* o = engine.Find(name);
+    return o && o->activeSelf();
   }
 
   std::string assets = kAssets;
@@ -84,6 +95,11 @@ TEST_F(RaceScene, CatalogueHasTheLevelsAfterHome) {
   EXPECT_TRUE(engine.HasResource("Prefab/PopUptextparent"));
   EXPECT_TRUE(engine.HasResource("Prefab/PopUptextparentTime"));
   EXPECT_TRUE(engine.HasResource("Prefab/Level7"));
+  Load(7, game::keys::kModeFree);
+  mud::Object* badge = engine.Instantiate("Prefab/Level7");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->name(), "Level7");
+  EXPECT_NE(badge->GetComponent<mud::view::MeshRenderer>(), nullptr);
 }
 
 // Every level builds, and what the controller refers to is there under the field's own name.
@@ -113,6 +129,18 @@ TEST_P(EveryRaceScene, BuildsWiredAndTagged) {
   }
   EXPECT_EQ(gm.gameStartTime, loaded.level->timing.gameStartTime);
   EXPECT_EQ(gm.levelTime, loaded.level->timing.levelTime);
+  // Wrong-way markers point the way the track is driven: the track rules compare the car's nose with them.
+  const auto markers = engine.FindAllWithTag(game::tags::kWrongWayCheckpoint);
+  for (size_t i = 0; i < markers.size(); ++i) {
+    const glm::vec2 expected = game::levels::ForwardFromHeading(loaded.level->wrongWayMarkers[i].headingDeg);
+    const glm::vec3 forward = markers[i]->transform().Forward();
+    EXPECT_GT(forward.x * expected.x + forward.z * expected.y, 0.99f) << markers[i]->name();
+  }
+  // Every gate and the finish stand across the route, so a car on the track passes through them.
+  for (mud::Object* gate : engine.FindAllWithTag(game::tags::kCheckPoint)) {
+    const auto* t = gate->GetComponent<mud::physics::TriggerVolume>();
+    EXPECT_GE(t->halfExtentsMeters.x * 2.0f, loaded.level->terrain.track.widthM) << gate->name();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryRaceScene, testing::Range(1, 11),
@@ -121,16 +149,21 @@ INSTANTIATE_TEST_SUITE_P(Levels, EveryRaceScene, testing::Range(1, 11),
 TEST_F(RaceScene, ModesShowTheirOwnObjects) {
   Enter(2, game::keys::kModeMultiPlayer);
   EXPECT_TRUE(Shown("multiPlayerModeObjects"));
-  EXPECT_FALSE(Shown("timer"));
+  EXPECT_FALSE(OwnFlag("timer"));
   const mud::Object* opponent = engine.Find("Opponent1");
   ASSERT_NE(opponent, nullptr);
   ASSERT_NE(opponent->GetComponent<mud::ai::OpponentCar>(), nullptr);
   EXPECT_NE(opponent->GetComponent<mud::ai::OpponentCar>()->car(), nullptr) << "the opponent's car is made";
+  for (int i = 0; i < 60 * 8; ++i) engine.Frame(kFrame);  // into the race
+  const mud::ui::Text* position = engine.Find("positionText")->GetComponent<mud::ui::Text>();
+  EXPECT_EQ(position->text.rfind("POS ", 0), 0u) << position->text;
+  EXPECT_NE(position->text.find("/4"), std::string::npos) << "three opponents and the player";
   Enter(2, game::keys::kModeTimeTrial);
   EXPECT_FALSE(Shown("multiPlayerModeObjects"));
+  EXPECT_TRUE(OwnFlag("timer"));
   Enter(2, game::keys::kModeFree);
   EXPECT_FALSE(Shown("multiPlayerModeObjects"));
-  EXPECT_FALSE(Shown("timer"));
+  EXPECT_FALSE(OwnFlag("timer"));
 }
 
 TEST_F(RaceScene, CountdownRunsThroughTheStartDelay) {
@@ -158,8 +191,9 @@ struct Breakage {
 
 class RequirementBroken : public RaceScene, public testing::WithParamInterface<Breakage> {};
 
+// The scene as its builder leaves it (before the first frame), then one requirement broken.
 TEST_P(RequirementBroken, FailsNamingTheFileAndTheObject) {
-  Enter(1, game::keys::kModeFree);
+  Load(1, game::keys::kModeFree);
   mud::Scene& scene = *engine.activeScene();
   EXPECT_NO_THROW(CheckRaceScene(scene, "level01.json", kCars, 3));
   GetParam().breakIt(scene);
@@ -206,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RequirementBroken, testing::ValuesIn(kBreakages)
                          [](const testing::TestParamInfo<Breakage>& i) { return std::string(i.param.name); });
 
 TEST_F(RaceScene, GarageSizeMismatchIsNamed) {
-  Enter(1, game::keys::kModeFree);
+  Load(1, game::keys::kModeFree);
   try {
     CheckRaceScene(*engine.activeScene(), "level01.json", kCars + 1, 3);
     ADD_FAILURE() << "passed";
