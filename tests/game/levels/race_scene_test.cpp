@@ -181,6 +181,28 @@ TEST_F(RaceScene, CountdownRunsThroughTheStartDelay) {
   EXPECT_TRUE(Shown("gamePanel"));
 }
 
+// The race screen's buttons reach the controller's operations.
+TEST_F(RaceScene, PauseAndResumeButtonsDriveTheController) {
+  Enter(1, game::keys::kModeFree);
+  for (int i = 0; i < 60 * 5; ++i) engine.Frame(kFrame);  // past the start
+  ASSERT_TRUE(game::GameManager::instance->isGameStarted);
+  auto click = [&](const std::string& path) {
+    mud::Object* o = engine.Find(path);
+    ASSERT_NE(o, nullptr) << path;
+    o->GetComponent<mud::ui::Button>()->Click();
+  };
+  click("gamePanel/PauseButton");
+  EXPECT_TRUE(Shown("pausePanel"));
+  EXPECT_EQ(engine.time().timeScale(), 0.0f);
+  click("pausePanel/Panel/SoundButton");
+  EXPECT_TRUE(Shown("soundOffLine")) << "sound off shows its line";
+  click("pausePanel/Panel/SoundButton");
+  click("pausePanel/Panel/ResumeButton");
+  EXPECT_FALSE(Shown("pausePanel"));
+  EXPECT_EQ(engine.time().timeScale(), 1.0f);
+  EXPECT_FALSE(game::GameManager::instance->isGamePaused);
+}
+
 // ---- scene requirements -----------------------------------------------------------------------------------
 
 struct Breakage {
@@ -282,6 +304,11 @@ TEST_F(RaceScene, AutopilotFinishesTheFirstLevel) {
   EXPECT_GT(row.raceSeconds, 20.0) << "a kilometre takes a while";
   EXPECT_EQ(row.note, "") << "every track object carries its tag";
   EXPECT_EQ(store->GetInt(game::keys::kTotalEarning), 0) << "the validator's races pay into a store of their own";
+  // The finish hands over to the result panel after the completion animation.
+  EXPECT_TRUE(Shown("levelCompleteAnimObject"));
+  for (int i = 0; i < 60 * 5; ++i) engine.Frame(kFrame);
+  EXPECT_TRUE(Shown("levelCompletePanel"));
+  EXPECT_FALSE(Shown("levelCompleteAnimObject"));
 }
 
 }  // namespace
