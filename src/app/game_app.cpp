@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/automation_bridge.h"
 #include "app/demo_race.h"
@@ -108,6 +109,7 @@ struct GameApp::State {
   bool rendered = false;
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
+  bool sceneJustActivated = false;
   std::function<bool(const FrameView&)> frameHook;
 };
 
@@ -251,7 +253,12 @@ int GameApp::Run() {
   scenes::RegisterScenes(engine, context);
   s.wantAutopilot = o.autopilot;
   // Each new race scene needs the autopilot put on its own car again.
-  engine.sceneActivated.Add([&s](Scene&) { s.autopilotApplied = false; });
+  // A scene that became active at the end of this frame has not run its start steps yet: drawing it now
+  // would flash its built-in layout for one frame, so the previous picture stays up one frame longer.
+  engine.sceneActivated.Add([&s](Scene&) {
+    s.autopilotApplied = false;
+    s.sceneJustActivated = true;
+  });
 
   if (o.scriptPath) {
     AutomationServices services;
@@ -362,7 +369,8 @@ int GameApp::Run() {
     engine.Frame(dt);
     if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
-    if (windowed) Render();
+    if (windowed && !std::exchange(s.sceneJustActivated, false)) Render();
+    s.sceneJustActivated = false;
     s.audio->Update();
     if (s.frameHook && !s.frameHook(FrameView{engine, s.ui, s.touch, s.input, s.window.get()})) break;
     s.input.BeginFrame();
