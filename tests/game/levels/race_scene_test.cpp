@@ -4,6 +4,7 @@
 // own objects, and the autopilot can drive a level to the finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,6 +180,21 @@ TEST_F(RaceScene, CountdownRunsThroughTheStartDelay) {
   EXPECT_TRUE(game::GameManager::instance->isGameStarted);
   EXPECT_FALSE(Shown("startPanel"));
   EXPECT_TRUE(Shown("gamePanel"));
+}
+
+// Loading a level behind the progress bar: the bar moves through the build's stages, not in one jump.
+TEST_F(RaceScene, AsyncLoadMovesThroughItsStages) {
+  store->SetInt(game::keys::kLevel, 4);
+  auto op = engine.LoadSceneAsync("Level 4");
+  std::vector<float> seen;
+  for (int i = 0; i < 40 && !op->isDone(); ++i) {
+    engine.Frame(kFrame);
+    if (seen.empty() || seen.back() != op->progress()) seen.push_back(op->progress());
+  }
+  ASSERT_TRUE(op->isDone());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GE(seen.size(), 6u) << "terrain, layout, meshes, props, track, screen, cars each move the bar";
+  EXPECT_EQ(engine.activeScene()->name(), "Level 4");
 }
 
 // The race screen's buttons reach the controller's operations.
