@@ -49,7 +49,8 @@ void DrivingInput::FixedUpdate() {
 }
 
 void DrivingInput::Update() {
-  if (!resetOnKey) return;
+  // Paused (time scale 0), nothing moves the car: the key waits for the race to run again.
+  if (!resetOnKey || engine().time().timeScale() <= 0.0f) return;
   const touch::TouchControls* touch = touch::TouchControls::Of(engine());
   auto* car = object().GetComponent<PlayerCar>();
   // Only a car that drives may be righted: not while held at the start nor frozen after the finish.

@@ -19,7 +19,7 @@ public:
   std::function<bool()> overrideActive;
   // When set and returning true, the controls it filled replace the player's input (the autopilot).
   std::function<bool(VehicleControls&)> autopilot;
-  // The reset key rights the car (as the race's reset button does).
+  // The reset key rights the car (as the race's reset button does), except while the game is paused.
   bool resetOnKey = true;
   // Steering assist: the player's steering is capped at the lock the tyres can hold at the car's speed, so a
   // full-lock stab of a key at 150 km/h turns hard instead of spinning the car. Off while the handbrake is

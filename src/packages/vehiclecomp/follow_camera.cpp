@@ -35,6 +35,10 @@ void FollowCamera::LateUpdate() {
   const bool newTarget = !(lastTargetId_ == t->id());
   lastTargetId_ = t->id();
 
+  // How far the car moved since the last frame: the camera rides along before it eases, so the easing
+  // smooths the view's swing and bumps without leaving the camera further behind the faster the car goes
+  // (a chase at 40 m/s would trail by 40/followRate metres on top of the distance it means to keep).
+  const glm::vec3 carMoved = hasLastTarget_ && !newTarget ? carPos - lastTargetPosition_ : glm::vec3(0.0f);
   glm::vec3 velocity(0.0f);
   if (const auto* rb = t->GetComponent<physics::RigidBody>()) {
     velocity = rb->velocity();
@@ -92,7 +96,7 @@ void FollowCamera::LateUpdate() {
   if (snap) {
     position = desired;
   } else if (dt > 0.0f) {
-    position = glm::mix(position, desired, Blend(followRate, dt));
+    position = glm::mix(position + carMoved, desired, Blend(followRate, dt));
     // Never sink below the terrain while easing up to a raised place.
     position.y = std::max(position.y, floor);
   }

@@ -144,6 +144,12 @@ TEST_F(PlayerCarTest, ResetCarRightsAFlippedCar) {
   ps.world().SetRotation(car->car()->Body(), glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1)) * YawRotation(0.7f));
   Drive(0.4);
   ASSERT_TRUE(car->car()->IsUpsideDown());
+  // The reset key does nothing while the game is paused (the pause panel covers the HUD's reset button too).
+  engine.time().SetTimeScale(0.0f);
+  Drive(0.1, {"R"});
+  Drive(0.1);
+  EXPECT_TRUE(car->car()->IsUpsideDown()) << "R while paused";
+  engine.time().SetTimeScale(1.0f);
   const float heading = car->car()->YawRadians();
   car->ResetCar();
   EXPECT_GT(glm::dot(car->object().transform().Up(), glm::vec3(0, 1, 0)), 0.99f) << "the transform is upright at once";
@@ -289,8 +295,11 @@ TEST_F(PlayerCarTest, ChaseCameraSitsBehindAboveAndClearsARidge) {
   const float fov0 = camObject->GetComponent<view::Camera>()->fieldOfViewDegrees;
   Drive(4.0, {"W"});
   EXPECT_GT(camObject->GetComponent<view::Camera>()->fieldOfViewDegrees, fov0 + 2.0f) << "wider with speed";
-  EXPECT_GT(glm::length(camObject->transform().WorldPosition() - Position()), 6.5f) << "and farther back";
-  (void)follow;
+  const float back = glm::length(camObject->transform().WorldPosition() - Position());
+  EXPECT_GT(back, 6.5f) << "and farther back";
+  // ... but only by the pull-back it means: the easing does not leave it trailing further as speed grows.
+  const float meant = glm::length(glm::vec2(follow->distanceMeters + follow->maxExtraDistanceMeters, follow->heightMeters));
+  EXPECT_LT(back, meant + 1.0f) << "at " << car->SpeedMps() << " m/s";
 }
 
 TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
