@@ -190,10 +190,16 @@ void ScreenLabel::LateUpdate() {
     if (mud::ui::Canvas* canvas = CanvasAbove(object())) size = canvas->referenceResolution;
     if (mud::Object* root = object().parent())
       if (auto* r = root->GetComponent<mud::ui::RectTransform>(); r && r->computedRect.z > 0) size = {r->computedRect.z, r->computedRect.w};
-    const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, liftM, 0);
+    // Just over the roof of whichever car it is: the body box's top plus the cabin.
+    float lift = liftM;
+    if (const auto* pc = t->GetComponent<mud::vehicle::PlayerCar>()) lift = pc->spec.body.heightM * 0.5f + 1.0f;
+    if (const auto* op = t->GetComponent<mud::ai::OpponentCar>()) lift = op->spec.body.heightM * 0.5f + 1.0f;
+    const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, lift, 0);
     const glm::vec3 screen = camera->WorldToScreenPoint(world, size);
     visible = screen.z > 1.0f && screen.z < maxDistanceM;
+    // The label's bottom middle sits on the point, so the name floats just over the roof.
     rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
+    rect->pivot = glm::vec2(0.5f, 1.0f);
     rect->anchoredPosition = glm::vec2(screen.x, screen.y);
   }
   text->color.a = visible ? 1.0f : 0.0f;

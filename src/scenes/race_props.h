@@ -68,7 +68,7 @@ public:
   std::string_view TypeName() const override { return "ScreenLabel"; }
   mud::ObjectRef target;
   bool followActiveCar = false;  // the player's label: whichever car the race controller picked
-  float liftM = 2.2f;
+  float liftM = 1.8f;  // above the target's centre when it is not a car
   float maxDistanceM = 90.0f;
 
 protected:
