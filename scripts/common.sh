@@ -56,5 +56,7 @@ mudlark_build() {
     cat "$dir.configure.log" >&2
     return 1
   }
-  ninja -C "$dir" -j "$jobs" "${MUDLARK_TARGETS[@]:-all}"
+  local targets=(all)
+  if declare -p MUDLARK_TARGETS >/dev/null 2>&1; then targets=("${MUDLARK_TARGETS[@]}"); fi
+  ninja -C "$dir" -j "$jobs" "${targets[@]}"
 }

@@ -206,7 +206,10 @@ int GameApp::Run() {
   if (!s.dataDir.empty()) Log::OpenFile(s.dataDir + "/mudlark.log");
   Log::Line("Mudlark starting" + std::string(o.headless ? " (headless)" : ""));
 
-  s.store = s.dataDir.empty() ? Store::InMemory() : Store::Open(s.dataDir);
+  // The demo and the benchmarks play races of their own: they must not touch the player's progress
+  // unless a data directory was given on purpose.
+  const bool throwAwayStore = (o.demo || o.bench) && !o.dataDir;
+  s.store = s.dataDir.empty() || throwAwayStore ? Store::InMemory() : Store::Open(s.dataDir);
   s.engine = std::make_unique<Engine>();
   Engine& engine = *s.engine;
   if (o.seed) engine.random().Seed(*o.seed);
