@@ -1,4 +1,5 @@
 #include "scenes/race_scene.h"
+#include "scenes/race_keys.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -510,6 +511,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   Object* gmObject = scene.CreateObject("GameManager");
   auto* gm = gmObject->AddComponent<game::GameManager>();
+  race::AddRaceKeys(scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
   gm->startPanel = ui.startPanel;
   gm->gamePanel = ui.gamePanel;
   gm->levelCompletePanel = ui.levelCompletePanel;
