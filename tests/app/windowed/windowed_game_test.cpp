@@ -25,7 +25,6 @@
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/player_car.h"
-#include "scenes/race_keys.h"
 
 namespace mud::app {
 namespace {
@@ -248,13 +247,6 @@ float HeadingDegrees(const FrameView& v) {
   return glm::degrees(std::atan2(f.x, -f.z));
 }
 
-// Until the race scene makes its own shortcuts object, the test adds it the way the scene would.
-void EnsureRaceKeys(const FrameView& v) {
-  if (v.engine.Find("RaceKeys")) return;
-  std::printf("note: the race scene has no RaceKeys object; the test adds one\n");
-  scenes::race::AddRaceKeys(*v.engine.activeScene(), game::GameManager::instance);
-}
-
 TEST_F(WindowedGame, PadDrivesSteersAndPausesTheRace) {
   options.scene = "Level 1";
   using B = input::GamepadButton;
@@ -314,9 +306,8 @@ TEST_F(WindowedGame, PadDrivesSteersAndPausesTheRace) {
                    [](const FrameView& v) { return SpeedOf(v) > 5.0f; }, 180});
   Tap(SDL_CONTROLLER_BUTTON_Y, B::Y, "Y rights the car where it is, at rest",
       [](const FrameView& v) { return std::abs(SpeedOf(v)) < 1.0f; });
-  steps.push_back({"Start pauses", [this](const FrameView& v) {
+  steps.push_back({"Start pauses", [this](const FrameView&) {
                      pad.Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.0f);
-                     EnsureRaceKeys(v);
                      pad.Button(SDL_CONTROLLER_BUTTON_START, true);
                    },
                    [](const FrameView& v) {
@@ -373,8 +364,7 @@ TEST_F(WindowedGame, KeyboardDrivesSteersSmoothlyAndPausesWithEscape) {
                      EXPECT_FALSE(v.ui.ShowingFocusRing());
                      return v.touch.GetAxis(touch::axis::kHorizontal) < -0.99f;
                    }, 30});
-  steps.push_back({"Escape pauses", [](const FrameView& v) {
-                     EnsureRaceKeys(v);
+  steps.push_back({"Escape pauses", [](const FrameView&) {
                      PushKey(SDL_SCANCODE_LEFT, false);
                      PushKey(SDL_SCANCODE_UP, false);
                      PushKey(SDL_SCANCODE_ESCAPE, true);
