@@ -18,8 +18,8 @@ void AddScene(Engine& engine, const std::string& name, std::function<void(Scene&
 }
 
 TEST(Lifecycle, SceneObjectsWakeAfterTheWholeSceneIsBuiltAndStartBeforeTheirFirstUpdate) {
+  Journal journal;  // outlives the engine, whose teardown still records
   Engine engine;
-  Journal journal;
   AddScene(engine, "S", [&](Scene& s) {
     auto* a = s.CreateObject("A")->AddComponent<Probe>(&journal, "a");
     a->wiredField = "wired";
@@ -34,8 +34,8 @@ TEST(Lifecycle, SceneObjectsWakeAfterTheWholeSceneIsBuiltAndStartBeforeTheirFirs
 }
 
 TEST(Lifecycle, InactiveObjectWakesOnlyWhenShownAndStartsInTheSameFrame) {
+  Journal journal;  // outlives the engine, whose teardown still records
   Engine engine;
-  Journal journal;
   AddScene(engine, "S", [&](Scene& s) {
     Object* hidden = s.CreateObject("Hidden");
     hidden->SetActive(false);
@@ -78,8 +78,8 @@ TEST(Lifecycle, DisabledComponentGetsNoStepsUntilEnabled) {
 }
 
 TEST(Lifecycle, DestroyRunsChildrenFirstAtTheEndOfTheFrameAndClearsStaticInstance) {
+  Journal journal;  // outlives the engine, whose teardown still records
   Engine engine;
-  Journal journal;
   AddScene(engine, "S", [&](Scene& s) {
     Object* parent = s.CreateObject("Parent");
     parent->AddComponent<Probe>(&journal, "parent");

@@ -73,8 +73,8 @@ TEST(Scenes, UnknownSceneLogsAndChangesNothing) {
 }
 
 TEST(Scenes, SurvivorsOutliveSceneChangesAndKeepUpdating) {
+  std::vector<std::string> journal;  // outlives the engine, whose teardown still records
   Engine engine;
-  std::vector<std::string> journal;
   engine.AddScene("Boot", [&](Engine& e, Scene& s) -> BuildSteps {
     Object* service = s.CreateObject("Service");
     service->AddComponent<Probe>(&journal, "service");

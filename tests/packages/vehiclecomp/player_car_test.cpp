@@ -270,9 +270,10 @@ TEST_F(PlayerCarTest, EngineNoteRisesWithTheRevs) {
   Drive(0.6, {"W"});
   EXPECT_GT(device.Pitch(sound->source()), idle * 1.3f);
   EXPECT_GT(device.Gain(sound->source()), sound->idleGain);
+  const audio::SourceId source = sound->source();  // the component is gone after the destroy
   engine.Destroy(&car->object());
   Drive(kFrame);
-  EXPECT_FALSE(device.IsValid(sound->source())) << "the loop goes with the car";
+  EXPECT_FALSE(device.IsValid(source)) << "the loop goes with the car";
 }
 
 TEST_F(PlayerCarTest, ChaseCameraSitsBehindAboveAndClearsARidge) {
