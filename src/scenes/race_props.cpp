@@ -166,10 +166,8 @@ void RacePositionText::Update() {
   playerMeters_ = tracking_ ? line->ProjectNear(p, playerMeters_, 30.0f, 60.0f).distanceMeters : line->Project(p).distanceMeters;
   tracking_ = true;
   int ahead = 0, count = 0;
-  for (const auto& o : scene().objects()) {
-    if (o->destroyed() || !o->activeInHierarchy()) continue;
-    const auto* opponent = o->GetComponent<mud::ai::OpponentCar>();
-    if (!opponent) continue;
+  for (const auto* opponent : engine().ComponentsOfType<mud::ai::OpponentCar>()) {
+    if (!opponent->object().activeInHierarchy()) continue;
     ++count;
     if (opponent->progress().totalMeters > playerMeters_) ++ahead;
   }

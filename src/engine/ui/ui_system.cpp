@@ -238,21 +238,18 @@ struct UiSystem::Impl {
     nodes.clear();
     canvases.clear();
     nodeOf.clear();
-    int rank = 0;
-    for (Scene* scene : {e.activeScene(), &e.persistentScene()}) {
-      ++rank;
-      if (!scene || !scene->live()) continue;
-      size_t order = 0;
-      for (const auto& owned : scene->objects()) {
-        Object* o = owned.get();
-        ++order;
-        if (o->destroyed() || !o->activeInHierarchy()) continue;
-        Canvas* canvas = o->GetComponent<Canvas>();
-        if (!canvas || !canvas->isActiveAndEnabled()) continue;
-        bool nested = false;
-        for (Object* p = o->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>() != nullptr;
-        if (!nested) canvases.push_back({o, canvas, rank, order});
-      }
+    // Canvases come from the engine's by-type index (in creation order), not from a walk over every object.
+    size_t order = 0;
+    for (Canvas* canvas : e.ComponentsOfType<Canvas>()) {
+      ++order;
+      Object* o = &canvas->object();
+      Scene* scene = &o->scene();
+      const int rank = scene == e.activeScene() ? 1 : (scene == &e.persistentScene() ? 2 : 0);
+      if (rank == 0 || !scene->live() || o->destroyed() || !o->activeInHierarchy() || !canvas->isActiveAndEnabled())
+        continue;
+      bool nested = false;
+      for (Object* p = o->parent(); p && !nested; p = p->parent()) nested = p->GetComponent<Canvas>() != nullptr;
+      if (!nested) canvases.push_back({o, canvas, rank, order});
     }
     // Higher sort order on top; ties keep the active scene under the surviving one, then creation order.
     std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
