@@ -610,6 +610,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   // --- the garage's cars, one per car in garage order, waiting inactive at the pole
   ui::Text* playerLabel = CarLabel(ui.labels, "playerName", nullptr);
   mud::Ref<game::GameManager> gmRef(gm);
+  const mud::vehicle::SurfaceMap surface = race::TrackSurfaceMap(level, layout);
   for (size_t i = 0; i < cars.cars.size(); ++i) {
     const mud::vehicle::CarSpec& spec = cars.cars[i];
     Object* car = scene.CreateObject("Car" + std::to_string(i + 1));
@@ -618,6 +619,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     car->transform().localRotation = race::YawQuat(grid[0].headingDeg);
     auto* pc = car->AddComponent<mud::vehicle::PlayerCar>();
     pc->spec = spec;
+    pc->surface = surface;
     auto* input = car->AddComponent<mud::vehicle::DrivingInput>();
     input->overrideActive = [gmRef] {
       const game::GameManager* g = gmRef.Get();
@@ -661,6 +663,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     car->transform().localRotation = race::YawQuat(slot.headingDeg);
     auto* driver = car->AddComponent<mud::ai::OpponentCar>();
     driver->spec = spec;
+    driver->surface = surface;
     driver->racingLine = lines[static_cast<size_t>(op.line)];
     driver->skill = op.skill;
     driver->seed = static_cast<uint64_t>(level.number) * 100u + k;

@@ -189,6 +189,42 @@ void BuildEnvironment(mud::Scene& scene, const LevelData& level) {
   e.cloudCover = t.cloudCover;
 }
 
+mud::vehicle::SurfaceMap TrackSurfaceMap(const LevelData& level, const LevelLayout& layout) {
+  using mud::vehicle::GroundSurface;
+  // The track's edge is already half grass when painted; drivers get the full grass penalty a little
+  // further out, so clipping the verge with two wheels costs little.
+  constexpr float kBlendM = 3.0f;
+  auto grid = std::make_shared<game::levels::TerrainGrid>();
+  grid->columns = layout.terrain.columns;
+  grid->rows = layout.terrain.rows;
+  grid->cellSizeM = layout.terrain.cellSizeM;
+  grid->originM = layout.terrain.originM;
+  grid->trackDistanceM = layout.terrain.trackDistanceM;
+  const float halfTrack = level.terrain.track.widthM * 0.5f;
+  const std::vector<game::levels::MudPatch> patches = layout.mud;
+  const auto mix = [](const GroundSurface& a, const GroundSurface& b, float t) {
+    return GroundSurface{a.gripFactor + (b.gripFactor - a.gripFactor) * t,
+                         a.rollingDragFactor + (b.rollingDragFactor - a.rollingDragFactor) * t};
+  };
+  return [grid, halfTrack, patches, mix](float x, float z) {
+    GroundSurface s = mud::vehicle::kTrackSurface;
+    if (!grid->trackDistanceM.empty()) {
+      const float off = std::clamp((grid->TrackDistanceAt(x, z) - halfTrack) / kBlendM, 0.0f, 1.0f);
+      s = mix(mud::vehicle::kTrackSurface, mud::vehicle::kGrassSurface, off * off * (3.0f - 2.0f * off));
+    }
+    for (const game::levels::MudPatch& m : patches) {
+      const float u = glm::length(glm::vec2(x, z) - m.centerM) / std::max(m.radiusM, 0.1f);
+      if (u < 1.0f) {
+        // Deepest in the middle, as it is painted; never kinder than the ground around it.
+        const GroundSurface deep = mix(s, mud::vehicle::kMudSurface, 0.5f + 0.5f * std::cos(kPi * u));
+        s.gripFactor = std::min(s.gripFactor, deep.gripFactor);
+        s.rollingDragFactor = std::max(s.rollingDragFactor, deep.rollingDragFactor);
+      }
+    }
+    return s;
+  };
+}
+
 void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
   const game::levels::TerrainGrid& g = layout.terrain;
   Object* terrain = scene.CreateObject("Terrain");

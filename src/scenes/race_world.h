@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "game/levels/level_data.h"
 #include "game/levels/level_layout.h"
+#include "packages/vehicle/raycast_car.h"
 
 namespace scenes::race {
 
@@ -22,6 +23,10 @@ std::vector<GridSlot> StartGrid(const game::levels::LevelData& level, const game
                                 int slots);
 
 glm::quat YawQuat(float headingDeg);
+
+// The ground under the wheels: hard track on the carved corridor, blending over a few metres into grass off
+// it, and mud in the level's mud patches. Keeps its own copy of what it reads, so it outlives the layout.
+mud::vehicle::SurfaceMap TrackSurfaceMap(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
 
 void BuildEnvironment(mud::Scene& scene, const game::levels::LevelData& level);
 void BuildTerrain(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout);

@@ -26,6 +26,7 @@ void OpponentCar::Awake() {
   car_ = std::make_unique<vehicle::RaycastCar>(physics->world(), spec, t.WorldPosition(), yaw,
                                                physics::PackObjectId(object().id()));
   car_->SetHeld(!engineRunning);
+  car_->SetSurfaceMap(surface);
 
   driver_.SetSkill(skill);
   driver_.SetSeed(seed);

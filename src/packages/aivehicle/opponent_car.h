@@ -31,6 +31,8 @@ public:
   float laneOffsetMeters = 0.0f;  // preferred offset to the right of the line when the way is clear
   // The player's car, to pass it and to keep the race close. May stay empty.
   ObjectRef player;
+  // The ground's surface under the wheels (grass, mud); empty for hard track everywhere.
+  vehicle::SurfaceMap surface;
 
   // The engine-running flag. Off: no drive, brakes held (the race start, an opponent past the finish line).
   // On: the driver races. Off by default, so a car is held from the moment it shows until it is released.

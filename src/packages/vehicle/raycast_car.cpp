@@ -53,6 +53,10 @@ constexpr float kLockedGripShare = 0.75f;   // a locked (handbraked) wheel slide
 constexpr float kHoldSpeedMps = 0.6f;       // below this with no drive the tyres hold the car still
 constexpr float kHoldGain = 0.5f;           // share of the slide cancelled per step while holding
 constexpr float kRollingResistance = 0.015f;
+// Soft ground's extra drag builds up with speed to its full value here, so a car stopped on grass can
+// still pull away while a fast one ploughs.
+constexpr float kSoftDragFullSpeedMps = 10.0f;
+constexpr float kSoftDragSideways = 2.5f;  // a tyre pushed sideways digs in harder than one that rolls
 // Tyre forces act this share of the way from the contact patch up to the centre of mass: a car that
 // leans less in corners and does not trip over its own tyres on bumps.
 constexpr float kRollInfluence = 0.35f;
@@ -102,6 +106,13 @@ float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 float Approach(float value, float target, float maxStep) {
   return value < target ? std::min(value + maxStep, target) : std::max(value - maxStep, target);
+}
+
+// Adds up to `push` against the motion `v` to the force `f`, without opposing the motion by more than
+// `stop` (the force that cancels it in one step) in all.
+float AddOpposing(float f, float v, float push, float stop) {
+  const float room = std::max(stop + Sign(v) * f, 0.0f);
+  return f - Sign(v) * std::min(push, room);
 }
 
 float LimiterFactor(float rpm, float redline) {
@@ -360,12 +371,16 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
       w.compression = 0.0f;
       w.loadN = 0.0f;
       w.groundUserId = 0;
+      w.surface = GroundSurface{};
       continue;
     }
     ++contacts;
     w.contactPointWorld = hit->pointWorld;
     w.contactNormalWorld = hit->normalWorld;
     w.groundUserId = hit->userId;
+    w.surface = surfaceMap_ ? surfaceMap_(hit->pointWorld.x, hit->pointWorld.z) : GroundSurface{};
+    w.surface.gripFactor = std::clamp(w.surface.gripFactor, 0.05f, 2.0f);
+    w.surface.rollingDragFactor = std::max(w.surface.rollingDragFactor, 0.0f);
     w.suspensionLengthMeters = std::clamp(hit->distanceMeters - t.wheelRadius, 0.0f, t.restLength);
     const float x = t.restLength - w.suspensionLengthMeters;
     compression[i] = x;
@@ -447,7 +462,7 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     const bool locked = !front && handbrakeLock && !held_;
     const float partialHandbrake = (!front && !locked) ? c.handbrake * 2.0f : 0.0f;  // 0..1 below the lock
     const float mu = spec_.handling.grip * (front ? 1.0f : spec_.handling.rearGripFactor) *
-                     (1.0f - 0.3f * partialHandbrake);
+                     (1.0f - 0.3f * partialHandbrake) * w.surface.gripFactor;
     const float maxF = mu * load;
     const glm::vec3 extPlane = external - n * glm::dot(external, n);
     const float planarSpeed = std::sqrt(vLong * vLong + vLat * vLat);
@@ -494,6 +509,15 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     const float comHeight = glm::dot(com - cp, up);
     const glm::vec3 tyrePoint = cp + up * (comHeight * (1.0f - kRollInfluence));
     world_.ApplyForceAtPoint(body_, up * load, cp);
+    // Soft ground: the drag beyond the track's rolling resistance ploughs against the whole slide, rolling
+    // or sideways. It is the ground's doing, not the tyre's grip, so it sits outside the friction circle;
+    // each part is capped so it never pushes the car back.
+    const float softDrag = kRollingResistance * (w.surface.rollingDragFactor - 1.0f) * load;
+    if (softDrag > 0.0f && planarSpeed > 1e-3f && !holding) {
+      const float f = softDrag * std::min(planarSpeed / kSoftDragFullSpeedMps, 1.0f);
+      fLong = AddOpposing(fLong, vLong, f * std::fabs(vLong) / planarSpeed, std::fabs(vLong) * mLong / dt);
+      fLat = AddOpposing(fLat, vLat, f * kSoftDragSideways * std::fabs(vLat) / planarSpeed, std::fabs(vLat) * mLat / dt);
+    }
     world_.ApplyForceAtPoint(body_, tLong * fLong + tLat * fLat, tyrePoint);
 
     // Readings for drawing, dust and sound.

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace mud::vehicle {
@@ -40,6 +41,24 @@ private:
   const PhysicsWorld& world_;
 };
 
+// What the ground under a tyre does to it, relative to a hard track: the share of the car's grip it gives,
+// and how many times the track's rolling resistance it drags on the wheel. Soft ground's extra drag acts
+// against the tyre's slide as well as its rolling, so a slide across grass scrubs speed off.
+struct GroundSurface {
+  float gripFactor = 1.0f;
+  float rollingDragFactor = 1.0f;
+};
+
+// The ground's surface at a world x/z. The car knows nothing of tracks: whoever owns the ground says
+// what is track and what is grass. Empty: hard track everywhere.
+using SurfaceMap = std::function<GroundSurface(float xWorld, float zWorld)>;
+
+// Tyre tuning for the grounds the game has. Grass tops a car out at about three quarters of its track
+// speed and slows a coasting car about twice as fast; mud is worse on both.
+inline constexpr GroundSurface kTrackSurface{1.0f, 1.0f};
+inline constexpr GroundSurface kGrassSurface{0.85f, 15.0f};
+inline constexpr GroundSurface kMudSurface{0.7f, 25.0f};
+
 enum WheelIndex { kFrontLeft = 0, kFrontRight = 1, kRearLeft = 2, kRearRight = 3 };
 
 struct WheelState {
@@ -50,6 +69,7 @@ struct WheelState {
   glm::vec3 contactPointWorld{0.0f};
   glm::vec3 contactNormalWorld{0.0f, 1.0f, 0.0f};
   uint64_t groundUserId = 0;
+  GroundSurface surface;                 // under the contact point (track values while in the air)
   // For drawing: the wheel centre and its rotation (car rotation, then steer about up, then spin about right).
   glm::vec3 centerWorld{0.0f};
   glm::quat rotationWorld{1.0f, 0.0f, 0.0f, 0.0f};
@@ -112,6 +132,9 @@ public:
   void ResetToSafePoint();
   SafePoint LastSafePoint() const { return safePoint_; }
 
+  // The ground's surface for every wheel in contact from the next step on; empty for hard track everywhere.
+  void SetSurfaceMap(SurfaceMap map) { surfaceMap_ = std::move(map); }
+
   // A held car keeps its brakes locked and gets no drive or nitro, whatever the controls (race start).
   void SetHeld(bool held);
   bool IsHeld() const { return held_; }
@@ -158,6 +181,7 @@ private:
   CarTuning tuning_;
   WorldWheelRaycaster worldRays_;
   WheelRaycaster* rays_;
+  SurfaceMap surfaceMap_;
   BodyId body_;
 
   std::array<WheelState, 4> wheels_{};

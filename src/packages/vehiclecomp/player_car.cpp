@@ -23,6 +23,7 @@ void PlayerCar::Awake() {
   const float yaw = std::atan2(-forward.x, -forward.z);
   car_ = std::make_unique<RaycastCar>(physics->world(), spec, t.WorldPosition(), yaw, physics::PackObjectId(object().id()));
   car_->SetNitroAllowed(packageNitro);
+  car_->SetSurfaceMap(surface);
   // The chassis carries the object's tag, so track triggers that test tags see the car as its object.
   auto* rb = body();
   if (!rb) rb = object().AddComponent<physics::RigidBody>();

@@ -31,6 +31,9 @@ public:
   std::array<ObjectRef, 4> wheelObjects;
   // The raycast car's own nitro push. Off by default: the game's nitro (the race HUD's bar) pushes instead.
   bool packageNitro = false;
+  // The ground's surface under the wheels (grass, mud); empty for hard track everywhere. Read when the car
+  // is made.
+  SurfaceMap surface;
 
   // --- VehicleController
   float SpeedMps() const override;

@@ -11,6 +11,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace mud::vehicle {
@@ -130,6 +131,88 @@ TEST_P(TopSpeedTest, FullThrottleReachesTopSpeedShiftingUpThroughEveryGear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, TopSpeedTest, testing::Range<size_t>(0, 6), CarName);
+
+// --------------------------------------------------------------------------------------- ground surfaces
+
+// Track for x < 0, the given surface for x >= 0: the same car on the same flat ground, a lane apart.
+SurfaceMap HalfAndHalf(GroundSurface offTrack) {
+  return [offTrack](float x, float) { return x < 0.0f ? kTrackSurface : offTrack; };
+}
+
+struct SurfaceRun {
+  float topMps = 0.0f;        // after a long full-throttle run
+  float coastLostMps = 0.0f;  // speed lost in 3 s of coasting from 25 m/s
+  float slideLostMps = 0.0f;  // speed lost in 1 s of a handbrake slide from 25 m/s
+};
+
+SurfaceRun RunOn(const CarSpec& spec, float laneX, GroundSurface offTrack) {
+  PhysicsWorld world;
+  PlaneGround ground;
+  RaycastCar car(world, spec, glm::vec3(laneX, RideHeight(spec), 0.0f), 0.0f, 5, &ground);
+  car.SetSurfaceMap(HalfAndHalf(offTrack));
+  Drive(car, world, VehicleControls{}, 1.0f);
+  VehicleControls full;
+  full.throttle = 1.0f;
+  SurfaceRun r;
+  Drive(car, world, full, 40.0f);
+  r.topMps = car.ForwardSpeedMps();
+  // Up to 25 m/s on the track half, then onto the lane under test at that speed.
+  auto launch = [&] {
+    car.Reset(glm::vec3(-50.0f, RideHeight(spec), 0.0f), 0.0f);
+    while (car.ForwardSpeedMps() < 25.0f) Drive(car, world, full, kDt);
+    const glm::vec3 v = car.VelocityMps();
+    world.SetTransform(car.Body(), car.Position() + glm::vec3(laneX + 50.0f, 0.0f, 0.0f), car.Rotation());
+    world.SetLinearVelocity(car.Body(), v);
+    return car.ForwardSpeedMps();
+  };
+  float start = launch();
+  Drive(car, world, VehicleControls{}, 3.0f);
+  r.coastLostMps = start - car.ForwardSpeedMps();
+  start = launch();
+  VehicleControls slide;
+  slide.handbrake = 1.0f;
+  slide.steer = 0.6f;
+  Drive(car, world, slide, 1.0f);
+  r.slideLostMps = start - car.SpeedMps();
+  return r;
+}
+
+using SurfaceTest = EachCar;
+
+TEST_P(SurfaceTest, GrassCostsTopSpeedCoastingAndSlidingSpeed) {
+  const SurfaceRun track = RunOn(Spec(), -50.0f, kGrassSurface);
+  const SurfaceRun grass = RunOn(Spec(), 50.0f, kGrassSurface);
+  std::printf("%-14s top %.1f / %.1f km/h  coast-3s %.1f / %.1f km/h  slide-1s %.1f / %.1f km/h\n",
+              Spec().name.c_str(), track.topMps * 3.6f, grass.topMps * 3.6f, track.coastLostMps * 3.6f,
+              grass.coastLostMps * 3.6f, track.slideLostMps * 3.6f, grass.slideLostMps * 3.6f);
+  const float topMps = Spec().topSpeedKmh / 3.6f;
+  EXPECT_NEAR(track.topMps, topMps, 0.02f * topMps) << "the track half drives as if there were no map";
+  // About three quarters of the track's top speed; the weakest car (least power for its weight) loses most.
+  EXPECT_GT(grass.topMps, 0.55f * track.topMps);
+  EXPECT_LT(grass.topMps, 0.82f * track.topMps);
+  EXPECT_GT(grass.coastLostMps, 1.8f * track.coastLostMps);
+  EXPECT_GT(grass.slideLostMps, 1.2f * track.slideLostMps);
+}
+
+TEST(SurfaceMapTest, TrackEverywhereDrivesExactlyAsNoMap) {
+  auto run = [](bool withMap) {
+    PhysicsWorld world;
+    PlaneGround ground;
+    const CarSpec& spec = Cars()[1];
+    RaycastCar car(world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f, 5, &ground);
+    if (withMap) car.SetSurfaceMap([](float, float) { return kTrackSurface; });
+    VehicleControls c;
+    c.throttle = 1.0f;
+    c.steer = 0.3f;
+    Drive(car, world, c, 5.0f);
+    c.handbrake = 1.0f;
+    Drive(car, world, c, 1.0f);
+    return car.Position();
+  };
+  EXPECT_EQ(run(false), run(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, SurfaceTest, testing::Range<size_t>(0, 6), CarName);
 
 // --------------------------------------------------------------------------------------- holding on a slope
 
