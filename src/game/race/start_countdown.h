@@ -1,6 +1,6 @@
 // The start countdown display: "3", "2", "1" in the last three seconds of the race controller's start
-// delay and "GO!" at the start, each with the countdown cue. The design leaves the countdown to the
-// scene; this is the scene's trigger for it. Depends on the engine core, UI text and the race controller.
+// delay and "GO!" at the start, each with the countdown cue. The race controller leaves the countdown to
+// the scene; this is the scene's trigger for it. Depends on the engine core, UI text and the race controller.
 #pragma once
 #include <string>
 

@@ -166,7 +166,7 @@ TEST_F(NitroRace, TheActiveCarsOwnFlamesSoundAndTheControllersObjectsAreWired) {
   EXPECT_FALSE(Shown("Car 1/AfterBurner2"));
 }
 
-// A7: however frames and steps interleave, once the bar has run down a held control gets no boost until
+// However frames and steps interleave, once the bar has run down a held control gets no boost until
 // the bar is back at 20. Slow frames with several steps each were where the permission was never cleared.
 class HeldFromFull : public NitroRace, public ::testing::WithParamInterface<double> {};
 
