@@ -59,8 +59,8 @@ std::shared_ptr<const RacingLine> Line() {
   return line;
 }
 
-const std::vector<vehicle::CarSpec>& Specs() {
-  static const auto specs = vehicle::LoadCarSpecs(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
+const std::vector<vehicle::CarProfile>& Specs() {
+  static const auto specs = vehicle::LoadCarProfiles(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
   return specs;
 }
 
@@ -70,12 +70,12 @@ struct Slot {
   float yaw;
   float lane;
 };
-Slot GridSlot(int i, const vehicle::CarSpec& spec) {
+Slot GridSlot(int i, const vehicle::CarProfile& profile) {
   const RacingLine& line = *Line();
   const float d = line.Wrap(-6.0f - 9.0f * float(i / 2));
   const float lane = (i % 2 == 0) ? -2.0f : 2.0f;
   glm::vec3 p = line.PointAt(d) + line.RightAt(d) * lane;
-  p.y = Terrain().HeightAt(p.x, p.z) + spec.body.heightM * 0.5f + spec.body.groundClearanceM + 0.05f;
+  p.y = Terrain().HeightAt(p.x, p.z) + profile.body.heightM * 0.5f + profile.body.groundClearanceM + 0.05f;
   return {p, line.YawAt(d), lane};
 }
 
@@ -93,9 +93,9 @@ struct Race {
     def.grid = Terrain();
     world.CreateHeightfield(def);
     for (int i = 0; i < kCars; ++i) {
-      const vehicle::CarSpec& spec = Specs()[size_t(i) % Specs().size()];
-      const Slot slot = GridSlot(i, spec);
-      cars.push_back(std::make_unique<vehicle::RaycastCar>(world, spec, slot.positionWorld, slot.yaw, uint64_t(i + 1)));
+      const vehicle::CarProfile& profile = Specs()[size_t(i) % Specs().size()];
+      const Slot slot = GridSlot(i, profile);
+      cars.push_back(std::make_unique<vehicle::RaycastCar>(world, profile, slot.positionWorld, slot.yaw, uint64_t(i + 1)));
       drivers.emplace_back(Line(), SkillOf(i), uint64_t(100 + i));
       drivers.back().SetLaneOffset(slot.lane);
       drivers.back().SetGroundWorld(&world, cars.back()->Body());
@@ -191,13 +191,13 @@ void BM_SceneRace_Player7Opponents(benchmark::State& state) {
     s.CreateObject("Terrain")->AddComponent<physics::TerrainCollider>()->grid = Terrain();
     Object* player = nullptr;
     for (int i = 0; i < kCars; ++i) {
-      const vehicle::CarSpec& spec = Specs()[size_t(i) % Specs().size()];
-      const Slot slot = GridSlot(i, spec);
+      const vehicle::CarProfile& profile = Specs()[size_t(i) % Specs().size()];
+      const Slot slot = GridSlot(i, profile);
       Object* o = s.CreateObject(i == 0 ? "Player" : "Opponent" + std::to_string(i));
       o->transform().localPosition = slot.positionWorld;
       o->transform().localRotation = vehicle::YawRotation(slot.yaw);
       auto* car = o->AddComponent<OpponentCar>();
-      car->spec = spec;
+      car->profile = profile;
       car->racingLine = Line();
       car->skill = SkillOf(i);
       car->seed = uint64_t(100 + i);

@@ -63,13 +63,13 @@ struct Race {
     def.grid = terrain;
     world.CreateHeightfield(def);
     if (!fastPath) slowRays = std::make_unique<WorldOnlyRays>(world);
-    static const std::vector<CarSpec> specs = LoadCarSpecs(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
+    static const std::vector<CarProfile> specs = LoadCarProfiles(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
     for (int i = 0; i < carCount; ++i) {
       // A starting grid: two columns, 8 m apart.
       const glm::vec3 at(float(i % 2) * 5.0f - 2.5f, 0.0f, float(i / 2) * 8.0f);
-      const CarSpec& spec = specs[size_t(i) % specs.size()];
-      const float y = terrain.HeightAt(at.x, at.z) + spec.body.heightM * 0.5f + spec.body.groundClearanceM + 0.3f;
-      cars.push_back(std::make_unique<RaycastCar>(world, spec, glm::vec3(at.x, y, at.z), 0.0f, uint64_t(i + 1),
+      const CarProfile& profile = specs[size_t(i) % specs.size()];
+      const float y = terrain.HeightAt(at.x, at.z) + profile.body.heightM * 0.5f + profile.body.groundClearanceM + 0.3f;
+      cars.push_back(std::make_unique<RaycastCar>(world, profile, glm::vec3(at.x, y, at.z), 0.0f, uint64_t(i + 1),
                                                   slowRays.get()));
     }
   }

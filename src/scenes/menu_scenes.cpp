@@ -10,7 +10,7 @@
 #include "engine/view/camera.h"
 #include "game/shell/splash_controller.h"
 #include "game/shell/store_keys.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 
 namespace scenes {
 
@@ -253,7 +253,7 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   backdrop->gradientBottom = glm::vec4(0.42f, 0.30f, 0.20f, 1);
   auto* menu = scene.CreateObject("QuickRaceMenu")->AddComponent<QuickRaceMenu>();
 
-  const auto cars = mud::vehicle::LoadCarSpecs(context.assetsDir + "/cars.json");
+  const auto cars = mud::vehicle::LoadCarProfiles(context.assetsDir + "/cars.json");
   for (const auto& car : cars.cars) menu->carNames.push_back(car.name);
   co_yield 0.3f;
 

@@ -190,8 +190,8 @@ void ScreenLabel::LateUpdate() {
       if (auto* r = root->GetComponent<mud::ui::RectTransform>(); r && r->computedRect.z > 0) size = {r->computedRect.z, r->computedRect.w};
     // Just over the roof of whichever car it is: the body box's top plus the cabin.
     float lift = liftM;
-    if (const auto* pc = t->GetComponent<mud::vehicle::PlayerCar>()) lift = pc->spec.body.heightM * 0.5f + 1.0f;
-    if (const auto* op = t->GetComponent<mud::ai::OpponentCar>()) lift = op->spec.body.heightM * 0.5f + 1.0f;
+    if (const auto* pc = t->GetComponent<mud::vehicle::PlayerCar>()) lift = pc->profile.body.heightM * 0.5f + 1.0f;
+    if (const auto* op = t->GetComponent<mud::ai::OpponentCar>()) lift = op->profile.body.heightM * 0.5f + 1.0f;
     const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, lift, 0);
     const glm::vec3 screen = camera->WorldToScreenPoint(world, size);
     visible = screen.z > 1.0f && screen.z < maxDistanceM;

@@ -33,7 +33,7 @@
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/touchcontrols/on_screen_controls.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/engine_sound.h"
@@ -71,7 +71,7 @@ mud::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
 }
 
 // Body-box centre above the ground at rest, as the car physics places a car.
-float RideHeight(const mud::vehicle::CarSpec& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
+float RideHeight(const mud::vehicle::CarProfile& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
 
 struct CarLook {
   std::shared_ptr<const mud::MeshData> body;
@@ -79,36 +79,36 @@ struct CarLook {
   glm::mat4 bodyOffset{1.0f};
 };
 
-CarLook LookOf(const mud::vehicle::CarSpec& spec) {
-  mud::CarBodyParams p = mud::DefaultCarBody(DrawStyle(spec.body.style));
-  p.lengthM = spec.body.lengthM;
-  p.widthM = spec.body.widthM;
-  p.heightM = spec.body.groundClearanceM + spec.body.heightM + 0.35f;
-  p.bodyColor = spec.colours.body;
-  p.accentColor = spec.colours.accent;
+CarLook LookOf(const mud::vehicle::CarProfile& profile) {
+  mud::CarBodyParams p = mud::DefaultCarBody(DrawStyle(profile.body.style));
+  p.lengthM = profile.body.lengthM;
+  p.widthM = profile.body.widthM;
+  p.heightM = profile.body.groundClearanceM + profile.body.heightM + 0.35f;
+  p.bodyColor = profile.colours.body;
+  p.accentColor = profile.colours.accent;
   CarLook look;
   look.body = std::make_shared<const mud::MeshData>(mud::BuildCarBody(p));
   mud::WheelParams w;
-  w.radiusM = spec.body.wheelRadiusM;
-  w.widthM = spec.body.wheelWidthM;
-  w.tyreColor = spec.colours.wheels * 0.6f;
-  w.rimColor = glm::mix(spec.colours.accent, glm::vec3(0.8f), 0.5f);
+  w.radiusM = profile.body.wheelRadiusM;
+  w.widthM = profile.body.wheelWidthM;
+  w.tyreColor = profile.colours.wheels * 0.6f;
+  w.rimColor = glm::mix(profile.colours.accent, glm::vec3(0.8f), 0.5f);
   look.wheel = std::make_shared<const mud::MeshData>(mud::BuildWheel(w));
   // The body mesh stands on the ground; the car's frame is the centre of its body box at ride height.
-  look.bodyOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -RideHeight(spec), 0.0f));
+  look.bodyOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -RideHeight(profile), 0.0f));
   return look;
 }
 
 // The drawn body and four wheels under a car object; returns the wheels front-left .. rear-right.
-std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehicle::CarSpec& spec, const CarLook& look) {
+std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehicle::CarProfile& profile, const CarLook& look) {
   Object* body = scene.CreateObject("Body", car);
   auto* r = body->AddComponent<mud::view::MeshRenderer>();
   r->mesh = look.body;
   r->meshOffset = look.bodyOffset;
   std::array<Object*, 4> wheels{};
   const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-  const float halfTrack = spec.body.trackM * 0.5f, halfBase = spec.body.wheelbaseM * 0.5f;
-  const float y = -RideHeight(spec) + spec.body.wheelRadiusM;
+  const float halfTrack = profile.body.trackM * 0.5f, halfBase = profile.body.wheelbaseM * 0.5f;
+  const float y = -RideHeight(profile) + profile.body.wheelRadiusM;
   const glm::vec3 at[4] = {{-halfTrack, y, -halfBase}, {halfTrack, y, -halfBase}, {-halfTrack, y, halfBase}, {halfTrack, y, halfBase}};
   for (int i = 0; i < 4; ++i) {
     wheels[i] = scene.CreateObject(names[i], car);
@@ -317,9 +317,9 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
 }
 
 // Dust and water spray behind a car, at its rear axle.
-void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarSpec& spec, const LevelData& level,
+void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarProfile& profile, const LevelData& level,
                    const LevelLayout& layout) {
-  const glm::vec3 rear(0.0f, -RideHeight(spec) + 0.2f, spec.body.wheelbaseM * 0.5f);
+  const glm::vec3 rear(0.0f, -RideHeight(profile) + 0.2f, profile.body.wheelbaseM * 0.5f);
   Object* dust = scene.CreateObject("Dust", car);
   dust->transform().localPosition = rear;
   dust->AddComponent<mud::view::ParticleEmitter>(mud::DustSettings(level.theme.trackColor * 1.15f))->emitting = false;
@@ -470,7 +470,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   game::levels::LevelLoadResult loaded = game::levels::LoadLevelFile(path);
   if (!loaded.ok()) throw std::runtime_error(loaded.ErrorText());
   const LevelData level = std::move(*loaded.level);
-  const mud::vehicle::CarSpecList cars = mud::vehicle::LoadCarSpecs(context.assetsDir + "/cars.json");
+  const mud::vehicle::CarProfileList cars = mud::vehicle::LoadCarProfiles(context.assetsDir + "/cars.json");
   for (const std::string& e : game::levels::CheckCars(level, static_cast<int>(cars.cars.size()))) throw std::runtime_error(e);
   co_yield 0.05f;
 
@@ -612,13 +612,13 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   mud::Ref<game::GameManager> gmRef(gm);
   const mud::vehicle::SurfaceMap surface = race::TrackSurfaceMap(level, layout);
   for (size_t i = 0; i < cars.cars.size(); ++i) {
-    const mud::vehicle::CarSpec& spec = cars.cars[i];
+    const mud::vehicle::CarProfile& profile = cars.cars[i];
     Object* car = scene.CreateObject("Car" + std::to_string(i + 1));
     car->SetTag(std::string(game::tags::kPlayer));
-    car->transform().localPosition = grid[0].groundM + glm::vec3(0, RideHeight(spec) + 0.05f, 0);
+    car->transform().localPosition = grid[0].groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
     car->transform().localRotation = race::YawQuat(grid[0].headingDeg);
     auto* pc = car->AddComponent<mud::vehicle::PlayerCar>();
-    pc->spec = spec;
+    pc->profile = profile;
     pc->surface = surface;
     auto* input = car->AddComponent<mud::vehicle::DrivingInput>();
     input->overrideActive = [gmRef] {
@@ -628,18 +628,18 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     car->AddComponent<mud::vehicle::EngineSound>();
     car->AddComponent<game::CarController>();
     auto* nitro = car->AddComponent<game::VehicleNitro>();
-    nitro->value = spec.nitroForceN / std::max(spec.massKg, 1.0f);
-    nitro->maxVelocity = spec.topSpeedKmh / 3.6f * 1.1f;
+    nitro->value = profile.nitroForceN / std::max(profile.massKg, 1.0f);
+    nitro->maxVelocity = profile.topSpeedKmh / 3.6f * 1.1f;
     car->AddComponent<game::PlayerTrigger>();
     car->AddComponent<game::PlayerCarInfo>()->playerName = playerLabel;
-    const std::array<Object*, 4> wheels = DressCar(scene, car, spec, LookOf(spec));
+    const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
     for (int w = 0; w < 4; ++w) pc->wheelObjects[w] = wheels[w];
     for (int k = 1; k <= 2; ++k) {
       Object* flame = scene.CreateObject(std::string(k == 1 ? game::VehicleNitro::kAfterBurner1Name : game::VehicleNitro::kAfterBurner2Name), car);
-      flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * spec.body.widthM * 0.5f, -0.1f, spec.body.lengthM * 0.5f + 0.15f);
+      flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * profile.body.widthM * 0.5f, -0.1f, profile.body.lengthM * 0.5f + 0.15f);
       flame->AddComponent<mud::view::ParticleEmitter>(mud::NitroFlameSettings());
     }
-    AddWheelSpray(scene, car, spec, level, layout);
+    AddWheelSpray(scene, car, profile, level, layout);
     car->SetActive(false);
     gm->cars.push_back(car);
   }
@@ -655,22 +655,22 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   names->names = level.driverNames;
   for (size_t k = 0; k < level.opponents.size(); ++k) {
     const game::levels::Opponent& op = level.opponents[k];
-    const mud::vehicle::CarSpec& spec = cars.cars[static_cast<size_t>(op.car)];
+    const mud::vehicle::CarProfile& profile = cars.cars[static_cast<size_t>(op.car)];
     const race::GridSlot& slot = grid[k + 1];
     Object* car = scene.CreateObject("Opponent" + std::to_string(k + 1), multi);
     car->SetTag("Opponent");
-    car->transform().localPosition = slot.groundM + glm::vec3(0, RideHeight(spec) + 0.05f, 0);
+    car->transform().localPosition = slot.groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
     car->transform().localRotation = race::YawQuat(slot.headingDeg);
     auto* driver = car->AddComponent<mud::ai::OpponentCar>();
-    driver->spec = spec;
+    driver->profile = profile;
     driver->surface = surface;
     driver->racingLine = lines[static_cast<size_t>(op.line)];
     driver->skill = op.skill;
     driver->seed = static_cast<uint64_t>(level.number) * 100u + k;
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();
-    const std::array<Object*, 4> wheels = DressCar(scene, car, spec, LookOf(spec));
-    AddWheelSpray(scene, car, spec, level, layout);
+    const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
+    AddWheelSpray(scene, car, profile, level, layout);
     auto* turning = car->AddComponent<race::OpponentWheels>();
     for (Object* w : wheels) turning->wheels.push_back(w);
     names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));

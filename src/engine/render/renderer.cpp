@@ -328,14 +328,14 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::Init(std::string* error) {
-  struct Spec {
+  struct Profile {
     Program* program;
     const char* name;
     const char* prefix;  // prepended to both stages (version line, defines)
     const char* vs;
     const char* fs;
   };
-  const Spec specs[] = {
+  const Profile specs[] = {
       {&lit, "lit", "#version 330 core\n", glsl::kLitVertex, glsl::kLitFragment},
       {&litShadowed, "lit shadowed", "#version 330 core\n#define SHADOWS\n", glsl::kLitVertex, glsl::kLitFragment},
       {&depth, "depth", "", glsl::kDepthVertex, glsl::kDepthFragment},
@@ -348,7 +348,7 @@ bool Renderer::Impl::Init(std::string* error) {
       {&composite, "composite", "", glsl::kFullscreenVertex, glsl::kCompositeFragment},
       {&ui, "ui", "", glsl::kUiVertex, glsl::kUiFragment},
   };
-  for (const Spec& s : specs) {
+  for (const Profile& s : specs) {
     const std::string vs = std::string(s.prefix) + s.vs, fs = std::string(s.prefix) + s.fs;
     if (!s.program->Build(s.name, vs.c_str(), fs.c_str(), error)) return false;
   }

@@ -270,13 +270,13 @@ PlaceSpec ReadPlace(Obj& o, bool required) {
   return p;
 }
 
-TrackPlace Resolve(const PlaceSpec& spec, const Route& route, Errors& errors) {
+TrackPlace Resolve(const PlaceSpec& profile, const Route& route, Errors& errors) {
   TrackPlace place;
   if (route.Empty()) return place;
-  if (spec.byDistance) {
-    const float d = route.Resolve(spec.atM);
+  if (profile.byDistance) {
+    const float d = route.Resolve(profile.atM);
     if (d < 0.0f || d > route.LengthM()) {
-      errors.Add(spec.field + ".atM", Num(spec.atM) + " m is beyond the route (" + Num(std::round(route.LengthM())) +
+      errors.Add(profile.field + ".atM", Num(profile.atM) + " m is beyond the route (" + Num(std::round(route.LengthM())) +
                                           " m long)");
       return place;
     }
@@ -284,11 +284,11 @@ TrackPlace Resolve(const PlaceSpec& spec, const Route& route, Errors& errors) {
     place.positionM = route.PointAt(d);
     place.headingDeg = route.HeadingAt(d);
   } else {
-    place.positionM = spec.position;
-    place.atM = route.Project(spec.position).distanceM;
+    place.positionM = profile.position;
+    place.atM = route.Project(profile.position).distanceM;
     place.headingDeg = route.HeadingAt(place.atM);
   }
-  if (spec.hasHeading) place.headingDeg = spec.headingDeg;
+  if (profile.hasHeading) place.headingDeg = profile.headingDeg;
   return place;
 }
 
@@ -426,12 +426,12 @@ void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<size_t, PlaceSpe
     // Features keep the file's order, so messages about features[i] point at the i-th one in the file.
     if (feat.kind != FeatureKind::Ridge && (alongTrack || f.Has("atM"))) {
       feat.onRoute = true;
-      PlaceSpec spec;
-      spec.field = f.path();
-      spec.byDistance = true;
-      spec.atM = f.Float("atM", 0, -kBig, kBig, true);
+      PlaceSpec profile;
+      profile.field = f.path();
+      profile.byDistance = true;
+      profile.atM = f.Float("atM", 0, -kBig, kBig, true);
       feat.offsetM = alongTrack ? 0.0f : f.Float("offsetM", 0, -500, 500);
-      routeFeatures.emplace_back(t.features.size(), spec);
+      routeFeatures.emplace_back(t.features.size(), profile);
     } else if (feat.kind != FeatureKind::Ridge) {
       feat.center = f.Vec2("center", {0, 0}, true);
     }
@@ -592,9 +592,9 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
   level.finish = Resolve(finishSpec, route, errors);
   for (size_t i = 0; i < checkpointSpecs.size(); ++i) level.checkpoints[i].place = Resolve(checkpointSpecs[i], route, errors);
   for (size_t i = 0; i < rampSpecs.size(); ++i) level.ramps[i].place = Resolve(rampSpecs[i], route, errors);
-  for (const auto& [index, spec] : routeFeatures) {
+  for (const auto& [index, profile] : routeFeatures) {
     Feature& feat = level.terrain.features[index];
-    const TrackPlace p = Resolve(spec, route, errors);
+    const TrackPlace p = Resolve(profile, route, errors);
     feat.atM = p.atM;
     feat.center = p.positionM + RightOf(ForwardFromHeading(p.headingDeg)) * feat.offsetM;
   }

@@ -18,7 +18,7 @@
 #include "game/shell/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehiclecomp/autopilot.h"
 
 namespace game::levels {
@@ -176,7 +176,7 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
   if (levels.empty())
     for (int n = 1; n <= kLevelCount; ++n) levels.push_back(n);
   bool ok = true;
-  const int carCount = static_cast<int>(mud::vehicle::LoadCarSpecs(options.assetsDir + "/cars.json").cars.size());
+  const int carCount = static_cast<int>(mud::vehicle::LoadCarProfiles(options.assetsDir + "/cars.json").cars.size());
 
   out << "Level data\n";
   char line[256];

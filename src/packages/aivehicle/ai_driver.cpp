@@ -83,18 +83,18 @@ float Wander(float value, float spread, float memorySeconds, float dt, Random& r
 
 // ---------------------------------------------------------------------------------------------- limits, skill
 
-CarLimits CarLimits::From(const vehicle::CarSpec& spec) {
+CarLimits CarLimits::From(const vehicle::CarProfile& profile) {
   CarLimits l;
-  l.topSpeedMps = std::max(spec.topSpeedKmh / 3.6f, 5.0f);
-  l.grip = std::max(spec.handling.grip * std::min(1.0f, spec.handling.rearGripFactor), 0.1f);
+  l.topSpeedMps = std::max(profile.topSpeedKmh / 3.6f, 5.0f);
+  l.grip = std::max(profile.handling.grip * std::min(1.0f, profile.handling.rearGripFactor), 0.1f);
   // The brakes cannot stop the car harder than the tyres grip.
-  l.brakeDecelMps2 = std::min(spec.handling.brakeDecelG, l.grip) * kGravity;
-  l.wheelbaseMeters = std::max(spec.body.wheelbaseM, 0.5f);
-  l.maxSteerRad = glm::radians(std::max(spec.handling.steerAngleDeg, 1.0f));
-  l.highSpeedSteerFactor = std::clamp(spec.handling.highSpeedSteerFactor, 0.05f, 1.0f);
-  l.halfWidthMeters = spec.body.widthM * 0.5f;
-  l.lengthMeters = spec.body.lengthM;
-  l.rideHeightMeters = spec.body.heightM * 0.5f + spec.body.groundClearanceM;
+  l.brakeDecelMps2 = std::min(profile.handling.brakeDecelG, l.grip) * kGravity;
+  l.wheelbaseMeters = std::max(profile.body.wheelbaseM, 0.5f);
+  l.maxSteerRad = glm::radians(std::max(profile.handling.steerAngleDeg, 1.0f));
+  l.highSpeedSteerFactor = std::clamp(profile.handling.highSpeedSteerFactor, 0.05f, 1.0f);
+  l.halfWidthMeters = profile.body.widthM * 0.5f;
+  l.lengthMeters = profile.body.lengthM;
+  l.rideHeightMeters = profile.body.heightM * 0.5f + profile.body.groundClearanceM;
   return l;
 }
 
@@ -181,7 +181,7 @@ std::optional<Placement> AiDriver::TakeRespawn() {
 
 bool AiDriver::Drive(const vehicle::RaycastCar& car, VehicleControls& out, float dt) {
   if (!limitsSet_ || !(limitsFor_ == car.Body())) {
-    SetCarLimits(CarLimits::From(car.Spec()));
+    SetCarLimits(CarLimits::From(car.Profile()));
     limitsFor_ = car.Body();
   }
   if (groundWorld_ && groundIgnore_.IsNull()) groundIgnore_ = car.Body();

@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
 #include "packages/aivehicle/racing_line.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehicle/raycast_car.h"
 #include "packages/vehicle/vehicle_controls.h"
 
@@ -42,7 +42,7 @@ struct CarLimits {
   float halfWidthMeters = 0.9f;
   float lengthMeters = 4.0f;
   float rideHeightMeters = 0.75f;  // body centre above flat ground at rest
-  static CarLimits From(const vehicle::CarSpec& spec);
+  static CarLimits From(const vehicle::CarProfile& profile);
 };
 
 // Another car on the track, as the overtaking logic sees it.

@@ -23,7 +23,7 @@ void OpponentCar::Awake() {
   const Transform& t = object().transform();
   const glm::vec3 forward = t.Forward();
   const float yaw = std::atan2(-forward.x, -forward.z);
-  car_ = std::make_unique<vehicle::RaycastCar>(physics->world(), spec, t.WorldPosition(), yaw,
+  car_ = std::make_unique<vehicle::RaycastCar>(physics->world(), profile, t.WorldPosition(), yaw,
                                                physics::PackObjectId(object().id()));
   car_->SetHeld(!engineRunning);
   car_->SetSurfaceMap(surface);
@@ -37,7 +37,7 @@ void OpponentCar::Awake() {
   // The object follows the chassis, and contact reports find the object, through a wrapping rigid body.
   auto* body = object().GetComponent<physics::RigidBody>();
   if (!body) body = object().AddComponent<physics::RigidBody>();
-  body->mass = spec.massKg;
+  body->mass = profile.massKg;
   body->WrapBody(car_->Body());
 
   // Forces go on after every component's FixedUpdate, just before the world steps.

@@ -6,7 +6,7 @@
 #include "engine/core/engine.h"
 #include "packages/aivehicle/ai_driver.h"
 #include "packages/aivehicle/racing_line.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehicle/raycast_car.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ public:
   std::string_view TypeName() const override { return "OpponentCar"; }
 
   // --- scene values, read when the car is made
-  vehicle::CarSpec spec = vehicle::DefaultCarSpec();
+  vehicle::CarProfile profile = vehicle::DefaultCarProfile();
   // Shared by every car of the race; never edited once the race runs.
   std::shared_ptr<const RacingLine> racingLine;
   float skill = 0.7f;        // 0..1, see AiDriver

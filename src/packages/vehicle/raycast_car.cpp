@@ -134,22 +134,22 @@ float EffectiveMass(float invMass, const glm::mat3& invInertia, const glm::vec3&
   return k > 0.0f ? 1.0f / k : 0.0f;
 }
 
-CarTuning DeriveTuning(const CarSpec& spec, float gravity) {
+CarTuning DeriveTuning(const CarProfile& profile, float gravity) {
   CarTuning t;
-  const BodySpec& b = spec.body;
+  const BodySpec& b = profile.body;
   t.chassisHalfExtents = glm::vec3(b.widthM, b.heightM, b.lengthM) * 0.5f;
   const float groundY = -t.chassisHalfExtents.y - b.groundClearanceM;  // flat ground at rest, car frame
   t.centerOfMassLocal = glm::vec3(0.0f, groundY + b.comHeightM, 0.0f);
   t.wheelRadius = b.wheelRadiusM;
-  t.restLength = spec.suspension.restLengthM;
-  t.travel = spec.suspension.travelM;
+  t.restLength = profile.suspension.restLengthM;
+  t.travel = profile.suspension.travelM;
   t.rayLength = t.restLength + t.wheelRadius;
 
-  const float cornerMass = spec.massKg * 0.25f;
-  const float omega = 2.0f * glm::pi<float>() * spec.suspension.frequencyHz;
+  const float cornerMass = profile.massKg * 0.25f;
+  const float omega = 2.0f * glm::pi<float>() * profile.suspension.frequencyHz;
   t.springNpm = cornerMass * omega * omega;
-  t.damperNspm = 2.0f * spec.suspension.dampingRatio * std::sqrt(t.springNpm * cornerMass);
-  t.antiRollNpm = spec.suspension.antiRollNpm;
+  t.damperNspm = 2.0f * profile.suspension.dampingRatio * std::sqrt(t.springNpm * cornerMass);
+  t.antiRollNpm = profile.suspension.antiRollNpm;
   // Hardpoints sit so that, sagged under the car's weight, the wheels meet flat ground at the clearance.
   const float sag = std::min(gravity / (omega * omega), 0.9f * t.travel);
   const float hardY = groundY + t.wheelRadius + (t.restLength - sag);
@@ -157,25 +157,25 @@ CarTuning DeriveTuning(const CarSpec& spec, float gravity) {
   t.hardpointsLocal = {glm::vec3(-x, hardY, -z), glm::vec3(x, hardY, -z), glm::vec3(-x, hardY, z),
                        glm::vec3(x, hardY, z)};
 
-  t.peakTorqueNm = PeakTorqueNm(spec.engine);
-  t.topSpeedMps = spec.topSpeedKmh / 3.6f;
-  const float redline = spec.engine.redlineRpm;
-  const float topRatio = spec.gearbox.forwardRatios.empty() ? 1.0f : spec.gearbox.forwardRatios.back();
+  t.peakTorqueNm = PeakTorqueNm(profile.engine);
+  t.topSpeedMps = profile.topSpeedKmh / 3.6f;
+  const float redline = profile.engine.redlineRpm;
+  const float topRatio = profile.gearbox.forwardRatios.empty() ? 1.0f : profile.gearbox.forwardRatios.back();
   t.finalDrive = kTopSpeedRpmShare * (redline / kRpmPerRadPerSecond) * t.wheelRadius / (t.topSpeedMps * topRatio);
   // Size the drag so the faded drive at the top speed just matches drag plus rolling resistance there.
   const float rpmTop = kTopSpeedRpmShare * redline;
-  const float driveTop = t.peakTorqueNm * TorqueFactorAt(spec.engine, rpmTop) * LimiterFactor(rpmTop, redline) *
+  const float driveTop = t.peakTorqueNm * TorqueFactorAt(profile.engine, rpmTop) * LimiterFactor(rpmTop, redline) *
                          topRatio * t.finalDrive * kDrivetrainEfficiency / t.wheelRadius;
   const float v2 = t.topSpeedMps * t.topSpeedMps;
-  const float rolling = kRollingResistance * (spec.massKg * gravity + spec.handling.downforce * v2);
+  const float rolling = kRollingResistance * (profile.massKg * gravity + profile.handling.downforce * v2);
   t.dragCoefficient = std::max(0.0f, (driveTop - rolling) / v2);
   if (driveTop <= rolling)
-    Log::Line("vehicle: " + spec.name + " has too little power to reach its top speed; it will fall short");
+    Log::Line("vehicle: " + profile.name + " has too little power to reach its top speed; it will fall short");
 
-  t.brakeForceN = spec.handling.brakeDecelG * spec.massKg * gravity;
-  t.maxSteerRad = glm::radians(spec.handling.steerAngleDeg);
+  t.brakeForceN = profile.handling.brakeDecelG * profile.massKg * gravity;
+  t.maxSteerRad = glm::radians(profile.handling.steerAngleDeg);
   t.shiftUpRpm = kShiftUpRpmShare * redline;
-  switch (spec.handling.drive) {
+  switch (profile.handling.drive) {
     case DriveLayout::Rear: t.frontDriveShare = 0.0f; break;
     case DriveLayout::Front: t.frontDriveShare = 1.0f; break;
     case DriveLayout::All: t.frontDriveShare = 0.4f; break;  // a rear bias keeps all-wheel drive lively
@@ -184,7 +184,7 @@ CarTuning DeriveTuning(const CarSpec& spec, float gravity) {
 }
 
 // Chassis: the body box, with the centre of mass lowered below it.
-BodyDef ChassisDef(const CarSpec& spec, const CarTuning& t, const glm::vec3& positionWorld, float yaw,
+BodyDef ChassisDef(const CarProfile& profile, const CarTuning& t, const glm::vec3& positionWorld, float yaw,
                    uint64_t userId) {
   BodyDef def;
   // The hull that collides is the upper part of the body, a little narrower: bumps under the car are the
@@ -192,7 +192,7 @@ BodyDef ChassisDef(const CarSpec& spec, const CarTuning& t, const glm::vec3& pos
   const glm::vec3 hull(t.chassisHalfExtents.x * 0.92f, t.chassisHalfExtents.y * (1.0f - kHullRaise),
                        t.chassisHalfExtents.z * 0.96f);
   def.shape = Shape::Compound({Shape::Box(hull).At(glm::vec3(0.0f, t.chassisHalfExtents.y * kHullRaise, 0.0f))});
-  def.massKg = spec.massKg;
+  def.massKg = profile.massKg;
   def.positionWorld = positionWorld;
   def.rotationWorld = YawRotation(yaw);
   def.centerOfMassLocal = t.centerOfMassLocal;
@@ -218,14 +218,14 @@ std::optional<RayHit> WorldWheelRaycaster::Cast(const glm::vec3& fromWorld, cons
 
 // ---------------------------------------------------------------------------------------------- construction
 
-RaycastCar::RaycastCar(PhysicsWorld& world, const CarSpec& spec, const glm::vec3& positionWorld, float yawRadians,
+RaycastCar::RaycastCar(PhysicsWorld& world, const CarProfile& profile, const glm::vec3& positionWorld, float yawRadians,
                        uint64_t userId, WheelRaycaster* raycaster)
     : world_(world),
-      spec_(spec),
-      tuning_(DeriveTuning(spec, std::max(0.1f, -world.Gravity().y))),
+      spec_(profile),
+      tuning_(DeriveTuning(profile, std::max(0.1f, -world.Gravity().y))),
       worldRays_(world),
       rays_(raycaster ? raycaster : &worldRays_) {
-  if (spec_.gearbox.forwardRatios.empty()) spec_.gearbox.forwardRatios = DefaultCarSpec().gearbox.forwardRatios;
+  if (spec_.gearbox.forwardRatios.empty()) spec_.gearbox.forwardRatios = DefaultCarProfile().gearbox.forwardRatios;
   body_ = world_.CreateBody(ChassisDef(spec_, tuning_, positionWorld, yawRadians, userId));
   nitroRemainingSeconds_ = spec_.nitroCapacitySeconds;
   safePoint_ = SafePoint{positionWorld, yawRadians};

@@ -4,7 +4,7 @@
 // bridge. Must not depend on the object core, input devices, the renderer or game rules.
 #pragma once
 #include "engine/physics/physics_world.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehicle/vehicle_controls.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -83,7 +83,7 @@ struct WheelState {
   float slip = 0.0f;
 };
 
-// Values derived once from the CarSpec. Read-only; exposed for tools, tests and the tuning notes.
+// Values derived once from the CarProfile. Read-only; exposed for tools, tests and the tuning notes.
 struct CarTuning {
   glm::vec3 chassisHalfExtents{0.0f};
   glm::vec3 centerOfMassLocal{0.0f};
@@ -114,7 +114,7 @@ class RaycastCar {
 public:
   // Creates the chassis body in `world`, upright at positionWorld (the body box centre) facing yawRadians.
   // `raycaster` may be null (the world's rays are used); if given, it must outlive the car.
-  RaycastCar(PhysicsWorld& world, const CarSpec& spec, const glm::vec3& positionWorld, float yawRadians,
+  RaycastCar(PhysicsWorld& world, const CarProfile& profile, const glm::vec3& positionWorld, float yawRadians,
              uint64_t userId = 0, WheelRaycaster* raycaster = nullptr);
   ~RaycastCar();  // destroys the chassis body
   RaycastCar(const RaycastCar&) = delete;
@@ -146,7 +146,7 @@ public:
   void RefillNitro() { nitroRemainingSeconds_ = spec_.nitroCapacitySeconds; }
 
   BodyId Body() const { return body_; }
-  const CarSpec& Spec() const { return spec_; }
+  const CarProfile& Profile() const { return spec_; }
   const CarTuning& Tuning() const { return tuning_; }
 
   glm::vec3 Position() const;
@@ -177,7 +177,7 @@ private:
   void ClearMotionState();
 
   PhysicsWorld& world_;
-  CarSpec spec_;
+  CarProfile spec_;
   CarTuning tuning_;
   WorldWheelRaycaster worldRays_;
   WheelRaycaster* rays_;

@@ -15,13 +15,13 @@ constexpr float kGravity = 9.81f;
 
 // The steering input beyond which the front tyres would ask for more cornering than the grip gives at this
 // speed (a bicycle model: lateral acceleration v² tan(δ) / wheelbase), as a share of the car's lock there.
-float GripSteerLimit(const CarSpec& spec, float speedMps, float gripShare) {
+float GripSteerLimit(const CarProfile& profile, float speedMps, float gripShare) {
   const float v = std::fabs(speedMps);
   if (v < 1.0f) return 1.0f;
   const float fade = std::clamp(v / kLockFadeSpeedMps, 0.0f, 1.0f);
-  const float lockRad = glm::radians(spec.handling.steerAngleDeg) * (1.0f + (spec.handling.highSpeedSteerFactor - 1.0f) * fade);
-  const float grip = spec.handling.grip * std::min(1.0f, spec.handling.rearGripFactor) * gripShare;
-  const float gripRad = std::atan(spec.body.wheelbaseM * grip * kGravity / (v * v));
+  const float lockRad = glm::radians(profile.handling.steerAngleDeg) * (1.0f + (profile.handling.highSpeedSteerFactor - 1.0f) * fade);
+  const float grip = profile.handling.grip * std::min(1.0f, profile.handling.rearGripFactor) * gripShare;
+  const float gripRad = std::atan(profile.body.wheelbaseM * grip * kGravity / (v * v));
   return lockRad > 0.0f ? std::clamp(gripRad / lockRad, 0.0f, 1.0f) : 1.0f;
 }
 
@@ -40,7 +40,7 @@ void DrivingInput::FixedUpdate() {
     c.handbrake = touch->GetAxis(touch::axis::kHandbrake);
     c.nitro = touch->GetKey(touch::key::kNitro);
     if (const PlayerCar* car = object().GetComponent<PlayerCar>(); steerAssist && car && c.handbrake < 0.5f) {
-      const float limit = GripSteerLimit(car->spec, car->SpeedMps(), steerAssistGripShare);
+      const float limit = GripSteerLimit(car->profile, car->SpeedMps(), steerAssistGripShare);
       c.steer = std::clamp(c.steer, -limit, limit);
     }
   }

@@ -21,13 +21,13 @@ void PlayerCar::Awake() {
   const Transform& t = object().transform();
   const glm::vec3 forward = t.Forward();
   const float yaw = std::atan2(-forward.x, -forward.z);
-  car_ = std::make_unique<RaycastCar>(physics->world(), spec, t.WorldPosition(), yaw, physics::PackObjectId(object().id()));
+  car_ = std::make_unique<RaycastCar>(physics->world(), profile, t.WorldPosition(), yaw, physics::PackObjectId(object().id()));
   car_->SetNitroAllowed(packageNitro);
   car_->SetSurfaceMap(surface);
   // The chassis carries the object's tag, so track triggers that test tags see the car as its object.
   auto* rb = body();
   if (!rb) rb = object().AddComponent<physics::RigidBody>();
-  rb->mass = spec.massKg;
+  rb->mass = profile.massKg;
   rb->WrapBody(car_->Body());
   // Forces go on after every component's FixedUpdate (the driving input), just before the world steps; the
   // hook runs even while this controller is switched off, so the car still rolls on its wheels.

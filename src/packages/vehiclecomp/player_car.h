@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehicle/raycast_car.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -17,7 +17,7 @@ class RigidBody;
 namespace mud::vehicle {
 
 // Scene builder: place the object where the car starts (body-box centre at ride height, facing its local -Z),
-// set `spec` (from LoadCarSpecs), add wheel child objects to `wheelObjects` if the car is drawn, and add a
+// set `profile` (from LoadCarProfiles), add wheel child objects to `wheelObjects` if the car is drawn, and add a
 // DrivingInput. A RigidBody is added when missing. The car is made when the object first shows; in a scene
 // without a PhysicsScene nothing is made and a log line says so.
 //
@@ -25,7 +25,7 @@ namespace mud::vehicle {
 // kinematic it holds still. The hold at the race start uses both.
 class PlayerCar : public VehicleController {
 public:
-  CarSpec spec = DefaultCarSpec();
+  CarProfile profile = DefaultCarProfile();
   // Wheel objects drawn at the wheels, front-left, front-right, rear-left, rear-right; best as children of
   // the car. Empty entries are skipped.
   std::array<ObjectRef, 4> wheelObjects;

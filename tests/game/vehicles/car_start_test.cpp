@@ -43,7 +43,7 @@ mud::HeightGrid Flat() {
   return g;
 }
 
-float RideHeight(const mud::vehicle::CarSpec& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
+float RideHeight(const mud::vehicle::CarProfile& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
 
 // A race scene: GameManager with the start delay, one player car (inactive until chosen) and two opponents.
 class RaceTest : public testing::Test {
@@ -67,8 +67,8 @@ protected:
 
       Object* car = s.CreateObject("Car1");
       car->SetTag("Player");
-      car->transform().localPosition = glm::vec3(0.0f, RideHeight(spec), 0.0f);
-      car->AddComponent<mud::vehicle::PlayerCar>()->spec = spec;
+      car->transform().localPosition = glm::vec3(0.0f, RideHeight(profile), 0.0f);
+      car->AddComponent<mud::vehicle::PlayerCar>()->profile = profile;
       car->AddComponent<mud::vehicle::DrivingInput>();
       car->AddComponent<CarController>();
       if (gm) {
@@ -80,9 +80,9 @@ protected:
           mud::ai::RacingLine::Through({{0, 0, 0}, {0, 0, -100}, {0, 0, -200}}, false));
       for (int i = 0; i < 2; ++i) {
         Object* ai = s.CreateObject("Opponent" + std::to_string(i));
-        ai->transform().localPosition = glm::vec3(i == 0 ? -5.0f : 5.0f, RideHeight(spec), 4.0f);
+        ai->transform().localPosition = glm::vec3(i == 0 ? -5.0f : 5.0f, RideHeight(profile), 4.0f);
         auto* opp = ai->AddComponent<mud::ai::OpponentCar>();
-        opp->spec = spec;
+        opp->profile = profile;
         opp->racingLine = line;
         opp->engineRunning = true;  // the start control must be what holds it
         ai->AddComponent<AICarController>();
@@ -105,7 +105,7 @@ protected:
   std::unique_ptr<mud::Store> store = mud::Store::InMemory();
   mud::input::InputState input;
   mud::touch::TouchControls touch;
-  mud::vehicle::CarSpec spec = mud::vehicle::LoadCarSpecs(MUDLARK_ASSETS_DIR "/cars.json").cars.front();
+  mud::vehicle::CarProfile profile = mud::vehicle::LoadCarProfiles(MUDLARK_ASSETS_DIR "/cars.json").cars.front();
 };
 
 TEST_F(RaceTest, NoCarMovesBeforeTheStartEvenAtFullThrottleAndAllDriveAfterIt) {
@@ -147,7 +147,7 @@ TEST_F(RaceTest, CarsStayHeldWithoutARaceController) {
   ASSERT_EQ(GameManager::instance, nullptr);
   input.InjectKey("W", true);
   for (int i = 0; i < 300; ++i) Frame();
-  EXPECT_LT(glm::length(At("Car1") - glm::vec3(0.0f, RideHeight(spec), 0.0f)), 0.01f);
+  EXPECT_LT(glm::length(At("Car1") - glm::vec3(0.0f, RideHeight(profile), 0.0f)), 0.01f);
   EXPECT_FALSE(engine.Find("Car1")->GetComponent<mud::vehicle::PlayerCar>()->enabled());
   EXPECT_FALSE(engine.Find("Opponent0")->GetComponent<mud::ai::OpponentCar>()->engineRunning);
 }

@@ -21,7 +21,7 @@ namespace {
 using testing::Cars;
 using testing::kDt;
 using testing::Track;
-using vehicle::CarSpec;
+using vehicle::CarProfile;
 using vehicle::RaycastCar;
 
 std::string CarName(const ::testing::TestParamInfo<size_t>& info) {
@@ -41,8 +41,8 @@ struct LapResult {
   int reverses = 0;
 };
 
-LapResult TimeLap(Track& track, const CarSpec& spec, float skill, float maxSeconds, uint64_t seed = 7) {
-  auto car = track.CarOnLine(spec, 0.0f);
+LapResult TimeLap(Track& track, const CarProfile& profile, float skill, float maxSeconds, uint64_t seed = 7) {
+  auto car = track.CarOnLine(profile, 0.0f);
   AiDriver driver(track.line, skill, seed);
   LapResult r;
   const float L = track.line->LengthMeters();
@@ -105,14 +105,14 @@ TEST(AiDriverTest, BrakesForHairpinsAfterLongStraightsAndStaysOnTheLine) {
 
 TEST(AiDriverTest, MoreSkillLapsFasterAndTheFieldStaysClose) {
   Track track(testing::CountryLoop());
-  const CarSpec& spec = Cars()[0];
+  const CarProfile& profile = Cars()[0];
   struct Case {
     float skill;
     float seconds = 0.0f;
   };
   std::vector<Case> cases = {{1.0f}, {0.6f}, {0.3f}};
   for (Case& c : cases) {
-    c.seconds = TimeLap(track, spec, c.skill, 200.0f).seconds;
+    c.seconds = TimeLap(track, profile, c.skill, 200.0f).seconds;
     RecordProperty("lapSeconds_" + std::to_string(c.skill), std::to_string(c.seconds));
     ASSERT_LT(c.seconds, 200.0f) << "skill " << c.skill;
   }
@@ -142,10 +142,10 @@ TEST(AiDriverTest, FarAheadOfThePlayerItEasesOffAndFarBehindItNeverSlowsDown) {
 
 TEST(AiDriverTest, PassesACarStoppedOnTheLineWithoutTouchingIt) {
   Track track(testing::CountryLoop());
-  const CarSpec& spec = Cars()[2];
-  auto blocker = track.CarOnLine(spec, 150.0f, 0.0f, 20);
+  const CarProfile& profile = Cars()[2];
+  auto blocker = track.CarOnLine(profile, 150.0f, 0.0f, 20);
   blocker->SetHeld(true);
-  auto car = track.CarOnLine(spec, 0.0f, 0.0f, 21);
+  auto car = track.CarOnLine(profile, 0.0f, 0.0f, 21);
   AiDriver driver(track.line, 0.9f, 5);
   const glm::vec3 blockerStart = blocker->Position();
   float closest = 1e9f;
@@ -158,7 +158,7 @@ TEST(AiDriverTest, PassesACarStoppedOnTheLineWithoutTouchingIt) {
   });
   EXPECT_GT(driver.progress().totalMeters, 220.0f) << "got past it";
   EXPECT_LT(glm::length(blocker->Position() - blockerStart), 0.3f) << "the stopped car was pushed";
-  EXPECT_GT(closest, spec.body.widthM + 0.3f);
+  EXPECT_GT(closest, profile.body.widthM + 0.3f);
 }
 
 // ---------------------------------------------------------------------------------------------- recovery
@@ -166,15 +166,15 @@ TEST(AiDriverTest, PassesACarStoppedOnTheLineWithoutTouchingIt) {
 // A dead end as deep as the car, 0.4 m wider on each side, facing away from the line.
 TEST(AiDriverTest, BacksOutOfADeadEndItWasWedgedIntoNoseFirst) {
   Track track(testing::Paperclip());
-  const CarSpec& spec = Cars()[0];
+  const CarProfile& profile = Cars()[0];
   // The line runs along +X at z = 0; the car stands 14 m off it, nose -Z, against the end wall.
   const glm::vec2 at(0.0f, -14.0f);
-  const float halfW = spec.body.widthM * 0.5f + 0.4f, halfL = spec.body.lengthM * 0.5f;
+  const float halfW = profile.body.widthM * 0.5f + 0.4f, halfL = profile.body.lengthM * 0.5f;
   const float wallY = 1.0f;
   track.world.CreateStaticBox({at.x, wallY, at.y - halfL - 0.25f}, {halfW + 0.5f, 1.5f, 0.25f});
   track.world.CreateStaticBox({at.x - halfW - 0.25f, wallY, at.y}, {0.25f, 1.5f, halfL + 0.3f});
   track.world.CreateStaticBox({at.x + halfW + 0.25f, wallY, at.y}, {0.25f, 1.5f, halfL + 0.3f});
-  auto car = track.CarAt(spec, at, 0.0f);
+  auto car = track.CarAt(profile, at, 0.0f);
   AiDriver driver(track.line, 0.8f, 9);
   const float start = track.line->Project(car->Position()).distanceMeters;
   (void)start;
@@ -188,14 +188,14 @@ TEST(AiDriverTest, BacksOutOfADeadEndItWasWedgedIntoNoseFirst) {
 // Shut in on all four sides, off the line: reversing cannot help, so after the long timeout it respawns on the line.
 TEST(AiDriverTest, RespawnsOnTheLineWhenShutInAndRacesOn) {
   Track track(testing::Paperclip());
-  const CarSpec& spec = Cars()[1];
+  const CarProfile& profile = Cars()[1];
   const glm::vec2 at(-30.0f, -20.0f);
-  const float halfW = spec.body.widthM * 0.5f + 0.5f, halfL = spec.body.lengthM * 0.5f + 0.5f;
+  const float halfW = profile.body.widthM * 0.5f + 0.5f, halfL = profile.body.lengthM * 0.5f + 0.5f;
   track.world.CreateStaticBox({at.x, 1.0f, at.y - halfL - 0.25f}, {halfW + 0.5f, 1.5f, 0.25f});
   track.world.CreateStaticBox({at.x, 1.0f, at.y + halfL + 0.25f}, {halfW + 0.5f, 1.5f, 0.25f});
   track.world.CreateStaticBox({at.x - halfW - 0.25f, 1.0f, at.y}, {0.25f, 1.5f, halfL + 0.5f});
   track.world.CreateStaticBox({at.x + halfW + 0.25f, 1.0f, at.y}, {0.25f, 1.5f, halfL + 0.5f});
-  auto car = track.CarAt(spec, at, glm::half_pi<float>());
+  auto car = track.CarAt(profile, at, glm::half_pi<float>());
   AiDriver driver(track.line, 0.8f, 11);
   driver.SetGroundWorld(&track.world, car->Body());
   float respawnedAt = -1.0f;
@@ -216,8 +216,8 @@ TEST(AiDriverTest, RespawnsOnTheLineWhenShutInAndRacesOn) {
 
 TEST(AiDriverTest, GetsBackOnItsWheelsFromItsRoofAndRacesOn) {
   Track track(testing::CountryLoop());
-  const CarSpec& spec = Cars()[3];
-  auto car = track.CarOnLine(spec, 40.0f);
+  const CarProfile& profile = Cars()[3];
+  auto car = track.CarOnLine(profile, 40.0f);
   const float yaw = track.line->YawAt(40.0f);
   const glm::quat roof = vehicle::YawRotation(yaw) * glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, -1));
   track.world.SetTransform(car->Body(), car->Position() + glm::vec3(0, 0.8f, 0), roof);

@@ -49,14 +49,14 @@ protected:
       gateProbe = gate->AddComponent<TriggerProbe>();
       for (size_t i = 0; i < grid.size(); ++i) {
         Object* o = s.CreateObject("Opponent" + std::to_string(i));
-        const vehicle::CarSpec& spec = testing::Cars()[i % testing::Cars().size()];
+        const vehicle::CarProfile& profile = testing::Cars()[i % testing::Cars().size()];
         const float d = grid[i].distance;
         const glm::vec3 p = line_->PointAt(d) + line_->RightAt(d) * grid[i].lateral;
         const float ground = testing::BumpyGround().HeightAt(p.x, p.z);
-        o->transform().localPosition = glm::vec3(p.x, ground + spec.body.heightM * 0.5f + spec.body.groundClearanceM, p.z);
+        o->transform().localPosition = glm::vec3(p.x, ground + profile.body.heightM * 0.5f + profile.body.groundClearanceM, p.z);
         o->transform().localRotation = vehicle::YawRotation(line_->YawAt(d));
         auto* car = o->AddComponent<OpponentCar>();
-        car->spec = spec;
+        car->profile = profile;
         car->racingLine = line_;
         car->skill = 0.8f;
         car->seed = 100 + i;
@@ -128,7 +128,7 @@ TEST_F(OpponentScene, PassesAnotherOpponentStoppedOnTheLine) {
   }
   EXPECT_GT(racer.progress().totalMeters, 140.0f);
   EXPECT_LT(glm::length(stopped.car()->Position() - parked), 0.3f) << "it was hit";
-  EXPECT_GT(closest, 0.5f * (racer.spec.body.widthM + stopped.spec.body.widthM) + 0.3f);
+  EXPECT_GT(closest, 0.5f * (racer.profile.body.widthM + stopped.profile.body.widthM) + 0.3f);
 }
 
 TEST_F(OpponentScene, WithoutPhysicsThereIsNoCarAndNothingBreaks) {

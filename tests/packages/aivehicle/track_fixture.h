@@ -4,7 +4,7 @@
 #include "engine/physics/physics_world.h"
 #include "packages/aivehicle/ai_driver.h"
 #include "packages/aivehicle/racing_line.h"
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 #include "packages/vehicle/raycast_car.h"
 
 #include <glm/gtc/constants.hpp>
@@ -19,9 +19,9 @@ namespace mud::ai::testing {
 
 inline constexpr float kDt = 1.0f / 120.0f;
 
-inline const std::vector<vehicle::CarSpec>& Cars() {
-  static const std::vector<vehicle::CarSpec> cars =
-      vehicle::LoadCarSpecs(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
+inline const std::vector<vehicle::CarProfile>& Cars() {
+  static const std::vector<vehicle::CarProfile> cars =
+      vehicle::LoadCarProfiles(std::string(MUDLARK_ASSETS_DIR) + "/cars.json").cars;
   return cars;
 }
 
@@ -91,16 +91,16 @@ struct Track {
   }
 
   // A car standing on the line at `distance` (plus `lateral` metres to the right), facing along it.
-  std::unique_ptr<vehicle::RaycastCar> CarOnLine(const vehicle::CarSpec& spec, float distance, float lateral = 0.0f,
+  std::unique_ptr<vehicle::RaycastCar> CarOnLine(const vehicle::CarProfile& profile, float distance, float lateral = 0.0f,
                                                  uint64_t userId = 10) {
     const glm::vec3 p = line->PointAt(distance) + line->RightAt(distance) * lateral;
-    return CarAt(spec, glm::vec2(p.x, p.z), line->YawAt(distance), userId);
+    return CarAt(profile, glm::vec2(p.x, p.z), line->YawAt(distance), userId);
   }
 
-  std::unique_ptr<vehicle::RaycastCar> CarAt(const vehicle::CarSpec& spec, glm::vec2 xz, float yaw,
+  std::unique_ptr<vehicle::RaycastCar> CarAt(const vehicle::CarProfile& profile, glm::vec2 xz, float yaw,
                                              uint64_t userId = 10) {
-    const float y = ground->HeightAt(xz.x, xz.y) + spec.body.heightM * 0.5f + spec.body.groundClearanceM + 0.05f;
-    return std::make_unique<vehicle::RaycastCar>(world, spec, glm::vec3(xz.x, y, xz.y), yaw, userId);
+    const float y = ground->HeightAt(xz.x, xz.y) + profile.body.heightM * 0.5f + profile.body.groundClearanceM + 0.05f;
+    return std::make_unique<vehicle::RaycastCar>(world, profile, glm::vec3(xz.x, y, xz.y), yaw, userId);
   }
 
   // Steps driver, car and world together until `done` says so or the time runs out; returns simulated seconds.

@@ -20,8 +20,8 @@ namespace {
 constexpr float kDt = 1.0f / 120.0f;
 const std::string kCarsPath = std::string(MUDLARK_ASSETS_DIR) + "/cars.json";
 
-const std::vector<CarSpec>& Cars() {
-  static const std::vector<CarSpec> cars = LoadCarSpecs(kCarsPath).cars;
+const std::vector<CarProfile>& Cars() {
+  static const std::vector<CarProfile> cars = LoadCarProfiles(kCarsPath).cars;
   return cars;
 }
 
@@ -84,7 +84,7 @@ struct Scene {
 };
 
 // Body-centre height that puts the car's wheels just on flat ground at y.
-float RideHeight(const CarSpec& spec) { return spec.body.heightM * 0.5f + spec.body.groundClearanceM; }
+float RideHeight(const CarProfile& profile) { return profile.body.heightM * 0.5f + profile.body.groundClearanceM; }
 
 void Drive(RaycastCar& car, PhysicsWorld& world, const VehicleControls& c, float seconds) {
   const int steps = static_cast<int>(std::lround(seconds / kDt));
@@ -98,7 +98,7 @@ float UpDot(const RaycastCar& car) { return glm::dot(car.UpWorld(), glm::vec3(0.
 
 class EachCar : public testing::TestWithParam<size_t> {
 protected:
-  const CarSpec& Spec() const { return Cars()[GetParam()]; }
+  const CarProfile& Profile() const { return Cars()[GetParam()]; }
 };
 
 // --------------------------------------------------------------------------------------- top speed and gears
@@ -108,7 +108,7 @@ using TopSpeedTest = EachCar;
 TEST_P(TopSpeedTest, FullThrottleReachesTopSpeedShiftingUpThroughEveryGear) {
   PhysicsWorld world;
   PlaneGround ground;
-  RaycastCar car(world, Spec(), glm::vec3(0.0f, RideHeight(Spec()), 0.0f), 0.0f, 5, &ground);
+  RaycastCar car(world, Profile(), glm::vec3(0.0f, RideHeight(Profile()), 0.0f), 0.0f, 5, &ground);
   Drive(car, world, VehicleControls{}, 1.0f);
   VehicleControls c;
   c.throttle = 1.0f;
@@ -119,15 +119,15 @@ TEST_P(TopSpeedTest, FullThrottleReachesTopSpeedShiftingUpThroughEveryGear) {
     world.Step(kDt);
     if (car.Gear() != gears.back()) gears.push_back(car.Gear());
     fastest = std::max(fastest, car.ForwardSpeedMps());
-    ASSERT_LE(car.EngineRpm(), Spec().engine.redlineRpm + 1.0f);
+    ASSERT_LE(car.EngineRpm(), Profile().engine.redlineRpm + 1.0f);
   }
-  const float topMps = Spec().topSpeedKmh / 3.6f;
+  const float topMps = Profile().topSpeedKmh / 3.6f;
   EXPECT_NEAR(car.ForwardSpeedMps(), topMps, 0.02f * topMps);
   EXPECT_LE(fastest, topMps * 1.01f);
   std::vector<int> expected;
   for (int g = 1; g <= car.GearCount(); ++g) expected.push_back(g);
   EXPECT_EQ(gears, expected) << "one upshift at a time, no hunting";
-  EXPECT_GT(car.EngineRpm(), 0.9f * Spec().engine.redlineRpm);
+  EXPECT_GT(car.EngineRpm(), 0.9f * Profile().engine.redlineRpm);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, TopSpeedTest, testing::Range<size_t>(0, 6), CarName);
@@ -145,10 +145,10 @@ struct SurfaceRun {
   float slideLostMps = 0.0f;  // speed lost in 1 s of a handbrake slide from 25 m/s
 };
 
-SurfaceRun RunOn(const CarSpec& spec, float laneX, GroundSurface offTrack) {
+SurfaceRun RunOn(const CarProfile& profile, float laneX, GroundSurface offTrack) {
   PhysicsWorld world;
   PlaneGround ground;
-  RaycastCar car(world, spec, glm::vec3(laneX, RideHeight(spec), 0.0f), 0.0f, 5, &ground);
+  RaycastCar car(world, profile, glm::vec3(laneX, RideHeight(profile), 0.0f), 0.0f, 5, &ground);
   car.SetSurfaceMap(HalfAndHalf(offTrack));
   Drive(car, world, VehicleControls{}, 1.0f);
   VehicleControls full;
@@ -158,7 +158,7 @@ SurfaceRun RunOn(const CarSpec& spec, float laneX, GroundSurface offTrack) {
   r.topMps = car.ForwardSpeedMps();
   // Up to 25 m/s on the track half, then onto the lane under test at that speed.
   auto launch = [&] {
-    car.Reset(glm::vec3(-50.0f, RideHeight(spec), 0.0f), 0.0f);
+    car.Reset(glm::vec3(-50.0f, RideHeight(profile), 0.0f), 0.0f);
     while (car.ForwardSpeedMps() < 25.0f) Drive(car, world, full, kDt);
     const glm::vec3 v = car.VelocityMps();
     world.SetTransform(car.Body(), car.Position() + glm::vec3(laneX + 50.0f, 0.0f, 0.0f), car.Rotation());
@@ -180,12 +180,12 @@ SurfaceRun RunOn(const CarSpec& spec, float laneX, GroundSurface offTrack) {
 using SurfaceTest = EachCar;
 
 TEST_P(SurfaceTest, GrassCostsTopSpeedCoastingAndSlidingSpeed) {
-  const SurfaceRun track = RunOn(Spec(), -50.0f, kGrassSurface);
-  const SurfaceRun grass = RunOn(Spec(), 50.0f, kGrassSurface);
+  const SurfaceRun track = RunOn(Profile(), -50.0f, kGrassSurface);
+  const SurfaceRun grass = RunOn(Profile(), 50.0f, kGrassSurface);
   std::printf("%-14s top %.1f / %.1f km/h  coast-3s %.1f / %.1f km/h  slide-1s %.1f / %.1f km/h\n",
-              Spec().name.c_str(), track.topMps * 3.6f, grass.topMps * 3.6f, track.coastLostMps * 3.6f,
+              Profile().name.c_str(), track.topMps * 3.6f, grass.topMps * 3.6f, track.coastLostMps * 3.6f,
               grass.coastLostMps * 3.6f, track.slideLostMps * 3.6f, grass.slideLostMps * 3.6f);
-  const float topMps = Spec().topSpeedKmh / 3.6f;
+  const float topMps = Profile().topSpeedKmh / 3.6f;
   EXPECT_NEAR(track.topMps, topMps, 0.02f * topMps) << "the track half drives as if there were no map";
   // About three quarters of the track's top speed; the weakest car (least power for its weight) loses most.
   EXPECT_GT(grass.topMps, 0.55f * track.topMps);
@@ -198,8 +198,8 @@ TEST(SurfaceMapTest, TrackEverywhereDrivesExactlyAsNoMap) {
   auto run = [](bool withMap) {
     PhysicsWorld world;
     PlaneGround ground;
-    const CarSpec& spec = Cars()[1];
-    RaycastCar car(world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f, 5, &ground);
+    const CarProfile& profile = Cars()[1];
+    RaycastCar car(world, profile, glm::vec3(0.0f, RideHeight(profile), 0.0f), 0.0f, 5, &ground);
     if (withMap) car.SetSurfaceMap([](float, float) { return kTrackSurface; });
     VehicleControls c;
     c.throttle = 1.0f;
@@ -228,9 +228,9 @@ class SlopeHoldTest : public testing::TestWithParam<SlopeCase> {};
 
 TEST_P(SlopeHoldTest, StaysPutWithoutJitter) {
   const SlopeCase& sc = GetParam();
-  const CarSpec& spec = Cars()[sc.car];
+  const CarProfile& profile = Cars()[sc.car];
   Scene scene(Slope(10.0f));
-  RaycastCar car(scene.world, spec, glm::vec3(0.0f, RideHeight(spec) + 0.1f, 0.0f), sc.yaw);
+  RaycastCar car(scene.world, profile, glm::vec3(0.0f, RideHeight(profile) + 0.1f, 0.0f), sc.yaw);
   car.SetHeld(sc.hold == Hold::Held);
   VehicleControls c;
   c.handbrake = sc.hold == Hold::Handbrake ? 1.0f : 0.0f;
@@ -270,7 +270,7 @@ using CorneringTest = EachCar;
 TEST_P(CorneringTest, HardCorneringOverBumpsDoesNotRollTheCar) {
   static const HeightGrid bumps = Bumps();
   Scene scene(bumps);
-  RaycastCar car(scene.world, Spec(), glm::vec3(0.0f, RideHeight(Spec()) + 0.4f, 200.0f), 0.0f);
+  RaycastCar car(scene.world, Profile(), glm::vec3(0.0f, RideHeight(Profile()) + 0.4f, 200.0f), 0.0f);
   VehicleControls c;
   c.throttle = 1.0f;
   for (int i = 0; i < 15 * 120 && car.ForwardSpeedMps() < 22.0f; ++i) {
@@ -299,8 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Cars, CorneringTest, testing::Range<size_t>(0, 6), CarN
 class ResetTest : public testing::Test {
 protected:
   Scene scene{Flat()};
-  const CarSpec& spec = Cars()[2];
-  RaycastCar car{scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f};
+  const CarProfile& profile = Cars()[2];
+  RaycastCar car{scene.world, profile, glm::vec3(0.0f, RideHeight(profile), 0.0f), 0.0f};
 };
 
 TEST_F(ResetTest, ResetPutsAnUpsideDownCarUprightAtThePlaceAndHeading) {
@@ -311,7 +311,7 @@ TEST_F(ResetTest, ResetPutsAnUpsideDownCarUprightAtThePlaceAndHeading) {
   ASSERT_TRUE(car.IsUpsideDown());
   EXPECT_EQ(car.WheelsInContact(), 0);
 
-  const glm::vec3 target(10.0f, RideHeight(spec) + 0.2f, -5.0f);
+  const glm::vec3 target(10.0f, RideHeight(profile) + 0.2f, -5.0f);
   car.Reset(target, 1.0f);
   EXPECT_FALSE(car.IsUpsideDown());
   EXPECT_GT(UpDot(car), 0.9999f);
@@ -332,7 +332,7 @@ TEST_F(ResetTest, RightInPlaceKeepsHeadingAndLiftsClearOfTheGround) {
   car.RightInPlace();
   EXPECT_GT(UpDot(car), 0.9999f);
   EXPECT_NEAR(car.YawRadians(), 0.7f, 0.05f);
-  EXPECT_NEAR(car.Position().y, RideHeight(spec) + 0.5f, 0.02f);
+  EXPECT_NEAR(car.Position().y, RideHeight(profile) + 0.5f, 0.02f);
   Drive(car, scene.world, VehicleControls{}, 2.0f);
   EXPECT_EQ(car.WheelsInContact(), 4);
 }
@@ -360,8 +360,8 @@ TEST_F(ResetTest, ResetToSafePointReturnsToTheLastGoodPlace) {
 class DrivingTest : public testing::Test {
 protected:
   Scene scene{Flat()};
-  const CarSpec& spec = Cars()[0];
-  RaycastCar car{scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f};
+  const CarProfile& profile = Cars()[0];
+  RaycastCar car{scene.world, profile, glm::vec3(0.0f, RideHeight(profile), 0.0f), 0.0f};
   void Run(const VehicleControls& c, float seconds) { Drive(car, scene.world, c, seconds); }
 };
 
@@ -377,7 +377,7 @@ TEST_F(DrivingTest, HeldCarDoesNotMoveWhateverTheControlsThenDrivesWhenReleased)
   EXPECT_LT(glm::length(car.Position() - start), 0.005f);
   EXPECT_EQ(car.Gear(), 0);
   EXPECT_FALSE(car.NitroActive());
-  EXPECT_GT(car.EngineRpm(), 2.0f * spec.engine.idleRpm) << "revving in neutral on the start line";
+  EXPECT_GT(car.EngineRpm(), 2.0f * profile.engine.idleRpm) << "revving in neutral on the start line";
 
   car.SetHeld(false);
   c.nitro = false;
@@ -409,7 +409,7 @@ TEST_F(DrivingTest, BrakeAtAStandstillReversesAndThrottleDrivesOffAgain) {
 TEST_F(DrivingTest, HandbrakeLocksTheRearAndSwingsTheTail) {
   // The same corner entry with and without the handbrake.
   auto turnedBy = [&](float handbrake) {
-    car.Reset(glm::vec3(0.0f, RideHeight(spec), 100.0f), 0.0f);
+    car.Reset(glm::vec3(0.0f, RideHeight(profile), 100.0f), 0.0f);
     VehicleControls c;
     c.throttle = 1.0f;
     Run(c, 4.0f);
@@ -435,7 +435,7 @@ TEST_F(DrivingTest, HandbrakeLocksTheRearAndSwingsTheTail) {
 
 TEST_F(DrivingTest, NitroPushesWhileHeldAndAllowedAndDrainsTheTank) {
   auto gained = [&](bool nitro, bool allowed) {
-    car.Reset(glm::vec3(0.0f, RideHeight(spec), 100.0f), 0.0f);
+    car.Reset(glm::vec3(0.0f, RideHeight(profile), 100.0f), 0.0f);
     car.RefillNitro();
     car.SetNitroAllowed(allowed);
     VehicleControls c;
@@ -448,7 +448,7 @@ TEST_F(DrivingTest, NitroPushesWhileHeldAndAllowedAndDrainsTheTank) {
   };
   const float plain = gained(false, true);
   const float boosted = gained(true, true);
-  EXPECT_NEAR(car.NitroRemainingSeconds(), spec.nitroCapacitySeconds - 2.0f, 0.05f);
+  EXPECT_NEAR(car.NitroRemainingSeconds(), profile.nitroCapacitySeconds - 2.0f, 0.05f);
   const float refused = gained(true, false);
   EXPECT_GT(boosted, plain + 1.0f);
   EXPECT_NEAR(refused, plain, 0.05f);
@@ -461,8 +461,8 @@ TEST_F(DrivingTest, WheelStatesDescribeTheCarAtRest) {
     EXPECT_TRUE(w.inContact);
     EXPECT_GT(w.compression, 0.1f);
     EXPECT_LT(w.compression, 0.9f);
-    EXPECT_NEAR(w.centerWorld.y, spec.body.wheelRadiusM, 0.02f) << "wheel drawn on the ground";
-    EXPECT_NEAR(w.loadN, spec.massKg * 9.81f / 4.0f, spec.massKg * 0.5f);
+    EXPECT_NEAR(w.centerWorld.y, profile.body.wheelRadiusM, 0.02f) << "wheel drawn on the ground";
+    EXPECT_NEAR(w.loadN, profile.massKg * 9.81f / 4.0f, profile.massKg * 0.5f);
     EXPECT_EQ(w.groundUserId, 1u);
     EXPECT_LT(w.slip, 0.01f);
   }
@@ -475,8 +475,8 @@ TEST_F(DrivingTest, WheelStatesDescribeTheCarAtRest) {
 
 TEST(RaycastCarWorldTest, WheelRaysTakeTheTerrainFastPathUnlessSomethingElseIsUnderThem) {
   Scene scene(Flat());
-  const CarSpec& spec = Cars()[1];
-  RaycastCar car(scene.world, spec, glm::vec3(0.0f, RideHeight(spec), 0.0f), 0.0f);
+  const CarProfile& profile = Cars()[1];
+  RaycastCar car(scene.world, profile, glm::vec3(0.0f, RideHeight(profile), 0.0f), 0.0f);
   Drive(car, scene.world, VehicleControls{}, 1.0f);
   EXPECT_EQ(scene.world.RayCounters().worldTests, 0u);
   EXPECT_EQ(scene.world.RayCounters().fastPath, 4u * 120u);

@@ -43,7 +43,7 @@ HeightGrid Ground(float ridgeHeight = 0.0f, float ridgeX0 = 0.0f, float ridgeX1 
   return g;
 }
 
-float RideHeight(const CarSpec& s) { return kGroundY + s.body.heightM * 0.5f + s.body.groundClearanceM; }
+float RideHeight(const CarProfile& s) { return kGroundY + s.body.heightM * 0.5f + s.body.groundClearanceM; }
 
 class PlayerCarTest : public testing::Test {
 protected:
@@ -56,9 +56,9 @@ protected:
       s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = grid;
       Object* car = s.CreateObject("Car");
       car->SetTag("Player");
-      car->transform().localPosition = glm::vec3(0.0f, RideHeight(spec), 0.0f);
+      car->transform().localPosition = glm::vec3(0.0f, RideHeight(profile), 0.0f);
       auto* pc = car->AddComponent<PlayerCar>();
-      pc->spec = spec;
+      pc->profile = profile;
       car->AddComponent<DrivingInput>();
       if (extra) extra(s, *car);
       co_return;
@@ -84,7 +84,7 @@ protected:
   Engine engine;
   input::InputState input;
   touch::TouchControls touch;
-  CarSpec spec = LoadCarSpecs(MUDLARK_ASSETS_DIR "/cars.json").cars.front();
+  CarProfile profile = LoadCarProfiles(MUDLARK_ASSETS_DIR "/cars.json").cars.front();
   PlayerCar* car = nullptr;
 };
 
@@ -95,7 +95,7 @@ TEST_F(PlayerCarTest, FullThrottleOnTerrainGetsTheCarGoingAndTheObjectFollows) {
   Drive(5.0, {"W"});
   EXPECT_GT(car->SpeedMps(), 15.0f) << "five seconds of full throttle";
   EXPECT_GE(car->CurrentGear(), 2);
-  EXPECT_GT(car->EngineRpm(), spec.engine.idleRpm);
+  EXPECT_GT(car->EngineRpm(), profile.engine.idleRpm);
   EXPECT_LT(Position().z, start.z - 30.0f) << "forward is -Z, and the transform follows the chassis";
   EXPECT_NEAR(Position().x, start.x, 1.5f) << "straight without steering";
   EXPECT_EQ(car->appliedControls().throttle, 1.0f);

@@ -1,4 +1,4 @@
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 
 #include "engine/core/log.h"
 
@@ -288,9 +288,9 @@ BodySpec ReadBody(FieldReader& in, const json& obj, const std::string& path, con
   return b;
 }
 
-CarSpec ReadCar(FieldReader& in, const json& obj, const std::string& path) {
-  const CarSpec def = DefaultCarSpec();
-  CarSpec c = def;
+CarProfile ReadCar(FieldReader& in, const json& obj, const std::string& path) {
+  const CarProfile def = DefaultCarProfile();
+  CarProfile c = def;
   c.name = in.String(obj, path, "name", def.name);
   c.price = in.Integer(obj, path, "price", 0, 0, 10'000'000);
   c.massKg = in.Number(obj, path, "massKg", def.massKg, 200.0f, 10000.0f);
@@ -328,29 +328,29 @@ std::optional<BodyStyle> ParseBodyStyle(std::string_view name) {
   return std::nullopt;
 }
 
-CarSpec DefaultCarSpec() {
-  CarSpec c;
+CarProfile DefaultCarProfile() {
+  CarProfile c;
   c.name = "Car";
   c.engine.torqueCurve = DefaultCurve(c.engine.idleRpm, c.engine.redlineRpm);
   c.gearbox.forwardRatios = {3.4f, 2.2f, 1.6f, 1.25f, 1.0f};
   return c;
 }
 
-CarSpecList ParseCarSpecs(std::string_view jsonText, const std::string& fileName) {
-  CarSpecList out;
+CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName) {
+  CarProfileList out;
   FieldReader in(fileName, out.errors);
   json doc;
   try {
     doc = json::parse(jsonText.begin(), jsonText.end());
   } catch (const json::parse_error& e) {
     in.Error("(file)", std::string("not valid JSON: ") + e.what(), "the default car");
-    out.cars.push_back(DefaultCarSpec());
+    out.cars.push_back(DefaultCarProfile());
     return out;
   }
   const json* cars = doc.is_object() ? in.Find(doc, "(file)", "cars", false) : nullptr;
   if (!cars || !cars->is_array() || cars->empty()) {
     in.Error("cars", "must be a non-empty array of car objects", "the default car");
-    out.cars.push_back(DefaultCarSpec());
+    out.cars.push_back(DefaultCarProfile());
     return out;
   }
   for (size_t i = 0; i < cars->size(); ++i) {
@@ -358,7 +358,7 @@ CarSpecList ParseCarSpecs(std::string_view jsonText, const std::string& fileName
     const json& car = (*cars)[i];
     if (!car.is_object()) {
       in.Error(path, "must be an object, got " + car.dump(), "the default car");
-      out.cars.push_back(DefaultCarSpec());
+      out.cars.push_back(DefaultCarProfile());
       continue;
     }
     out.cars.push_back(ReadCar(in, car, path));
@@ -366,17 +366,17 @@ CarSpecList ParseCarSpecs(std::string_view jsonText, const std::string& fileName
   return out;
 }
 
-CarSpecList LoadCarSpecs(const std::string& path) {
+CarProfileList LoadCarProfiles(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    CarSpecList out;
+    CarProfileList out;
     FieldReader(path, out.errors).Error("(file)", "cannot be read", "the default car");
-    out.cars.push_back(DefaultCarSpec());
+    out.cars.push_back(DefaultCarProfile());
     return out;
   }
   std::ostringstream text;
   text << file.rdbuf();
-  return ParseCarSpecs(text.str(), path);
+  return ParseCarProfiles(text.str(), path);
 }
 
 float TorqueFactorAt(const EngineSpec& engine, float rpm) {

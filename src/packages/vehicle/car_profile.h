@@ -1,6 +1,6 @@
 // Car data: the plain description of each car (engine, gearbox, handling, suspension, body, looks, price)
 // loaded from assets/cars.json and checked field by field. Pure data and loading; must not depend on the
-// physics world, the object core, the renderer or game rules. JSON stays inside car_spec.cpp.
+// physics world, the object core, the renderer or game rules. JSON stays inside car_profile.cpp.
 #pragma once
 #include <glm/vec3.hpp>
 
@@ -74,7 +74,7 @@ struct CarColours {
   glm::vec3 wheels{0.15f, 0.15f, 0.15f};
 };
 
-struct CarSpec {
+struct CarProfile {
   std::string name = "Car";
   int price = 0;  // coins
   float massKg = 1200.0f;
@@ -90,17 +90,17 @@ struct CarSpec {
 };
 
 // A safe car used for any field that cannot be read and when the whole file is unusable.
-CarSpec DefaultCarSpec();
+CarProfile DefaultCarProfile();
 
-struct CarSpecList {
-  std::vector<CarSpec> cars;         // never empty: at worst the default car
+struct CarProfileList {
+  std::vector<CarProfile> cars;         // never empty: at worst the default car
   std::vector<std::string> errors;   // "FILE: cars[2].engine.powerKw: ...; using 120", also logged
   bool ok() const { return errors.empty(); }
 };
 
 // Reads and checks a cars file. Field errors are logged and replaced by the default car's value.
-CarSpecList LoadCarSpecs(const std::string& path);
-CarSpecList ParseCarSpecs(std::string_view jsonText, const std::string& fileName);
+CarProfileList LoadCarProfiles(const std::string& path);
+CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName);
 
 // Torque factor at an rpm, linear between curve points and flat beyond the ends.
 float TorqueFactorAt(const EngineSpec& engine, float rpm);

@@ -1,6 +1,6 @@
 // Car data: the shipped cars load cleanly and differ, and every broken field is named with its file and
 // replaced by a safe value.
-#include "packages/vehicle/car_spec.h"
+#include "packages/vehicle/car_profile.h"
 
 #include "engine/core/log.h"
 
@@ -23,8 +23,8 @@ std::string ShippedText() {
   return s.str();
 }
 
-TEST(CarSpecTest, ShippedCarsLoadCleanlyAndDiffer) {
-  const CarSpecList list = LoadCarSpecs(kCarsPath);
+TEST(CarProfileTest, ShippedCarsLoadCleanlyAndDiffer) {
+  const CarProfileList list = LoadCarProfiles(kCarsPath);
   ASSERT_TRUE(list.ok()) << list.errors.front();
   ASSERT_EQ(list.cars.size(), 6u);
   EXPECT_EQ(list.cars.front().price, 0) << "the first car is always owned";
@@ -32,7 +32,7 @@ TEST(CarSpecTest, ShippedCarsLoadCleanlyAndDiffer) {
   std::set<BodyStyle> styles;
   std::set<std::tuple<float, float, float>> colours;
   for (size_t i = 0; i < list.cars.size(); ++i) {
-    const CarSpec& c = list.cars[i];
+    const CarProfile& c = list.cars[i];
     names.insert(c.name);
     styles.insert(c.body.style);
     colours.insert({c.colours.body.r, c.colours.body.g, c.colours.body.b});
@@ -46,7 +46,7 @@ TEST(CarSpecTest, ShippedCarsLoadCleanlyAndDiffer) {
   EXPECT_EQ(colours.size(), 6u);
 }
 
-TEST(CarSpecTest, TorqueCurveAndPeakTorqueMatchThePower) {
+TEST(CarProfileTest, TorqueCurveAndPeakTorqueMatchThePower) {
   EngineSpec e;
   e.powerKw = 100.0f;
   e.idleRpm = 1000.0f;
@@ -80,14 +80,14 @@ TEST_P(BrokenFieldTest, NamesFileAndFieldAndCarriesOn) {
   else
     doc[ptr] = c.value;
   Log::SetQuiet(true);
-  const CarSpecList list = ParseCarSpecs(doc.dump(), "cars-under-test.json");
+  const CarProfileList list = ParseCarProfiles(doc.dump(), "cars-under-test.json");
   Log::SetQuiet(false);
   ASSERT_EQ(list.errors.size(), 1u) << (list.errors.empty() ? "" : list.errors[0]);
   EXPECT_NE(list.errors[0].find("cars-under-test.json: "), std::string::npos) << list.errors[0];
   EXPECT_NE(list.errors[0].find(c.field), std::string::npos) << list.errors[0];
   EXPECT_TRUE(Log::Contains(c.field)) << "field errors are logged";
   ASSERT_EQ(list.cars.size(), 6u);
-  const CarSpec& broken = list.cars[1];
+  const CarProfile& broken = list.cars[1];
   EXPECT_GT(broken.massKg, 0.0f);
   EXPECT_FALSE(broken.gearbox.forwardRatios.empty());
   EXPECT_GE(broken.engine.torqueCurve.size(), 2u);
@@ -125,13 +125,13 @@ class BrokenFileTest : public testing::TestWithParam<BrokenFile> {};
 
 TEST_P(BrokenFileTest, FallsBackToTheDefaultCar) {
   Log::SetQuiet(true);
-  const CarSpecList list = ParseCarSpecs(GetParam().text, "odd.json");
+  const CarProfileList list = ParseCarProfiles(GetParam().text, "odd.json");
   Log::SetQuiet(false);
   ASSERT_FALSE(list.ok());
   EXPECT_NE(list.errors[0].find("odd.json: "), std::string::npos) << list.errors[0];
   EXPECT_NE(list.errors[0].find(GetParam().expected), std::string::npos) << list.errors[0];
   ASSERT_EQ(list.cars.size(), 1u);
-  EXPECT_EQ(list.cars[0].name, DefaultCarSpec().name);
+  EXPECT_EQ(list.cars[0].name, DefaultCarProfile().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                                          BrokenFile{"TopLevelArray", "[1, 2]", "cars: must be a non-empty array"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CarSpecTest, UnreadableFileNamesThePath) {
+TEST(CarProfileTest, UnreadableFileNamesThePath) {
   Log::SetQuiet(true);
-  const CarSpecList list = LoadCarSpecs("/nonexistent/cars.json");
+  const CarProfileList list = LoadCarProfiles("/nonexistent/cars.json");
   Log::SetQuiet(false);
   ASSERT_EQ(list.errors.size(), 1u);
   EXPECT_NE(list.errors[0].find("/nonexistent/cars.json: (file): cannot be read"), std::string::npos) << list.errors[0];
