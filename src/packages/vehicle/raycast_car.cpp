@@ -202,7 +202,7 @@ BodyDef ChassisDef(const CarProfile& profile, const CarTuning& t, const glm::vec
   def.angularDamping = 0.05f;
   def.allowSleep = false;  // a sleeping chassis ignores the engine
   def.userId = userId;
-  def.tag = "Player";
+  def.tag = "Car";  // the body's own label; which car it is for the race is its object's tag
   return def;
 }
 
