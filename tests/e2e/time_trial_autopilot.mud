@@ -2,7 +2,7 @@
 # only the checkpoints' time bonuses let it reach the finish; the time row of the result panel shows
 # what was left on the clock.
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, allowance 35 s,
-# three checkpoints adding 15 s each.
+# three checkpoints adding 8, 7 and 7 s.
 wait-until scene Home timeout 20
 set pref int UnlockedTimeTrialMode 1
 set pref int UnlockedTimeLevel 1
@@ -30,7 +30,7 @@ expect pref int UnlockedSingleLevel 1
 expect pref int UnlockMultiPlayerMode 0
 expect timescale 1
 # The clock stopped at the finish; the time row types in the same seconds as minutes:seconds.
-# (37 s left is this seeded run's figure on the current level 1.)
+# (14 s left is this seeded run's figure on the current level 1.)
 wait 3
-expect text timeRemainingText "0 : 37 "
-expect text finalTime " 0:37"
+expect text timeRemainingText "0 : 14 "
+expect text finalTime " 0:14"

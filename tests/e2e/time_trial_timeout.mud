@@ -1,6 +1,6 @@
 # A time-trial race on level 4 where nobody drives: the clock runs down in its two formats, the time-out
 # fails the level, nothing is paid, and the game goes on in slow motion until Restart.
-# Level 4's scene values used here (assets/levels/level04.json): start delay 4 s, allowance 75 s (it must
+# Level 4's scene values used here (assets/levels/level04.json): start delay 4 s, allowance 64 s (it must
 # stay above 60 s for the minutes format), failed panel 2.5 s after the failure.
 wait-until scene Home timeout 20
 # Time trial open with four levels, coins and a previous race's earning in the store.
@@ -15,23 +15,23 @@ load Level 4
 wait 0.05
 expect event "UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_4"
 # Before the start the clock text is the whole allowance in seconds.
-expect text timeRemainingText " 75Sec"
+expect text timeRemainingText " 64Sec"
 expect hidden multiPlayerModeObjects
 
 # The start delay is 4 s; the clock widget comes up with the HUD in time trial only.
 wait-until shown gamePanel timeout 6
 expect shown timer
-# From 60 s up the clock reads minutes:seconds (75 - 1.5 = 73.5 s left).
+# From 60 s up the clock reads minutes:seconds (64 - 1.5 = 62.5 s left).
 wait 1.5
-expect text timeRemainingText "1:13"
-# Below 60 s it reads "0 : " + seconds + a blank, with no leading zero (73.5 - 15 = 58.5 s left).
+expect text timeRemainingText "1:02"
+# Below 60 s it reads "0 : " + seconds + a blank, with no leading zero (62.5 - 15 = 47.5 s left).
 wait 15
-expect text timeRemainingText "0 : 58 "
-# 58.5 - 50 = 8.5 s left.
-wait 50
+expect text timeRemainingText "0 : 47 "
+# 47.5 - 39 = 8.5 s left.
+wait 39
 expect text timeRemainingText "0 : 8 "
 
-# The clock runs out 75 s after the start; 1 s later the level has failed but the panel waits its 2.5 real seconds.
+# The clock runs out 64 s after the start; 1 s later the level has failed but the panel waits its 2.5 real seconds.
 wait 9.5
 expect event "UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_4:Level_Failed"
 expect hidden gamePanel
@@ -60,5 +60,5 @@ wait-until scene Level 4 timeout 30
 wait 0.05
 expect hidden levelFailedPanel
 expect shown startPanel
-expect text timeRemainingText " 75Sec"
+expect text timeRemainingText " 64Sec"
 expect timescale 1
