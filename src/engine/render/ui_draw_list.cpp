@@ -119,14 +119,16 @@ void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector
   commands_.back().indexCount += static_cast<uint32_t>((n - 2) * 3 + n * 6);
 }
 
-void UiDrawList::RoundedPath(const UiRect& r, float radius, std::vector<glm::vec2>& out) const {
+int UiDrawList::CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 2.5f), 3, 10); }
+
+void UiDrawList::RoundedPath(const UiRect& r, float radius, std::vector<glm::vec2>& out, int segments) const {
   out.clear();
   radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
-  if (radius < 0.5f) {
+  if (radius < 0.5f && segments <= 0) {
     out = {{r.x, r.y}, {r.Right(), r.y}, {r.Right(), r.Bottom()}, {r.x, r.Bottom()}};
     return;
   }
-  const int segments = std::clamp(static_cast<int>(radius / 2.5f), 3, 10);
+  if (segments <= 0) segments = CornerSegments(radius);
   const glm::vec2 centers[4] = {{r.Right() - radius, r.y + radius},
                                 {r.Right() - radius, r.Bottom() - radius},
                                 {r.x + radius, r.Bottom() - radius},
@@ -179,11 +181,12 @@ void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thickness
   CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
   std::vector<glm::vec2> outer, inner;
   const float radius = std::clamp(radiusPx, 0.0f, std::min(rect.w, rect.h) * 0.5f);
-  RoundedPath(rect, std::max(radius, t + 0.5f), outer);
+  const float outerRadius = std::max(radius, t + 0.5f);
+  const int segments = CornerSegments(outerRadius);
+  RoundedPath(rect, outerRadius, outer, segments);
   // The inner path uses the same corner layout so the two rings pair up point for point.
   UiRect in{rect.x + t, rect.y + t, rect.w - 2 * t, rect.h - 2 * t};
-  const float innerRadius = std::max(radius, t + 0.5f) - t;
-  RoundedPath(in, innerRadius, inner);
+  RoundedPath(in, outerRadius - t, inner, segments);
   if (inner.size() != outer.size()) {
     // Degenerate inner rect: fall back to a plain filled shape of the outline colour.
     std::vector<uint32_t> colors(outer.size(), PackRgba(color));

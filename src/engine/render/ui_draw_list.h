@@ -103,7 +103,10 @@ private:
   void Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba);
   // Convex polygon with a one-pixel antialiased fringe; colours per point.
   void ConvexFill(const std::vector<glm::vec2>& points, const std::vector<uint32_t>& colors);
-  void RoundedPath(const UiRect& rect, float radiusPx, std::vector<glm::vec2>& out) const;
+  static int CornerSegments(float radiusPx);
+  // segments > 0 forces that many steps per corner (an outline's inner ring must pair point for point
+  // with its outer one, whatever its own radius); 0 picks them from the radius.
+  void RoundedPath(const UiRect& rect, float radiusPx, std::vector<glm::vec2>& out, int segments = 0) const;
   void GlyphRun(const Font& font, const UiRect& box, std::string_view text, const TextStyle& style,
                 glm::vec2 offset, glm::vec4 color, float sdfEdge, float sdfSoftness);
 

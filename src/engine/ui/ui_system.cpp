@@ -671,28 +671,8 @@ void FillGradient(UiDrawList& list, const UiRect& r, glm::vec4 top, glm::vec4 bo
   list.GradientRect(r, top, bottom, SafeRadius(r, radius));
 }
 
-// The draw list pairs its outer and inner outline paths point for point and falls back to a filled
-// shape when their corner segment counts differ (one segment per 2.5 px of radius, 3 to 10), which
-// floods a bordered button with its border colour. Until that is mended in the draw list, outlined
-// shapes use the nearest radius at which both paths agree; the difference is a fraction of a pixel
-// to a few pixels of corner.
-float OutlineRadius(const UiRect& r, float radius, float thickness) {
-  const float maxRadius = std::min(r.w, r.h) * 0.5f;
-  radius = std::clamp(radius, 0.0f, maxRadius);
-  const float t = std::min(thickness, maxRadius);
-  const auto segments = [](float x) { return x < 0.5f ? 0 : std::clamp(static_cast<int>(x / 2.5f), 3, 10); };
-  const auto agrees = [&](float candidate) {
-    const float outer = std::max(candidate, t + 0.5f);
-    return segments(outer) == segments(outer - t);
-  };
-  for (float d = 0; d <= 40.0f; d += 0.25f) {
-    if (radius - d >= 0 && agrees(radius - d)) return radius - d;
-    if (radius + d <= maxRadius && agrees(radius + d)) return radius + d;
-  }
-  return radius;
-}
 void Outline(UiDrawList& list, const UiRect& r, float radius, float thickness, glm::vec4 color) {
-  list.RectOutline(r, OutlineRadius(r, radius, thickness), thickness, color);
+  list.RectOutline(r, radius, thickness, color);
 }
 
 struct Painter {
@@ -829,28 +809,11 @@ struct Painter {
     float radius = 0;
     if (img.shape == ImageShape::Rounded) radius = std::min(img.cornerRadius * k, std::min(r.w, r.h) * 0.5f);
     if (img.shape == ImageShape::Circle) radius = std::min(r.w, r.h) * 0.5f;
-    bool bordered = img.borderWidth > 0 && img.borderColor.a > 0;
-    bool rimUnder = false;
-    if (bordered && radius > 0) {
-      const float agreed = OutlineRadius(r, radius, img.borderWidth * k);
-      // A small circle would turn square at the agreed radius: an opaque one gets its rim as a
-      // disc drawn under it instead.
-      if (img.shape == ImageShape::Circle && std::abs(agreed - radius) > 1.5f) {
-        rimUnder = top.a > 0.99f && bottom.a > 0.99f;
-        bordered = false;
-      } else {
-        radius = agreed;  // fill and rim alike
-      }
-    }
+    const bool bordered = img.borderWidth > 0 && img.borderColor.a > 0;
     if (img.dropShadow > 0 && top.a > 0.01f) Shadow(r, radius, img.dropShadow * k, n.alpha * std::min(1.0f, top.a * 1.5f));
     const bool partial = img.fillAmount < 1.0f;
     if (partial) list.PushClipRect({r.x, r.y, r.w * std::max(0.0f, img.fillAmount), r.h});
-    if (rimUnder) {
-      const float bw = img.borderWidth * k;
-      const glm::vec4 edge = img.gradient ? (top + bottom) * 0.5f : top;
-      FillRounded(list, r, radius, glm::vec4(glm::mix(glm::vec3(edge), glm::vec3(img.borderColor), img.borderColor.a), edge.a));
-      Shape(Inset(r, bw), radius - bw, top, bottom, img.gradient);
-    } else if (top.a > 0.001f || (img.gradient && bottom.a > 0.001f)) {
+    if (top.a > 0.001f || (img.gradient && bottom.a > 0.001f)) {
       Shape(r, radius, top, bottom, img.gradient);
     }
     if (bordered)

@@ -135,3 +135,37 @@ TEST(UiDrawList, ImagesKeepTheirTextureAndUvs) {
 
 }  // namespace
 }  // namespace mud
+
+namespace mud {
+namespace {
+
+// Whether a point lies inside any triangle of the list: an outline must leave its middle open.
+bool Covered(const UiDrawList& list, glm::vec2 p) {
+  const auto& v = list.Vertices();
+  const auto& idx = list.Indices();
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+    const glm::vec2 a = v[idx[i]].positionPx, b = v[idx[i + 1]].positionPx, c = v[idx[i + 2]].positionPx;
+    const float d1 = (p.x - b.x) * (a.y - b.y) - (a.x - b.x) * (p.y - b.y);
+    const float d2 = (p.x - c.x) * (b.y - c.y) - (b.x - c.x) * (p.y - c.y);
+    const float d3 = (p.x - a.x) * (c.y - a.y) - (c.x - a.x) * (p.y - a.y);
+    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    if (!(neg && pos)) return true;
+  }
+  return false;
+}
+
+TEST(UiDrawListOutline, StaysARingWhateverTheRadiusAndThickness) {
+  // Radii where the outer and inner corners would pick different segment counts once flooded the shape.
+  for (float radius : {0.0f, 4.0f, 10.0f, 12.0f, 18.0f, 27.0f, 40.0f}) {
+    for (float thickness : {1.0f, 3.0f, 6.0f}) {
+      UiDrawList list;
+      list.Clear({400, 400});
+      list.RectOutline({100, 100, 200, 120}, radius, thickness, {1, 1, 1, 1});
+      EXPECT_FALSE(Covered(list, {200, 160})) << "radius " << radius << " thickness " << thickness;
+      EXPECT_TRUE(Covered(list, {100 + thickness * 0.5f, 160})) << "radius " << radius << " thickness " << thickness;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mud
