@@ -167,7 +167,10 @@ private:
         mud::ui::StyleButton(&b->object(), m == mode ? mud::ui::ButtonStyle::Primary
                                            : (ModeOpen(m) ? mud::ui::ButtonStyle::Secondary : mud::ui::ButtonStyle::Ghost));
         if (auto* label = b->object().Find("Label"))
-          if (auto* t = label->GetComponent<mud::ui::Text>()) t->text = kModeNames[m];
+          if (auto* t = label->GetComponent<mud::ui::Text>()) {
+            t->text = kModeNames[m];
+            t->color.a = ModeOpen(m) ? 1.0f : 0.35f;
+          }
       }
     const int open = OpenLevels(mode);
     for (int i = 0; i < static_cast<int>(levelButtons.size()); ++i)
@@ -176,6 +179,9 @@ private:
         mud::ui::StyleButton(&b->object(), n == level ? mud::ui::ButtonStyle::Primary
                                                       : (n <= open ? mud::ui::ButtonStyle::Secondary : mud::ui::ButtonStyle::Ghost));
         b->interactable = n <= open;
+        // Locked levels read as locked at a glance: a faint number.
+        if (auto* label = b->object().Find("Label"))
+          if (auto* t = label->GetComponent<mud::ui::Text>()) t->color.a = n <= open ? 1.0f : 0.3f;
       }
     if (auto* store = engine().service<mud::Store>())
       if (auto* t = coinsText.Get()) t->text = std::to_string(store->GetInt(game::keys::kTotalEarning)) + " coins";
