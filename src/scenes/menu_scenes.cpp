@@ -8,6 +8,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
+#include "game/shell/scene_load_routine.h"
 #include "game/shell/splash_controller.h"
 #include "game/shell/store_keys.h"
 #include "packages/vehicle/car_profile.h"
@@ -130,8 +131,15 @@ public:
       store->SetInt(game::keys::kLevel, level);
       store->SetInt(game::keys::kSelectedVehicle, carIndex + 1);
     }
+    const std::string scene = "Level " + std::to_string(level);
+    if (engine().BuildIndexOf(scene) < 0) {
+      Status("That level could not be loaded");  // the level files are checked when their scenes are built
+      return;
+    }
     if (auto* panel = loadingPanel.Get()) panel->SetActive(true);
-    StartRoutine(LoadRace());
+    game::SceneLoadRequest request;
+    request.sceneName = scene;
+    StartRoutine(game::LoadSceneWithProgress(engine(), std::move(request), loadingBar, loadingPercentageText));
   }
 
 protected:
@@ -188,21 +196,6 @@ private:
     if (auto* t = carText.Get())
       t->text = carIndex < static_cast<int>(carNames.size()) ? carNames[carIndex] : std::string("Car");
     Status("");
-  }
-  mud::Routine LoadRace() {
-    auto op = engine().LoadSceneAsync("Level " + std::to_string(level));
-    while (!op->isDone()) {
-      if (op->failed()) {
-        Status("That level could not be loaded");
-        if (auto* panel = loadingPanel.Get()) panel->SetActive(false);
-        co_return;
-      }
-      if (auto* bar = loadingBar.Get()) {
-        bar->SetValue(game::ProgressBarValue(op->progress()));
-        if (auto* t = loadingPercentageText.Get()) t->text = game::ProgressText(bar->value(), "%");
-      }
-      co_await mud::NextFrame{};
-    }
   }
 };
 

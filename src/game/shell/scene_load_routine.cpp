@@ -1,8 +1,18 @@
 #include "game/shell/scene_load_routine.h"
 
-#include "game/shell/splash_controller.h"
+#include <charconv>
+#include <cmath>
 
 namespace game {
+
+float ProgressBarValue(float progress) { return std::trunc(progress * 112.0f); }
+
+std::string ProgressText(float barValue, std::string_view suffix) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, barValue);
+  std::string number = ec == std::errc() ? std::string(buffer, end) : std::to_string(barValue);
+  return " " + number + std::string(suffix);
+}
 
 mud::Routine LoadSceneWithProgress(mud::Engine& engine, SceneLoadRequest request, mud::Ref<mud::ui::Slider> bar,
                                    mud::Ref<mud::ui::Text> percentageText) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
@@ -24,6 +25,11 @@ struct SceneLoadRequest {
   // Runs once right after the load has started (the level lists send their design event there).
   std::function<void()> afterLoadStarted;
 };
+
+// The whole part of progress × 112, kept inside the bar's range by the bar itself.
+float ProgressBarValue(float progress);
+// " " + the bar's value in its shortest decimal form + suffix ("%" or " %").
+std::string ProgressText(float barValue, std::string_view suffix);
 
 // Start it with owner.StartRoutine(...): it lives as long as the owner, which the new scene replaces.
 // A scene that is not in the build ends the routine after the engine's log line.

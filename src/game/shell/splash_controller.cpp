@@ -1,24 +1,13 @@
 #include "game/shell/splash_controller.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/platform/screen_sleep.h"
 #include "engine/store/store.h"
+#include "game/shell/scene_load_routine.h"
 #include "game/shell/store_keys.h"
 #include "packages/analytics/analytics_client.h"
 
 namespace game {
-
-float ProgressBarValue(float progress) { return std::trunc(progress * 112.0f); }
-
-std::string ProgressText(float barValue, std::string_view suffix) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, barValue);
-  std::string number = ec == std::errc() ? std::string(buffer, end) : std::to_string(barValue);
-  return " " + number + std::string(suffix);
-}
 
 void SplashController::ListOperations(mud::OperationList& ops) { ops.Add("LoadSplash", [this] { LoadSplash(); }); }
 
@@ -36,20 +25,12 @@ void SplashController::Start() {
   }
 }
 
-void SplashController::LoadSplash() { StartRoutine(LoadRoutine()); }
-
-mud::Routine SplashController::LoadRoutine() {
-  engine().time().SetTimeScale(1.0f);
-  auto op = engine().LoadSceneAsync(sceneToLoad);
-  op->allowSceneActivation = true;
-  while (!op->isDone()) {
-    if (op->failed()) co_return;  // logged by the engine
-    if (auto* bar = loadingBar.Get()) {
-      bar->SetValue(ProgressBarValue(op->progress()));
-      if (auto* text = loadingPercentageText.Get()) text->text = ProgressText(bar->value(), " %");
-    }
-    co_await mud::NextFrame{};
-  }
+void SplashController::LoadSplash() {
+  SceneLoadRequest request;
+  request.sceneName = sceneToLoad;
+  request.resetTimeScale = true;
+  request.percentSuffix = " %";  // the splash writes a blank before the sign
+  StartRoutine(LoadSceneWithProgress(engine(), std::move(request), loadingBar, loadingPercentageText));
 }
 
 }  // namespace game

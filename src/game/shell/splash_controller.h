@@ -27,13 +27,6 @@ public:
 protected:
   void Start() override;
 
-private:
-  mud::Routine LoadRoutine();
 };
-
-// " " + the bar's value in its shortest decimal form + suffix ("%" or " %").
-std::string ProgressText(float barValue, std::string_view suffix);
-// The whole part of progress × 112, kept inside the bar's range by the bar itself.
-float ProgressBarValue(float progress);
 
 }  // namespace game
