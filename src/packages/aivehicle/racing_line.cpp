@@ -176,6 +176,16 @@ size_t RacingLine::SegmentAt(float d) const {
   return std::min(static_cast<size_t>(d / spacingMeters_), last);
 }
 
+RacingLine::Bracket RacingLine::BracketAt(float d) const {
+  d = Wrap(d);
+  const size_t i = SegmentAt(d);
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
+  const float len = end - samples_[i].distanceMeters;
+  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  return {i, j, t};
+}
+
 void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const {
   const Sample& a = samples_[i];
   const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
@@ -231,23 +241,13 @@ LineProjection RacingLine::ProjectNear(const glm::vec3& p, float hint, float bac
 
 glm::vec3 RacingLine::PointAt(float d) const {
   if (!IsValid()) return glm::vec3(0.0f);
-  d = Wrap(d);
-  const size_t i = SegmentAt(d);
-  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
-  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
-  const float len = end - samples_[i].distanceMeters;
-  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  const auto [i, j, t] = BracketAt(d);
   return samples_[i].positionWorld + (samples_[j].positionWorld - samples_[i].positionWorld) * t;
 }
 
 glm::vec3 RacingLine::TangentAt(float d) const {
   if (!IsValid()) return glm::vec3(0.0f, 0.0f, -1.0f);
-  d = Wrap(d);
-  const size_t i = SegmentAt(d);
-  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
-  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
-  const float len = end - samples_[i].distanceMeters;
-  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  const auto [i, j, t] = BracketAt(d);
   const glm::vec3 v = samples_[i].tangentWorld + (samples_[j].tangentWorld - samples_[i].tangentWorld) * t;
   const float len2 = HorizontalLength2(v);
   return len2 > 1e-10f ? v / std::sqrt(len2) : samples_[i].tangentWorld;
@@ -260,12 +260,7 @@ glm::vec3 RacingLine::RightAt(float d) const {
 
 float RacingLine::WidthAt(float d) const {
   if (!IsValid()) return kDefaultWidthMeters;
-  d = Wrap(d);
-  const size_t i = SegmentAt(d);
-  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
-  const float end = j == 0 ? lengthMeters_ : samples_[j].distanceMeters;
-  const float len = end - samples_[i].distanceMeters;
-  const float t = len > 1e-6f ? std::clamp((d - samples_[i].distanceMeters) / len, 0.0f, 1.0f) : 0.0f;
+  const auto [i, j, t] = BracketAt(d);
   return samples_[i].widthMeters + (samples_[j].widthMeters - samples_[i].widthMeters) * t;
 }
 

@@ -85,6 +85,12 @@ private:
     glm::vec3 tangentWorld;  // unit, horizontal
   };
   size_t SegmentAt(float wrappedDistance) const;  // index i of the sample that starts the segment
+  // The two samples around a distance and how far between them it lies (0 at i, 1 at j).
+  struct Bracket {
+    size_t i, j;
+    float t;
+  };
+  Bracket BracketAt(float distance) const;
   size_t SegmentCount() const { return closed_ ? samples_.size() : samples_.size() - 1; }
   // Projects onto segment i (which ends at sample i+1, or sample 0 on a loop's last segment).
   void ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const;
