@@ -5,6 +5,7 @@
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/showcase.h"
+#include "support/gl_context.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -41,17 +42,11 @@ float DistanceToSegment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
 class RendererGlTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions options;
-    options.hidden = true;
-    options.vsync = false;
-    options.widthPx = kSize.x;
-    options.heightPx = kSize.y;
-    window_ = Window::Create(options, &skipReason_).release();
-    if (!window_) return;
-    renderer_ = Renderer::Create(&skipReason_).release();
-    if (!renderer_) return;
-    fonts_ = FontSet::LoadDefault().release();
+    gl_ = test::GlContext::Open(kSize).release();
+    window_ = gl_->window.get();
+    renderer_ = gl_->renderer.get();
+    fonts_ = gl_->fonts.get();
+    skipReason_ = gl_->failure;
   }
   // Built on first use: ctest runs every case in its own process, and most cases draw less.
   static Showcase& Scene() {
@@ -62,14 +57,13 @@ protected:
     return *showcase_;
   }
   static void TearDownTestSuite() {
-    delete showcase_;
-    delete renderer_;
-    delete fonts_;
-    delete window_;
+    delete showcase_;  // before the renderer it draws with
     showcase_ = nullptr;
+    delete gl_;
+    gl_ = nullptr;
+    window_ = nullptr;
     renderer_ = nullptr;
     fonts_ = nullptr;
-    window_ = nullptr;
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no GL context: " << skipReason_;
@@ -89,12 +83,14 @@ protected:
     return renderer_->ReadPixels();
   }
 
+  static test::GlContext* gl_;
   static Window* window_;
   static Renderer* renderer_;
   static FontSet* fonts_;
   static Showcase* showcase_;
   static std::string skipReason_;
 };
+test::GlContext* RendererGlTest::gl_ = nullptr;
 Window* RendererGlTest::window_ = nullptr;
 Renderer* RendererGlTest::renderer_ = nullptr;
 FontSet* RendererGlTest::fonts_ = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/showcase.h"
 #include "engine/render/ui_draw_list.h"
+#include "support/gl_context.h"
 #include "ui_fixture.h"
 
 namespace mud::ui::test {
@@ -21,28 +22,20 @@ constexpr glm::ivec2 kSize{1920, 1080};
 class UiGl : public UiFixture {
 protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions options;
-    options.hidden = true;
-    options.vsync = false;
-    options.widthPx = kSize.x;
-    options.heightPx = kSize.y;
-    window_ = Window::Create(options, &skipReason_).release();
-    if (!window_) return;
-    renderer_ = Renderer::Create(&skipReason_).release();
-    if (!renderer_) return;
-    fonts_ = FontSet::LoadDefault().release();
-    if (!fonts_) skipReason_ = "no fonts";
+    gl_ = mud::test::GlContext::Open(kSize).release();
+    window_ = gl_->window.get();
+    renderer_ = gl_->renderer.get();
+    fonts_ = gl_->fonts.get();
+    skipReason_ = gl_->failure;
   }
   static void TearDownTestSuite() {
-    delete showcase_;
-    delete fonts_;
-    delete renderer_;
-    delete window_;
+    delete showcase_;  // before the renderer it draws with
     showcase_ = nullptr;
-    fonts_ = nullptr;
-    renderer_ = nullptr;
+    delete gl_;
+    gl_ = nullptr;
     window_ = nullptr;
+    renderer_ = nullptr;
+    fonts_ = nullptr;
   }
   void SetUp() override {
     if (!renderer_ || !fonts_) GTEST_SKIP() << "no GL context: " << skipReason_;
@@ -76,6 +69,7 @@ protected:
     return renderer_->ReadPixels();
   }
 
+  static mud::test::GlContext* gl_;
   static Window* window_;
   static Renderer* renderer_;
   static FontSet* fonts_;
@@ -83,6 +77,7 @@ protected:
   static std::string skipReason_;
 };
 
+mud::test::GlContext* UiGl::gl_ = nullptr;
 Window* UiGl::window_ = nullptr;
 Renderer* UiGl::renderer_ = nullptr;
 FontSet* UiGl::fonts_ = nullptr;
