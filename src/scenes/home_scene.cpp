@@ -1,3 +1,4 @@
+// "Home", the menu scene: for now a quick-race menu (mode, level, car, coins, play and quit).
 #include "scenes/menu_scenes.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/shell/splash_controller.h"
 #include "game/shell/store_keys.h"
 #include "packages/vehicle/car_profile.h"
 
@@ -22,15 +22,6 @@ namespace anchor = mud::ui::anchor;
 namespace {
 
 constexpr int kLevelCount = 10;
-
-// The boot scene hands over to the splash at once; the consent flow and the ad service will live here.
-class BootLoader : public mud::Component {
-public:
-  std::string_view TypeName() const override { return "BootLoader"; }
-
-protected:
-  void Start() override { engine().LoadScene(1); }
-};
 
 // The quick-race menu of "Home": picks mode, level and car under the progress rules, writes the
 // race hand-over keys and loads the race behind the loading bar. The back key (Escape, pad B) asks
@@ -212,33 +203,6 @@ Object* AddLoadingPanel(Object* canvas, mud::Ref<mud::ui::Slider>& bar, mud::Ref
 }
 
 }  // namespace
-
-mud::BuildSteps BuildBootScene(mud::Engine&, mud::Scene& scene) {
-  scene.CreateObject("BootLoader")->AddComponent<BootLoader>();
-  co_return;
-}
-
-mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
-  const auto& theme = mud::ui::DefaultTheme();
-  Object* cameraObject = scene.CreateObject("Main Camera");
-  cameraObject->AddComponent<mud::view::Camera>();
-  Object* canvas = mud::ui::CreateCanvas(scene, "Canvas");
-  mud::ui::CreateImage(canvas, "Backdrop", Placement::Fill(), glm::vec4(0.05f, 0.06f, 0.09f, 1));
-  mud::ui::CreateText(canvas, "Title", "MUDLARK", theme.titleFontSize * 1.6f, Placement::Centered({1400, 200}, {0, -120}),
-                      {.color = theme.accent, .bold = true});
-  mud::ui::CreateText(canvas, "Tagline", "off-road racing", theme.headingFontSize, Placement::Centered({1200, 90}, {0, 20}),
-                      {.color = theme.textMuted});
-  Object* bar = mud::ui::CreateLoadingBar(canvas, "loadingBar", 100, Placement::At(anchor::Bottom, {0, -160}, {900, 30}));
-  Object* text = mud::ui::CreateText(canvas, "loadingPercentageText", "", theme.bodyFontSize,
-                                     Placement::At(anchor::Bottom, {0, -100}, {400, 60}));
-  auto* splash = scene.CreateObject("SplashController")->AddComponent<game::SplashController>();
-  splash->sceneToLoad = "Home";
-  splash->timetoLoad = 1.5f;
-  splash->analyticsStateDir = context.dataDir;
-  splash->loadingBar = bar->GetComponent<mud::ui::Slider>();
-  splash->loadingPercentageText = text->GetComponent<mud::ui::Text>();
-  co_return;
-}
 
 mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context) {
   const auto& theme = mud::ui::DefaultTheme();
