@@ -26,6 +26,7 @@
 #include "game/race/start_countdown.h"
 #include "game/race/track_tags.h"
 #include "game/settings/audio_script.h"
+#include "game/shell/game_links.h"
 #include "game/shell/scene_names.h"
 #include "game/vehicles/car_controller.h"
 #include "game/vehicles/car_info.h"
@@ -52,9 +53,6 @@ namespace anchor = mud::ui::anchor;
 namespace ui = mud::ui;
 
 namespace {
-
-// The store page the rate button opens (absolute https, as the link policy requires).
-constexpr const char* kRateUrl = "https://mudlark.example/rate";
 
 [[noreturn]] void Fail(const std::string& file, const std::string& what) { throw std::runtime_error(file + ": " + what); }
 
@@ -552,8 +550,10 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   }
   {
     mud::Ref<game::GameManager> ref(gm);
-    ButtonOn(ui.rateUsPanel->Find("RateUsButton"))->Bind("GameManager.RateUsButton", [ref] {
-      if (game::GameManager* g = ref.Get()) g->RateUsButton(kRateUrl);
+    // The store page comes from the game's links file, so a packager can point it elsewhere.
+    std::string rateUrl = game::LoadGameLinks(context.assetsDir).rateUs;
+    ButtonOn(ui.rateUsPanel->Find("RateUsButton"))->Bind("GameManager.RateUsButton", [ref, rateUrl] {
+      if (game::GameManager* g = ref.Get()) g->RateUsButton(rateUrl);
     });
   }
   {
