@@ -41,6 +41,16 @@ inline std::string CarOwnedKey(int carIndex) { return "car" + std::to_string(car
 // int; missing 0. "car" + i + "adsShown": rewarded videos paid out towards car i; the car unlocks past 2.
 inline std::string CarAdsShownKey(int carIndex) { return "car" + std::to_string(carIndex) + "adsShown"; }
 
+// ---- Records ----------------------------------------------------------------------------------------------
+
+// string; missing "" = no completed run yet. "BestRun" + mode + "Level" + level (both decimal): the fastest
+// completed run of that level in that mode, as one text (finish time, car, the car and level versions and
+// the recorded poses; see game/race/best_run.h), so one write replaces it whole. Written only by a faster
+// completed run; failed and slower runs leave it alone.
+inline std::string BestRunKey(int mode, int level) {
+  return "BestRun" + std::to_string(mode) + "Level" + std::to_string(level);
+}
+
 // ---- Race hand-over (written by the menus, read when the race scene starts) -------------------------------
 
 // int; missing 0 (free mode). The game mode; see the kMode* values below. Any other value gives a race

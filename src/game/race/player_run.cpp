@@ -1,0 +1,74 @@
+#include "game/race/player_run.h"
+
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "game/race/game_manager.h"
+#include "game/race/race_records.h"
+#include "game/shell/prefs.h"
+#include "game/shell/store_keys.h"
+
+namespace game {
+
+namespace {
+
+bool Racing(const GameManager& gm) {
+  return gm.isGameStarted && !gm.isGamePaused && !gm.isLevelCompleted && !gm.isLevelFailed;
+}
+
+void SetText(const mud::Ref<mud::ui::Text>& text, std::string value) {
+  if (mud::ui::Text* t = text.Get()) t->text = std::move(value);
+}
+
+}  // namespace
+
+double PlayerRun::RaceSeconds() const { return static_cast<double>(raceSteps_) * mud::Time::kFixedDeltaSeconds; }
+
+uint64_t PlayerRun::CarVersion(int carNumber) const {
+  return carNumber >= 1 && carNumber <= static_cast<int>(carVersions.size()) ? carVersions[carNumber - 1] : 0;
+}
+
+void PlayerRun::FixedUpdate() {
+  const GameManager* gm = GameManager::instance;
+  if (!gm || finished_) return;
+  // The finish is reported after the step that crossed the line, so that step has already been counted.
+  if (gm->isLevelCompleted) {
+    Finish();
+    return;
+  }
+  if (!Racing(*gm)) return;
+  if (raceSteps_ % GhostRecording::kStepsPerSample == 0) {
+    if (const mud::Object* car = gm->activeCar.Get()) {
+      const mud::Transform& t = car->transform();
+      recording_.Add({t.WorldPosition(), t.WorldRotation()});
+    }
+  }
+  ++raceSteps_;
+}
+
+void PlayerRun::Update() {
+  const GameManager* gm = GameManager::instance;
+  if (gm && gm->isLevelCompleted && !finished_) Finish();
+  SetText(raceTimeText, RaceTimeText(RaceSeconds()));
+}
+
+void PlayerRun::Finish() {
+  finished_ = true;
+  const GameManager* gm = GameManager::instance;
+  if (!gm) return;
+  const int mode = Prefs::GetInt(engine(), keys::kMode);
+  const int level = gm->currentLevel;
+  BestRun run;
+  run.timeMs = static_cast<int>(std::llround(RaceSeconds() * 1000.0));
+  run.carNumber = gm->currentCar;
+  run.versions = {levelVersion, CarVersion(gm->currentCar)};
+  // A recording cut off by its length limit would replay a ghost that stops halfway: keep the time only.
+  if (!recording_.Full()) run.recording = recording_;
+  newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run);
+  SetText(yourTimeText, RaceTimeText(run.timeMs / 1000.0));
+  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level);
+  SetText(bestTimeText, best ? RaceTimeText(*best / 1000.0) : std::string("-"));
+  if (mud::Object* badge = newBestBadge.Get()) badge->SetActive(newBest_);
+}
+
+}  // namespace game

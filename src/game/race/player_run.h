@@ -1,0 +1,49 @@
+// The player's run through one race: counts the race's physics steps (so its time is exact to a step
+// whatever the frame rate, and stands still while paused), records the player car's pose every few steps,
+// shows the race time on the HUD, and at the finish offers the run to the records and fills the result
+// panel's own-time and best-time rows. Reads the race controller's state and changes none of it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+#include "game/race/best_run.h"
+
+namespace game {
+
+class PlayerRun : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "PlayerRun"; }
+
+  // Wired by the scene builder (each may be left empty).
+  mud::Ref<mud::ui::Text> raceTimeText;  // the HUD's race time, in every mode
+  mud::Ref<mud::ui::Text> yourTimeText;  // completion panel: this run's time
+  mud::Ref<mud::ui::Text> bestTimeText;  // completion panel: the best of this level and mode, this run included
+  mud::ObjectRef newBestBadge;           // completion panel: shown when this run set the best
+  uint64_t levelVersion = 0;             // what the run was driven on (see RunVersions)
+  std::vector<uint64_t> carVersions;     // by car number - 1
+
+  // Physics steps of racing so far: from the start, not while paused, up to the finish or the failure.
+  int64_t raceSteps() const { return raceSteps_; }
+  double RaceSeconds() const;
+  bool finished() const { return finished_; }
+  bool setNewBest() const { return newBest_; }
+  const GhostRecording& recording() const { return recording_; }
+
+  uint64_t CarVersion(int carNumber) const;
+
+protected:
+  void FixedUpdate() override;
+  void Update() override;
+
+private:
+  void Finish();
+
+  int64_t raceSteps_ = 0;
+  bool finished_ = false;
+  bool newBest_ = false;
+  GhostRecording recording_;
+};
+
+}  // namespace game

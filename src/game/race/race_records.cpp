@@ -1,0 +1,50 @@
+#include "game/race/race_records.h"
+
+#include "engine/core/log.h"
+#include "game/shell/prefs.h"
+#include "game/shell/scene_names.h"
+#include "game/shell/store_keys.h"
+
+namespace game {
+
+bool RaceRecords::Keeps(int mode, int level) {
+  const bool knownMode = mode == keys::kModeFree || mode == keys::kModeMultiPlayer || mode == keys::kModeTimeTrial;
+  return knownMode && level >= 1 && level <= scene_names::kNumberOfLevels;
+}
+
+std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, int level) {
+  if (!Keeps(mode, level)) return std::nullopt;
+  const std::string stored = Prefs::GetString(engine, keys::BestRunKey(mode, level));
+  if (stored.empty()) return std::nullopt;
+  return DecodeBestTimeMs(stored);
+}
+
+std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode, int level, uint64_t levelVersion,
+                                             const std::function<uint64_t(int carNumber)>& carVersion) {
+  if (!Keeps(mode, level)) return std::nullopt;
+  const std::string key = keys::BestRunKey(mode, level);
+  const std::string stored = Prefs::GetString(engine, key);
+  if (stored.empty()) return std::nullopt;
+  std::string reason;
+  std::optional<BestRun> run = DecodeBestRun(stored, &reason);
+  auto refuse = [&](const std::string& why) -> std::optional<BestRun> {
+    mud::Log::Line("ghost: " + key + " is not replayed: " + why);
+    return std::nullopt;
+  };
+  if (!run) return refuse(reason);
+  if (run->recording.Empty()) return refuse(reason.empty() ? "it has no recording" : reason);
+  if (run->versions.level != levelVersion) return refuse("the level has changed since it was driven");
+  if (!carVersion || run->versions.car != carVersion(run->carNumber))
+    return refuse("car " + std::to_string(run->carNumber) + " has changed since it was driven");
+  return run;
+}
+
+bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run) {
+  if (!Keeps(mode, level) || run.timeMs <= 0) return false;
+  const std::optional<int> best = BestTimeMs(engine, mode, level);
+  if (best && *best <= run.timeMs) return false;
+  Prefs::SetString(engine, keys::BestRunKey(mode, level), EncodeBestRun(run));
+  return true;
+}
+
+}  // namespace game

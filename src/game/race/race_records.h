@@ -1,0 +1,35 @@
+// The player's records: the best completed run of each level and mode, kept in the persistent store as one
+// value per level and mode (so a kill mid-write leaves the old best or the new one, never a mix), written
+// only when a completed run beats it. Reads the store through Prefs; knows nothing of the race scene.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "game/race/best_run.h"
+
+namespace game {
+
+class RaceRecords {
+public:
+  RaceRecords() = delete;
+
+  // Levels and modes that keep records: the three modes and the level numbers of the game.
+  static bool Keeps(int mode, int level);
+
+  // The best completed time of a level in a mode, milliseconds; nullopt when there is none.
+  static std::optional<int> BestTimeMs(const mud::Engine& engine, int mode, int level);
+
+  // The best run to replay as a ghost: nullopt (with a log line saying why) when there is none, when its
+  // recording is empty or damaged, or when it was driven on another version of its car or of the level.
+  // `carVersion` gives the current version of a car by its number (0 for a car the game no longer has).
+  static std::optional<BestRun> GhostFor(const mud::Engine& engine, int mode, int level, uint64_t levelVersion,
+                                         const std::function<uint64_t(int carNumber)>& carVersion);
+
+  // Keeps `run` as the level's best when there is none yet or it is faster; true when it was written.
+  // Only completed runs may be offered: the caller checks the outcome.
+  static bool OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run);
+};
+
+}  // namespace game

@@ -1,0 +1,116 @@
+// The stored form of a best run: what goes in comes back (poses to within the stored precision), the time
+// reads without the recording, and a damaged or foreign text reads as nothing or as a time without poses,
+// never as a wrong run. Ghost poses between samples blend the two either side.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "game/race/best_run.h"
+
+namespace game {
+namespace {
+
+BestRun SampleRun(int poses) {
+  BestRun run;
+  run.timeMs = 83417;
+  run.carNumber = 3;
+  run.versions = {0x0123456789abcdefull, 0xfedcba9876543210ull};
+  for (int i = 0; i < poses; ++i) {
+    const float t = static_cast<float>(i);
+    run.recording.Add({{-350.5f + t * 0.8f, 20.0f + std::sin(t * 0.1f), 1200.25f - t * 0.3f},
+                       glm::angleAxis(t * 0.05f, glm::normalize(glm::vec3(0.1f, 1.0f, 0.05f)))});
+  }
+  return run;
+}
+
+TEST(BestRunText, RoundTripsTimeCarVersionsAndPoses) {
+  const BestRun run = SampleRun(2700);
+  const std::string text = EncodeBestRun(run);
+  std::string reason;
+  const auto back = DecodeBestRun(text, &reason);
+  ASSERT_TRUE(back) << reason;
+  EXPECT_EQ(back->timeMs, run.timeMs);
+  EXPECT_EQ(back->carNumber, run.carNumber);
+  EXPECT_EQ(back->versions.level, run.versions.level);
+  EXPECT_EQ(back->versions.car, run.versions.car);
+  ASSERT_EQ(back->recording.SampleCount(), run.recording.SampleCount());
+  for (size_t i = 0; i < run.recording.SampleCount(); i += 97) {
+    const GhostPose& a = run.recording.samples()[i];
+    const GhostPose& b = back->recording.samples()[i];
+    EXPECT_LT(glm::length(a.positionM - b.positionM), 1e-4f) << i;
+    EXPECT_GT(std::abs(glm::dot(a.rotation, b.rotation)), 0.99999f) << i;
+  }
+  EXPECT_EQ(DecodeBestTimeMs(text), 83417);
+  // A minute and a half of poses stays a modest store value.
+  EXPECT_LT(text.size(), 80'000u);
+}
+
+struct DamageCase {
+  const char* what;
+  std::string (*damage)(std::string);
+  bool keepsTime;
+};
+
+class DamagedRunText : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedRunText, ReadsAsNothingOrAsTheTimeAlone) {
+  const std::string text = GetParam().damage(EncodeBestRun(SampleRun(120)));
+  const auto run = DecodeBestRun(text);
+  if (!GetParam().keepsTime) {
+    EXPECT_FALSE(run) << GetParam().what;
+    EXPECT_FALSE(DecodeBestTimeMs(text)) << GetParam().what;
+    return;
+  }
+  ASSERT_TRUE(run) << GetParam().what;
+  EXPECT_EQ(run->timeMs, 83417);
+  EXPECT_TRUE(run->recording.Empty()) << GetParam().what << ": a damaged recording must not replay";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedRunText,
+    ::testing::Values(
+        DamageCase{"empty", [](std::string) { return std::string(); }, false},
+        DamageCase{"something else entirely", [](std::string) { return std::string("83417"); }, false},
+        DamageCase{"a later format", [](std::string s) { return s.replace(7, 1, "2"); }, false},
+        DamageCase{"header cut short", [](std::string s) { return s.substr(0, 30); }, false},
+        DamageCase{"time not a number", [](std::string s) { return s.replace(s.find("time=") + 5, 1, "x"); }, false},
+        DamageCase{"negative time", [](std::string s) { return s.replace(s.find("time=") + 5, 0, "-"); }, false},
+        DamageCase{"recording cut short", [](std::string s) { return s.substr(0, s.size() - 40); }, true},
+        DamageCase{"one pose too few announced",
+                   [](std::string s) { return s.replace(s.find("poses=") + 6, 3, "119"); }, true},
+        DamageCase{"stray character in the recording",
+                   [](std::string s) { return s.replace(s.size() / 2 + 40, 1, "*"); }, true},
+        DamageCase{"recorded at another rate", [](std::string s) { return s.replace(s.find("steps=") + 6, 1, "6"); },
+                   true}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(GhostRecording, BlendsBetweenSamplesAndEndsWithTheLast) {
+  GhostRecording r;
+  r.Add({{0, 0, 0}, glm::quat(1, 0, 0, 0)});
+  r.Add({{8, 0, -4}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0))});
+  ASSERT_EQ(r.LastStep(), GhostRecording::kStepsPerSample);
+  const auto mid = r.PoseAt(GhostRecording::kStepsPerSample / 2.0);
+  ASSERT_TRUE(mid);
+  EXPECT_LT(glm::length(mid->positionM - glm::vec3(4, 0, -2)), 1e-5f);
+  EXPECT_NEAR(glm::degrees(glm::angle(mid->rotation)), 45.0f, 0.01f);
+  EXPECT_TRUE(r.PoseAt(r.LastStep()));
+  EXPECT_FALSE(r.PoseAt(r.LastStep() + 0.5)) << "past its end the ghost has finished";
+  EXPECT_FALSE(r.PoseAt(-1.0));
+  EXPECT_FALSE(GhostRecording().PoseAt(0.0));
+}
+
+TEST(RaceTime, ShowsMinutesSecondsAndHundredths) {
+  EXPECT_EQ(RaceTimeText(0.0), "0:00.00");
+  EXPECT_EQ(RaceTimeText(83.417), "1:23.41");
+  EXPECT_EQ(RaceTimeText(59.999), "0:59.99") << "never rounded up into the next second";
+  EXPECT_EQ(RaceTimeText(600.5), "10:00.50");
+  EXPECT_EQ(RaceTimeText(-3.0), "0:00.00");
+  EXPECT_EQ(RaceTimeText(NAN), "0:00.00");
+}
+
+}  // namespace
+}  // namespace game
