@@ -48,7 +48,7 @@ void LoopingSound::Awake() {
   mud::audio::AudioDevice* dev = Device();
   if (!dev || !pcm || pcm->samples.empty()) return;
   clip_ = dev->CreateClip(pcm->samples, pcm->sampleRateHz);
-  if (!clip_.IsNull()) source_ = dev->CreateLoop(clip_, gain);
+  if (!clip_.IsNull()) source_ = dev->CreateLoop(clip_, gain, 1.0f, mix);
 }
 
 void LoopingSound::OnEnable() {

@@ -24,6 +24,7 @@ public:
   std::string_view TypeName() const override { return "AudioSource"; }
   std::shared_ptr<const mud::audio::Pcm> pcm;  // the loop; made once per scene
   float gain = 0.6f;
+  mud::audio::Mix mix = mud::audio::Mix::Effects;  // the music answers to the music volume
   bool playing() const { return playing_; }
 
 protected:

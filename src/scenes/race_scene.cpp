@@ -569,6 +569,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     Object* music = scene.CreateObject("backGroundMusic");
     auto* loop = music->AddComponent<race::LoopingSound>();
     loop->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeRaceMusic(level.terrain.seed, tempo));
+    loop->mix = mud::audio::Mix::Music;
     loop->gain = 0.35f;
     music->SetActive(false);
     gm->backGroundMusic = music;

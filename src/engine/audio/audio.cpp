@@ -27,12 +27,15 @@ struct AudioDevice::Clip {
 struct AudioDevice::Source {
   VoiceName voice = 0;
   ClipId clip;
-  VoiceParams params;
+  VoiceParams params;  // as the caller set them; the backend gets the gain scaled by the mix
+  Mix mix = Mix::Effects;
 };
 
 struct AudioDevice::Voice {
   VoiceName name = 0;
   ClipId clip;  // what it last played, so destroying that clip can stop it first
+  VoiceParams params;
+  Mix mix = Mix::Effects;
 };
 
 namespace {
@@ -195,7 +198,7 @@ float AudioDevice::ClipSeconds(ClipId id) const {
 
 // ---- 4. One-shots -----------------------------------------------------------------------------
 
-bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch) {
+bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch, Mix mix) {
   const Clip* clip = Find(id);
   if (!clip) return false;
   auto& voices = tables_->oneShotVoices;
@@ -207,7 +210,7 @@ bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch) {
     }
   }
   if (!chosen && voices.size() < kOneShotVoices) {
-    if (const VoiceName name = backend_->CreateVoice(); name != 0) chosen = &voices.emplace_back(Voice{name, {}});
+    if (const VoiceName name = backend_->CreateVoice(); name != 0) chosen = &voices.emplace_back(Voice{name, {}, {}, Mix::Effects});
   }
   if (!chosen) {
     if (voices.empty()) return false;  // the device gave no source at all
@@ -218,6 +221,9 @@ bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch) {
   VoiceParams params;
   params.gain = ClampGain(gain);
   params.pitch = ClampPitch(pitch);
+  chosen->params = params;
+  chosen->mix = mix;
+  params.gain *= MixGain(mix);
   backend_->Configure(chosen->name, params);
   backend_->Play(chosen->name);
   chosen->clip = id;
@@ -227,7 +233,7 @@ bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch) {
 
 // ---- 5. Looping sources -----------------------------------------------------------------------
 
-SourceId AudioDevice::CreateLoop(ClipId id, float gain, float pitch) {
+SourceId AudioDevice::CreateLoop(ClipId id, float gain, float pitch, Mix mix) {
   const Clip* clip = Find(id);
   if (!clip) return {};
   const VoiceName voice = backend_->CreateVoice();
@@ -241,13 +247,18 @@ SourceId AudioDevice::CreateLoop(ClipId id, float gain, float pitch) {
   source.params.gain = ClampGain(gain);
   source.params.pitch = ClampPitch(pitch);
   source.params.looping = true;
+  source.mix = mix;
   backend_->Attach(voice, clip->buffer);
-  backend_->Configure(voice, source.params);
+  ApplySource(source);
   auto [index, generation] = tables_->sources.Add(source);
   return SourceId{index, generation};
 }
 
-void AudioDevice::ApplySource(const Source& source) { backend_->Configure(source.voice, source.params); }
+void AudioDevice::ApplySource(const Source& source) {
+  VoiceParams params = source.params;
+  params.gain *= MixGain(source.mix);
+  backend_->Configure(source.voice, params);
+}
 
 void AudioDevice::Play(SourceId id) {
   // Callers may ask every frame; a playing loop must not jump back to its start.
@@ -300,6 +311,11 @@ float AudioDevice::Gain(SourceId id) const {
   return s ? s->params.gain : 0.0f;
 }
 
+float AudioDevice::OutputGain(SourceId id) const {
+  const Source* s = Find(id);
+  return s ? s->params.gain * MixGain(s->mix) : 0.0f;
+}
+
 float AudioDevice::Pitch(SourceId id) const {
   const Source* s = Find(id);
   return s ? s->params.pitch : 0.0f;
@@ -318,6 +334,35 @@ void AudioDevice::SetVolume(float volume) {
   }
   volume_ = std::clamp(volume, 0.0f, 1.0f);
   backend_->SetListenerGain(volume_);
+}
+
+void AudioDevice::SetMasterVolume(float volume) {
+  if (!std::isfinite(volume)) {
+    Log::Line("audio: ignored a non-finite master volume");
+    return;
+  }
+  masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+  ReapplyVolumes();
+}
+
+void AudioDevice::SetMixVolume(Mix mix, float volume) {
+  if (!std::isfinite(volume)) {
+    Log::Line("audio: ignored a non-finite mix volume");
+    return;
+  }
+  mixVolumes_[static_cast<int>(mix)] = std::clamp(volume, 0.0f, 1.0f);
+  ReapplyVolumes();
+}
+
+void AudioDevice::ReapplyVolumes() {
+  // Playing sounds follow a slider at once, so the player hears what the slider does while dragging it.
+  tables_->sources.ForEachLive([&](uint32_t, uint32_t, Source& s) { ApplySource(s); });
+  for (const Voice& v : tables_->oneShotVoices) {
+    if (v.clip.IsNull() || !backend_->IsPlaying(v.name)) continue;
+    VoiceParams params = v.params;
+    params.gain *= MixGain(v.mix);
+    backend_->Configure(v.name, params);
+  }
 }
 
 void AudioDevice::Update() { backend_->Update(); }

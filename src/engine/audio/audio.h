@@ -30,6 +30,11 @@ struct SourceId {
 
 enum class BackendKind { OpenAl, Silent };
 
+// Which of the player's volume sliders a sound answers to. The master volume scales both; the
+// listener gain (SetVolume) stays the global mute above them all.
+enum class Mix { Effects = 0, Music = 1 };
+inline constexpr int kMixCount = 2;
+
 struct AudioStats {
   int clips = 0;
   int sources = 0;                // live looping sources
@@ -67,11 +72,11 @@ public:
 
   // Fire-and-forget, not positioned (UI and cue sounds). When every voice is busy the oldest is
   // reused. Returns false for an invalid clip.
-  bool PlayOneShot(ClipId clip, float gain = 1.0f, float pitch = 1.0f);
+  bool PlayOneShot(ClipId clip, float gain = 1.0f, float pitch = 1.0f, Mix mix = Mix::Effects);
 
   // A looping source, created stopped. It is listener-relative (heard the same wherever the
   // listener is) until SetPosition places it in the world.
-  SourceId CreateLoop(ClipId clip, float gain = 1.0f, float pitch = 1.0f);
+  SourceId CreateLoop(ClipId clip, float gain = 1.0f, float pitch = 1.0f, Mix mix = Mix::Effects);
   void Play(SourceId source);  // from the start of the loop if it was stopped
   void Stop(SourceId source);  // the id stays valid; Play starts it again
   void DestroySource(SourceId source);
@@ -81,6 +86,8 @@ public:
   void SetPitch(SourceId source, float pitch);   // clamped to 0.05..8 (a resampling ratio)
   void SetPosition(SourceId source, glm::vec3 positionWorld);
   float Gain(SourceId source) const;   // 0 for an invalid id
+  // What the source is heard at before the listener gain: its gain times the master and mix volumes.
+  float OutputGain(SourceId source) const;
   float Pitch(SourceId source) const;  // 0 for an invalid id
 
   void SetListener(glm::vec3 positionWorld, glm::vec3 forwardWorld, glm::vec3 upWorld);
@@ -88,6 +95,13 @@ public:
   // The global volume is the listener gain, clamped to 0..1; a non-finite value is ignored.
   void SetVolume(float volume);
   float Volume() const { return volume_; }
+
+  // The player's volume sliders, each 0..1 (clamped; a non-finite value is ignored). They scale every
+  // voice below the listener gain, so muting and unmuting never loses them. Playing voices follow at once.
+  void SetMasterVolume(float volume);
+  float MasterVolume() const { return masterVolume_; }
+  void SetMixVolume(Mix mix, float volume);
+  float MixVolume(Mix mix) const { return mixVolumes_[static_cast<int>(mix)]; }
 
   // Once per frame: notices a lost output device.
   void Update();
@@ -106,10 +120,15 @@ private:
   Source* Find(SourceId id);
   const Source* Find(SourceId id) const;
   void ApplySource(const Source& source);
+  // The factor every voice of a mix is heard at on top of its own gain.
+  float MixGain(Mix mix) const { return masterVolume_ * mixVolumes_[static_cast<int>(mix)]; }
+  void ReapplyVolumes();
 
   BackendKind kind_ = BackendKind::Silent;
   std::unique_ptr<AudioBackend> backend_;
   float volume_ = 1.0f;
+  float masterVolume_ = 1.0f;
+  float mixVolumes_[kMixCount] = {1.0f, 1.0f};
   uint64_t oneShotsStarted_ = 0;
   struct Tables;
   std::unique_ptr<Tables> tables_;

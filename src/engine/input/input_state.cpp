@@ -32,6 +32,7 @@ void ButtonState::Set(bool down) {
 
 void InputState::BeginFrame() {
   keysPressed_.clear();
+  pressedNames_.clear();
   keysReleased_.clear();
   text_.clear();
   mouseDelta_ = glm::vec2(0.0f);
@@ -56,7 +57,10 @@ void InputState::InjectKey(std::string_view name, bool down) {
   if (name.empty()) return;
   std::string key = Lower(name);
   if (down) {
-    if (keysHeld_.insert(key).second) keysPressed_.insert(std::move(key));
+    if (keysHeld_.insert(key).second) {
+      keysPressed_.insert(std::move(key));
+      pressedNames_.emplace_back(name);
+    }
   } else if (keysHeld_.erase(key) > 0) {
     keysReleased_.insert(std::move(key));
   }

@@ -61,6 +61,9 @@ public:
   bool KeyDown(std::string_view name) const;  // went down this frame
   bool KeyUp(std::string_view name) const;    // went up this frame
   bool AnyKeyDown() const { return !keysPressed_.empty(); }
+  // The keys that went down this frame, spelled as they arrived ("Left Shift"), in order: for a
+  // settings screen that waits for the key to bind.
+  const std::vector<std::string>& KeysDownThisFrame() const { return pressedNames_; }
   const std::string& Text() const { return text_; }  // typed this frame, UTF-8
 
   // ---- Mouse, in window pixels, y down.
@@ -106,6 +109,7 @@ private:
   void UpdatePointer();
 
   KeySet keysHeld_, keysPressed_, keysReleased_;
+  std::vector<std::string> pressedNames_;
   std::string text_;
   glm::vec2 mousePosition_{0.0f}, mouseDelta_{0.0f};
   std::array<ButtonState, kMouseButtonCount> mouse_{};

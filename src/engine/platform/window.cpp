@@ -12,7 +12,7 @@ namespace mud {
 struct Window::State {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  bool fullscreen = false;
+  WindowMode mode = WindowMode::Windowed;
   bool vsync = false;
   glm::ivec2 windowSize{0, 0};
   glm::ivec2 drawableSize{0, 0};
@@ -80,7 +80,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     Fail(error, std::string("SDL_CreateWindow failed: ") + SDL_GetError());
     return nullptr;  // the destructor releases the video subsystem
   }
-  s.fullscreen = options.fullscreen;
+  s.mode = options.fullscreen ? WindowMode::BorderlessFullscreen : WindowMode::Windowed;
 
   s.context = SDL_GL_CreateContext(s.window);
   if (!s.context) {
@@ -121,18 +121,39 @@ float Window::PixelScale() const {
   return static_cast<float>(state_->drawableSize.x) / static_cast<float>(state_->windowSize.x);
 }
 
-void Window::SetFullscreen(bool fullscreen) {
-  if (fullscreen == state_->fullscreen) return;
-  if (SDL_SetWindowFullscreen(state_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    Log::Line(std::string("Window: fullscreen switch refused: ") + SDL_GetError());
-    return;
+bool Window::SetMode(WindowMode mode) {
+  State& s = *state_;
+  if (mode == s.mode) return true;
+  Uint32 flags = 0;
+  if (mode == WindowMode::BorderlessFullscreen) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (mode == WindowMode::ExclusiveFullscreen) {
+    // The native mode of the display the window is on: the resolution scale, not a video mode, is how a
+    // player trades sharpness for speed.
+    SDL_DisplayMode native;
+    const int display = SDL_GetWindowDisplayIndex(s.window);
+    if (display < 0 || SDL_GetDesktopDisplayMode(display, &native) != 0 || SDL_SetWindowDisplayMode(s.window, &native) != 0) {
+      Log::Line(std::string("Window: no display mode for exclusive fullscreen: ") + SDL_GetError());
+      return false;
+    }
+    flags = SDL_WINDOW_FULLSCREEN;
   }
-  state_->fullscreen = fullscreen;
+  if (SDL_SetWindowFullscreen(s.window, flags) != 0) {
+    Log::Line(std::string("Window: fullscreen switch refused: ") + SDL_GetError());
+    return false;
+  }
+  s.mode = mode;
   OnResized();
+  return true;
 }
 
-void Window::ToggleFullscreen() { SetFullscreen(!state_->fullscreen); }
-bool Window::IsFullscreen() const { return state_->fullscreen; }
+WindowMode Window::Mode() const { return state_->mode; }
+
+void Window::SetFullscreen(bool fullscreen) {
+  SetMode(fullscreen ? WindowMode::BorderlessFullscreen : WindowMode::Windowed);
+}
+
+void Window::ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
+bool Window::IsFullscreen() const { return state_->mode != WindowMode::Windowed; }
 
 bool Window::SetVsync(bool on) {
   if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) {

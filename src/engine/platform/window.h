@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/display_settings.h"
+
 struct SDL_Window;
 
 namespace mud {
@@ -41,7 +43,14 @@ public:
   // Drawable pixels per window coordinate (1 on ordinary screens, 2 on most high-DPI ones).
   float PixelScale() const;
 
+  // Windowed, borderless fullscreen (the desktop's size, no mode change) or exclusive fullscreen (the
+  // display's native mode given to the game). A mode the driver refuses leaves the window as it was,
+  // with a log line; returns whether the window is now in that mode.
+  bool SetMode(WindowMode mode);
+  WindowMode Mode() const;
+  // Fullscreen on is borderless; off is windowed.
   void SetFullscreen(bool fullscreen);
+  // Windowed to borderless fullscreen and back (F11).
   void ToggleFullscreen();
   bool IsFullscreen() const;
 

@@ -24,6 +24,8 @@ struct QualitySettings {
 constexpr int kQualityLevelCount = 6;
 // The render scale stops here: upscaling costs a full-screen pass, worth it only on big drawables.
 constexpr float kMinSceneHeightPx = 720.0f;
+// The lowest resolution scale a player may choose: below half size the picture breaks up.
+constexpr float kMinResolutionScale = 0.5f;
 // Props smaller than this (bounding radius) are culled at the detail distance.
 constexpr float kDetailRadiusM = 2.5f;
 

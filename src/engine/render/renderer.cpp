@@ -264,6 +264,7 @@ struct Renderer::Impl {
   // Targets.
   int quality = 2;
   bool bloom = false;
+  float playerScale = 1.0f;  // the player's resolution scale, on top of the quality level's
   bool targetsDirty = true;
   glm::ivec2 outputSize{0};
   glm::ivec2 sceneSize{0};
@@ -622,6 +623,15 @@ void Renderer::SetQuality(int level) {
 
 int Renderer::Quality() const { return impl_->quality; }
 const QualitySettings& Renderer::QualityTable() const { return QualityLevel(impl_->quality); }
+void Renderer::SetResolutionScale(float scale) {
+  const float clamped = std::isfinite(scale) ? std::clamp(scale, kMinResolutionScale, 1.0f) : 1.0f;
+  if (clamped == impl_->playerScale) return;
+  impl_->playerScale = clamped;
+  impl_->targetsDirty = true;
+  if (impl_->outputSize.x > 0) impl_->EnsureTargets(impl_->outputSize);
+}
+
+float Renderer::ResolutionScale() const { return impl_->playerScale; }
 void Renderer::SetBloomEnabled(bool enabled) { impl_->bloom = enabled; }
 bool Renderer::BloomEnabled() const { return impl_->bloom; }
 RenderStats Renderer::LastStats() const { return impl_->stats; }
@@ -673,6 +683,8 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   // full-screen pass, which only pays for itself on large (high-DPI) drawables.
   float scale = q.renderScale;
   if (drawable.y * scale < kMinSceneHeightPx) scale = std::min(1.0f, kMinSceneHeightPx / static_cast<float>(drawable.y));
+  // The player's own scale is a choice of sharpness for speed, so it may go below that floor.
+  scale *= playerScale;
   sceneSize = glm::max(glm::ivec2(glm::vec2(drawable) * scale + 0.5f), glm::ivec2(1));
   msaaSamples = std::min(q.msaaSamples, maxSamples);
   if (msaaSamples == 1) msaaSamples = 0;

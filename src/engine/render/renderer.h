@@ -72,6 +72,10 @@ public:
   void SetQuality(int level);
   int Quality() const;
   const QualitySettings& QualityTable() const;
+  // The player's resolution scale (kMinResolutionScale..1) multiplies the quality level's render scale;
+  // the UI stays at full size. Targets are rebuilt here, as for a quality change.
+  void SetResolutionScale(float scale);
+  float ResolutionScale() const;
   void SetBloomEnabled(bool enabled);
   bool BloomEnabled() const;
 

@@ -34,17 +34,59 @@ float WrapDegrees(float d) {
   return d;
 }
 
-bool AnyKey(const input::InputState& in, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (in.Key(n)) return true;
-  return false;
+// The wheel feel: easing towards lock, springing back to the centre, and through the centre first when
+// turned the other way (a wheel cannot jump from left to right).
+float WheelSteer(float value, float target, float dt, const Tuning& t) {
+  const bool centring = std::fabs(target) < std::fabs(value) || value * target < 0.0f;
+  if (centring) {
+    const float goal = value * target < 0.0f ? 0.0f : target;
+    const float rate = t.wheelCentreRatePerSecond * std::fabs(value - goal) + t.wheelCentreMinPerSecond;
+    return Approach(value, goal, rate * dt);
+  }
+  const float rate = t.wheelSteerRisePerSecond * std::max(0.2f, 1.0f - t.wheelSteerEase * std::fabs(value));
+  return Approach(value, target, rate * dt);
 }
 
-bool AnyKeyDown(const input::InputState& in, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (in.KeyDown(n)) return true;
-  return false;
+bool KeyHeld(const input::InputState& in, std::string_view name) {
+  if (name.empty()) return false;
+  const std::string canonical = CanonicalKeyName(name);
+  if (canonical == "Shift" || canonical == "Ctrl" || canonical == "Alt")
+    return in.Key("Left " + canonical) || in.Key("Right " + canonical);
+  return in.Key(name);
 }
+
+bool KeyWentDown(const input::InputState& in, std::string_view name) {
+  if (name.empty()) return false;
+  const std::string canonical = CanonicalKeyName(name);
+  if (canonical == "Shift" || canonical == "Ctrl" || canonical == "Alt")
+    return in.KeyDown("Left " + canonical) || in.KeyDown("Right " + canonical);
+  return in.KeyDown(name);
+}
+
+// A trigger counts as pressed past half way when an action wants a button.
+constexpr float kTriggerPressed = 0.5f;
+
+std::optional<GamepadButton> ButtonOf(PadControl c) {
+  if (c == PadControl::None || c == PadControl::LeftTrigger || c == PadControl::RightTrigger) return std::nullopt;
+  return static_cast<GamepadButton>(static_cast<int>(c) - static_cast<int>(PadControl::A));
+}
+
+float TriggerValue(const input::InputState& in, PadControl c) {
+  if (c == PadControl::LeftTrigger) return in.GamepadAxisValue(GamepadAxis::LeftTrigger);
+  if (c == PadControl::RightTrigger) return in.GamepadAxisValue(GamepadAxis::RightTrigger);
+  return 0.0f;
+}
+
+bool ActionHeldOnPad(const input::InputState& in, PadControl c) {
+  if (!in.GamepadConnected()) return false;
+  if (const std::optional<GamepadButton> b = ButtonOf(c)) return in.GamepadButtonHeld(*b);
+  return TriggerValue(in, c) > kTriggerPressed;
+}
+
+// The pad controls from A to the right stick are the input module's buttons in the same order.
+static_assert(static_cast<int>(PadControl::RightStick) - static_cast<int>(PadControl::A) + 1 == input::kGamepadButtonCount);
+static_assert(static_cast<int>(PadControl::Start) - static_cast<int>(PadControl::A) == static_cast<int>(GamepadButton::Start));
+static_assert(static_cast<int>(PadControl::DpadLeft) - static_cast<int>(PadControl::A) == static_cast<int>(GamepadButton::DpadLeft));
 
 // Which emulated key a key code stands for; empty when it is a plain keyboard key.
 std::string_view KeyForCode(int code) {
@@ -65,7 +107,30 @@ struct Pointer {
 }  // namespace
 
 TouchControls::TouchControls() {
-  for (std::string_view k : {key::kNitro, key::kReset, key::kPause, key::kHandbrake}) keys_[std::string(k)];
+  for (std::string_view k : {key::kNitro, key::kReset, key::kPause, key::kHandbrake, key::kBackToTrack, key::kLookBack})
+    keys_[std::string(k)];
+}
+
+bool TouchControls::ActionHeld(const input::InputState& in, Action action) const {
+  const ActionBinding& b = bindings_[action];
+  for (const std::string& k : b.keys)
+    if (KeyHeld(in, k)) return true;
+  return in.GamepadConnected() && ActionHeldOnPad(in, b.pad);
+}
+
+bool TouchControls::ActionDown(const input::InputState& in, Action action) const {
+  const ActionBinding& b = bindings_[action];
+  for (const std::string& k : b.keys)
+    if (KeyWentDown(in, k)) return true;
+  if (!in.GamepadConnected()) return false;
+  const std::optional<GamepadButton> button = ButtonOf(b.pad);
+  return button && in.GamepadButtonDown(*button);
+}
+
+float TouchControls::PadPedal(const input::InputState& in, Action action) const {
+  const PadControl c = bindings_[action].pad;
+  if (c == PadControl::LeftTrigger || c == PadControl::RightTrigger) return TriggerValue(in, c);
+  return ActionHeldOnPad(in, c) ? 1.0f : 0.0f;
 }
 
 TouchControls* TouchControls::Of(const Engine& engine) { return engine.service<TouchControls>(); }
@@ -85,29 +150,33 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   UpdateOnScreen(in, dt, screenSizePx);
 
   // --- digital sources: keyboard and on-screen pads, ramped
-  const bool left = AnyKey(in, {"A", "Left"}) || pads_.left;
-  const bool right = AnyKey(in, {"D", "Right"}) || pads_.right;
-  const bool gas = AnyKey(in, {"W", "Up"}) || pads_.throttle;
-  const bool stop = AnyKey(in, {"S", "Down"}) || pads_.brake;
-  keyboardSteer_ = RampSteer(keyboardSteer_, (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f), dt, tuning);
+  const bool left = ActionHeld(in, Action::SteerLeft) || pads_.left;
+  const bool right = ActionHeld(in, Action::SteerRight) || pads_.right;
+  const bool gas = ActionHeld(in, Action::Throttle) || pads_.throttle;
+  const bool stop = ActionHeld(in, Action::Brake) || pads_.brake;
+  const float steerTarget = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+  const bool wheelFeel = scheme_ == ControlScheme::SteeringWheel;
+  keyboardSteer_ = wheelFeel ? WheelSteer(keyboardSteer_, steerTarget, dt, tuning) : RampSteer(keyboardSteer_, steerTarget, dt, tuning);
   keyboardThrottle_ = RampPedal(keyboardThrottle_, gas ? 1.0f : 0.0f, dt, tuning);
   keyboardBrake_ = RampPedal(keyboardBrake_, stop ? 1.0f : 0.0f, dt, tuning);
 
-  // --- analogue sources: the pad's stick and triggers, the on-screen wheel
+  // --- analogue sources: the pad's stick and pedals, the on-screen wheel
   float padSteer = 0.0f, padThrottle = 0.0f, padBrake = 0.0f;
   if (in.GamepadConnected()) {
     const float x = in.GamepadAxisValue(GamepadAxis::LeftX);
-    padSteer = std::copysign(std::pow(std::fabs(x), std::max(0.1f, tuning.stickSteerExponent)), x);
-    padThrottle = in.GamepadAxisValue(GamepadAxis::RightTrigger);
-    padBrake = in.GamepadAxisValue(GamepadAxis::LeftTrigger);
-    // The d-pad steers like the keyboard, for pads whose stick has worn out.
-    if (in.GamepadButtonHeld(GamepadButton::DpadLeft)) padSteer = -1.0f;
-    if (in.GamepadButtonHeld(GamepadButton::DpadRight)) padSteer = 1.0f;
+    const float exponent = wheelFeel ? tuning.wheelStickExponent : tuning.stickSteerExponent;
+    padSteer = std::copysign(std::pow(std::fabs(x), std::max(0.1f, exponent)), x);
+    padThrottle = PadPedal(in, Action::Throttle);
+    padBrake = PadPedal(in, Action::Brake);
+    // Bound buttons (the d-pad by default) steer like the keyboard, for pads whose stick has worn out.
+    if (ActionHeldOnPad(in, bindings_[Action::SteerLeft].pad)) padSteer = -1.0f;
+    if (ActionHeldOnPad(in, bindings_[Action::SteerRight].pad)) padSteer = 1.0f;
   }
+  padSteer_ = wheelFeel ? Approach(padSteer_, padSteer, tuning.wheelStickRatePerSecond * dt) : padSteer;
   const float wheelSteer =
       activeSet_ == OnScreenSet::SteeringWheel ? wheelTurnDegrees_ / std::max(1.0f, layout_.wheelMaxTurnDegrees) : 0.0f;
 
-  steer_ = std::clamp(keyboardSteer_ + padSteer + wheelSteer, -1.0f, 1.0f);
+  steer_ = std::clamp(keyboardSteer_ + padSteer_ + wheelSteer, -1.0f, 1.0f);
   throttle_ = std::clamp(std::max(keyboardThrottle_, padThrottle), 0.0f, 1.0f);
   brake_ = std::clamp(std::max(keyboardBrake_, padBrake), 0.0f, 1.0f);
 
@@ -116,31 +185,26 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
     auto it = virtualHeld_.find(std::string(name));
     return it != virtualHeld_.end() && it->second;
   };
-  const bool pad = in.GamepadConnected();
   struct Feed {
     std::string_view name;
-    bool held;
-    bool tapped;  // went down and up inside one frame: still a press
+    Action action;
+    bool onScreen;  // an on-screen pad of the sets
   };
   const Feed feeds[] = {
-      {key::kNitro,
-       AnyKey(in, {"Left Shift", "Right Shift", "N"}) || (pad && in.GamepadButtonHeld(GamepadButton::X)) ||
-           pads_.nitro || virtualHeld(key::kNitro),
-       AnyKeyDown(in, {"Left Shift", "Right Shift", "N"}) || (pad && in.GamepadButtonDown(GamepadButton::X))},
-      {key::kReset, AnyKey(in, {"R"}) || (pad && in.GamepadButtonHeld(GamepadButton::Y)) || virtualHeld(key::kReset),
-       AnyKeyDown(in, {"R"}) || (pad && in.GamepadButtonDown(GamepadButton::Y))},
-      {key::kPause,
-       AnyKey(in, {"Escape"}) || (pad && in.GamepadButtonHeld(GamepadButton::Start)) || virtualHeld(key::kPause),
-       AnyKeyDown(in, {"Escape"}) || (pad && in.GamepadButtonDown(GamepadButton::Start))},
-      {key::kHandbrake,
-       AnyKey(in, {"Space"}) || (pad && in.GamepadButtonHeld(GamepadButton::A)) || pads_.handbrake ||
-           virtualHeld(key::kHandbrake),
-       AnyKeyDown(in, {"Space"}) || (pad && in.GamepadButtonDown(GamepadButton::A))},
+      {key::kNitro, Action::Nitro, pads_.nitro},
+      {key::kReset, Action::Reset, false},
+      {key::kPause, Action::Pause, false},
+      {key::kHandbrake, Action::Handbrake, pads_.handbrake},
+      {key::kBackToTrack, Action::BackToTrack, false},
+      {key::kLookBack, Action::LookBack, false},
   };
   for (const Feed& f : feeds) {
+    const bool held = ActionHeld(in, f.action) || f.onScreen || virtualHeld(f.name);
+    // Went down and up inside one frame: still a press.
+    const bool tapped = ActionDown(in, f.action);
     KeyState& k = Key(f.name);
-    k.pressed = (f.held && !k.held) || f.tapped;
-    k.held = f.held;
+    k.pressed = (held && !k.held) || tapped;
+    k.held = held;
   }
   // Virtual keys of names the package does not know yet (a HUD button for a custom action).
   for (const auto& [name, held] : virtualHeld_) {

@@ -16,6 +16,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "packages/touchcontrols/bindings.h"
+
 namespace mud {
 class Engine;
 namespace input {
@@ -43,6 +45,8 @@ inline constexpr std::string_view kNitro = "Nitro";
 inline constexpr std::string_view kReset = "Reset";
 inline constexpr std::string_view kPause = "Pause";
 inline constexpr std::string_view kHandbrake = "Handbrake";
+inline constexpr std::string_view kBackToTrack = "BackToTrack";
+inline constexpr std::string_view kLookBack = "LookBack";
 }  // namespace key
 
 // Key codes in the engine's numbering (lower-case ASCII for letters), for rules that keep a key code field.
@@ -55,7 +59,10 @@ inline constexpr int kR = 114;  // reset
 }  // namespace keycode
 
 // The mobile control schemes, numbered as the settings store them. The buttons set serves TouchScreen, the
-// wheel set SteeringWheel; Gyro and Joystick fall back to the buttons set.
+// wheel set SteeringWheel; Gyro and Joystick fall back to the buttons set. The scheme also sets how keyboard
+// and pad steering feel: TouchScreen is direct (keys sweep to lock in a fifth of a second, the stick is
+// read as it is), SteeringWheel steers like a wheel (keys ease towards lock and the wheel self-centres
+// when let go; the stick's moves are smoothed the same way).
 enum class ControlScheme { TouchScreen = 0, Gyro = 1, SteeringWheel = 2, Joystick = 3 };
 
 // Which on-screen set is in play this frame.
@@ -88,6 +95,16 @@ struct Tuning {
   float wheelReturnDegreesPerSecond = 540.0f;  // a released on-screen wheel springs back
   // Stick steering exponent: >1 gives finer control near the centre, the ends still reach ±1.
   float stickSteerExponent = 1.3f;
+
+  // The wheel feel (SteeringWheel scheme). Keys turn at wheelSteerRisePerSecond from the centre, slowing
+  // towards lock by wheelSteerEase (full lock in about two thirds of a second); let go, the wheel springs
+  // back at wheelCentreRatePerSecond times how far it is turned, plus a little so it settles exactly.
+  float wheelSteerRisePerSecond = 2.4f;
+  float wheelSteerEase = 0.65f;
+  float wheelCentreRatePerSecond = 7.0f;
+  float wheelCentreMinPerSecond = 0.6f;
+  float wheelStickRatePerSecond = 9.0f;  // the stick's value is followed with this lag
+  float wheelStickExponent = 1.6f;
 };
 
 class TouchControls {
@@ -115,6 +132,10 @@ public:
 
   // HUD widgets that stand for a key (the nitro button) report themselves here while pressed.
   void SetVirtualKey(std::string_view name, bool held);
+
+  // --- bindings: which keys and pad control drive each race action (bindings.h); defaults until set.
+  void SetBindings(const Bindings& bindings) { bindings_ = bindings; }
+  const Bindings& bindings() const { return bindings_; }
 
   // --- on-screen sets
   void SetScheme(ControlScheme scheme) { scheme_ = scheme; }
@@ -147,7 +168,12 @@ private:
   KeyState& Key(std::string_view name);
   const KeyState* FindKey(std::string_view name) const;
 
+  bool ActionHeld(const input::InputState& in, Action action) const;
+  bool ActionDown(const input::InputState& in, Action action) const;
+  float PadPedal(const input::InputState& in, Action action) const;
+
   ControlScheme scheme_ = ControlScheme::TouchScreen;
+  Bindings bindings_ = Bindings::Defaults();
   OnScreenLayout layout_;
   bool forceOnScreen_ = false;
   bool touchSeen_ = false;
@@ -155,6 +181,7 @@ private:
   OnScreenSet activeSet_ = OnScreenSet::None;
 
   float keyboardSteer_ = 0.0f, keyboardThrottle_ = 0.0f, keyboardBrake_ = 0.0f;
+  float padSteer_ = 0.0f;  // the stick as the wheel scheme smooths it
   float steer_ = 0.0f, throttle_ = 0.0f, brake_ = 0.0f, handbrake_ = 0.0f;
   glm::vec2 pointerDelta_{0.0f};
   bool pointerHeld_ = false;

@@ -74,6 +74,38 @@ TEST_P(AudioDeviceApi, VolumeIsKeptAndClamped) {
   }
 }
 
+TEST_P(AudioDeviceApi, SlidersScaleEachMixBelowTheMuteAndReachLiveLoops) {
+  AudioDevice& d = *device_;
+  const SourceId music = d.CreateLoop(clip_, 0.5f, 1.0f, Mix::Music);
+  const SourceId engine = d.CreateLoop(clip_, 0.8f);  // effects unless told otherwise
+  struct Case {
+    float master, music, effects;
+    float expectMusic, expectEffects;
+  } cases[] = {
+      {1.0f, 1.0f, 1.0f, 0.5f, 0.8f},
+      {0.5f, 1.0f, 1.0f, 0.25f, 0.4f},
+      {1.0f, 0.0f, 1.0f, 0.0f, 0.8f},
+      {0.5f, 0.5f, 0.25f, 0.125f, 0.1f},
+      {2.0f, -1.0f, 1.0f, 0.0f, 0.8f},  // out of range: clamped to 0..1
+  };
+  for (const Case& c : cases) {
+    d.SetMasterVolume(c.master);
+    d.SetMixVolume(Mix::Music, c.music);
+    d.SetMixVolume(Mix::Effects, c.effects);
+    EXPECT_FLOAT_EQ(d.OutputGain(music), c.expectMusic) << "master " << c.master << " music " << c.music;
+    EXPECT_FLOAT_EQ(d.OutputGain(engine), c.expectEffects) << "master " << c.master << " effects " << c.effects;
+    EXPECT_FLOAT_EQ(d.Gain(music), 0.5f) << "the source keeps its own gain";
+  }
+  d.SetMixVolume(Mix::Effects, NAN);
+  EXPECT_FLOAT_EQ(d.MixVolume(Mix::Effects), 1.0f) << "a non-finite slider value is ignored";
+  // The sound toggle is the listener gain: muting and unmuting leaves every slider where it was.
+  d.SetMasterVolume(0.6f);
+  d.SetVolume(0.0f);
+  d.SetVolume(1.0f);
+  EXPECT_FLOAT_EQ(d.MasterVolume(), 0.6f);
+  EXPECT_FLOAT_EQ(d.OutputGain(engine), 0.48f);
+}
+
 TEST_P(AudioDeviceApi, LoopPlaysUntilStoppedAndStopKeepsTheId) {
   AudioDevice& d = *device_;
   const SourceId loop = d.CreateLoop(clip_, 0.5f, 1.5f);
@@ -242,6 +274,31 @@ TEST_F(Rendered, VolumeScalesTheMixAndZeroIsSilence) {
   EXPECT_GT(rms[0], 0.1f);
   EXPECT_NEAR(rms[1] / rms[0], 0.5f, 0.03f);
   EXPECT_LT(rms[2], 1e-5f);
+}
+
+TEST_F(Rendered, MixVolumesScaleWhatIsHeardAndTheMuteSilencesEverything) {
+  const ClipId clip = device_->CreateClip(Sine(440.0f, 0.2f), kRate);
+  const SourceId music = device_->CreateLoop(clip, 1.0f, 1.0f, Mix::Music);
+  device_->Play(music);
+  Render(2048);
+  const float full = Rms(Render(4096));
+  device_->SetMixVolume(Mix::Music, 0.5f);
+  Render(2048);  // the mixer ramps gain changes
+  const float half = Rms(Render(4096));
+  device_->SetMasterVolume(0.5f);
+  Render(2048);
+  const float quarter = Rms(Render(4096));
+  device_->SetMixVolume(Mix::Effects, 0.0f);  // another mix: the music is untouched
+  Render(2048);
+  const float stillQuarter = Rms(Render(4096));
+  device_->SetVolume(0.0f);  // the sound toggle
+  Render(2048);
+  const float muted = Rms(Render(4096));
+  EXPECT_GT(full, 0.1f);
+  EXPECT_NEAR(half / full, 0.5f, 0.03f);
+  EXPECT_NEAR(quarter / full, 0.25f, 0.03f);
+  EXPECT_NEAR(stillQuarter / quarter, 1.0f, 0.03f);
+  EXPECT_LT(muted, 1e-5f);
 }
 
 TEST_F(Rendered, OneShotEndsAndLoopKeepsGoingUntilStopped) {

@@ -62,6 +62,19 @@ TEST(InputState, KeyNamesIgnoreCaseAndStayApart) {
   EXPECT_FALSE(state.Key(""));
 }
 
+TEST(InputState, KeysDownThisFrameKeepTheirSpellingAndLastOneFrame) {
+  InputState state;
+  state.InjectKey("Left Shift", true);
+  state.InjectKey("Left Shift", true);  // a repeat while held is not a new press
+  state.InjectKey("C", true);
+  EXPECT_EQ(state.KeysDownThisFrame(), (std::vector<std::string>{"Left Shift", "C"}));
+  state.BeginFrame();
+  EXPECT_TRUE(state.KeysDownThisFrame().empty()) << "held keys are not pressed again";
+  state.InjectKey("C", false);
+  state.InjectKey("C", true);
+  EXPECT_EQ(state.KeysDownThisFrame(), (std::vector<std::string>{"C"}));
+}
+
 TEST(InputState, FocusLossReleasesEverythingWithEdges) {
   InputState state;
   state.InjectKey("W", true);

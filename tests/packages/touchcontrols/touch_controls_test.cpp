@@ -311,3 +311,144 @@ TEST(Pointer, PrimaryPointerHeldAndItsDrag) {
 
 }  // namespace
 }  // namespace mud::touch
+
+namespace mud::touch {
+namespace {
+
+// ---- Bindings: the service reads whatever the table says, on keys and pad alike.
+
+TEST(Bindings, EveryActionFollowsItsRebindingAndTheOldKeysGoQuiet) {
+  Bindings b = Bindings::Defaults();
+  b[Action::Nitro].keys = {"M", ""};
+  b[Action::Nitro].pad = PadControl::RightShoulder;
+  b[Action::Throttle].keys = {"I", ""};
+  b[Action::Throttle].pad = PadControl::A;  // a button as the pedal: full throttle while held
+  b[Action::Handbrake].pad = PadControl::LeftTrigger;  // a trigger as a button: past half way
+  b[Action::BackToTrack].keys = {"T", ""};
+  Rig r;
+  r.touch.SetBindings(b);
+  r.in.SetGamepadConnected(true);
+
+  r.Frame([](input::InputState& in) { in.InjectKey("Left Shift", true); });
+  EXPECT_FALSE(r.touch.GetKey(key::kNitro)) << "the old nitro key no longer boosts";
+  r.Frame([](input::InputState& in) {
+    in.InjectKey("Left Shift", false);
+    in.InjectKey("M", true);
+  });
+  EXPECT_TRUE(r.touch.GetKeyDown(key::kNitro));
+  EXPECT_TRUE(r.touch.GetKeyDown(keycode::kN)) << "the rules' key code follows the binding";
+  r.Frame([](input::InputState& in) {
+    in.InjectKey("M", false);
+    in.InjectGamepadButton(GamepadButton::RightShoulder, true);
+  });
+  EXPECT_TRUE(r.touch.GetKey(key::kNitro));
+
+  r.Frame([](input::InputState& in) { in.InjectGamepadButton(GamepadButton::A, true); });
+  EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kThrottle), 1.0f);
+  EXPECT_FALSE(r.touch.GetKey(key::kHandbrake)) << "A is the throttle now, not the handbrake";
+  r.Frame([](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftTrigger, 0.3f); });
+  EXPECT_FALSE(r.touch.GetKey(key::kHandbrake));
+  r.Frame([](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftTrigger, 0.9f); });
+  EXPECT_TRUE(r.touch.GetKey(key::kHandbrake));
+
+  r.Frame([](input::InputState& in) { in.InjectKey("T", true); });
+  EXPECT_TRUE(r.touch.GetKeyDown(key::kBackToTrack));
+  r.Frame([](input::InputState& in) { in.InjectKey("Backspace", true); });
+  EXPECT_FALSE(r.touch.GetKeyDown(key::kBackToTrack));
+}
+
+TEST(Bindings, NewActionsHaveTheirDefaultKeysAndPadButtons) {
+  struct Case {
+    std::string_view key;
+    const char* keyboard;
+    GamepadButton pad;
+  } cases[] = {{key::kBackToTrack, "Backspace", GamepadButton::Back}, {key::kLookBack, "C", GamepadButton::RightShoulder}};
+  for (const Case& c : cases) {
+    Rig r;
+    r.in.SetGamepadConnected(true);
+    r.Frame([&](input::InputState& in) { in.InjectKey(c.keyboard, true); });
+    EXPECT_TRUE(r.touch.GetKeyDown(c.key)) << c.keyboard;
+    r.Frame([&](input::InputState& in) { in.InjectKey(c.keyboard, false); });
+    r.Frame([&](input::InputState& in) { in.InjectGamepadButton(c.pad, true); });
+    EXPECT_TRUE(r.touch.GetKeyDown(c.key)) << c.key << " on the pad";
+  }
+}
+
+TEST(Bindings, LookUpsNameTheUserOfAKeyWithEitherShiftAsOne) {
+  const Bindings b = Bindings::Defaults();
+  ASSERT_TRUE(b.FindKeyUser("right shift"));
+  EXPECT_EQ(b.FindKeyUser("Right Shift")->action, Action::Nitro);
+  EXPECT_EQ(b.FindKeyUser("Left")->action, Action::SteerLeft);
+  EXPECT_EQ(b.FindKeyUser("Left")->slot, 1);
+  EXPECT_FALSE(b.FindKeyUser("Q"));
+  EXPECT_FALSE(b.FindKeyUser("")) << "an empty slot is nobody's key";
+  EXPECT_EQ(b.FindPadUser(PadControl::Start), Action::Pause);
+  EXPECT_FALSE(b.FindPadUser(PadControl::None));
+  for (int i = 0; i < kPadControlCount; ++i) {
+    const auto c = static_cast<PadControl>(i);
+    EXPECT_EQ(ParsePadControl(PadControlName(c)), c) << "names round-trip";
+  }
+  EXPECT_FALSE(ParsePadControl("Triangle"));
+  for (const ActionInfo& a : Actions()) EXPECT_EQ(ActionById(a.id), a.action);
+}
+
+// ---- Control schemes: the same keys, a different feel.
+
+// Frames of a key held until the steer axis reaches `level`, at most `limit`.
+int FramesToReach(Rig& r, float level, int limit = 120) {
+  int n = 0;
+  while (std::fabs(r.touch.GetAxis(axis::kHorizontal)) < level && n < limit) {
+    r.Frame();
+    ++n;
+  }
+  return n;
+}
+
+TEST(Schemes, WheelEasesToLockAndSelfCentresWhileTouchScreenStaysDirect) {
+  Rig direct, wheel;
+  wheel.touch.SetScheme(ControlScheme::SteeringWheel);
+  for (Rig* r : {&direct, &wheel}) r->Frame([](input::InputState& in) { in.InjectKey("D", true); });
+  const int directFrames = FramesToReach(direct, 1.0f);
+  std::vector<float> wheelSteps{wheel.touch.GetAxis(axis::kHorizontal)};
+  for (int i = 0; i < 50; ++i) {
+    wheel.Frame();
+    wheelSteps.push_back(wheel.touch.GetAxis(axis::kHorizontal));
+  }
+  EXPECT_LE(directFrames, 15) << "the direct scheme keeps today's quick sweep";
+  EXPECT_LT(wheelSteps[12], 0.7f) << "the wheel takes longer to turn";
+  EXPECT_FLOAT_EQ(wheelSteps.back(), 1.0f) << "and still reaches full lock";
+  // Easing: each frame's turn is smaller near lock than from the centre.
+  EXPECT_GT(wheelSteps[1] - wheelSteps[0], 1.5f * (wheelSteps[20] - wheelSteps[19]));
+
+  // Let go: the wheel springs back, fast while far out and slower near the centre, never past it.
+  wheel.Frame([](input::InputState& in) { in.InjectKey("D", false); });
+  float previous = wheel.touch.GetAxis(axis::kHorizontal);
+  const float firstReturn = 1.0f - previous;
+  int frames = 1;
+  while (wheel.touch.GetAxis(axis::kHorizontal) > 0.0f && frames < 120) {
+    wheel.Frame();
+    const float now = wheel.touch.GetAxis(axis::kHorizontal);
+    EXPECT_GE(now, 0.0f);
+    if (now > 0.0f) EXPECT_LT(previous - now, firstReturn + 1e-4f);
+    previous = now;
+    ++frames;
+  }
+  EXPECT_LT(frames, 45) << "centred within three quarters of a second";
+}
+
+TEST(Schemes, WheelSmoothsTheStickAndTouchScreenPassesItThrough) {
+  Rig direct, wheel;
+  wheel.touch.SetScheme(ControlScheme::SteeringWheel);
+  for (Rig* r : {&direct, &wheel}) {
+    r->in.SetGamepadConnected(true);
+    r->Frame([](input::InputState& in) { in.InjectGamepadAxis(GamepadAxis::LeftX, 1.0f); });
+  }
+  EXPECT_FLOAT_EQ(direct.touch.GetAxis(axis::kHorizontal), 1.0f);
+  EXPECT_GT(wheel.touch.GetAxis(axis::kHorizontal), 0.0f);
+  EXPECT_LT(wheel.touch.GetAxis(axis::kHorizontal), 0.3f);
+  wheel.Frames(40);
+  EXPECT_NEAR(wheel.touch.GetAxis(axis::kHorizontal), 1.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace mud::touch

@@ -1,0 +1,14 @@
+// The player's view preferences for chase cameras: how far behind the car the camera sits (a factor
+// on each camera's own distance) and the base vertical field of view before speed or nitro widen it.
+// Set by the game's settings, read every frame by the cameras; plain data, no engine objects.
+#pragma once
+
+namespace mud::view {
+
+struct CameraSettings {
+  static constexpr float kDefaultFieldOfViewDegrees = 60.0f;  // the scene camera's own default
+  float followDistanceScale = 1.0f;
+  float fieldOfViewDegrees = kDefaultFieldOfViewDegrees;
+};
+
+}  // namespace mud::view
