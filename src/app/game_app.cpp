@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
 #include "engine/input/sdl_input_backend.h"
+#include "engine/platform/display_settings.h"
 #include "engine/platform/screen_sleep.h"
 #include "engine/platform/url_opener.h"
 #include "engine/platform/vibration.h"
@@ -29,9 +30,11 @@
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
 #include "game/levels/validate_levels.h"
+#include "game/settings/stored_settings.h"
 #include "game/shell/store_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
@@ -42,7 +45,6 @@ namespace mud::app {
 
 namespace {
 
-constexpr double kMaxWindowedFps = 144.0;
 // A demo race that has not finished in this much simulated time is reported as unfinished.
 constexpr double kDemoLimitSeconds = 600.0;
 
@@ -91,6 +93,8 @@ struct GameApp::State {
   input::InputState input;
   Vibration vibration;
   view::GraphicsSettings graphics;
+  DisplaySettings display;
+  view::CameraSettings camera;
   analytics::AnalyticsClient analytics;
   audio::SoundBank sounds;
   touch::TouchControls touch;
@@ -110,6 +114,8 @@ struct GameApp::State {
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
   bool sceneJustActivated = false;
+  // The window mode the command line asked for wins over the stored one for this run.
+  bool windowModeFromCommandLine = false;
   std::function<bool(const FrameView&)> frameHook;
 };
 
@@ -162,12 +168,33 @@ void GameApp::Render() {
   const glm::ivec2 size = s.window->DrawableSize();
   if (s.renderer->Quality() != s.graphics.qualityLevel) s.renderer->SetQuality(s.graphics.qualityLevel);
   if (s.renderer->BloomEnabled() != s.graphics.bloomEnabled) s.renderer->SetBloomEnabled(s.graphics.bloomEnabled);
+  if (s.renderer->ResolutionScale() != s.graphics.resolutionScale) s.renderer->SetResolutionScale(s.graphics.resolutionScale);
   s.uiDrawList->Clear(glm::vec2(size));
   s.ui.Emit(*s.uiDrawList);
   s.sceneRenderer->BuildFrame(*s.engine, size, s.uiDrawList.get(), s.frame);
   s.renderer->Render(s.frame, size);
   s.rendered = true;
   s.window->SwapBuffers();
+}
+
+void GameApp::ApplyDisplaySettings() {
+  State& s = *state_;
+  if (!s.window) return;
+  if (!s.windowModeFromCommandLine && s.window->Mode() != s.display.windowMode && !s.window->SetMode(s.display.windowMode)) {
+    // Refused (some drivers have no fullscreen): the setting follows what the window really is.
+    s.display.windowMode = s.window->Mode();
+  }
+  if (s.window->VsyncEnabled() != s.display.vsync && !s.window->SetVsync(s.display.vsync)) s.display.vsync = false;
+}
+
+void GameApp::SleepForFrameCap(std::chrono::steady_clock::time_point& now, std::chrono::steady_clock::time_point last) {
+  const int cap = state_->display.frameRateCapFps;
+  if (cap <= 0) return;
+  const auto minFrame = std::chrono::duration<double>(1.0 / cap);
+  if (now - last < minFrame) {
+    std::this_thread::sleep_for(minFrame - (now - last));
+    now = std::chrono::steady_clock::now();
+  }
 }
 
 bool GameApp::TryAutopilot() {
@@ -241,14 +268,14 @@ int GameApp::Run() {
   engine.SetService<Vibration>(&s.vibration);
   engine.SetService<ui::UiSystem>(&s.ui);
   engine.SetService<view::GraphicsSettings>(&s.graphics);
+  engine.SetService<DisplaySettings>(&s.display);
+  engine.SetService<view::CameraSettings>(&s.camera);
   engine.SetService<analytics::AnalyticsClient>(&s.analytics);
   engine.SetService<touch::TouchControls>(&s.touch);
   s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
-  // The stored quality choice applies from the first frame (the settings screen changes it later).
-  const std::string quality = s.store->GetString("Quality");
-  if (quality == "Low") s.graphics = {0, false};
-  if (quality == "High") s.graphics = {2, false};
-  if (quality == "Ultra") s.graphics = {5, true};
+  // The player's settings hold from the first frame (the settings panel changes them later).
+  game::ApplyStoredSettings(engine);
+  s.windowModeFromCommandLine = o.fullscreen || o.windowGiven;
 
   scenes::SceneContext context;
   context.dataDir = s.dataDir;
@@ -349,17 +376,16 @@ int GameApp::Run() {
       const auto& flags = s.sdlInput->Window();
       if (flags.quitRequested) break;
       if (flags.resized) s.window->OnResized();
-      if (flags.toggleFullscreen || s.input.KeyDown("F11")) s.window->ToggleFullscreen();
+      if (flags.toggleFullscreen || s.input.KeyDown("F11")) {
+        s.window->ToggleFullscreen();
+        s.display.windowMode = s.window->Mode();
+        s.windowModeFromCommandLine = false;
+      }
+      ApplyDisplaySettings();
       // A script keeps the virtual clock so its waits mean the same in a window as headless.
       auto now = Clock::now();
-      // Without vsync (some drivers refuse it) the loop is capped so it does not spin a core.
-      if (!s.window->VsyncEnabled()) {
-        const auto minFrame = std::chrono::duration<double>(1.0 / kMaxWindowedFps);
-        if (now - last < minFrame) {
-          std::this_thread::sleep_for(minFrame - (now - last));
-          now = Clock::now();
-        }
-      }
+      // The player's cap; also what keeps a loop without vsync (some drivers refuse it) off a whole core.
+      SleepForFrameCap(now, last);
       if (!s.runner && !s.frameHook) dt = std::chrono::duration<double>(now - last).count();
       last = now;
     }

@@ -2,6 +2,7 @@
 // services, scenes; then the frame loop (virtual clock when headless, the window's clock otherwise),
 // with the automation runner ticked after each frame.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ public:
 private:
   bool OpenWindow();
   void Render();
+  // The stored window mode and vsync, applied to the window when they differ from it.
+  void ApplyDisplaySettings();
+  // Waits out the rest of a frame under the player's frame-rate cap; `now` is moved on past the wait.
+  void SleepForFrameCap(std::chrono::steady_clock::time_point& now, std::chrono::steady_clock::time_point last);
   // Puts the autopilot on the player's car of the current race; false while there is none yet.
   bool TryAutopilot();
   // `--bench NAME`: scripted whole-game benchmarks, figures on stdout.

@@ -132,6 +132,7 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
       } else if (flag == "--window") {
         o.window = ParseWindow(value());
         windowGiven = true;
+        o.windowGiven = true;
       } else {
         throw UsageError{"unknown option '" + std::string(arg) + "'"};
       }

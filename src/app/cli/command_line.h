@@ -24,6 +24,7 @@ struct Options {
   bool autopilot = false;
   std::optional<std::string> dataDir;     // state directory instead of $XDG_DATA_HOME/mudlark
   WindowSize window;                      // ignored when fullscreen
+  bool windowGiven = false;               // --window was on the command line (it wins over the stored mode)
   bool fullscreen = false;
   int32_t fps = 60;                       // virtual frames per second when headless
   std::optional<std::string> bench;       // scripted whole-game benchmark to run

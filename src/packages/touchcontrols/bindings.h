@@ -68,6 +68,7 @@ bool SameKey(std::string_view a, std::string_view b);
 struct ActionBinding {
   std::array<std::string, kKeySlots> keys;  // "" = slot empty
   PadControl pad = PadControl::None;
+  bool operator==(const ActionBinding&) const = default;
 };
 
 struct Bindings {

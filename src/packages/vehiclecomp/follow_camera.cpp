@@ -6,6 +6,7 @@
 #include "engine/bodies/physics_scene.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 
 namespace mud::vehicle {
 namespace {
@@ -61,7 +62,13 @@ void FollowCamera::LateUpdate() {
     wanted = glm::normalize(glm::mix(nose, flatVel / speed, lean));
   }
   const glm::vec3 toDesired = Flat(desired_ - carPos);
-  const bool farOff = glm::length(toDesired) > snapDistanceMeters + distanceMeters + maxExtraDistanceMeters;
+  // The player's camera settings: a nearer or farther chase (the height keeps its proportion) and the base
+  // field of view, on top of which speed widens it.
+  const auto* prefs = engine().service<view::CameraSettings>();
+  const float distanceScale = prefs ? std::clamp(prefs->followDistanceScale, 0.3f, 3.0f) : 1.0f;
+  const float baseFovDelta = prefs ? prefs->fieldOfViewDegrees - view::CameraSettings::kDefaultFieldOfViewDegrees : 0.0f;
+  const bool farOff =
+      glm::length(toDesired) > snapDistanceMeters + (distanceMeters + maxExtraDistanceMeters) * distanceScale;
   const bool snap = !hasHeading_ || newTarget || farOff;
   if (snap || dt <= 0.0f) {
     if (snap) heading_ = wanted;
@@ -71,8 +78,8 @@ void FollowCamera::LateUpdate() {
   hasHeading_ = true;
 
   const float forwardSpeed = std::max(0.0f, glm::dot(flatVel, heading_));
-  const float distance = distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps);
-  glm::vec3 desired = carPos - heading_ * distance + glm::vec3(0.0f, heightMeters, 0.0f);
+  const float distance = (distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps)) * distanceScale;
+  glm::vec3 desired = carPos - heading_ * distance + glm::vec3(0.0f, heightMeters * distanceScale, 0.0f);
 
   // Terrain: keep the camera above the ground under it, and above the ground on the way to the car so a
   // crest between them does not hide the car.
@@ -104,7 +111,7 @@ void FollowCamera::LateUpdate() {
   const glm::vec3 view = look_ - position;
   if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
 
-  ApplyFov(std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps));
+  ApplyFov(baseFovDelta + std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps));
 }
 
 void FollowCamera::ApplyFov(float extra) {

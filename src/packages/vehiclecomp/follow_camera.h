@@ -2,6 +2,8 @@
 // follows `target` from behind and above, looks a little ahead of where the car is going, pulls back and
 // widens the view with speed, and keeps itself above the terrain between it and the car by sampling the
 // heightfield. It moves only its own transform (and adds its speed widening to the camera's field of view).
+// The player's camera settings (view::CameraSettings, when the app provides them) scale its distance and
+// height and move the base field of view its widening starts from.
 // Must not depend on input devices or game rules.
 #pragma once
 #include <optional>

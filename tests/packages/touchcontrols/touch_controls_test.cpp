@@ -429,7 +429,9 @@ TEST(Schemes, WheelEasesToLockAndSelfCentresWhileTouchScreenStaysDirect) {
     wheel.Frame();
     const float now = wheel.touch.GetAxis(axis::kHorizontal);
     EXPECT_GE(now, 0.0f);
-    if (now > 0.0f) EXPECT_LT(previous - now, firstReturn + 1e-4f);
+    if (now > 0.0f) {
+      EXPECT_LT(previous - now, firstReturn + 1e-4f);
+    }
     previous = now;
     ++frames;
   }

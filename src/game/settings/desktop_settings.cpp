@@ -1,0 +1,165 @@
+#include "game/settings/desktop_settings.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/display_settings.h"
+#include "engine/store/store.h"
+#include "engine/view/camera_settings.h"
+#include "engine/view/graphics_settings.h"
+#include "game/settings/frame_time_counter.h"
+#include "game/settings/settings_keys.h"
+
+namespace game {
+namespace {
+
+float Percent(int32_t v) { return static_cast<float>(v) / 100.0f; }
+
+void ApplyWindowMode(mud::Engine& e, int32_t v) {
+  if (auto* d = e.service<mud::DisplaySettings>()) d->windowMode = static_cast<mud::WindowMode>(v);
+}
+void ApplyResolutionScale(mud::Engine& e, int32_t v) {
+  if (auto* g = e.service<mud::view::GraphicsSettings>()) g->resolutionScale = Percent(v);
+}
+void ApplyVsync(mud::Engine& e, int32_t v) {
+  if (auto* d = e.service<mud::DisplaySettings>()) d->vsync = v != 0;
+}
+void ApplyFrameRateCap(mud::Engine& e, int32_t v) {
+  if (auto* d = e.service<mud::DisplaySettings>()) d->frameRateCapFps = v;
+}
+void ApplyMasterVolume(mud::Engine& e, int32_t v) {
+  if (auto* a = e.service<mud::audio::AudioDevice>()) a->SetMasterVolume(Percent(v));
+}
+void ApplyMusicVolume(mud::Engine& e, int32_t v) {
+  if (auto* a = e.service<mud::audio::AudioDevice>()) a->SetMixVolume(mud::audio::Mix::Music, Percent(v));
+}
+void ApplyEffectsVolume(mud::Engine& e, int32_t v) {
+  if (auto* a = e.service<mud::audio::AudioDevice>()) a->SetMixVolume(mud::audio::Mix::Effects, Percent(v));
+}
+void ApplyCameraDistance(mud::Engine& e, int32_t v) {
+  if (auto* c = e.service<mud::view::CameraSettings>()) c->followDistanceScale = Percent(v);
+}
+void ApplyFieldOfView(mud::Engine& e, int32_t v) {
+  if (auto* c = e.service<mud::view::CameraSettings>()) c->fieldOfViewDegrees = static_cast<float>(v);
+}
+void ApplyShowFrameTime(mud::Engine& e, int32_t v) { ShowFrameTimeCounter(e, v != 0); }
+
+constexpr SettingChoice kWindowModes[] = {
+    {static_cast<int32_t>(mud::WindowMode::Windowed), "Windowed"},
+    {static_cast<int32_t>(mud::WindowMode::BorderlessFullscreen), "Borderless fullscreen"},
+    {static_cast<int32_t>(mud::WindowMode::ExclusiveFullscreen), "Exclusive fullscreen"},
+};
+constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
+                                            {144, "144 fps"}, {240, "240 fps"}, {0, "No cap"}};
+
+// Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
+// driver refuses it, full volumes, the chase camera's own distance and the 60° view.
+const SettingInfo kSettings[] = {
+    {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
+    {keys::kResolutionScale, "Resolution scale", SettingPage::Display, SettingKind::Slider, 100, 50, 100, 5, {}, "%",
+     ApplyResolutionScale},
+    {keys::kVsync, "Vertical sync", SettingPage::Display, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyVsync},
+    {keys::kFrameRateCap, "Frame-rate cap", SettingPage::Display, SettingKind::Choice, 144, 0, 240, 1, kFrameRateCaps, {},
+     ApplyFrameRateCap},
+    {keys::kMasterVolume, "Master volume", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyMasterVolume},
+    {keys::kMusicVolume, "Music", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyMusicVolume},
+    {keys::kEffectsVolume, "Effects", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyEffectsVolume},
+    {keys::kCameraDistance, "Camera distance", SettingPage::Game, SettingKind::Slider, 100, 70, 150, 5, {}, "%",
+     ApplyCameraDistance},
+    {keys::kFieldOfView, "Field of view", SettingPage::Game, SettingKind::Slider, 60, 50, 90, 1, {}, "\xC2\xB0",
+     ApplyFieldOfView},
+    {keys::kShowFrameTime, "Frame-time counter", SettingPage::Game, SettingKind::Toggle, 0, 0, 1, 1, {}, {},
+     ApplyShowFrameTime},
+};
+
+bool IsChoice(const SettingInfo& s, int32_t v) {
+  return std::any_of(s.choices.begin(), s.choices.end(), [v](const SettingChoice& c) { return c.value == v; });
+}
+
+// The value the row takes for `value`, and whether it had to change it.
+int32_t Checked(const SettingInfo& s, int32_t value, bool* changed) {
+  int32_t out = value;
+  if (s.kind == SettingKind::Choice) {
+    if (!IsChoice(s, value)) out = s.defaultValue;
+  } else {
+    out = std::clamp(value, s.minValue, s.maxValue);
+    if (s.step > 1) out = s.minValue + (out - s.minValue + s.step / 2) / s.step * s.step;
+    out = std::min(out, s.maxValue);
+  }
+  *changed = out != value;
+  return out;
+}
+
+}  // namespace
+
+std::span<const SettingInfo> DesktopSettings() { return kSettings; }
+
+const SettingInfo* FindSetting(std::string_view key) {
+  for (const SettingInfo& s : DesktopSettings())
+    if (s.key == key) return &s;
+  return nullptr;
+}
+
+int32_t ReadSetting(const mud::Engine& engine, const SettingInfo& setting) {
+  const mud::Store* store = engine.service<mud::Store>();
+  if (!store || !store->HasInt(setting.key)) return setting.defaultValue;
+  const int32_t stored = store->GetInt(setting.key);
+  bool changed = false;
+  const int32_t value = Checked(setting, stored, &changed);
+  if (changed)
+    mud::Log::Line("settings: '" + std::string(setting.key) + "' = " + std::to_string(stored) + " is not a value it takes; using " +
+                   std::to_string(value));
+  return value;
+}
+
+int32_t WriteSetting(mud::Engine& engine, const SettingInfo& setting, int32_t value) {
+  bool changed = false;
+  const int32_t checked = Checked(setting, value, &changed);
+  if (mud::Store* store = engine.service<mud::Store>()) store->SetInt(setting.key, checked);
+  if (setting.apply) setting.apply(engine, checked);
+  return checked;
+}
+
+int32_t StepSetting(mud::Engine& engine, const SettingInfo& setting, int direction) {
+  const int32_t now = ReadSetting(engine, setting);
+  const int d = direction < 0 ? -1 : 1;
+  switch (setting.kind) {
+    case SettingKind::Toggle: return WriteSetting(engine, setting, now != 0 ? 0 : 1);
+    case SettingKind::Slider: return WriteSetting(engine, setting, std::clamp(now + d * setting.step, setting.minValue, setting.maxValue));
+    case SettingKind::Choice: {
+      const auto& c = setting.choices;
+      int i = 0;
+      while (i < static_cast<int>(c.size()) && c[i].value != now) ++i;
+      const int next = std::clamp(i + d, 0, static_cast<int>(c.size()) - 1);
+      return WriteSetting(engine, setting, c[next].value);
+    }
+  }
+  return now;
+}
+
+void ApplySetting(mud::Engine& engine, const SettingInfo& setting) {
+  if (setting.apply) setting.apply(engine, ReadSetting(engine, setting));
+}
+
+void ApplyDesktopSettings(mud::Engine& engine) {
+  for (const SettingInfo& s : DesktopSettings()) ApplySetting(engine, s);
+}
+
+void ResetDesktopSettings(mud::Engine& engine) {
+  for (const SettingInfo& s : DesktopSettings()) WriteSetting(engine, s, s.defaultValue);
+}
+
+std::string FormatSetting(const SettingInfo& setting, int32_t value) {
+  switch (setting.kind) {
+    case SettingKind::Toggle: return value != 0 ? "On" : "Off";
+    case SettingKind::Slider: return std::to_string(value) + std::string(setting.unit);
+    case SettingKind::Choice:
+      for (const SettingChoice& c : setting.choices)
+        if (c.value == value) return std::string(c.label);
+      return std::to_string(value);
+  }
+  return std::to_string(value);
+}
+
+}  // namespace game

@@ -1,0 +1,49 @@
+// The store keys of the desktop settings the game adds beside the design's own (store_keys.h): each with
+// its type, its range and what a missing key means. A missing key always means the behaviour the game had
+// before the setting existed. Values come and go through the settings table (desktop_settings.h), which
+// checks them. Header-only; needs nothing beyond the standard library.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace game::keys {
+
+// ---- Display -------------------------------------------------------------------------------------------
+
+// int; missing → 0 = windowed. 1 = borderless fullscreen, 2 = exclusive fullscreen (mud::WindowMode).
+inline constexpr std::string_view kWindowMode = "WindowMode";
+// int; missing → 100. The 3D resolution in percent of the window, 50..100 in steps of 5.
+inline constexpr std::string_view kResolutionScale = "ResolutionScale";
+// int; missing → 1 = vsync on. 0 = off.
+inline constexpr std::string_view kVsync = "Vsync";
+// int; missing → 144. Frames per second never exceeded: 30, 60, 90, 120, 144 or 240; 0 = no cap.
+inline constexpr std::string_view kFrameRateCap = "FrameRateCap";
+
+// ---- Audio (each scales below the sound toggle, which stays the global mute) ----------------------------
+
+// int; missing → 100. Percent, 0..100.
+inline constexpr std::string_view kMasterVolume = "MasterVolume";
+inline constexpr std::string_view kMusicVolume = "MusicVolume";
+inline constexpr std::string_view kEffectsVolume = "EffectsVolume";
+
+// ---- Camera and overlay ---------------------------------------------------------------------------------
+
+// int; missing → 100. The chase camera's distance behind the car in percent of its own, 70..150.
+inline constexpr std::string_view kCameraDistance = "CameraDistance";
+// int; missing → 60. The chase camera's base vertical field of view in degrees, 50..90.
+inline constexpr std::string_view kFieldOfView = "FieldOfView";
+// int; missing → 0 = hidden. 1 = the frame-time counter shows in every scene.
+inline constexpr std::string_view kShowFrameTime = "ShowFrameTime";
+
+// ---- Key bindings (per race action of the touch-controls package, by its id: "Nitro", "BackToTrack") ----
+
+// string; missing → the action's default key for that slot. A key name as the input module spells it
+// ("Left Shift", "Space"; either shift is stored as "Shift"); "" = slot empty. Slots 1 and 2.
+inline std::string BindingKeyKey(std::string_view actionId, int slot) {
+  return "Key" + std::string(actionId) + std::to_string(slot);
+}
+// string; missing → the action's default pad control. A pad control name ("A", "LB", "D-pad Left", "RT");
+// "" = no pad control; any other string reads as the default.
+inline std::string BindingPadKey(std::string_view actionId) { return "Pad" + std::string(actionId); }
+
+}  // namespace game::keys
