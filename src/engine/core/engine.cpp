@@ -8,19 +8,19 @@
 namespace mud {
 
 namespace {
-constexpr int kPersistentBuildIndex = -1;
+constexpr int kSurvivingBuildIndex = -1;
 }
 
 Engine::Engine() {
-  persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", kPersistentBuildIndex);
-  persistent_->live_ = true;
+  surviving_ = std::make_unique<Scene>(*this, "Surviving", kSurvivingBuildIndex);
+  surviving_->live_ = true;
   isAlive_ = [this](Id id) { return IsComponentAlive(id); };
 }
 
 Engine::~Engine() {
   loads_.clear();
   TearDown(std::move(active_));
-  TearDown(std::move(persistent_));
+  TearDown(std::move(surviving_));
 }
 
 bool Engine::IsComponentAlive(Id id) const {
@@ -43,7 +43,7 @@ void Engine::Frame(double realDeltaSeconds) {
     ++fixedSteps_;
     time_.SetInFixedStep(true);
     Walk(Phase::FixedUpdate);
-    for (Scene* s : {persistent_.get(), active_.get()}) {
+    for (Scene* s : {surviving_.get(), active_.get()}) {
       if (!s) continue;
       for (size_t i = 0; i < s->systems_.size(); ++i) s->systems_[i]->FixedStep(Time::kFixedDeltaSeconds);
     }
@@ -61,7 +61,7 @@ void Engine::Frame(double realDeltaSeconds) {
   RunPendingStarts();
   Walk(Phase::LateUpdate);
   RunPendingStarts();
-  for (Scene* s : {persistent_.get(), active_.get()}) {
+  for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s) continue;
     for (size_t i = 0; i < s->systems_.size(); ++i) s->systems_[i]->FrameEnd();
   }
@@ -84,7 +84,7 @@ void Engine::RunPendingStarts() {
 }
 
 void Engine::Walk(Phase phase) {
-  for (Scene* s : {persistent_.get(), active_.get()}) {
+  for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s) continue;
     const size_t count = s->components_.size();  // components added during the walk wait for the next one
     for (size_t i = 0; i < count; ++i) {
@@ -255,7 +255,7 @@ void Engine::Sweep() {
     for (auto& ref : doomed)
       if (Object* o = ref.Get()) DestroyNow(*o);
   }
-  for (Scene* s : {persistent_.get(), active_.get()}) {
+  for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s || !s->needsCompaction_) continue;
     s->needsCompaction_ = false;
     std::erase_if(s->components_, [](Component* c) { return c == nullptr || c->destroyed_; });
@@ -404,25 +404,25 @@ bool Engine::LoadSceneImmediately(std::string_view name) {
   return true;
 }
 
-void Engine::DontDestroyOnLoad(Object* root) {
+void Engine::KeepAcrossScenes(Object* root) {
   if (!root || root->destroyed_) return;
   if (root->parent_) root->SetParent(nullptr, true);
   Scene* from = root->scene_;
-  if (from == persistent_.get()) return;
+  if (from == surviving_.get()) return;
   std::vector<Object*> subtree{root};
   for (size_t i = 0; i < subtree.size(); ++i)
-    subtree[i]->scene_ = persistent_.get(), subtree.insert(subtree.end(), subtree[i]->children_.begin(),
+    subtree[i]->scene_ = surviving_.get(), subtree.insert(subtree.end(), subtree[i]->children_.begin(),
                                                            subtree[i]->children_.end());
   for (Object* o : subtree) {
     auto it = std::find_if(from->objects_.begin(), from->objects_.end(),
                            [o](const std::unique_ptr<Object>& p) { return p.get() == o; });
     if (it != from->objects_.end()) {
-      persistent_->objects_.push_back(std::move(*it));
+      surviving_->objects_.push_back(std::move(*it));
       from->objects_.erase(it);
     }
     for (auto& c : o->components_) {
       std::replace(from->components_.begin(), from->components_.end(), c.get(), static_cast<Component*>(nullptr));
-      persistent_->components_.push_back(c.get());
+      surviving_->components_.push_back(c.get());
     }
   }
   from->needsCompaction_ = true;
@@ -435,27 +435,27 @@ void Engine::DontDestroyOnLoad(Object* root) {
 Object* Engine::Find(std::string_view path) const {
   if (active_)
     if (Object* o = active_->Find(path)) return o;
-  return persistent_ ? persistent_->Find(path) : nullptr;
+  return surviving_ ? surviving_->Find(path) : nullptr;
 }
 
 Object* Engine::FindWithTag(std::string_view tag) const {
   if (active_)
     if (Object* o = active_->FindWithTag(tag)) return o;
-  return persistent_ ? persistent_->FindWithTag(tag) : nullptr;
+  return surviving_ ? surviving_->FindWithTag(tag) : nullptr;
 }
 
 std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
   std::vector<Object*> found;
   if (active_) found = active_->FindAllWithTag(tag);
-  if (persistent_) {
-    auto more = persistent_->FindAllWithTag(tag);
+  if (surviving_) {
+    auto more = surviving_->FindAllWithTag(tag);
     found.insert(found.end(), more.begin(), more.end());
   }
   return found;
 }
 
 Component* Engine::FindComponentByTypeName(std::string_view typeName) const {
-  for (Scene* s : {active_.get(), persistent_.get()}) {
+  for (Scene* s : {active_.get(), surviving_.get()}) {
     if (!s) continue;
     for (Component* c : s->components_)
       if (c && !c->destroyed_ && c->TypeName() == typeName) return c;

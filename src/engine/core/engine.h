@@ -85,10 +85,13 @@ public:
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   bool IsLoading() const { return !loads_.empty(); }
   Scene* activeScene() const { return active_.get(); }
-  Scene& persistentScene() { return *persistent_; }
+  // The scene of the objects that outlive every scene change (the ad service, the toast, the tweens).
+  Scene& survivingScene() { return *surviving_; }
   // Builds the scene at once and makes it active now (tests and tools).
   bool LoadSceneImmediately(std::string_view name);
-  void DontDestroyOnLoad(Object* root);
+  // Moves a root object and everything below it into the surviving scene: it is no longer destroyed when
+  // the active scene is replaced. A child is detached first (keeping its place in the world).
+  void KeepAcrossScenes(Object* root);
 
   // --- objects
   Object* Find(std::string_view path) const;  // active scene first, then the surviving objects
@@ -96,7 +99,7 @@ public:
   std::vector<Object*> FindAllWithTag(std::string_view tag) const;
   template <class T>
   T* FindComponent() const {
-    for (Scene* s : {active_.get(), persistent_.get()}) {
+    for (Scene* s : {active_.get(), surviving_.get()}) {
       if (!s) continue;
       for (Component* c : s->components_)
         if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_) return t;
@@ -169,7 +172,7 @@ private:
     SceneBuilder builder;
   };
   std::vector<CatalogueEntry> catalogue_;
-  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<Scene> surviving_;
   std::unique_ptr<Scene> active_;
   std::vector<std::shared_ptr<AsyncOperation>> loads_;
   std::vector<Id> pendingStarts_;

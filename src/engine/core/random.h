@@ -1,5 +1,5 @@
-// The game's one seedable random generator. Integer draws exclude the upper bound
-// (Range(500, 800) gives 500..799), as the game rules expect.
+// The game's one seedable random generator. Integer draws exclude the upper bound (Range(500, 800) gives
+// 500..799), so a draw over 0..count is always a valid index into a list of that length.
 #pragma once
 #include <cstdint>
 #include <random>

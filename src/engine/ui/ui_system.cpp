@@ -244,7 +244,7 @@ struct UiSystem::Impl {
       ++order;
       Object* o = &canvas->object();
       Scene* scene = &o->scene();
-      const int rank = scene == e.activeScene() ? 1 : (scene == &e.persistentScene() ? 2 : 0);
+      const int rank = scene == e.activeScene() ? 1 : (scene == &e.survivingScene() ? 2 : 0);
       if (rank == 0 || !scene->live() || o->destroyed() || !o->activeInHierarchy() || !canvas->isActiveAndEnabled())
         continue;
       bool nested = false;

@@ -205,7 +205,7 @@ public:
   bool unscaledTime = false;
 
   void Play(const std::string& name);
-  // Length of the clip playing (or the default one), as the floating notices ask for it.
+  // Length of the clip playing (or the default one): the floating notices live exactly that long.
   float currentClipLength() const;
   bool isPlaying() const { return playing_; }
   float clipTime() const { return time_; }

@@ -136,7 +136,7 @@ public:
   void HomeButton();
   void NextButton();
 
-  // ---- texts, as the rules write them
+  // ---- HUD and result texts, spelled exactly as the player sees them
   static std::string SpeedText(float speedMps);     // "46  KM / H"
   static std::string GearText(int gear);            // "1 "
   static std::string InitialClockText(float levelTimeSeconds);  // " 90Sec"

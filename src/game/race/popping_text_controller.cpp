@@ -26,7 +26,7 @@ protected:
 };
 
 mud::Object* FindActiveByName(mud::Engine& engine, std::string_view name) {
-  for (mud::Scene* scene : {engine.activeScene(), &engine.persistentScene()}) {
+  for (mud::Scene* scene : {engine.activeScene(), &engine.survivingScene()}) {
     if (!scene) continue;
     for (const auto& o : scene->objects())
       if (!o->destroyed() && o->name() == name && o->activeInHierarchy()) return o.get();

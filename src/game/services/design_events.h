@@ -1,4 +1,4 @@
-// The design events the race sends, named as the analytics catalogue gives them, and the one call that
+// The design events the race sends, spelled exactly as the analytics reports match them, and the one call that
 // sends a name through the analytics client service (skipped when the app runs without one).
 // Names are plain concatenations: integers in decimal, no separators. Depends on the engine core only.
 #pragma once

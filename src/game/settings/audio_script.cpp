@@ -25,7 +25,7 @@ protected:
 
 const mud::audio::SoundBank* FindOrMakeSoundBank(mud::Engine& engine, mud::audio::AudioDevice& device) {
   if (const auto* bank = engine.service<mud::audio::SoundBank>()) return bank;
-  auto* holder = engine.persistentScene().CreateObject("SoundBank")->AddComponent<SoundBankHolder>();
+  auto* holder = engine.survivingScene().CreateObject("SoundBank")->AddComponent<SoundBankHolder>();
   holder->bank = mud::audio::LoadSoundBank(device);
   engine.SetService<mud::audio::SoundBank>(&holder->bank);
   return &holder->bank;

@@ -28,7 +28,7 @@ void ShowFrameTimeCounter(mud::Engine& engine, bool shown) {
   mud::Object* root = FindFrameTimeCounter(engine);
   if (!root && !shown) return;
   if (!root) {
-    mud::Scene& scene = engine.persistentScene();
+    mud::Scene& scene = engine.survivingScene();
     // Above every panel, scene fades included: the readout is about the frame, whatever it shows.
     root = mud::ui::CreateCanvas(scene, std::string(FrameTimeCounter::kObjectName), 1000);
     mud::ui::TextOptions options;

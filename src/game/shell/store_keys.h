@@ -11,34 +11,41 @@ namespace game::keys {
 
 // ---- Progress ---------------------------------------------------------------------------------------------
 
-// int; missing 0, which the free-mode level list turns into 1 the first time it is shown.
-// The number of the highest open free-mode level: level N is open when N <= count.
+// int; missing 0, which the menu turns into 1 the first time it shows. The highest open free-mode level:
+// level N is open when N <= count. Completing the level equal to the count raises it by one; replays leave it.
 inline constexpr std::string_view kUnlockedSingleLevel = "UnlockedSingleLevel";
-// int; missing 0 (set to 1 when the multiplayer level list is first shown). Same as above, multiplayer mode.
+// int; missing 0 (the menu writes 1 when multiplayer is first chosen). Same as above, multiplayer mode.
 inline constexpr std::string_view kUnlockedMultiLevel = "UnlockedMultiLevel";
-// int; missing 0 (set to 1 when the time-trial level list is first shown). Same as above, time-trial mode.
+// int; missing 0 (the menu writes 1 when time trial is first chosen). Same as above, time-trial mode.
 inline constexpr std::string_view kUnlockedTimeLevel = "UnlockedTimeLevel";
-// int; missing 0 = locked. Exactly 1 = multiplayer mode open; any other value counts as locked.
-// Spelled "Unlock..." while the time-trial key is "Unlocked...": both spellings are the stored ones.
+// int; missing 0 = locked. Completing a free-mode level whose number is a multiple of 5 writes 1. Exactly 1
+// opens multiplayer mode; any other value counts as locked. Spelled "Unlock..." while the time-trial key is
+// "Unlocked...": both spellings are the stored ones.
 inline constexpr std::string_view kUnlockMultiPlayerMode = "UnlockMultiPlayerMode";
-// int; missing 0 = locked. Exactly 1 = time-trial mode open; any other value counts as locked.
+// int; missing 0 = locked. Completing a multiplayer level whose number is a multiple of 5 writes 1. Exactly
+// 1 opens time-trial mode; any other value counts as locked.
 inline constexpr std::string_view kUnlockedTimeTrialMode = "UnlockedTimeTrialMode";
-// int; missing 0. 1 once the rating prompt was shown or the rating button pressed: never prompt again.
+// int; missing 0. The race writes 1 when it shows the rating prompt (after completing a level whose number is
+// a multiple of 3) or when its rate button is pressed; the prompt never shows again.
 inline constexpr std::string_view kRateUs = "RateUs";
 
 // ---- Economy and garage -----------------------------------------------------------------------------------
 
-// int; missing 0. The player's coin total; never below 0 (a purchase it does not cover is refused).
+// int; missing 0. The player's coins: every completed race adds its total; the menu shows them.
 inline constexpr std::string_view kTotalEarning = "TotalEarning";
-// int; missing 0. The score of the last finished race: its total score when completed, 0 when failed.
+// int; missing 0. The total of the last finished race, written as it completes; 0 when it fails or the time
+// runs out.
 inline constexpr std::string_view kEarning = "Earning";
-// int; missing 0 = no car chosen (a race needs 1 or more). The chosen car counted from 1: car index + 1.
+// int; missing 0. The chosen car counted from 1 (car index + 1), written by the menu before a race. A value
+// that names no car of the level races car 1 and is left as it is.
 inline constexpr std::string_view kSelectedVehicle = "SelectedVehicle";
 
-// int; missing 0 = not owned. "car" + i: 1 = car i (counted from 0, in garage order) owned; only 0 and 1
-// are written. A negative index gives the never-written "car-1" that the garage reads for the first car.
+// int; missing 0 = not owned. "car" + i: 1 = car i (counted from 0, in garage order) is owned. The menu
+// writes 1 for the first car when it first shows and offers only owned cars. A negative index gives "car-1",
+// which nothing writes.
 inline std::string CarOwnedKey(int carIndex) { return "car" + std::to_string(carIndex); }
-// int; missing 0. "car" + i + "adsShown": rewarded videos paid out towards car i; the car unlocks past 2.
+// int; missing 0. "car" + i + "adsShown": rewarded videos paid out towards car i. Nothing writes it yet: no
+// car is unlocked by videos today.
 inline std::string CarAdsShownKey(int carIndex) { return "car" + std::to_string(carIndex) + "adsShown"; }
 
 // ---- Records ----------------------------------------------------------------------------------------------
@@ -53,10 +60,11 @@ inline std::string BestRunKey(int mode, int level) {
 
 // ---- Race hand-over (written by the menus, read when the race scene starts) -------------------------------
 
-// int; missing 0 (free mode). The game mode; see the kMode* values below. Any other value gives a race
-// without clock and opponents that unlocks nothing.
+// int; missing 0 (free mode). The game mode (the kMode* values below), written by the menu before a race. Any
+// other value gives a race without clock and opponents that unlocks nothing.
 inline constexpr std::string_view kMode = "Mode";
-// int; missing 0. The chosen level number counted from 1; written even when that level is locked.
+// int; missing 0. The chosen level number counted from 1, written by the menu before a race and by the
+// race's Next button as it moves on.
 inline constexpr std::string_view kLevel = "level";
 
 inline constexpr int32_t kModeFree = 0;
@@ -65,19 +73,21 @@ inline constexpr int32_t kModeTimeTrial = 2;
 
 // ---- Settings and player ----------------------------------------------------------------------------------
 
-// int; missing 0 = sound on. 1 = sound off; every reader treats any non-zero value as off.
+// int; missing 0 = sound on. The race's sound button writes 1 for off and 0 for on; every reader treats any
+// non-zero value as off.
 inline constexpr std::string_view kSound = "sound";
-// int; missing 0 = vibration on. 1 = vibration off; any non-zero value counts as off.
+// int; missing 0 = vibration on. The race's vibration button writes 1 for off and 0 for on; any non-zero
+// value counts as off.
 inline constexpr std::string_view kVibration = "vibration";
-// string; missing "" = no quality level applied (the first start writes "High"). One of the kQuality* values;
-// any other string applies nothing.
+// string; missing "" = no quality level applied. The first start writes "High" and the settings panel the
+// player's choice; the game applies one of the kQuality* values when it starts, any other string nothing.
 inline constexpr std::string_view kQuality = "Quality";
-// string; missing "" = no control scheme applied (the first start writes "TouchScreen"). One of the
-// kControls* values; any other string applies nothing.
+// string; missing "" = no control scheme applied. The first start writes "TouchScreen" and the settings panel
+// the player's choice; one of the kControls* values applies when the game starts, any other string nothing.
 inline constexpr std::string_view kControls = "Controls";
-// string; missing "". The name the player entered; only a non-empty name is ever written.
+// string; missing "". The name shown over the player's car in a race. Nothing in the game writes it yet.
 inline constexpr std::string_view kPlayerName = "PlayerName";
-// int; missing 0. 1 once a name was confirmed; while 0 the main menu opens the name dialog when created.
+// int; missing 0. Meant to say a name was confirmed; nothing reads or writes it yet.
 inline constexpr std::string_view kNameSet = "NameSet";
 
 inline constexpr std::string_view kQualityLow = "Low";
@@ -88,9 +98,10 @@ inline constexpr std::string_view kControlsTouchScreen = "TouchScreen";
 
 // ---- First start and boot ---------------------------------------------------------------------------------
 
-// int; missing 0. 1 once the first-start defaults ("Quality" = "High", "Controls" = "TouchScreen") were written.
+// int; missing 0. The splash writes 1 with the first-start defaults ("Quality" = "High", "Controls" =
+// "TouchScreen"), so they are written once.
 inline constexpr std::string_view kFirstPlay = "FirstPlay";
-// int; missing 0. 1 from the moment the first-start terms dialog is put up (before the player closes it).
+// int; missing 0. Meant for the first-start terms dialog; nothing reads or writes it yet.
 inline constexpr std::string_view kGDPRShown = "GDPRShown";
 
 // The dialogue-hiding component reads a key named by its scene (its prefVariable field): exactly 1 hides it.

@@ -22,7 +22,7 @@ mud::Object* FindActiveByName(mud::Object& own, std::string_view name) {
     frontier.insert(frontier.end(), frontier[i]->children().begin(), frontier[i]->children().end());
   }
   mud::Engine& engine = own.engine();
-  for (mud::Scene* scene : {engine.activeScene(), &engine.persistentScene()}) {
+  for (mud::Scene* scene : {engine.activeScene(), &engine.survivingScene()}) {
     if (!scene) continue;
     for (const auto& o : scene->objects())
       if (IsLive(o.get()) && o->name() == name) return o.get();

@@ -17,11 +17,11 @@ constexpr float kRiseDistance = 28;  // the pill rises this far as it fades in
 const glm::vec4 kPillColor{0.06f, 0.07f, 0.09f, 0.92f};
 
 Object* Root(const Engine& engine) {
-  return const_cast<Engine&>(engine).persistentScene().Find(Toast::kObjectName);
+  return const_cast<Engine&>(engine).survivingScene().Find(Toast::kObjectName);
 }
 
 Object* Build(Engine& engine) {
-  Object* root = ui::CreateCanvas(engine.persistentScene(), Toast::kObjectName, Toast::kSortOrder);
+  Object* root = ui::CreateCanvas(engine.survivingScene(), Toast::kObjectName, Toast::kSortOrder);
   Object* bubble = ui::CreatePanel(root, "Bubble", ui::Placement::At(ui::anchor::Bottom, {0, -kBottomGap}, {600, 92}),
                                    kPillColor);
   auto* img = bubble->GetComponent<ui::Image>();

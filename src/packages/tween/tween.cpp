@@ -43,7 +43,7 @@ void TweenHandle::Kill(bool complete) {
 // ---------------------------------------------------------------- system
 
 TweenSystem& TweenSystem::Of(Engine& engine) {
-  Scene& survivors = engine.persistentScene();
+  Scene& survivors = engine.survivingScene();
   if (auto* s = survivors.GetSystem<TweenSystem>()) return *s;
   return *survivors.AddSystem<TweenSystem>(engine);
 }
@@ -250,7 +250,7 @@ void Restart(ui::AnimationPlayer& player, const std::string& clipName) {
 
 int RestartById(Engine& engine, const std::string& clipName) {
   int restarted = 0;
-  for (Scene* scene : {engine.activeScene(), &engine.persistentScene()}) {
+  for (Scene* scene : {engine.activeScene(), &engine.survivingScene()}) {
     if (!scene) continue;
     for (const auto& o : scene->objects()) {
       if (o->destroyed()) continue;

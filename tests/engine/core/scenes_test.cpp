@@ -78,7 +78,7 @@ TEST(Scenes, SurvivorsOutliveSceneChangesAndKeepUpdating) {
   engine.AddScene("Boot", [&](Engine& e, Scene& s) -> BuildSteps {
     Object* service = s.CreateObject("Service");
     service->AddComponent<Probe>(&journal, "service");
-    e.DontDestroyOnLoad(service);
+    e.KeepAcrossScenes(service);
     s.CreateObject("BootOnly")->AddComponent<Probe>(&journal, "bootonly");
     co_return;
   });
