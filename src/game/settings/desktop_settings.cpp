@@ -93,6 +93,15 @@ int32_t Checked(const SettingInfo& s, int32_t value, bool* changed) {
 
 }  // namespace
 
+std::string_view PageName(SettingPage page) {
+  switch (page) {
+    case SettingPage::Game: return "GAME";
+    case SettingPage::Display: return "DISPLAY";
+    case SettingPage::Audio: return "AUDIO";
+  }
+  return "GAME";
+}
+
 std::span<const SettingInfo> DesktopSettings() { return kSettings; }
 
 const SettingInfo* FindSetting(std::string_view key) {

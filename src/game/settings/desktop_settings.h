@@ -16,6 +16,8 @@ namespace game {
 
 enum class SettingKind { Toggle, Slider, Choice };
 enum class SettingPage { Game, Display, Audio };
+// The page's name on its tab and in automation: "GAME", "DISPLAY", "AUDIO".
+std::string_view PageName(SettingPage page);
 
 struct SettingChoice {
   int32_t value;

@@ -1,0 +1,281 @@
+// The settings panel's widgets and how they are wired to the settings components.
+#include "scenes/settings_panel.h"
+
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/widgets.h"
+#include "game/settings/bloom.h"
+#include "game/settings/control_settings_script.h"
+#include "game/settings/desktop_settings.h"
+#include "game/settings/graphics_quality_controller.h"
+#include "game/settings/key_binding_script.h"
+#include "game/settings/settings_panel_script.h"
+#include "packages/postfx/post_process_volume.h"
+#include "packages/touchcontrols/bindings.h"
+
+namespace scenes {
+
+using mud::Object;
+using mud::ui::ButtonStyle;
+using mud::ui::Placement;
+namespace anchor = mud::ui::anchor;
+
+namespace {
+
+// Layout, in reference pixels from the card's top-left: a label column, then the controls.
+constexpr float kPageTop = 230.0f;
+constexpr float kLabelX = 60.0f;
+constexpr float kLabelWidth = 440.0f;
+constexpr float kControlX = 520.0f;
+constexpr float kControlRight = 1540.0f;
+constexpr float kRowHeight = 100.0f;
+constexpr float kWidgetHeight = 76.0f;
+constexpr float kArrowWidth = 84.0f;
+constexpr float kValueWidth = 180.0f;
+constexpr float kPageResetY = 600.0f;
+
+Placement TopLeft(float x, float y, float w, float h) { return Placement::At(anchor::TopLeft, {x, y}, {w, h}, {0, 0}); }
+
+mud::ui::Text* TextOf(Object* o) { return o ? o->GetComponent<mud::ui::Text>() : nullptr; }
+
+void SetLabelSize(Object* button, float fontSize) {
+  if (mud::ui::Text* t = TextOf(button->Find("Label"))) t->fontSize = fontSize;
+}
+
+Object* RowLabel(Object* page, const std::string& name, const std::string& text, float y) {
+  const auto& theme = mud::ui::DefaultTheme();
+  return mud::ui::CreateText(page, name, text, theme.bodyFontSize, TopLeft(kLabelX, y, kLabelWidth, kWidgetHeight),
+                             {.align = mud::ui::TextAlign::Left, .color = theme.text, .bold = true});
+}
+
+Object* Button(Object* parent, const std::string& name, const std::string& label, Placement at, ButtonStyle style,
+               const std::string& handlerName, std::function<void()> handler, float fontSize = 36.0f) {
+  Object* b = mud::ui::CreateButton(parent, name, label, at, style);
+  b->GetComponent<mud::ui::Button>()->Bind(handlerName, std::move(handler));
+  SetLabelSize(b, fontSize);
+  return b;
+}
+
+// A button among a row of choices, with the highlight that shows the chosen one: an accent ring around it.
+Object* ChoiceButton(Object* page, const std::string& name, const std::string& label, const std::string& highlightName,
+                     float x, float y, float w, const std::string& handlerName, std::function<void()> handler,
+                     mud::ObjectRef* highlight) {
+  const auto& theme = mud::ui::DefaultTheme();
+  constexpr float kRing = 9.0f;
+  Object* ring = mud::ui::CreateImage(page, highlightName, TopLeft(x - kRing, y - kRing, w + 2 * kRing, kWidgetHeight + 2 * kRing),
+                                      glm::vec4(theme.accent.r, theme.accent.g, theme.accent.b, 0.22f),
+                                      mud::ui::ImageShape::Rounded);
+  auto* image = ring->GetComponent<mud::ui::Image>();
+  image->borderColor = theme.accent;
+  image->borderWidth = 5.0f;
+  image->cornerRadius = theme.buttonCornerRadius + kRing;
+  ring->SetActive(false);
+  *highlight = ring;
+  return Button(page, name, label, TopLeft(x, y, w, kWidgetHeight), ButtonStyle::Secondary, handlerName, std::move(handler));
+}
+
+void Note(Object* page, const std::string& name, const std::string& text, float y, float height = 90.0f) {
+  const auto& theme = mud::ui::DefaultTheme();
+  mud::ui::CreateText(page, name, text, theme.smallFontSize, TopLeft(kLabelX, y, kControlRight - kLabelX, height),
+                      {.align = mud::ui::TextAlign::Left, .verticalAlign = mud::ui::TextVAlign::Top,
+                       .color = theme.textMuted, .wordWrap = true});
+}
+
+// One row of the desktop settings table: its label and the widgets of its kind, wired to the panel script.
+void SettingRow(Object* page, game::SettingsPanelScript* script, const game::SettingInfo& s, float y) {
+  const auto& theme = mud::ui::DefaultTheme();
+  const std::string key(s.key);
+  game::SettingsPanelScript::Row row;
+  row.setting = &s;
+  if (s.kind == game::SettingKind::Toggle) {
+    Object* t = mud::ui::CreateToggle(page, key + "Toggle", std::string(s.label), s.defaultValue != 0,
+                                      TopLeft(kLabelX, y, kControlRight - kLabelX, kWidgetHeight));
+    if (mud::ui::Text* label = TextOf(t->Find("Label"))) label->bold = true;
+    row.toggle = t->GetComponent<mud::ui::Toggle>();
+    script->Bind(row);
+    return;
+  }
+  RowLabel(page, key + "Label", std::string(s.label), y);
+  const bool slider = s.kind == game::SettingKind::Slider;
+  const std::string back = slider ? "\xE2\x88\x92" : "<";  // −
+  const std::string on = slider ? "+" : ">";
+  Button(page, key + (slider ? "Minus" : "Previous"), back, TopLeft(kControlX, y, kArrowWidth, kWidgetHeight),
+         ButtonStyle::Secondary, "SettingsPanelScript.StepBack(" + key + ")", [script, key] { script->StepBack(key); }, 44.0f);
+  Button(page, key + (slider ? "Plus" : "Next"), on, TopLeft(kControlRight - kArrowWidth, y, kArrowWidth, kWidgetHeight),
+         ButtonStyle::Secondary, "SettingsPanelScript.Step(" + key + ")", [script, key] { script->Step(key); }, 44.0f);
+  const float innerX = kControlX + kArrowWidth + 24.0f;
+  const float innerRight = kControlRight - kArrowWidth - 24.0f;
+  if (slider) {
+    const float barRight = innerRight - kValueWidth - 16.0f;
+    Object* bar = mud::ui::CreateSlider(page, key + "Slider", static_cast<float>(s.minValue), static_cast<float>(s.maxValue),
+                                        static_cast<float>(s.defaultValue),
+                                        TopLeft(innerX, y + kWidgetHeight / 2 - 16.0f, barRight - innerX, 32.0f), true);
+    auto* sl = bar->GetComponent<mud::ui::Slider>();
+    sl->wholeNumbers = true;
+    row.slider = sl;
+    row.valueText = TextOf(mud::ui::CreateText(page, key + "Value", "", theme.bodyFontSize,
+                                               TopLeft(innerRight - kValueWidth, y, kValueWidth, kWidgetHeight),
+                                               {.align = mud::ui::TextAlign::Right, .bold = true}));
+  } else {
+    Object* well = mud::ui::CreateImage(page, key + "Well", TopLeft(innerX, y, innerRight - innerX, kWidgetHeight),
+                                        theme.fieldBackground, mud::ui::ImageShape::Rounded);
+    row.valueText = TextOf(mud::ui::CreateText(well, key + "Value", "", theme.bodyFontSize, Placement::Fill(), {.bold = true}));
+  }
+  script->Bind(row);
+}
+
+void PageReset(Object* page, game::SettingsPanelScript* script, const std::string& pageName) {
+  Button(page, "Reset" + pageName + "Button", "DEFAULTS", TopLeft(kControlRight - 420.0f, kPageResetY, 420.0f, 70.0f),
+         ButtonStyle::Secondary, "SettingsPanelScript.ResetPage(" + pageName + ")",
+         [script, pageName] { script->ResetPage(pageName); }, 30.0f);
+}
+
+void TableRows(Object* page, game::SettingsPanelScript* script, game::SettingPage which, float y) {
+  for (const game::SettingInfo& s : game::DesktopSettings()) {
+    if (s.page != which) continue;
+    SettingRow(page, script, s, y);
+    y += kRowHeight;
+  }
+}
+
+void BuildGamePage(Object* page, const SettingsPanel& p) {
+  game::ControlSettingsScript* controls = p.controls;
+  game::GraphicsQualityController* quality = p.quality;
+  RowLabel(page, "ControlsLabel", "Controls", 0);
+  ChoiceButton(page, "SteeringButton", "STEERING WHEEL", "steeringActiveImg", kControlX, 0, 490,
+               "ControlSettingsScript.SetSteeringControls", [controls] { controls->SetSteeringControls(); },
+               &controls->steeringActiveImg);
+  ChoiceButton(page, "TouchScreenButton", "TOUCH BUTTONS", "touchScreenActiveImg", kControlRight - 490, 0, 490,
+               "ControlSettingsScript.SetTouchScreenControls", [controls] { controls->SetTouchScreenControls(); },
+               &controls->touchScreenActiveImg);
+  Note(page, "ControlsNote",
+       "Steering wheel: keys and stick ease to full lock and the wheel centres itself when let go; a touch screen "
+       "gets an on-screen wheel. Touch buttons: direct steering that sweeps to lock at once; a touch screen gets "
+       "left and right buttons.",
+       kWidgetHeight + 10, 100);
+  const float qy = 200.0f;
+  RowLabel(page, "QualityLabel", "Graphics", qy);
+  constexpr float kQualityWidth = 320.0f;
+  const float gap = (kControlRight - kControlX - 3 * kQualityWidth) / 2;
+  struct Level {
+    const char* name;
+    const char* label;
+    const char* highlight;
+    const char* op;
+    void (game::GraphicsQualityController::*press)();
+    mud::ObjectRef* ref;
+  } levels[] = {
+      {"LowQualityButton", "LOW", "lowQualityImg", "SetLowGraphics", &game::GraphicsQualityController::SetLowGraphics,
+       &quality->lowQualityImg},
+      {"HighQualityButton", "HIGH", "HighQualityImg", "SetHighGraphics", &game::GraphicsQualityController::SetHighGraphics,
+       &quality->HighQualityImg},
+      {"UltraQualityButton", "ULTRA", "UltraQualityimg", "SetUltraGraphics",
+       &game::GraphicsQualityController::SetUltraGraphics, &quality->UltraQualityimg},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const Level& l = levels[i];
+    auto press = l.press;
+    ChoiceButton(page, l.name, l.label, l.highlight, kControlX + i * (kQualityWidth + gap), qy, kQualityWidth,
+                 std::string("GraphicsQualityController.") + l.op, [quality, press] { (quality->*press)(); }, l.ref);
+  }
+  TableRows(page, p.pages, game::SettingPage::Game, 310.0f);
+  PageReset(page, p.pages, "GAME");
+}
+
+void BuildDisplayPage(Object* page, const SettingsPanel& p) {
+  TableRows(page, p.pages, game::SettingPage::Display, 0);
+  Note(page, "DisplayNote", "F11 switches between a window and fullscreen at any time.", 420);
+  PageReset(page, p.pages, "DISPLAY");
+}
+
+void BuildAudioPage(Object* page, const SettingsPanel& p) {
+  TableRows(page, p.pages, game::SettingPage::Audio, 0);
+  Note(page, "AudioNote",
+       "The sound button on the main menu and on the pause panel mutes everything; these set the levels under it.", 320);
+  PageReset(page, p.pages, "AUDIO");
+}
+
+void BuildControlsPage(Object* page, const SettingsPanel& p) {
+  const auto& theme = mud::ui::DefaultTheme();
+  game::KeyBindingScript* bindings = p.bindings;
+  constexpr float kColumnWidth = 320.0f;
+  const float gap = (kControlRight - kControlX - 3 * kColumnWidth) / 2;
+  const char* headings[] = {"KEY", "SECOND KEY", "PAD"};
+  mud::ui::CreateText(page, "ActionHeading", "ACTION", theme.smallFontSize, TopLeft(kLabelX, 0, kLabelWidth, 40),
+                      {.align = mud::ui::TextAlign::Left, .color = theme.textMuted, .bold = true});
+  for (int c = 0; c < 3; ++c)
+    mud::ui::CreateText(page, std::string(headings[c]) + "Heading", headings[c], theme.smallFontSize,
+                        TopLeft(kControlX + c * (kColumnWidth + gap), 0, kColumnWidth, 40),
+                        {.color = theme.textMuted, .bold = true});
+  constexpr float kBindingRow = 54.0f;
+  constexpr float kBindingHeight = 48.0f;
+  const char* slotNames[] = {"1", "2", "Pad"};
+  for (const mud::touch::ActionInfo& info : mud::touch::Actions()) {
+    const float y = 48.0f + static_cast<float>(info.action) * kBindingRow;
+    const std::string id(info.id);
+    mud::ui::CreateText(page, id + "Label", std::string(info.label), 32.0f, TopLeft(kLabelX, y, kLabelWidth, kBindingHeight),
+                        {.align = mud::ui::TextAlign::Left});
+    for (int slot = 0; slot < game::KeyBindingScript::kSlotCount; ++slot) {
+      const std::string arg = id + ":" + slotNames[slot];
+      const mud::touch::Action action = info.action;
+      Object* b = Button(page, id + (slot == game::KeyBindingScript::kPadSlot ? "Pad" : "Key" + std::to_string(slot + 1)), "-",
+                         TopLeft(kControlX + slot * (kColumnWidth + gap), y, kColumnWidth, kBindingHeight),
+                         ButtonStyle::Secondary, "KeyBindingScript.Rebind(" + arg + ")",
+                         [bindings, action, slot] { bindings->Rebind(action, slot); }, 28.0f);
+      bindings->slotButtons[static_cast<int>(action)][slot] = b;
+    }
+  }
+  bindings->messageText = TextOf(mud::ui::CreateText(page, "bindingMessageText", "", theme.smallFontSize,
+                                                     TopLeft(kLabelX, kPageResetY, 1000, 70),
+                                                     {.align = mud::ui::TextAlign::Left, .color = theme.accent}));
+  Button(page, "ResetBindingsButton", "DEFAULTS", TopLeft(kControlRight - 420.0f, kPageResetY, 420.0f, 70.0f),
+         ButtonStyle::Secondary, "KeyBindingScript.ResetBindings", [bindings] { bindings->ResetBindings(); }, 30.0f);
+}
+
+// The scene's bloom switch and the volume it switches, once per scene.
+void EnsureBloomSwitch(mud::Scene& scene) {
+  if (scene.Find("PostProcessing")) return;
+  Object* post = scene.CreateObject("PostProcessing");
+  post->AddComponent<mud::postfx::PostProcessVolume>();
+  post->AddComponent<game::bloom>();
+}
+
+}  // namespace
+
+SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& options) {
+  const auto& theme = mud::ui::DefaultTheme();
+  EnsureBloomSwitch(parent->scene());
+  SettingsPanel p;
+  p.card = mud::ui::CreatePanel(parent, "settingsCard", Placement::Centered({kSettingsCardWidth, kSettingsCardHeight}));
+  p.pages = p.card->AddComponent<game::SettingsPanelScript>();
+  p.bindings = p.card->AddComponent<game::KeyBindingScript>();
+  p.controls = p.card->AddComponent<game::ControlSettingsScript>();
+  p.quality = p.card->AddComponent<game::GraphicsQualityController>();
+
+  mud::ui::CreateText(p.card, "SettingsTitle", "SETTINGS", theme.headingFontSize, TopLeft(kLabelX, 30, 800, 80),
+                      {.align = mud::ui::TextAlign::Left, .color = theme.accent, .bold = true});
+  if (options.onClose)
+    mud::ui::CreateIconButton(p.card, "SettingsCloseButton", "close", Placement::At(anchor::TopRight, {-40, 30}, {90, 90}))
+        ->GetComponent<mud::ui::Button>()
+        ->Bind(options.closeHandlerName, options.onClose);
+
+  struct PageSpec {
+    const char* name;
+    void (*build)(Object*, const SettingsPanel&);
+  } specs[] = {{"GAME", BuildGamePage}, {"DISPLAY", BuildDisplayPage}, {"AUDIO", BuildAudioPage}, {"CONTROLS", BuildControlsPage}};
+  constexpr float kTabWidth = 300.0f;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = specs[i].name;
+    game::SettingsPanelScript* script = p.pages;
+    Object* tab = Button(p.card, name + "Tab", name, TopLeft(kLabelX + i * (kTabWidth + 20), 130, kTabWidth, 72),
+                         ButtonStyle::Secondary, "SettingsPanelScript.ShowPage(" + name + ")",
+                         [script, name] { script->ShowPage(name); }, 32.0f);
+    Object* content = mud::ui::CreateRect(p.card, name + "Page", TopLeft(0, kPageTop, kSettingsCardWidth, kSettingsCardHeight - kPageTop));
+    specs[i].build(content, p);
+    p.pages->pages.push_back({name, content, tab});
+  }
+  return p;
+}
+
+bool SettingsPanelTakesBackKey(const mud::Engine& engine) { return game::KeyBindingScript::BlocksBackKey(engine); }
+
+}  // namespace scenes
