@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -36,9 +37,12 @@
 #include "game/levels/validate_levels.h"
 #include "game/settings/stored_settings.h"
 #include "game/shell/store_keys.h"
+#include "packages/ads/house_ad_client.h"
+#include "packages/consent/ui_consent_dialogs.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
+#include "scenes/house_ad_cards.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
@@ -98,6 +102,9 @@ struct GameApp::State {
   analytics::AnalyticsClient analytics;
   audio::SoundBank sounds;
   touch::TouchControls touch;
+  std::unique_ptr<ads::HouseAdClient> ads;
+  ads::RecordingMediatedNetwork mediatedNetwork;
+  std::unique_ptr<consent::UiConsentDialogs> consentDialogs;
   CameraShake shake;
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
@@ -237,6 +244,17 @@ int GameApp::Run() {
   // unless a data directory was given on purpose.
   const bool throwAwayStore = (o.demo || o.bench) && !o.dataDir;
   s.store = s.dataDir.empty() || throwAwayStore ? Store::InMemory() : Store::Open(s.dataDir);
+  // The offline ad client's behaviour; a profile that cannot be read stops the start, as a bad flag does.
+  ads::HouseAdProfile adProfile = ads::HouseAdProfile::Default();
+  if (o.ads && *o.ads == "none") {
+    adProfile = ads::HouseAdProfile::NeverFills();
+  } else if (o.ads) {
+    std::string error;
+    if (!ads::LoadHouseAdProfile(*o.ads, adProfile, error)) {
+      std::fprintf(stderr, "mudlark: --ads %s\n", error.c_str());
+      return 2;
+    }
+  }
   s.engine = std::make_unique<Engine>();
   Engine& engine = *s.engine;
   if (o.seed) engine.random().Seed(*o.seed);
@@ -272,6 +290,13 @@ int GameApp::Run() {
   engine.SetService<view::CameraSettings>(&s.camera);
   engine.SetService<analytics::AnalyticsClient>(&s.analytics);
   engine.SetService<touch::TouchControls>(&s.touch);
+  // Ads are drawn over every scene from the surviving one; their own draws follow --seed, apart from the race's.
+  s.ads = std::make_unique<ads::HouseAdClient>(engine, adProfile, o.seed ? *o.seed : std::random_device{}());
+  s.ads->SetInventory(scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()));
+  engine.SetService<ads::AdClient>(s.ads.get());
+  engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
+  s.consentDialogs = std::make_unique<consent::UiConsentDialogs>(engine, s.store.get());
+  engine.SetService<consent::ConsentDialogs>(s.consentDialogs.get());
   s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
   // The player's settings hold from the first frame (the settings panel changes them later).
   game::ApplyStoredSettings(engine);
@@ -325,6 +350,12 @@ int GameApp::Run() {
     s.bridge = std::make_unique<AutomationBridge>(std::move(services));
     s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
     if (s.runner->status() == automation::RunStatus::Failed) return 1;
+    // Scripts written for the menu and the races get past the first-start terms as a player would; a
+    // script that names the dialog drives it itself.
+    if (!s.runner->NamesObject(consent::kTermsDialogName))
+      s.runner->AddStandingClick(std::string(consent::kTermsDialogName) + "/" + consent::kAcceptButtonName,
+                                 "automation: accepted the terms of service for the player (the script does not "
+                                 "name TermsOfServiceDialog)");
   }
 
   if (o.bench) return RunBench(*o.bench);
@@ -394,7 +425,9 @@ int GameApp::Run() {
     if (windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
     s.ui.Update(engine, s.input, uiSize);
     // Keyboard, gamepad and on-screen controls become the car's virtual axes for this frame.
-    s.touch.Update(s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
+    // Under a full-screen ad or a dialog the car and the race keys get nothing.
+    static const input::InputState kNoInput;
+    s.touch.Update(s.ui.ModalShown() ? kNoInput : s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
     engine.Frame(dt);
     if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));

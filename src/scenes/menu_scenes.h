@@ -1,4 +1,4 @@
-// Builders of the non-race scenes: boot (hands over to the splash), the splash (SplashController with its
+// Builders of the non-race scenes: boot (the ad service and the consent gate), the splash (SplashController with its
 // loading bar) and "Home", a quick-race menu: mode, level and car, coins, play and quit.
 #pragma once
 #include "engine/core/engine.h"
@@ -6,7 +6,7 @@
 
 namespace scenes {
 
-mud::BuildSteps BuildBootScene(mud::Engine& engine, mud::Scene& scene);
+mud::BuildSteps BuildBootScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context);
 mud::BuildSteps BuildSplashScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context);
 mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context);
 

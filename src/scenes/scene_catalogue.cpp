@@ -17,7 +17,7 @@ void RegisterScenes(mud::Engine& engine, const SceneContext& given) {
   SceneContext context = given;
   if (context.assetsDir.empty()) context.assetsDir = DefaultAssetsDir();
   // Build indices: 0 boot, 1 splash, 2 "Home", then the race levels.
-  engine.AddScene("Boot", BuildBootScene);
+  engine.AddScene("Boot", [context](mud::Engine& e, mud::Scene& s) { return BuildBootScene(e, s, context); });
   engine.AddScene("Splash", [context](mud::Engine& e, mud::Scene& s) { return BuildSplashScene(e, s, context); });
   engine.AddScene("Home", [context](mud::Engine& e, mud::Scene& s) { return BuildHomeScene(e, s, context); });
   // Race levels ("Level 1".."Level 10"), build indices 3..12.

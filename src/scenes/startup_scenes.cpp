@@ -1,10 +1,12 @@
-// The scenes before the menu: boot (hands over to the splash) and the splash (SplashController with its
-// loading bar). The consent flow and the ad service will live in the boot scene.
+// The scenes before the menu: boot (the ad service, which runs the consent gate and hands over to the
+// splash) and the splash (SplashController with its loading bar).
 #include "scenes/menu_scenes.h"
 
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
+#include "game/services/ads_plugin_script.h"
+#include "game/shell/game_links.h"
 #include "game/shell/splash_controller.h"
 
 namespace scenes {
@@ -15,32 +17,46 @@ namespace anchor = mud::ui::anchor;
 
 namespace {
 
-// The boot scene hands over to the splash at once; the consent flow and the ad service will live here.
-class BootLoader : public mud::Component {
-public:
-  std::string_view TypeName() const override { return "BootLoader"; }
-
-protected:
-  void Start() override { engine().LoadScene(1); }
-};
+// The start-up screens' backdrop: the game's name on a dark field, so the terms dialog and the splash
+// come up over the same picture.
+void BuildStartupBackdrop(mud::Scene& scene, Object*& canvasOut) {
+  const auto& theme = mud::ui::DefaultTheme();
+  Object* cameraObject = scene.CreateObject("Main Camera");
+  cameraObject->AddComponent<mud::view::Camera>();
+  Object* canvas = mud::ui::CreateCanvas(scene, "Canvas");
+  Object* backdrop = mud::ui::CreateImage(canvas, "Backdrop", Placement::Fill(), glm::vec4(0.09f, 0.10f, 0.14f, 1));
+  auto* image = backdrop->GetComponent<mud::ui::Image>();
+  image->gradient = true;
+  image->gradientBottom = glm::vec4(0.03f, 0.035f, 0.05f, 1);
+  mud::ui::CreateText(canvas, "Title", "MUDLARK", theme.titleFontSize * 1.6f, Placement::Centered({1400, 200}, {0, -120}),
+                      {.color = theme.accent, .bold = true});
+  mud::ui::CreateText(canvas, "Tagline", "off-road racing", theme.headingFontSize, Placement::Centered({1200, 90}, {0, 20}),
+                      {.color = theme.textMuted});
+  canvasOut = canvas;
+}
 
 }  // namespace
 
-mud::BuildSteps BuildBootScene(mud::Engine&, mud::Scene& scene) {
-  scene.CreateObject("BootLoader")->AddComponent<BootLoader>();
+mud::BuildSteps BuildBootScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
+  Object* canvas = nullptr;
+  BuildStartupBackdrop(scene, canvas);
+  // The account identifiers are read once, before the first request.
+  if (game::MedaitionSetting::bannerAdId.empty()) game::MedaitionSetting::Load(context.assetsDir);
+  const game::GameLinks links = game::LoadGameLinks(context.assetsDir);
+  auto* ads = scene.CreateObject("AdsPluginScript")->AddComponent<game::AdsPluginScript>();
+  ads->termAndServicesLink = links.termsOfService;
+  ads->privacyPolicyLink = links.privacyPolicy;
+  ads->advertisingNetworkPrivacyLink = links.advertisingNetworkPrivacy;
+  ads->mediatedNetworkPrivacyLink = links.mediatedNetworkPrivacy;
+  ads->furtherAdNetworkPrivacyLink = links.furtherAdNetworkPrivacy;
+  ads->analyticsPrivacyLink = links.analyticsPrivacy;
   co_return;
 }
 
 mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
   const auto& theme = mud::ui::DefaultTheme();
-  Object* cameraObject = scene.CreateObject("Main Camera");
-  cameraObject->AddComponent<mud::view::Camera>();
-  Object* canvas = mud::ui::CreateCanvas(scene, "Canvas");
-  mud::ui::CreateImage(canvas, "Backdrop", Placement::Fill(), glm::vec4(0.05f, 0.06f, 0.09f, 1));
-  mud::ui::CreateText(canvas, "Title", "MUDLARK", theme.titleFontSize * 1.6f, Placement::Centered({1400, 200}, {0, -120}),
-                      {.color = theme.accent, .bold = true});
-  mud::ui::CreateText(canvas, "Tagline", "off-road racing", theme.headingFontSize, Placement::Centered({1200, 90}, {0, 20}),
-                      {.color = theme.textMuted});
+  Object* canvas = nullptr;
+  BuildStartupBackdrop(scene, canvas);
   Object* bar = mud::ui::CreateLoadingBar(canvas, "loadingBar", 100, Placement::At(anchor::Bottom, {0, -160}, {900, 30}));
   Object* text = mud::ui::CreateText(canvas, "loadingPercentageText", "", theme.bodyFontSize,
                                      Placement::At(anchor::Bottom, {0, -100}, {400, 60}));

@@ -1,4 +1,6 @@
 # Escape pauses a running race and resumes a paused one, exactly as the HUD buttons do.
+# No ad fills here, so the pause's interstitial stays out of the way (ads_race_buttons.mud has it).
+# args: --ads none
 wait-until scene Home timeout 30
 set pref int Mode 0
 set pref int level 1

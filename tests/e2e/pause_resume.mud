@@ -2,6 +2,8 @@
 # (time scale 0, silence, no clock, no car movement even with the throttle held) and resume undoes it;
 # the reset button stops the car and leaves the clock alone.
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, allowance 35 s.
+# No ad fills here, so the pause's interstitial stays out of the way (ads_race_buttons.mud has it).
+# args: --ads none
 wait-until scene Home timeout 20
 set pref int UnlockedTimeTrialMode 1
 set pref int UnlockedTimeLevel 1

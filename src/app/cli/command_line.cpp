@@ -49,6 +49,8 @@ std::string UsageText() {
          "  --bench NAME          run a scripted whole-game benchmark\n"
          "  --validate-levels     check every level file and exit\n"
          "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
+         "  --ads FILE.json       the offline house-ad client's profile (fill rate, load latency, failure\n"
+         "                        message, video length, close delay); --ads none: no ad ever fills\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
@@ -117,6 +119,8 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         o.scriptPath = std::string(value());
       } else if (flag == "--data-dir") {
         o.dataDir = std::string(value());
+      } else if (flag == "--ads") {
+        o.ads = std::string(value());
       } else if (flag == "--bench") {
         o.bench = std::string(value());
       } else if (flag == "--seed") {

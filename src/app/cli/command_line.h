@@ -30,6 +30,8 @@ struct Options {
   std::optional<std::string> bench;       // scripted whole-game benchmark to run
   bool validateLevels = false;
   bool demo = false;                      // one autopilot race, then a summary and exit
+  // The offline ad client's profile: a JSON file, or "none" for a client that never fills.
+  std::optional<std::string> ads;
   bool operator==(const Options&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/core/log.h"
 
@@ -41,7 +42,47 @@ int ScriptRunner::CurrentLine() const {
   return next_ < script_.commands.size() ? script_.commands[next_].line : 0;
 }
 
+void ScriptRunner::AddStandingClick(std::string buttonPath, std::string logLine) {
+  standingClicks_.push_back({std::move(buttonPath), std::move(logLine)});
+}
+
+bool ScriptRunner::NamesObject(std::string_view name) const {
+  for (const Command& cmd : script_.commands) {
+    switch (cmd.op) {
+      case Op::Click:
+      case Op::WaitUntilShown:
+      case Op::ExpectShown:
+      case Op::ExpectHidden:
+      case Op::ExpectText:
+        break;
+      default:
+        continue;
+    }
+    std::string_view path = cmd.name;
+    while (!path.empty()) {
+      const size_t slash = path.find('/');
+      if (path.substr(0, slash) == name) return true;
+      if (slash == std::string_view::npos) break;
+      path.remove_prefix(slash + 1);
+    }
+  }
+  return false;
+}
+
+void ScriptRunner::RunStandingClicks() {
+  for (auto& standing : standingClicks_) {
+    if (!host_.IsShown(standing.buttonPath)) continue;
+    std::string error;
+    if (host_.Click(standing.buttonPath, error)) {
+      Log::Line(standing.logLine);
+    } else if (!std::exchange(standing.failureLogged, true)) {
+      Log::Line("automation: could not click " + standing.buttonPath + ": " + error);
+    }
+  }
+}
+
 RunStatus ScriptRunner::Tick() {
+  if (status_ == RunStatus::Running) RunStandingClicks();
   while (status_ == RunStatus::Running) {
     if (next_ >= script_.commands.size()) {
       status_ = RunStatus::Finished;

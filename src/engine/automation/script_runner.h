@@ -3,6 +3,8 @@
 // Must not depend on the game or on other engine modules: it sees the game only through AutomationHost.
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/automation/automation_host.h"
 #include "engine/automation/script.h"
@@ -34,14 +36,28 @@ public:
   // Line of the command now running or waiting; 0 when none.
   int CurrentLine() const;
 
+  // A question the player would answer that this script does not drive itself: whenever the button at
+  // `buttonPath` is shown, the runner clicks it before running its own commands and logs `logLine`.
+  void AddStandingClick(std::string buttonPath, std::string logLine);
+  // Whether any command addresses an object by this name (as one segment of its path).
+  bool NamesObject(std::string_view name) const;
+
 private:
   enum class Step { Done, Wait, Fail };
   Step Begin(const Command& cmd);
   Step Continue(const Command& cmd);
   Step Fail(const Command& cmd, const std::string& expected, const std::string& saw);
 
+  void RunStandingClicks();
+
+  struct StandingClick {
+    std::string buttonPath;
+    std::string logLine;
+    bool failureLogged = false;  // a button that refuses is reported once, not every frame
+  };
   Script script_;
   AutomationHost& host_;
+  std::vector<StandingClick> standingClicks_;
   RunStatus status_ = RunStatus::Running;
   std::string failure_;
   size_t next_ = 0;         // index of the command now running (started_) or to start

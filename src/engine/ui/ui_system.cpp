@@ -121,6 +121,8 @@ struct UiSystem::Impl {
     Object* object = nullptr;
     int parent = -1;  // node index
     int canvas = -1;
+    int subtreeEnd = 0;  // one past the last node under this one
+    bool masks = false;  // a RectMask clips this subtree
     glm::vec4 rect{0};    // layout, canvas reference units
     glm::vec4 screen{0};  // drawn, drawable pixels
     glm::vec2 pixelScale{1, 1};
@@ -222,6 +224,7 @@ struct UiSystem::Impl {
     n.pixelScale = k * xf.s;
     n.screen = {p0.x, p0.y, n.rect.z * n.pixelScale.x, n.rect.w * n.pixelScale.y};
 
+    if (auto* mask = o->GetComponent<RectMask>()) n.masks = mask->isActiveAndEnabled();
     const int index = static_cast<int>(nodes.size());
     nodeOf[Key(o->id())] = index;
     nodes.push_back(n);
@@ -230,6 +233,7 @@ struct UiSystem::Impl {
     for (Object* child : o->children())
       if (child->activeSelf() && !child->destroyed())
         Walk(self, child, index, canvas, n.rect, xf, childAlpha, false);
+    nodes[index].subtreeEnd = static_cast<int>(nodes.size());
   }
 
   void Layout(UiSystem& self, Engine& e, glm::vec2 size) {
@@ -268,6 +272,14 @@ struct UiSystem::Impl {
       Walk(self, ce.object, -1, static_cast<int>(i), canvasRect, Xform{}, 1.0f, true);
       ce.endNode = static_cast<int>(nodes.size());
     }
+    self.modalShown_ = TopModal() != nullptr;
+  }
+
+  // The topmost shown modal canvas, or null.
+  const CanvasEntry* TopModal() const {
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+      if (it->canvas->modal) return &*it;
+    return nullptr;
   }
 
   const Node* NodeFor(const Object* o) const {
@@ -620,6 +632,13 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
   if (!m.NodeFor(m.focused.Get())) showRing_ = false;
   backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
   backHeld_ = (input.Key("Escape") && !escapeConsumed && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
+  if (const Impl::CanvasEntry* modal = m.TopModal()) {
+    // The back key answers the modal layer (its cancel button), never the screen under it.
+    if (backPressed_)
+      if (Object* cancel = modal->canvas->cancelButton.Get(); cancel && m.NodeFor(cancel)) clickAction(cancel);
+    backPressed_ = false;
+    backHeld_ = false;
+  }
 
   // ---- widget visuals: button states and their eased feedback
   Object* focusedObject = showRing_ ? m.focused.Get() : nullptr;
@@ -970,9 +989,18 @@ void UiSystem::Emit(UiDrawList& drawList) {
   const Theme& theme = DefaultTheme();
   Object* editing = m.editing.Get();
   Object* focus = showRing_ ? m.focused.Get() : nullptr;
+  std::vector<int> maskEnds;  // subtree ends of the masks in force, innermost last
   for (const auto& canvas : m.canvases) {
     for (int i = canvas.firstNode; i < canvas.endNode; ++i) {
       const Impl::Node& n = m.nodes[i];
+      while (!maskEnds.empty() && i >= maskEnds.back()) {
+        drawList.PopClipRect();
+        maskEnds.pop_back();
+      }
+      if (n.masks) {
+        drawList.PushClipRect(ToRect(n.screen));
+        maskEnds.push_back(n.subtreeEnd);
+      }
       if (n.alpha <= 0.002f || n.screen.z <= 0 || n.screen.w <= 0) continue;
       if (n.image && n.image->isActiveAndEnabled()) p.DrawImage(n);
       if (n.slider && n.slider->isActiveAndEnabled()) p.DrawSlider(n);
@@ -984,6 +1012,7 @@ void UiSystem::Emit(UiDrawList& drawList) {
         p.DrawField(n, n.object == editing, theme.focusRing, n.object->GetComponentInChildren<Text>() != nullptr);
       if (n.text && n.text->isActiveAndEnabled()) p.DrawText(n);
     }
+    for (; !maskEnds.empty(); maskEnds.pop_back()) drawList.PopClipRect();
     // The focus ring goes over the focused widget and its label, under any later canvas.
     if (const Impl::Node* f = m.NodeFor(focus); f && f->canvas == &canvas - m.canvases.data()) {
       const float k = std::min(f->pixelScale.x, f->pixelScale.y);

@@ -58,8 +58,11 @@ public:
 
   // The device back key (Escape, gamepad B) went down this frame / is held. Escape that ends text entry
   // in an input field is not a back press.
+  // While a modal canvas is shown both read false: the back key is the modal layer's.
   bool BackPressedThisFrame() const { return backPressed_; }
   bool BackHeld() const { return backHeld_; }
+  // A canvas marked modal is shown (as of the last layout): the game under it takes no controls.
+  bool ModalShown() const { return modalShown_; }
 
   // Played on every click the UI routes (pointer or keyboard), not on automation's direct clicks.
   std::function<void()> clickSound;
@@ -102,6 +105,7 @@ private:
   glm::vec2 pointerScale_{1, 1};
   bool backPressed_ = false;
   bool backHeld_ = false;
+  bool modalShown_ = false;
   bool showRing_ = false;
 };
 

@@ -23,6 +23,18 @@ public:
   // 4:3 or 16:10; the spare room shows up between the edges and the middle.
   bool fitReference = false;
   int sortOrder = 0;                // higher draws on top
+  // A modal layer (a full-screen ad, a dialog): while it is shown the back key and the driving controls
+  // belong to it, and the back key clicks `cancelButton` when that is shown and interactable. Pointer
+  // input is blocked by the layer's own full-screen image, as for any panel.
+  bool modal = false;
+  ObjectRef cancelButton;
+};
+
+// Clips its object's children (and itself) to its rect when drawn: cards that paint a scene bigger than
+// themselves. Hit testing is not clipped.
+class RectMask : public Component {
+public:
+  std::string_view TypeName() const override { return "RectMask"; }
 };
 
 // Anchored rectangle in the parent's rect (reference pixels, y down from the top-left).

@@ -6,7 +6,7 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/log.h"
 #include "engine/platform/url_opener.h"
-#include "game/services/ad_seam.h"
+#include "game/services/ads_plugin_script.h"
 #include "game/services/design_events.h"
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
@@ -57,6 +57,11 @@ std::string MinutesSeconds(long long seconds) {
 bool IsLevelMultipleOf(int level, int every) { return level >= 1 && level % every == 0; }
 
 AudioScript* Cues() { return AudioScript::instance; }
+
+// The race never waits for an ad: with no ad service (a race started on its own) it asks for none.
+void AskForInterstitial() {
+  if (auto* ads = AdsPluginScript::Instance()) ads->ShowInterstitial();
+}
 
 }  // namespace
 
@@ -200,7 +205,7 @@ void GameManager::PauseButton() {
   Show(pausePanel, true);
   engine().time().SetTimeScale(0.0f);
   SoundSettings::SetListenerVolume(engine(), 0.0f);
-  AdSeam::ShowInterstitial("GameManager.PauseButton");
+  AskForInterstitial();
 }
 
 void GameManager::ResumeButton() {
@@ -364,7 +369,7 @@ void GameManager::RestartButton() {
   isGamePaused = false;
   Show(pausePanel, false);
   StartRoutine(WaitRestart());
-  AdSeam::ShowInterstitial("GameManager.RestartButton");
+  AskForInterstitial();
 }
 
 void GameManager::HomeButton() {
@@ -372,7 +377,7 @@ void GameManager::HomeButton() {
   isGamePaused = false;
   Show(pausePanel, false);
   StartRoutine(WaitHome());
-  AdSeam::ShowInterstitial("GameManager.HomeButton");
+  AskForInterstitial();
 }
 
 void GameManager::NextButton() {
@@ -385,7 +390,7 @@ void GameManager::NextButton() {
     Prefs::SetInt(engine(), keys::kLevel, currentLevel);
     StartRoutine(WaitNextLevel());
   }
-  AdSeam::ShowInterstitial("GameManager.NextButton");
+  AskForInterstitial();
 }
 
 mud::Routine GameManager::WaitRestart() {

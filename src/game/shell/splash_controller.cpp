@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/screen_sleep.h"
 #include "engine/store/store.h"
+#include "game/services/ads_plugin_script.h"
 #include "game/shell/scene_load_routine.h"
 #include "game/shell/store_keys.h"
 #include "packages/analytics/analytics_client.h"
@@ -15,7 +16,12 @@ void SplashController::Start() {
   // Analytics starts once per run, before any design event is sent.
   if (auto* analytics = engine().service<mud::analytics::AnalyticsClient>(); analytics && !analytics->initialised())
     analytics->Initialise(analyticsStateDir);
-  // No ad service in this build: the interstitial and rewarded preloads are skipped.
+  // The ads the menu and the garage will ask for, loading while the splash runs. Started on its own
+  // (no boot scene), the splash has no ad service and skips this.
+  if (auto* ads = AdsPluginScript::Instance()) {
+    ads->RequestInterstitial();
+    ads->CreateAndLoadRewardedAd();
+  }
   mud::SetKeepScreenAwake(true);
   Invoke("LoadSplash", timetoLoad, [this] { LoadSplash(); });
   if (auto* store = engine().service<mud::Store>(); store && store->GetInt(keys::kFirstPlay) == 0) {

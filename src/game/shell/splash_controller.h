@@ -1,6 +1,6 @@
-// The splash scene's controller: starts analytics, preloads ads (when an ad service exists), keeps the
-// screen awake, writes the first-start defaults and, after `timetoLoad` seconds, loads `sceneToLoad`
-// behind the progress bar (text " <value> %").
+// The splash scene's controller: starts analytics, preloads an interstitial and a rewarded video (when the
+// ad service exists), keeps the screen awake, writes the first-start defaults and, after `timetoLoad`
+// seconds, loads `sceneToLoad` behind the progress bar (text " <value> %").
 #pragma once
 #include <string>
 

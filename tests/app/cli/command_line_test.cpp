@@ -14,7 +14,7 @@ void PrintTo(const Options& o, std::ostream* os) {
       << o.scriptPath.value_or("-") << "' seed " << (o.seed ? std::to_string(*o.seed) : "-") << " autopilot "
       << o.autopilot << " dataDir '" << o.dataDir.value_or("-") << "' window " << o.window.width << "x"
       << o.window.height << " fullscreen " << o.fullscreen << " fps " << o.fps << " bench '" << o.bench.value_or("-")
-      << "' validateLevels " << o.validateLevels << "}";
+      << "' validateLevels " << o.validateLevels << " ads '" << o.ads.value_or("-") << "'}";
 }
 
 namespace {
@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--seed", "0"}, {.seed = 0}},
         GoodCase{{"--seed", "18446744073709551615"}, {.seed = 18446744073709551615ull}},
         GoodCase{{"--fps", "60", "--fps=120"}, {.fps = 120}},
-        GoodCase{{"--scene=a=b"}, {.scene = "a=b"}}));
+        GoodCase{{"--scene=a=b"}, {.scene = "a=b"}},
+        GoodCase{{"--ads", "none"}, {.ads = "none"}},
+        GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}));
 
 struct BadCase {
   std::vector<std::string_view> args;
@@ -106,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--scene"}, "--scene needs a value"},
         BadCase{{"--scene="}, "--scene needs a value"},
         BadCase{{"--scene", "--headless"}, "--scene needs a value"},
-        BadCase{{"--headless=yes"}, "--headless takes no value"}));
+        BadCase{{"--headless=yes"}, "--headless takes no value"},
+        BadCase{{"--ads"}, "--ads needs a value"},
+        BadCase{{"--ads", "--headless"}, "--ads needs a value"}));
 
 TEST(CommandLine, HelpGoesToStdoutAndExits0) {
   for (auto args : {std::vector<std::string_view>{"--help"}, {"--headless", "--help", "--bogus"}, {"-h"}}) {
@@ -118,7 +122,7 @@ TEST(CommandLine, HelpGoesToStdoutAndExits0) {
   }
   // Every flag the game accepts is in the usage text.
   for (const char* flag : {"--headless", "--scene", "--script", "--seed", "--autopilot", "--data-dir", "--window",
-                           "--fullscreen", "--fps", "--bench", "--validate-levels", "--help", "--version"})
+                           "--fullscreen", "--fps", "--bench", "--validate-levels", "--ads", "--help", "--version"})
     EXPECT_NE(UsageText().find(flag), std::string::npos) << flag;
 }
 

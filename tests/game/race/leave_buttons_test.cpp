@@ -32,7 +32,7 @@ TEST_P(LeaveButtons, LoadTheirSceneAtNormalSpeedWithOneAdRequest) {
     Run(1.0);
     ASSERT_FLOAT_EQ(TimeScale(), 0.3f);
   }
-  const auto requests = AdSeam::interstitialRequests();
+  const auto requests = InterstitialAsks();
   const int clicks = Cues(AudioScript::Cue::Click);
   switch (c.button) {
     case Button::Restart: Gm()->RestartButton(); break;
@@ -48,7 +48,7 @@ TEST_P(LeaveButtons, LoadTheirSceneAtNormalSpeedWithOneAdRequest) {
   }
   EXPECT_TRUE(analytics.WasSent(c.event));
   EXPECT_EQ(Cues(AudioScript::Cue::Click), clicks + 1);
-  EXPECT_EQ(AdSeam::interstitialRequests(), requests + 1) << "exactly one interstitial per leave button";
+  EXPECT_EQ(InterstitialAsks(), requests + 1) << "exactly one interstitial per leave button";
   EXPECT_EQ(store->GetInt(keys::kLevel), c.levelAfter);
   EXPECT_EQ(TextOf("loadingPercentageText"), " 0%") << "the first step writes the bar at once";
 
@@ -93,14 +93,15 @@ TEST_F(LeaveButtons, SoundOffStaysSilentWhileLeaving) {
 
 TEST_F(LeaveButtons, RaceWithoutAdServiceAudioOrAnalyticsPausesAndRestarts) {
   setup.withAudioScript = false;
+  setup.withAdService = false;
   engine.SetService<mud::analytics::AnalyticsClient>(nullptr);  // events are skipped
   engine.SetService<mud::audio::AudioDevice>(nullptr);          // the volume has nowhere to go
-  ASSERT_FALSE(AdSeam::hasInterstitialHandler());
   EnterStartedRace(0, 2);
+  ASSERT_EQ(AdsPluginScript::Instance(), nullptr);
   mud::Log::ClearRecent();
   Gm()->PauseButton();
   Gm()->RestartButton();
-  EXPECT_TRUE(mud::Log::Contains("No ad service"));
+  EXPECT_EQ(InterstitialAsks(), 0) << "no service, no ask";
   RunUntil([this] { return GameManager::instance && GameManager::instance->isGameStarted; }, 8.0);
   EXPECT_TRUE(Gm()->isGameStarted);
   Gm()->LevelCompleted();

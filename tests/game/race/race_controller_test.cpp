@@ -165,7 +165,7 @@ TEST_F(RaceController, HudIsNotWrittenBeforeTheStartNorAfterTheEnd) {
 }
 
 TEST_F(RaceController, PauseBeforeTheStartOrAfterTheEndDoesNothing) {
-  const auto requests = AdSeam::interstitialRequests();
+  const auto requests = InterstitialAsks();
   EnterRace(0, 1);
   Gm()->PauseButton();
   EXPECT_FALSE(Gm()->isGamePaused);
@@ -177,13 +177,13 @@ TEST_F(RaceController, PauseBeforeTheStartOrAfterTheEndDoesNothing) {
   EXPECT_FALSE(Gm()->isGamePaused);
   EXPECT_FALSE(Shown("pausePanel"));
   EXPECT_FALSE(analytics.WasSent("UI_Navigation:Gameplay_Screen:Pause_Screen_Opened"));
-  EXPECT_EQ(AdSeam::interstitialRequests(), requests);
+  EXPECT_EQ(InterstitialAsks(), requests);
 }
 
 TEST_F(RaceController, PauseFreezesTheRaceAndResumeRestoresIt) {
   setup.levelTime = 30.0f;
   EnterStartedRace(2, 1);
-  const auto requests = AdSeam::interstitialRequests();
+  const auto requests = InterstitialAsks();
   Gm()->PauseButton();
   Gm()->PauseButton();  // already paused: ignored
   EXPECT_TRUE(Gm()->isGamePaused);
@@ -191,7 +191,7 @@ TEST_F(RaceController, PauseFreezesTheRaceAndResumeRestoresIt) {
   EXPECT_FLOAT_EQ(TimeScale(), 0.0f);
   EXPECT_FLOAT_EQ(Volume(), 0.0f);
   EXPECT_EQ(analytics.CountOf("UI_Navigation:Gameplay_Screen:Pause_Screen_Opened"), 1);
-  EXPECT_EQ(AdSeam::interstitialRequests(), requests + 1) << "one interstitial per pause";
+  EXPECT_EQ(InterstitialAsks(), requests + 1) << "one interstitial per pause";
   const float clock = Gm()->levelTime;
   Run(2.0);
   EXPECT_FLOAT_EQ(Gm()->levelTime, clock) << "the clock stands still while paused";

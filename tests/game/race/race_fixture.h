@@ -1,6 +1,6 @@
 // A race scene made in the test: GameManager with every panel, text and slider it drives, an AudioScript,
 // a timer text with a pulse animation and fake player cars, plus the services the race reaches (store,
-// silent audio device, vibration, analytics). Scenes "Home" and "Level 1".."Level 10" are in the build,
+// silent audio device, vibration, analytics, and the ad service over a fake ad client in the surviving scene). Scenes "Home" and "Level 1".."Level 10" are in the build,
 // so the leave buttons really load. Time runs on the engine's virtual clock, one 1/60 s frame at a time.
 #pragma once
 #include <gtest/gtest.h>
@@ -22,10 +22,11 @@
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
 #include "game/race/game_manager.h"
-#include "game/services/ad_seam.h"
+#include "game/services/ads_plugin_script.h"
 #include "game/settings/audio_script.h"
 #include "game/shell/scene_names.h"
 #include "game/shell/store_keys.h"
+#include "packages/ads/fake_ad_client.h"
 #include "packages/analytics/analytics_client.h"
 #include "packages/vehicle/vehicle_controller.h"
 
@@ -54,6 +55,7 @@ struct RaceSetup {
   float levelTime = 90.0f;
   int carCount = 3;
   bool withAudioScript = true;
+  bool withAdService = true;  // read when the first race is entered
   float loadingBarMax = 100.0f;  // the range of the loading bar is a scene value
 };
 
@@ -95,6 +97,10 @@ protected:
 
   // Writes the race hand-over keys, loads the level's scene and runs its first frame (the start step).
   void EnterRace(int mode, int level, int selectedVehicle = 1) {
+    if (setup.withAdService && !AdsPluginScript::Instance()) {
+      engine.SetService<mud::ads::AdClient>(&fakeAds);
+      engine.persistentScene().CreateObject("AdsPluginScript")->AddComponent<AdsPluginScript>();
+    }
     store->SetInt(keys::kMode, mode);
     store->SetInt(keys::kLevel, level);
     store->SetInt(keys::kSelectedVehicle, selectedVehicle);
@@ -142,6 +148,13 @@ protected:
   int Cues(AudioScript::Cue cue) const { return AudioScript::instance ? AudioScript::instance->playCount(cue) : -1; }
   float Volume() const { return audio->Volume(); }
   float TimeScale() const { return engine.time().timeScale(); }
+  // Every time the race asked the ad service for an interstitial: shown, or only logged as not ready.
+  int InterstitialAsks() const {
+    int asks = 0;
+    for (const auto& line : mud::Log::Recent()) asks += line == "Interstitial is not ready yet" ? 1 : 0;
+    for (const auto& ad : fakeAds.interstitials) asks += ad->shows;
+    return asks;
+  }
 
   // Every store key the race rules touch, for "nothing changed" comparisons.
   std::map<std::string, int32_t> StoreSnapshot() const {
@@ -167,6 +180,7 @@ protected:
   mud::Vibration vibration;
   mud::analytics::AnalyticsClient analytics;
   mud::UrlLauncher previousLauncher;
+  mud::ads::FakeAdClient fakeAds;
   mud::Engine engine;  // last: torn down first, while the services above still exist
 
 private:

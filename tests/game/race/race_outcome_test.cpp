@@ -42,7 +42,7 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   store->SetInt(keys::kRateUs, 1);  // the prompt has its own test
   EnterStartedRace(c.mode, c.level);
   Run(0.6);  // past 3.5 s, so the follow camera has its target
-  const auto loadsBefore = AdSeam::interstitialRequests();
+  const auto loadsBefore = InterstitialAsks();
 
   switch (c.outcome) {
     case Outcome::Complete: Gm()->LevelCompleted(); break;
@@ -71,7 +71,7 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   EXPECT_EQ(store->GetInt(CountKey(c.mode)), c.countAfter);
   EXPECT_EQ(store->GetInt(keys::kUnlockMultiPlayerMode), c.multiPlayerModeAfter);
   EXPECT_EQ(store->GetInt(keys::kUnlockedTimeTrialMode), c.timeTrialModeAfter);
-  EXPECT_EQ(AdSeam::interstitialRequests(), loadsBefore) << "an outcome asks for no ad";
+  EXPECT_EQ(InterstitialAsks(), loadsBefore) << "an outcome asks for no ad";
   const std::string raceName = "UI_Navigation:Gameplay_Screen:Selected_Mode" + std::to_string(c.mode) + ":LevelNo_" +
                                std::to_string(c.level);
   if (c.completes) {

@@ -1,0 +1,62 @@
+// The offline house-ad client: the advertising client of a desktop game with no network. It never opens
+// a socket; it serves the game's own cards (house_ad_card.h) on the screen through HouseAdOverlay, as
+// banners, rectangles, a full-screen interstitial and a rewarded clip. Loads are served on the client's
+// own thread after a latency drawn from the profile; every event it reports is raised on that thread.
+// The thread runs in lockstep with the game loop (the overlay pumps it once per frame with the engine's
+// unscaled clock), so headless runs on a virtual clock, and runs under --seed, behave the same every time.
+// Depends on the engine core, the UI widgets and the ads interface.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packages/ads/ad_client.h"
+#include "packages/ads/house_ad_card.h"
+#include "packages/ads/house_ad_profile.h"
+
+namespace mud {
+class Engine;
+}
+
+namespace mud::ads {
+
+class HouseAdClient : public AdClient {
+public:
+  // Puts the overlay into the engine's surviving scene at once. `seed` fixes the fill and latency draws.
+  HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t seed);
+  ~HouseAdClient() override;
+  HouseAdClient(const HouseAdClient&) = delete;
+  HouseAdClient& operator=(const HouseAdClient&) = delete;
+
+  // The cards to serve; an empty list serves FallbackHouseAdCard().
+  void SetInventory(std::vector<HouseAdCard> cards);
+  const HouseAdProfile& profile() const;
+
+  // Hands the work that is due by the engine's unscaled clock to the client's thread and waits until
+  // it is reported. The overlay calls this once per frame; tests may call it between frames.
+  void Pump();
+
+  // What the client was asked, for tools and tests.
+  int requestsReceived() const;
+  RequestConfiguration configuration() const;
+  bool pauseOnBackground() const;
+
+  void SetAppPauseOnBackground(bool pause) override;
+  void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;
+  void SetRequestConfiguration(const RequestConfiguration& configuration) override;
+  std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) override;
+  std::shared_ptr<InterstitialAd> CreateInterstitialAd(const std::string& adUnitId) override;
+  std::shared_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) override;
+
+  // Adapter names the initialisation reports.
+  static constexpr const char* kHouseAdapterName = "HouseAdsAdapter";
+  static constexpr const char* kPartnerAdapterName = "PartnerNetworkAdapter";
+
+  struct Core;  // shared with the ad objects and the client's thread
+
+private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace mud::ads

@@ -1,0 +1,543 @@
+#include "packages/ads/house_ad_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/widgets.h"
+
+namespace mud::ads {
+
+using ui::Placement;
+namespace anchor = ui::anchor;
+
+namespace {
+
+constexpr glm::vec2 kReference{HouseAdOverlay::kReferenceWidth, HouseAdOverlay::kReferenceHeight};
+const glm::vec4 kCardColor{0.07f, 0.09f, 0.12f, 0.97f};
+const glm::vec4 kText{1, 1, 1, 1};
+const glm::vec4 kTextMuted{0.80f, 0.76f, 0.68f, 1};
+const glm::vec4 kBadgeColor{0.98f, 0.80f, 0.22f, 1};  // the "Ad" mark every ad carries
+
+glm::vec4 Mix(glm::vec4 a, glm::vec4 b, float t) { return a + (b - a) * t; }
+glm::vec4 Shade(glm::vec4 c, float k) { return glm::vec4(glm::clamp(glm::vec3(c) * k, 0.0f, 1.0f), c.a); }
+
+Object* Shape(Object* parent, const std::string& name, const Placement& placement, glm::vec4 color,
+              ui::ImageShape shape = ui::ImageShape::Rect) {
+  return ui::CreateImage(parent, name, placement, color, shape, false);
+}
+
+Object* Gradient(Object* parent, const std::string& name, const Placement& placement, glm::vec4 top, glm::vec4 bottom) {
+  Object* o = Shape(parent, name, placement, top);
+  auto* img = o->GetComponent<ui::Image>();
+  img->gradient = true;
+  img->gradientBottom = bottom;
+  return o;
+}
+
+Object* Label(Object* parent, const std::string& name, const std::string& text, float size, const Placement& placement,
+              glm::vec4 color, bool bold, ui::TextAlign align = ui::TextAlign::Left, bool wrap = false) {
+  ui::TextOptions options;
+  options.color = color;
+  options.bold = bold;
+  options.align = align;
+  options.shadow = false;
+  options.wordWrap = wrap;
+  if (wrap) options.verticalAlign = ui::TextVAlign::Top;
+  return ui::CreateText(parent, name, text, size, placement, options);
+}
+
+// The small yellow "Ad" tag in a corner, so no house ad passes for part of the game.
+void AdBadge(Object* parent, glm::vec2 position, float height) {
+  Object* badge = Shape(parent, "AdBadge", Placement::At(anchor::TopLeft, position, {height * 1.6f, height}), kBadgeColor,
+                        ui::ImageShape::Rounded);
+  badge->GetComponent<ui::Image>()->cornerRadius = height * 0.3f;
+  Label(badge, "Text", "Ad", height * 0.72f, Placement::Fill(), {0.1f, 0.08f, 0.02f, 1}, true, ui::TextAlign::Center);
+}
+
+// A call-to-action pill; drawn only (the house ads lead nowhere outside the game).
+void CallToAction(Object* parent, const std::string& text, const Placement& placement, glm::vec4 color, float fontSize) {
+  Object* pill = Gradient(parent, "CallToAction", placement, color, Shade(color, 0.8f));
+  auto* img = pill->GetComponent<ui::Image>();
+  img->shape = ui::ImageShape::Rounded;
+  img->cornerRadius = placement.size.y * 0.5f - 1;
+  Label(pill, "Text", text, fontSize, Placement::Fill(), kText, true, ui::TextAlign::Center);
+}
+
+std::string CallToActionText(const HouseAdCard& card) {
+  switch (card.kind) {
+    case HouseAdCard::Kind::Level: return "RACE IT";
+    case HouseAdCard::Kind::Car: return "SEE IT";
+    case HouseAdCard::Kind::Tip: return "PLAY";
+  }
+  return "PLAY";
+}
+
+// A side view of an off-road car whose wheels stand on the rect's bottom edge; returns the car's root.
+// Wheel hubs are named "Hub0"/"Hub1" under "Wheel0"/"Wheel1", for the clip to turn.
+Object* PaintCar(Object* parent, const std::string& name, const Placement& placement, const HouseAdCard& card) {
+  Object* car = ui::CreateRect(parent, name, placement);
+  const glm::vec2 s = placement.size;  // a car is drawn in a 200 x 100 box
+  auto at = [&](float x, float y, float w, float h) {
+    return Placement::At(anchor::TopLeft, {x * s.x / 200, y * s.y / 100}, {w * s.x / 200, h * s.y / 100});
+  };
+  Object* roof = Shape(car, "Cabin", at(52, 14, 92, 40), Shade(card.carBody, 0.85f), ui::ImageShape::Rounded);
+  roof->GetComponent<ui::Image>()->cornerRadius = 12 * s.y / 100;
+  Object* window = Shape(car, "Window", at(64, 21, 68, 24), Mix(card.skyHorizon, glm::vec4(1), 0.35f),
+                         ui::ImageShape::Rounded);
+  window->GetComponent<ui::Image>()->cornerRadius = 7 * s.y / 100;
+  Object* body = Gradient(car, "Body", at(8, 44, 184, 34), card.carBody, Shade(card.carBody, 0.7f));
+  body->GetComponent<ui::Image>()->shape = ui::ImageShape::Rounded;
+  body->GetComponent<ui::Image>()->cornerRadius = 12 * s.y / 100;
+  Shape(car, "Stripe", at(14, 56, 172, 6), card.carAccent);
+  Shape(car, "Lamp", at(180, 50, 10, 8), {1, 0.95f, 0.7f, 1}, ui::ImageShape::Rounded);
+  for (int i = 0; i < 2; ++i) {
+    const float cx = i == 0 ? 46 : 154;
+    Object* wheel = Shape(car, "Wheel" + std::to_string(i), at(cx - 24, 52, 48, 48), {0.09f, 0.09f, 0.10f, 1},
+                          ui::ImageShape::Circle);
+    Shape(wheel, "Rim", Placement::Centered({22 * s.x / 200, 22 * s.y / 100}), Shade(card.carAccent, 1.6f) + 0.25f,
+          ui::ImageShape::Circle);
+    Shape(wheel, "Hub" + std::to_string(i), Placement::Centered({8 * s.x / 200, 8 * s.y / 100}, {0, -14 * s.y / 100}),
+          {0.85f, 0.85f, 0.85f, 1}, ui::ImageShape::Circle);
+  }
+  return car;
+}
+
+// A still of the card's level: sky, sun, two ranges of hills, the ground and the track, and the car.
+// Painted into `size` (the picture's own rect), under a mask so the hills stay inside it.
+void PaintScene(Object* parent, const HouseAdCard& card, glm::vec2 size, bool withCar) {
+  parent->AddComponent<ui::RectMask>();
+  const float horizon = size.y * 0.62f;
+  Gradient(parent, "Sky", Placement::Fill(), card.skyTop, card.skyHorizon);
+  Shape(parent, "Sun", Placement::At(anchor::TopLeft, {size.x * 0.74f, size.y * 0.12f}, glm::vec2(size.y * 0.22f)),
+        {1, 0.96f, 0.82f, 0.95f}, ui::ImageShape::Circle);
+  const glm::vec4 far = Mix(card.ground, card.skyHorizon, 0.45f);
+  for (int i = 0; i < 4; ++i) {
+    const float d = size.x * 0.55f;
+    Shape(parent, "FarHill" + std::to_string(i),
+          Placement::At(anchor::TopLeft, {size.x * (i * 0.33f - 0.2f), horizon - size.y * 0.2f - (i % 2) * size.y * 0.06f},
+                        {d, d}),
+          far, ui::ImageShape::Circle);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const float d = size.x * 0.42f;
+    Shape(parent, "NearHill" + std::to_string(i),
+          Placement::At(anchor::TopLeft, {size.x * (i * 0.42f - 0.1f), horizon - size.y * 0.05f}, {d, d}),
+          Shade(card.ground, 1.12f), ui::ImageShape::Circle);
+  }
+  Gradient(parent, "Ground", Placement::At(anchor::TopLeft, {0, horizon + size.y * 0.08f}, {size.x, size.y}),
+           card.ground, Shade(card.ground, 0.7f));
+  const float trackTop = horizon + size.y * 0.2f;
+  Gradient(parent, "Track", Placement::At(anchor::TopLeft, {0, trackTop}, {size.x, size.y * 0.11f}), card.track,
+           Shade(card.track, 0.8f));
+  if (withCar) {
+    const glm::vec2 carSize{size.y * 0.5f, size.y * 0.25f};
+    PaintCar(parent, "Car", Placement::At(anchor::TopLeft, {size.x * 0.36f, trackTop + size.y * 0.09f - carSize.y}, carSize),
+             card);
+  }
+}
+
+Placement BannerPlacement(AdSize size, AdPosition position) {
+  const glm::vec2 s{static_cast<float>(size.width), static_cast<float>(size.height)};
+  constexpr float m = 4;  // off the very edge, as the window frame would clip a flush one
+  switch (position) {
+    case AdPosition::Top: return Placement::At(anchor::Top, {0, m}, s);
+    case AdPosition::Bottom: return Placement::At(anchor::Bottom, {0, -m}, s);
+    case AdPosition::TopLeft: return Placement::At(anchor::TopLeft, {m, m}, s);
+    case AdPosition::TopRight: return Placement::At(anchor::TopRight, {-m, m}, s);
+    case AdPosition::BottomLeft: return Placement::At(anchor::BottomLeft, {m, -m}, s);
+    case AdPosition::BottomRight: return Placement::At(anchor::BottomRight, {-m, -m}, s);
+    case AdPosition::Center: return Placement::Centered(s);
+  }
+  return Placement::Centered(s);
+}
+
+void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
+  const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+  if (size == kMediumRectangleSize) {
+    const float pictureH = h * 0.56f;
+    Object* picture = ui::CreateRect(root, "Picture", Placement::At(anchor::Top, {0, 0}, {w, pictureH}));
+    PaintScene(picture, card, {w, pictureH}, card.kind != HouseAdCard::Kind::Tip);
+    AdBadge(root, {8, 8}, 16);
+    Label(root, "Badge", card.badge, 12, Placement::At(anchor::TopLeft, {12, pictureH + 8}, {w - 24, 16}), card.accent,
+          true);
+    Label(root, "Title", card.title, 21, Placement::At(anchor::TopLeft, {12, pictureH + 24}, {w - 24, 26}), kText, true);
+    Label(root, "Body", card.body, 12, Placement::At(anchor::TopLeft, {12, pictureH + 52}, {w - 110, 48}), kTextMuted,
+          false, ui::TextAlign::Left, true);
+    CallToAction(root, CallToActionText(card), Placement::At(anchor::BottomRight, {-12, -12}, {84, 28}), card.accent, 13);
+    return;
+  }
+  // A strip: a small picture on the left, the words, and the call to action on the right.
+  const float pictureW = h * 1.5f;
+  Object* picture = ui::CreateRect(root, "Picture", Placement::At(anchor::Left, {0, 0}, {pictureW, h}, {0, 0.5f}));
+  PaintScene(picture, card, {pictureW, h}, false);
+  AdBadge(root, {3, 3}, 12);
+  Label(root, "Title", card.title, h * 0.34f, Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.1f}, {w - pictureW - 80, h * 0.42f}),
+        kText, true);
+  Label(root, "Body", card.badge.empty() ? card.body : card.badge + "  \xC2\xB7  " + card.body, h * 0.22f,
+        Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.54f}, {w - pictureW - 80, h * 0.36f}), kTextMuted, false);
+  CallToAction(root, CallToActionText(card), Placement::At(anchor::Right, {-7, 0}, {62, h * 0.52f}, {1, 0.5f}),
+               card.accent, h * 0.22f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the rewarded clip
+
+// The moving parts of the drive: layers that scroll past at their own speed (wrapping round), the car
+// bouncing on its springs with turning wheels, dust from the rear wheel, and the countdown and progress.
+struct HouseAdOverlay::Clip {
+  struct Scroller {
+    ObjectRef object;
+    float x;          // position at t = 0, reference pixels from the left
+    float y;
+    float speed;      // pixels per second to the left
+    float width;      // the object's own width, for wrapping
+  };
+  std::vector<Scroller> scrollers;
+  ObjectRef car;
+  glm::vec2 carRest{0, 0};
+  std::vector<ObjectRef> hubs;
+  float hubOrbit = 0;       // reference pixels from the wheel centre
+  float wheelRadius = 0;
+  std::vector<ObjectRef> dust;
+  glm::vec2 dustOrigin{0, 0};
+  Ref<ui::Text> countdown;
+  Ref<ui::Slider> progress;
+  ObjectRef endCard;
+  ObjectRef caption;
+  float groundSpeed = 0;
+};
+
+namespace {
+
+constexpr float kDustSeconds = 1.1f;
+
+void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const std::string& rewardText,
+               HouseAdOverlay::Clip& clip) {
+  const float W = kReference.x, H = kReference.y;
+  const float horizon = H * 0.6f;
+  Gradient(root, "Sky", Placement::Fill(), card.skyTop, card.skyHorizon)->GetComponent<ui::Image>()->raycastTarget = true;
+  Shape(root, "Sun", Placement::At(anchor::TopLeft, {W * 0.72f, H * 0.1f}, {120, 120}), {1, 0.96f, 0.82f, 0.95f},
+        ui::ImageShape::Circle);
+  auto scroll = [&](Object* o, float x, float y, float speed, float width) {
+    clip.scrollers.push_back({ObjectRef(o), x, y, speed, width});
+  };
+  // Clouds drift slowly; each is a few overlapping puffs.
+  for (int i = 0; i < 4; ++i) {
+    Object* cloud = ui::CreateRect(root, "Cloud" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {180, 70}));
+    const glm::vec4 white{1, 1, 1, 0.85f};
+    Shape(cloud, "A", Placement::At(anchor::TopLeft, {0, 28}, {90, 42}), white, ui::ImageShape::Circle);
+    Shape(cloud, "B", Placement::At(anchor::TopLeft, {40, 6}, {76, 64}), white, ui::ImageShape::Circle);
+    Shape(cloud, "C", Placement::At(anchor::TopLeft, {90, 24}, {90, 46}), white, ui::ImageShape::Circle);
+    scroll(cloud, 120.0f + i * 380.0f, 40.0f + (i % 3) * 46.0f, 14.0f + i * 3.0f, 180);
+  }
+  const glm::vec4 far = Mix(card.ground, card.skyHorizon, 0.5f);
+  for (int i = 0; i < 5; ++i) {
+    const float d = 620;
+    Object* hill = Shape(root, "FarHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), far,
+                         ui::ImageShape::Circle);
+    scroll(hill, i * 380.0f - 200.0f, horizon - 150 - (i % 2) * 40.0f, 24.0f, d);
+  }
+  const glm::vec4 near = Shade(card.ground, 1.12f);
+  for (int i = 0; i < 5; ++i) {
+    const float d = 460;
+    Object* hill = Shape(root, "NearHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), near,
+                         ui::ImageShape::Circle);
+    scroll(hill, i * 330.0f - 120.0f, horizon - 40 - (i % 3) * 18.0f, 70.0f, d);
+  }
+  Gradient(root, "Ground", Placement::Span({0, 0}, {1, 1}, {0, -(horizon + 50)}, {0, (horizon + 50) * 0.5f}),
+           card.ground, Shade(card.ground, 0.62f));
+  const float trackTop = H * 0.79f, trackH = 78;
+  Gradient(root, "Track", Placement::Span({0, 0}, {1, 0}, {0, trackH}, {0, trackTop + trackH * 0.5f}), card.track,
+           Shade(card.track, 0.78f));
+  clip.groundSpeed = 520;
+  // Ruts in the dirt, and trees and fence posts on the near verge, go by at the car's speed.
+  for (int i = 0; i < 9; ++i) {
+    Object* rut = Shape(root, "Rut" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {70, 6}),
+                        Shade(card.track, 1.25f), ui::ImageShape::Rounded);
+    scroll(rut, i * 160.0f, trackTop + 22 + (i % 2) * 30.0f, clip.groundSpeed, 70);
+  }
+  for (int i = 0; i < 6; ++i) {
+    Object* tree = ui::CreateRect(root, "Tree" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {90, 170}));
+    Shape(tree, "Trunk", Placement::At(anchor::TopLeft, {38, 100}, {14, 70}), {0.36f, 0.25f, 0.16f, 1});
+    Shape(tree, "Crown", Placement::At(anchor::TopLeft, {0, 0}, {90, 120}), Shade(card.ground, 0.72f),
+          ui::ImageShape::Circle);
+    scroll(tree, i * 260.0f + 40, trackTop - 170 + 6, clip.groundSpeed * 0.8f, 90);
+  }
+  for (int i = 0; i < 10; ++i) {
+    Object* post = Shape(root, "Post" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {10, 46}),
+                         {0.92f, 0.92f, 0.9f, 1}, ui::ImageShape::Rounded);
+    post->GetComponent<ui::Image>()->cornerRadius = 3;
+    scroll(post, i * 150.0f, trackTop + trackH - 8, clip.groundSpeed * 1.25f, 10);
+  }
+  // Dust first, so it billows behind the car.
+  for (int i = 0; i < 10; ++i) {
+    Object* puff = Shape(root, "Dust" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {40, 40}),
+                         Mix(card.track, glm::vec4(1), 0.35f), ui::ImageShape::Circle);
+    clip.dust.push_back(ObjectRef(puff));
+  }
+  const glm::vec2 carSize{300, 150};
+  clip.carRest = {W * 0.38f, trackTop + 52 - carSize.y};
+  Object* car = PaintCar(root, "Car", Placement::At(anchor::TopLeft, clip.carRest, carSize), card);
+  clip.car = ObjectRef(car);
+  for (int i = 0; i < 2; ++i)
+    if (Object* hub = car->Find("Wheel" + std::to_string(i) + "/Hub" + std::to_string(i))) clip.hubs.push_back(ObjectRef(hub));
+  clip.wheelRadius = 24 * carSize.y / 100;
+  clip.hubOrbit = 14 * carSize.y / 100;
+  clip.dustOrigin = clip.carRest + glm::vec2(30, carSize.y - 30);
+
+  // What the viewer reads: the countdown to the reward, the level, the progress.
+  Object* pill = Shape(root, "CountdownPill", Placement::At(anchor::TopLeft, {24, 24}, {250, 44}), {0, 0, 0, 0.55f},
+                       ui::ImageShape::Rounded);
+  pill->GetComponent<ui::Image>()->cornerRadius = 21;
+  AdBadge(pill, {10, 11}, 22);
+  clip.countdown = Label(pill, "Countdown", "", 19, Placement::At(anchor::TopLeft, {56, 0}, {190, 44}), kText, true)
+                       ->GetComponent<ui::Text>();
+  Object* caption = Shape(root, "Caption", Placement::At(anchor::BottomLeft, {24, -40}, {560, 86}), {0, 0, 0, 0.5f},
+                          ui::ImageShape::Rounded);
+  clip.caption = ObjectRef(caption);
+  Label(caption, "Badge", card.badge, 15, Placement::At(anchor::TopLeft, {18, 10}, {520, 20}), card.accent, true);
+  Label(caption, "Title", card.title, 26, Placement::At(anchor::TopLeft, {18, 28}, {520, 32}), kText, true);
+  Label(caption, "Body", card.body, 14, Placement::At(anchor::TopLeft, {18, 60}, {520, 20}), kTextMuted, false);
+  Object* bar = ui::CreateSlider(root, "Progress", 0, static_cast<float>(videoSeconds), 0,
+                                 Placement::Span({0, 1}, {1, 1}, {-48, 10}, {0, -16}), kBadgeColor);
+  clip.progress = bar->GetComponent<ui::Slider>();
+  // Shown once the clip has played to its end.
+  Object* end = ui::CreatePanel(root, "EndCard", Placement::Centered({460, 210}), kCardColor);
+  Label(end, "Title", "Reward earned", 34, Placement::At(anchor::Top, {0, 30}, {420, 44}), kText, true,
+        ui::TextAlign::Center);
+  Label(end, "Amount", "+" + rewardText, 44, Placement::At(anchor::Top, {0, 82}, {420, 56}), kBadgeColor, true,
+        ui::TextAlign::Center);
+  Label(end, "Hint", "Close the video to collect it", 17, Placement::At(anchor::Top, {0, 150}, {420, 26}), kTextMuted,
+        false, ui::TextAlign::Center);
+  end->SetActive(false);
+  clip.endCard = ObjectRef(end);
+}
+
+void Move(const ObjectRef& ref, glm::vec2 topLeft) {
+  if (Object* o = ref.Get())
+    if (auto* rt = o->GetComponent<ui::RectTransform>()) rt->anchoredPosition = topLeft;
+}
+
+}  // namespace
+
+void HouseAdOverlay::AnimateClip(double seconds) {
+  if (!clip_) return;
+  Clip& c = *clip_;
+  const float t = static_cast<float>(std::min(seconds, videoSeconds_));
+  float width = kReference.x;
+  if (Object* root = fullScreenRoot_.Get())
+    if (auto* rt = root->GetComponent<ui::RectTransform>(); rt && rt->computedRect.z > 0) width = rt->computedRect.z;
+  for (const auto& s : c.scrollers) {
+    // Wraps round a strip one screen plus the object wide, so each layer loops without a gap or a jump.
+    const float span = width + s.width + 200;
+    float x = std::fmod(s.x - s.speed * t + s.width + 100, span);
+    if (x < 0) x += span;
+    Move(s.object, {x - s.width - 100, s.y});
+  }
+  // A bumpy track: two bounces of different pitch, a little pitch of the body would need rotation.
+  const float bounce = 3.5f * std::sin(t * 9.0f) + 2.0f * std::sin(t * 23.0f + 1.3f);
+  Move(c.car, c.carRest + glm::vec2(6 * std::sin(t * 0.7f), bounce));
+  const float angle = c.groundSpeed * t / std::max(1.0f, c.wheelRadius);
+  for (const auto& hub : c.hubs)
+    if (Object* o = hub.Get())
+      if (auto* rt = o->GetComponent<ui::RectTransform>())
+        rt->anchoredPosition = c.hubOrbit * glm::vec2(std::sin(angle), -std::cos(angle));
+  for (size_t i = 0; i < c.dust.size(); ++i) {
+    Object* puff = c.dust[i].Get();
+    if (!puff) continue;
+    const float age = std::fmod(t + kDustSeconds * static_cast<float>(i) / static_cast<float>(c.dust.size()), kDustSeconds);
+    const float u = age / kDustSeconds;
+    const float size = 26 + 90 * u;
+    if (auto* rt = puff->GetComponent<ui::RectTransform>()) {
+      rt->sizeDelta = {size, size};
+      rt->anchoredPosition = c.dustOrigin + glm::vec2(-c.groundSpeed * 0.55f * age - size * 0.5f, -40 * u - size * 0.5f + bounce);
+    }
+    if (auto* img = puff->GetComponent<ui::Image>()) img->color.a = 0.55f * (1 - u) * std::min(1.0f, t * 4);
+  }
+  if (ui::Slider* bar = c.progress.Get()) bar->SetValue(t);
+  if (ui::Text* text = c.countdown.Get()) {
+    const int left = static_cast<int>(std::ceil(videoSeconds_ - seconds));
+    text->text = finished_ ? "Reward earned" : "Reward in " + std::to_string(std::max(left, 0)) + " s";
+  }
+}
+
+// ---------------------------------------------------------------- overlay
+
+HouseAdOverlay* HouseAdOverlay::Create(Engine& engine) {
+  Object* o = engine.persistentScene().CreateObject(kObjectName);
+  auto* overlay = o->AddComponent<HouseAdOverlay>();
+  overlay->BuildCanvases();
+  return overlay;
+}
+
+void HouseAdOverlay::BuildCanvases() {
+  Scene& scene = object().scene();
+  Object* banners = ui::CreateCanvas(scene, "HouseAdBanners", kBannerSortOrder, kReference);
+  bannerCanvas_ = ObjectRef(banners);
+  Object* full = ui::CreateCanvas(scene, "HouseAdFullScreen", kFullScreenSortOrder, kReference);
+  full->GetComponent<ui::Canvas>()->modal = true;
+  full->SetActive(false);
+  fullScreenCanvas_ = ObjectRef(full);
+}
+
+void HouseAdOverlay::ShowBanner(uint64_t adId, AdSize size, AdPosition position, const HouseAdCard& card) {
+  RemoveBanner(adId);
+  Object* canvas = bannerCanvas_.Get();
+  if (!canvas) return;
+  const bool rectangle = size == kMediumRectangleSize;
+  Object* root = ui::CreatePanel(canvas, rectangle ? kRectangleName : kBannerName, BannerPlacement(size, position), kCardColor);
+  auto* img = root->GetComponent<ui::Image>();
+  img->cornerRadius = rectangle ? 12 : 8;
+  img->dropShadow = 10;
+  root->AddComponent<ui::RectMask>();
+  BuildBannerBody(root, size, card);
+  banners_.emplace_back(adId, ObjectRef(root));
+}
+
+void HouseAdOverlay::SetBannerVisible(uint64_t adId, bool visible) {
+  for (auto& [id, ref] : banners_)
+    if (id == adId)
+      if (Object* o = ref.Get()) o->SetActive(visible);
+}
+
+void HouseAdOverlay::RemoveBanner(uint64_t adId) {
+  for (auto& [id, ref] : banners_)
+    if (id == adId)
+      if (Object* o = ref.Get()) engine().Destroy(o);
+  std::erase_if(banners_, [adId](const auto& entry) { return entry.first == adId; });
+}
+
+namespace {
+
+Object* CloseButton(Object* root, HouseAdOverlay& overlay) {
+  Object* close = ui::CreateIconButton(root, HouseAdOverlay::kCloseButtonName, "close",
+                                       Placement::At(anchor::TopRight, {-24, 24}, {52, 52}), ui::ButtonStyle::Secondary);
+  close->GetComponent<ui::Button>()->Bind("HouseAdOverlay.CloseFullScreen", [&overlay] { overlay.CloseFullScreen(); });
+  return close;
+}
+
+}  // namespace
+
+void HouseAdOverlay::ShowInterstitial(uint64_t adId, const HouseAdCard& card, double closeDelaySeconds,
+                                      std::function<void()> onClosed) {
+  ClearFullScreen();
+  Object* canvas = fullScreenCanvas_.Get();
+  if (!canvas) return;
+  Object* root = Shape(canvas, kInterstitialName, Placement::Fill(), {0.02f, 0.03f, 0.05f, 0.94f});
+  root->GetComponent<ui::Image>()->raycastTarget = true;
+  const glm::vec2 cardSize{960, 560};
+  Object* panel = ui::CreatePanel(root, "Card", Placement::Centered(cardSize, {0, 10}), kCardColor);
+  panel->AddComponent<ui::RectMask>();
+  const float pictureH = 330;
+  Object* picture = ui::CreateRect(panel, "Picture", Placement::At(anchor::Top, {0, 0}, {cardSize.x, pictureH}));
+  PaintScene(picture, card, {cardSize.x, pictureH}, card.kind != HouseAdCard::Kind::Tip);
+  AdBadge(panel, {18, 16}, 24);
+  Label(panel, "Badge", card.badge, 18, Placement::At(anchor::TopLeft, {40, pictureH + 22}, {600, 24}), card.accent, true);
+  Label(panel, "Title", card.title, 46, Placement::At(anchor::TopLeft, {40, pictureH + 46}, {880, 60}), kText, true);
+  Label(panel, "Body", card.body, 20, Placement::At(anchor::TopLeft, {40, pictureH + 112}, {620, 80}), kTextMuted, false,
+        ui::TextAlign::Left, true);
+  CallToAction(panel, CallToActionText(card), Placement::At(anchor::BottomRight, {-40, -36}, {200, 56}), card.accent, 22);
+  // The close button waits out the delay behind a countdown in the same spot.
+  Object* wait = Shape(root, "CloseCountdown", Placement::At(anchor::TopRight, {-24, 24}, {52, 52}), {0, 0, 0, 0.55f},
+                       ui::ImageShape::Circle);
+  Label(wait, "Text", "", 22, Placement::Fill(), kText, true, ui::TextAlign::Center);
+  Object* close = CloseButton(root, *this);
+  close->SetActive(closeDelaySeconds <= 0);
+  wait->SetActive(closeDelaySeconds > 0);
+
+  canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
+  canvas->SetActive(true);
+  fullScreenKind_ = FullScreenKind::Interstitial;
+  fullScreenId_ = adId;
+  fullScreenRoot_ = ObjectRef(root);
+  shownSeconds_ = 0;
+  closeDelaySeconds_ = closeDelaySeconds;
+  finished_ = false;
+  onFinished_ = nullptr;
+  onClosed_ = std::move(onClosed);
+  Refresh();  // the countdown reads right from the first frame
+}
+
+void HouseAdOverlay::ShowRewarded(uint64_t adId, const HouseAdCard& card, double videoSeconds,
+                                  const std::string& rewardText, std::function<void()> onFinished,
+                                  std::function<void()> onClosed) {
+  ClearFullScreen();
+  Object* canvas = fullScreenCanvas_.Get();
+  if (!canvas) return;
+  Object* root = ui::CreateRect(canvas, kRewardedName, Placement::Fill());
+  root->AddComponent<ui::RectMask>();
+  clip_ = std::make_shared<Clip>();
+  videoSeconds_ = std::max(0.1, videoSeconds);
+  BuildClip(root, card, videoSeconds_, rewardText, *clip_);
+  // Visible from the first frame: closing early is the viewer's choice, and forfeits the reward.
+  Object* close = CloseButton(root, *this);
+
+  canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
+  canvas->SetActive(true);
+  fullScreenKind_ = FullScreenKind::Rewarded;
+  fullScreenId_ = adId;
+  fullScreenRoot_ = ObjectRef(root);
+  shownSeconds_ = 0;
+  finished_ = false;
+  onFinished_ = std::move(onFinished);
+  onClosed_ = std::move(onClosed);
+  AnimateClip(0);
+}
+
+void HouseAdOverlay::RemoveFullScreen(uint64_t adId) {
+  if (fullScreenId_ == adId && adId != 0) ClearFullScreen();
+}
+
+void HouseAdOverlay::ClearFullScreen() {
+  if (Object* root = fullScreenRoot_.Get()) engine().Destroy(root);
+  if (Object* canvas = fullScreenCanvas_.Get()) {
+    canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef();
+    canvas->SetActive(false);
+  }
+  fullScreenRoot_ = ObjectRef();
+  fullScreenKind_ = FullScreenKind::None;
+  fullScreenId_ = 0;
+  clip_.reset();
+  onFinished_ = nullptr;
+  onClosed_ = nullptr;
+}
+
+void HouseAdOverlay::CloseFullScreen() {
+  if (fullScreenKind_ == FullScreenKind::None) return;
+  auto closed = std::move(onClosed_);
+  ClearFullScreen();
+  if (closed) closed();
+}
+
+void HouseAdOverlay::Update() {
+  if (onFrame) onFrame();
+  if (fullScreenKind_ == FullScreenKind::None) return;
+  shownSeconds_ += engine().time().unscaledDeltaTime();
+  if (fullScreenKind_ == FullScreenKind::Rewarded && !finished_ && shownSeconds_ >= videoSeconds_) {
+    finished_ = true;
+    if (clip_)
+      if (Object* end = clip_->endCard.Get()) end->SetActive(true);
+    if (onFinished_) onFinished_();
+  }
+  Refresh();
+}
+
+void HouseAdOverlay::Refresh() {
+  Object* root = fullScreenRoot_.Get();
+  if (!root) return;
+  if (fullScreenKind_ == FullScreenKind::Rewarded) return AnimateClip(shownSeconds_);
+  const bool canClose = shownSeconds_ >= closeDelaySeconds_;
+  Object* close = root->Find(kCloseButtonName);
+  Object* wait = root->Find("CloseCountdown");
+  if (close && close->activeSelf() != canClose) close->SetActive(canClose);
+  if (wait) {
+    if (wait->activeSelf() == canClose) wait->SetActive(!canClose);
+    if (auto* text = wait->GetComponentInChildren<ui::Text>())
+      text->text = std::to_string(std::max(1, static_cast<int>(std::ceil(closeDelaySeconds_ - shownSeconds_))));
+  }
+}
+
+}  // namespace mud::ads
