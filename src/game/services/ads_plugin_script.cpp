@@ -121,7 +121,7 @@ void AdsPluginScript::Awake() {
   }
   instance = this;
   events_ = std::make_shared<EventQueue>();
-  engine().DontDestroyOnLoad(&object());
+  engine().KeepAcrossScenes(&object());
 }
 
 void AdsPluginScript::Start() {

@@ -367,7 +367,7 @@ void HouseAdOverlay::AnimateClip(double seconds) {
 // ---------------------------------------------------------------- overlay
 
 HouseAdOverlay* HouseAdOverlay::Create(Engine& engine) {
-  Object* o = engine.persistentScene().CreateObject(kObjectName);
+  Object* o = engine.survivingScene().CreateObject(kObjectName);
   auto* overlay = o->AddComponent<HouseAdOverlay>();
   overlay->BuildCanvases();
   return overlay;

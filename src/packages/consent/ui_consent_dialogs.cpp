@@ -43,7 +43,7 @@ using Context = UiConsentDialogs::Context;
 // renamed to the dialog's name so its buttons are "Dialog/Button" to automation.
 Object* BuildLayer(Engine& engine, const std::string& canvasName, const std::string& dialogName, glm::vec2 size,
                    const std::string& title, ObjectRef& canvasOut) {
-  Object* canvas = ui::CreateCanvas(engine.persistentScene(), canvasName, UiConsentDialogs::kSortOrder);
+  Object* canvas = ui::CreateCanvas(engine.survivingScene(), canvasName, UiConsentDialogs::kSortOrder);
   canvas->GetComponent<ui::Canvas>()->modal = true;
   Object* dim = ui::CreateModal(canvas, canvasName + "Backdrop", size, title);
   dim->GetComponent<ui::Image>()->color = {0.02f, 0.03f, 0.05f, 0.82f};

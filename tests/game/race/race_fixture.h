@@ -99,7 +99,7 @@ protected:
   void EnterRace(int mode, int level, int selectedVehicle = 1) {
     if (setup.withAdService && !AdsPluginScript::Instance()) {
       engine.SetService<mud::ads::AdClient>(&fakeAds);
-      engine.persistentScene().CreateObject("AdsPluginScript")->AddComponent<AdsPluginScript>();
+      engine.survivingScene().CreateObject("AdsPluginScript")->AddComponent<AdsPluginScript>();
     }
     store->SetInt(keys::kMode, mode);
     store->SetInt(keys::kLevel, level);
