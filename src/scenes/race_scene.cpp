@@ -119,43 +119,37 @@ std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehic
 ui::Text* TextOn(Object* o) { return o ? o->GetComponent<ui::Text>() : nullptr; }
 ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
 
-// Binds a button to a race-controller operation by its name, through a handle that reads null once the
-// controller is gone.
-void BindToGm(Object* button, game::GameManager* gm, const std::string& op, void (game::GameManager::*fn)()) {
-  mud::Ref<game::GameManager> ref(gm);
-  ButtonOn(button)->Bind("GameManager." + op, [ref, fn] {
-    if (game::GameManager* g = ref.Get()) (g->*fn)();
+// Binds a button, as it is made, to an operation of the race controller of its scene (found when it is
+// pressed, so the button may be made before the controller). The automation name is "GameManager." + the
+// button's own name, which is the operation's.
+Object* BindToGm(Object* button, void (game::GameManager::*operation)()) {
+  ButtonOn(button)->Bind("GameManager." + button->name(), [operation] {
+    if (game::GameManager* gm = game::GameManager::instance) (gm->*operation)();
   });
+  return button;
 }
 
-// What the UI builder made that the controller and the cars need.
+// What the UI builder made besides the race screen's own fields (those are wired by their names).
 struct RaceUi {
   Object* canvas = nullptr;
-  Object *startPanel = nullptr, *gamePanel = nullptr, *pausePanel = nullptr, *levelCompletePanel = nullptr,
-         *levelFailedPanel = nullptr, *rateUsPanel = nullptr, *loadingPanel = nullptr, *wrongWayPanel = nullptr,
-         *levelCompleteAnimObject = nullptr, *timer = nullptr, *soundOffLine = nullptr, *vibrateOffLine = nullptr,
-         *nosEffects = nullptr, *nitroVignetteEffect = nullptr, *labels = nullptr;
-  ui::Text *timeRemainingText = nullptr, *loadingPercentageText = nullptr, *earningText = nullptr, *finalTime = nullptr,
-           *bonusText = nullptr, *finalScoreText = nullptr, *carSpeedText = nullptr, *gearText = nullptr,
-           *positionText = nullptr, *modeText = nullptr;
-  ui::Slider *loadingBar = nullptr, *nitroBar = nullptr;
-  // Buttons bound once the controller exists: (button, operation name).
-  std::vector<std::pair<Object*, std::string>> buttons;
+  Object* labels = nullptr;  // the car labels' layer
+  ui::Text* positionText = nullptr;
+  ui::Text* modeText = nullptr;
 };
 
-RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
+RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& rateUrl) {
   const ui::Theme& theme = ui::DefaultTheme();
   RaceUi u;
   u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
   // Labels over the cars first, so every panel draws over them.
   u.labels = ui::CreateRect(u.canvas, "CarLabels", Placement::Fill());
-  u.nitroVignetteEffect = ui::CreateImage(u.canvas, "nitroVignetteEffect", Placement::Fill(), {0.2f, 0.75f, 1.0f, 0.16f});
-  if (auto* img = u.nitroVignetteEffect->GetComponent<ui::Image>()) {
+  Object* nitroVignetteEffect = ui::CreateImage(u.canvas, "nitroVignetteEffect", Placement::Fill(), {0.2f, 0.75f, 1.0f, 0.16f});
+  if (auto* img = nitroVignetteEffect->GetComponent<ui::Image>()) {
     img->raycastTarget = false;
     img->gradient = true;
     img->gradientBottom = {0.1f, 0.4f, 1.0f, 0.32f};
   }
-  u.nitroVignetteEffect->SetActive(false);
+  nitroVignetteEffect->SetActive(false);
 
   ui::TextOptions left;
   left.align = ui::TextAlign::Left;
@@ -164,9 +158,9 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
   right.bold = true;
 
   // --- the race HUD
-  u.gamePanel = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
+  Object* gamePanel = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
   {
-    Object* hud = u.gamePanel;
+    Object* hud = gamePanel;
     Object* controls = ui::CreateRect(hud, "OnScreenControls", Placement::Fill());
     controls->AddComponent<mud::touch::OnScreenControls>();
     ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
@@ -175,38 +169,37 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
                                            Placement::At(anchor::TopLeft, {48, 90}, {400, 70}), left));
     Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::BottomRight, {-40, -40}, {520, 250}));
     ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize, Placement::At(anchor::TopLeft, {30, 24}, {140, 40}), left);
-    u.gearText = TextOn(ui::CreateText(speedCard, "gearText", "1 ", 72, Placement::At(anchor::TopLeft, {30, 60}, {140, 90}), left));
-    u.carSpeedText = TextOn(ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 56,
-                                           Placement::At(anchor::TopRight, {-30, 60}, {330, 90}), right));
+    ui::CreateText(speedCard, "gearText", "1 ", 72, Placement::At(anchor::TopLeft, {30, 60}, {140, 90}), left);
+    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 56, Placement::At(anchor::TopRight, {-30, 60}, {330, 90}),
+                   right);
     ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize, Placement::At(anchor::BottomLeft, {30, -70}, {160, 40}), left);
-    Object* nitro = ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f,
-                                     Placement::At(anchor::BottomLeft, {30, -30}, {460, 30}), theme.nitro);
-    u.nitroBar = nitro->GetComponent<ui::Slider>();
-    u.nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
-    if (ui::Text* t = TextOn(u.nosEffects)) t->color = theme.nitro;
-    u.nosEffects->SetActive(false);
+    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::BottomLeft, {30, -30}, {460, 30}),
+                     theme.nitro);
+    Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
+    if (ui::Text* t = TextOn(nosEffects)) t->color = theme.nitro;
+    nosEffects->SetActive(false);
     // The clock, shown in time-trial mode only; its text pulses when time runs short.
-    u.timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}));
-    u.timeRemainingText = TextOn(ui::CreateText(u.timer, "timeRemainingText", "", 64, Placement::Fill()));
-    auto* pulse = u.timeRemainingText->object().AddComponent<ui::AnimationPlayer>();
+    Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}));
+    Object* clock = ui::CreateText(timer, "timeRemainingText", "", 64, Placement::Fill());
+    auto* pulse = clock->AddComponent<ui::AnimationPlayer>();
     pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
     pulse->defaultClip = "Pulse";
     pulse->playOnEnable = false;
-    Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-40, 40}, {110, 110}));
-    Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart", Placement::At(anchor::TopRight, {-170, 40}, {110, 110}));
+    Object* pause = BindToGm(ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-40, 40}, {110, 110})),
+                             &game::GameManager::PauseButton);
+    Object* reset = BindToGm(ui::CreateIconButton(hud, "ResetButton", "restart", Placement::At(anchor::TopRight, {-170, 40}, {110, 110})),
+                             &game::GameManager::ResetButton);
     for (Object* b : {pause, reset}) ButtonOn(b)->navigable = false;
-    u.buttons.push_back({pause, "PauseButton"});
-    u.buttons.push_back({reset, "ResetButton"});
   }
 
-  u.wrongWayPanel = ui::CreatePanel(u.canvas, "wrongWayPanel", Placement::Centered({760, 150}, {0, -250}), theme.danger);
-  ui::CreateText(u.wrongWayPanel, "WrongWayText", "WRONG WAY!", theme.headingFontSize, Placement::Fill());
-  u.wrongWayPanel->SetActive(false);
+  Object* wrongWayPanel = ui::CreatePanel(u.canvas, "wrongWayPanel", Placement::Centered({760, 150}, {0, -250}), theme.danger);
+  ui::CreateText(wrongWayPanel, "WrongWayText", "WRONG WAY!", theme.headingFontSize, Placement::Fill());
+  wrongWayPanel->SetActive(false);
 
   // --- waiting for the start
-  u.startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
+  Object* startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
   {
-    Object* card = ui::CreatePanel(u.startPanel, "StartCard", Placement::At(anchor::Top, {0, 70}, {1100, 220}));
+    Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 70}, {1100, 220}));
     ui::CreateText(card, "LevelTitle", "LEVEL " + std::to_string(level.number) + "  -  " + level.name, theme.headingFontSize,
                    Placement::At(anchor::Top, {0, 30}, {1040, 80}));
     u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 130}, {1040, 60})));
@@ -222,95 +215,95 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
     auto* c = countdown->AddComponent<game::StartCountdown>();
     c->countdownText = TextOn(countdown);
   }
-  u.levelCompleteAnimObject = ui::CreateText(u.canvas, "levelCompleteAnimObject", "FINISHED!", 150, Placement::Centered({1200, 260}));
+  Object* levelCompleteAnimObject = ui::CreateText(u.canvas, "levelCompleteAnimObject", "FINISHED!", 150, Placement::Centered({1200, 260}));
   {
-    auto* anim = u.levelCompleteAnimObject->AddComponent<ui::AnimationPlayer>();
+    auto* anim = levelCompleteAnimObject->AddComponent<ui::AnimationPlayer>();
     anim->clips = {{"PopIn", 0.5f, ui::AnimationPlayer::Effect::PopIn}};
     anim->defaultClip = "PopIn";
     anim->unscaledTime = true;
-    if (ui::Text* t = TextOn(u.levelCompleteAnimObject)) {
+    if (ui::Text* t = TextOn(levelCompleteAnimObject)) {
       t->bold = true;
       t->outlineWidth = 6;
       t->color = theme.accent;
     }
   }
-  u.levelCompleteAnimObject->SetActive(false);
+  levelCompleteAnimObject->SetActive(false);
 
-  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style) {
-    Object* b = ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style);
-    u.buttons.push_back({b, name});
-    return b;
+  using Operation = void (game::GameManager::*)();
+  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style,
+                    Operation operation) {
+    return BindToGm(ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style), operation);
   };
+  using GM = game::GameManager;
 
   // --- pause
-  u.pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 640}, "PAUSED");
+  Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 640}, "PAUSED");
   {
-    Object* p = u.pausePanel->Find("Panel");
-    button(p, "ResumeButton", "RESUME", {0, -330}, ui::ButtonStyle::Success);
-    button(p, "RestartButton", "RESTART", {-170, -200}, ui::ButtonStyle::Secondary);
-    button(p, "HomeButton", "HOME", {170, -200}, ui::ButtonStyle::Secondary);
-    Object* sound = ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110}));
-    Object* vibrate = ui::CreateIconButton(p, "VibrateButton", "settings", Placement::At(anchor::Bottom, {90, -60}, {110, 110}));
-    u.buttons.push_back({sound, "SoundButton"});
-    u.buttons.push_back({vibrate, "VibrateButton"});
+    Object* p = pausePanel->Find("Panel");
+    button(p, "ResumeButton", "RESUME", {0, -330}, ui::ButtonStyle::Success, &GM::ResumeButton);
+    button(p, "RestartButton", "RESTART", {-170, -200}, ui::ButtonStyle::Secondary, &GM::RestartButton);
+    button(p, "HomeButton", "HOME", {170, -200}, ui::ButtonStyle::Secondary, &GM::HomeButton);
+    Object* sound = BindToGm(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})),
+                             &GM::SoundButton);
+    Object* vibrate = BindToGm(ui::CreateIconButton(p, "VibrateButton", "settings", Placement::At(anchor::Bottom, {90, -60}, {110, 110})),
+                               &GM::VibrateButton);
     // The off-indicators: a red bar across each button.
-    u.soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
-    u.vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
-    for (Object* line : {u.soundOffLine, u.vibrateOffLine}) {
+    Object* soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
+    Object* vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
+    for (Object* line : {soundOffLine, vibrateOffLine}) {
       line->transform().SetLocalEulerDegrees({0, 0, 45});
       line->GetComponent<ui::Image>()->raycastTarget = false;
     }
   }
-  u.pausePanel->SetActive(false);
+  pausePanel->SetActive(false);
 
   // --- results
-  u.levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 760}, "LEVEL COMPLETE");
+  Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 760}, "LEVEL COMPLETE");
   {
-    Object* p = u.levelCompletePanel->Find("Panel");
+    Object* p = levelCompletePanel->Find("Panel");
     const char* rows[4][2] = {{"EARNING", "earningText"}, {"BONUS", "bonusText"}, {"TIME", "finalTime"}, {"TOTAL", "finalScoreText"}};
-    ui::Text** targets[4] = {&u.earningText, &u.bonusText, &u.finalTime, &u.finalScoreText};
     for (int i = 0; i < 4; ++i) {
       const float y = 150.0f + 80.0f * static_cast<float>(i);
       ui::CreateText(p, std::string(rows[i][0]) + "Label", rows[i][0], theme.bodyFontSize,
                      Placement::At(anchor::TopLeft, {90, y}, {360, 64}), left);
-      *targets[i] = TextOn(ui::CreateText(p, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), right));
+      ui::CreateText(p, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), right);
     }
-    button(p, "NextButton", "NEXT", {0, -170}, ui::ButtonStyle::Primary);
-    button(p, "RestartButton", "RESTART", {-170, -50}, ui::ButtonStyle::Secondary);
-    button(p, "HomeButton", "HOME", {170, -50}, ui::ButtonStyle::Secondary);
+    button(p, "NextButton", "NEXT", {0, -170}, ui::ButtonStyle::Primary, &GM::NextButton);
+    button(p, "RestartButton", "RESTART", {-170, -50}, ui::ButtonStyle::Secondary, &GM::RestartButton);
+    button(p, "HomeButton", "HOME", {170, -50}, ui::ButtonStyle::Secondary, &GM::HomeButton);
   }
-  u.levelCompletePanel->SetActive(false);
-  u.levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
+  levelCompletePanel->SetActive(false);
+  Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
   {
-    Object* p = u.levelFailedPanel->Find("Panel");
+    Object* p = levelFailedPanel->Find("Panel");
     ui::CreateText(p, "FailedHint", "SO CLOSE - GIVE IT ANOTHER GO", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
-    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary);
-    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary);
+    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary, &GM::RestartButton);
+    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary, &GM::HomeButton);
   }
-  u.levelFailedPanel->SetActive(false);
-  u.rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
+  levelFailedPanel->SetActive(false);
+  Object* rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
   {
-    Object* p = u.rateUsPanel->Find("Panel");
+    Object* p = rateUsPanel->Find("Panel");
     ui::CreateText(p, "RateHint", "A QUICK RATING HELPS A LOT", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
     Object* rate = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
-    (void)rate;
+    ButtonOn(rate)->Bind("GameManager.RateUsButton", [rateUrl] {
+      if (game::GameManager* gm = game::GameManager::instance) gm->RateUsButton(rateUrl);
+    });
     Object* later = ui::CreateButton(p, "LaterButton", "LATER", Placement::At(anchor::Bottom, {170, -60}, {300, 96}),
                                      ui::ButtonStyle::Secondary);
-    mud::ObjectRef panel(u.rateUsPanel);
+    mud::ObjectRef panel(rateUsPanel);
     ButtonOn(later)->Bind("rateUsPanel.Hide", [panel] {
       if (Object* o = panel.Get()) o->SetActive(false);
     });
   }
-  u.rateUsPanel->SetActive(false);
+  rateUsPanel->SetActive(false);
 
   // --- leaving: drawn over everything
-  u.loadingPanel = ui::CreatePanel(u.canvas, "loadingPanel", Placement::Fill(), {0.03f, 0.04f, 0.06f, 1.0f});
-  ui::CreateText(u.loadingPanel, "LoadingTitle", "LOADING", theme.headingFontSize, Placement::Centered({800, 90}, {0, -90}));
-  u.loadingBar = ui::CreateLoadingBar(u.loadingPanel, "loadingBar", 100.0f, Placement::Centered({900, 40}, {0, 20}))
-                     ->GetComponent<ui::Slider>();
-  u.loadingPercentageText = TextOn(ui::CreateText(u.loadingPanel, "loadingPercentageText", "", theme.bodyFontSize,
-                                                  Placement::Centered({400, 60}, {0, 90})));
-  u.loadingPanel->SetActive(false);
+  Object* loadingPanel = ui::CreatePanel(u.canvas, "loadingPanel", Placement::Fill(), {0.03f, 0.04f, 0.06f, 1.0f});
+  ui::CreateText(loadingPanel, "LoadingTitle", "LOADING", theme.headingFontSize, Placement::Centered({800, 90}, {0, -90}));
+  ui::CreateLoadingBar(loadingPanel, "loadingBar", 100.0f, Placement::Centered({900, 40}, {0, 20}));
+  ui::CreateText(loadingPanel, "loadingPercentageText", "", theme.bodyFontSize, Placement::Centered({400, 60}, {0, 90}));
+  loadingPanel->SetActive(false);
   return u;
 }
 
@@ -420,31 +413,7 @@ void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCou
   needScene(nitroSound && !nitroSound->components().empty(), "no object 'nitroSoundEffects' with its sound");
 
   const Object& gmo = gm->object();
-  const std::pair<const char*, const mud::ObjectRef*> objects[] = {
-      {"startPanel", &gm->startPanel}, {"gamePanel", &gm->gamePanel}, {"levelCompletePanel", &gm->levelCompletePanel},
-      {"levelFailedPanel", &gm->levelFailedPanel}, {"rateUsPanel", &gm->rateUsPanel}, {"pausePanel", &gm->pausePanel},
-      {"loadingPanel", &gm->loadingPanel}, {"wrongWayPanel", &gm->wrongWayPanel},
-      {"levelCompleteAnimObject", &gm->levelCompleteAnimObject}, {"multiPlayerModeObjects", &gm->multiPlayerModeObjects},
-      {"timer", &gm->timer}, {"backGroundMusic", &gm->backGroundMusic}, {"soundOffLine", &gm->soundOffLine},
-      {"vibrateOffLine", &gm->vibrateOffLine}, {"cam", &gm->cam}, {"nosEffects", &gm->nosEffects},
-      {"nitroVignetteEffect", &gm->nitroVignetteEffect}};
-  for (const auto& [field, ref] : objects) {
-    const Object* target = ref->Get();
-    need(target != nullptr, gmo, std::string("GameManager.") + field + " is not wired");
-    need(target->name() == field, gmo, std::string("GameManager.") + field + " refers to '" + target->name() +
-                                           "'; objects behind fields are named after the field");
-  }
-  const std::pair<const char*, const mud::Ref<ui::Text>*> texts[] = {
-      {"timeRemainingText", &gm->timeRemainingText}, {"loadingPercentageText", &gm->loadingPercentageText},
-      {"earningText", &gm->earningText}, {"finalTime", &gm->finalTime}, {"bonusText", &gm->bonusText},
-      {"finalScoreText", &gm->finalScoreText}, {"carSpeedText", &gm->carSpeedText}, {"gearText", &gm->gearText}};
-  for (const auto& [field, ref] : texts) {
-    const ui::Text* t = ref->Get();
-    need(t != nullptr, gmo, std::string("GameManager.") + field + " is not wired");
-    need(t->object().name() == field, gmo, std::string("GameManager.") + field + " sits on '" + t->object().name() + "'");
-  }
-  need(gm->loadingBar.Get() && gm->loadingBar.Get()->object().name() == "loadingBar", gmo, "GameManager.loadingBar is not wired");
-  need(gm->nitroBar.Get() && gm->nitroBar.Get()->object().name() == "nitroBar", gmo, "GameManager.nitroBar is not wired");
+  for (const std::string& problem : game::CheckRaceScreen(*gm, scene)) need(false, gmo, "GameManager." + problem);
   need(static_cast<int>(gm->cars.size()) == carCount, gmo,
        "GameManager.cars holds " + std::to_string(gm->cars.size()) + " cars; the garage has " + std::to_string(carCount));
   for (const mud::ObjectRef& ref : gm->cars) {
@@ -505,59 +474,18 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   co_yield 0.8f;
 
   // --- the race screen and the controller
-  RaceUi ui = BuildRaceUi(scene, level);
+  // The store page comes from the game's links file, so a packager can point it elsewhere.
+  RaceUi ui = BuildRaceUi(scene, level, game::LoadGameLinks(context.assetsDir).rateUs);
   scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   Object* gmObject = scene.CreateObject("GameManager");
   auto* gm = gmObject->AddComponent<game::GameManager>();
   race::AddRaceKeys(scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
-  gm->startPanel = ui.startPanel;
-  gm->gamePanel = ui.gamePanel;
-  gm->levelCompletePanel = ui.levelCompletePanel;
-  gm->levelFailedPanel = ui.levelFailedPanel;
-  gm->rateUsPanel = ui.rateUsPanel;
-  gm->pausePanel = ui.pausePanel;
-  gm->loadingPanel = ui.loadingPanel;
-  gm->wrongWayPanel = ui.wrongWayPanel;
-  gm->levelCompleteAnimObject = ui.levelCompleteAnimObject;
-  gm->timer = ui.timer;
-  gm->soundOffLine = ui.soundOffLine;
-  gm->vibrateOffLine = ui.vibrateOffLine;
-  gm->nosEffects = ui.nosEffects;
-  gm->nitroVignetteEffect = ui.nitroVignetteEffect;
-  gm->timeRemainingText = ui.timeRemainingText;
-  gm->loadingPercentageText = ui.loadingPercentageText;
-  gm->earningText = ui.earningText;
-  gm->finalTime = ui.finalTime;
-  gm->bonusText = ui.bonusText;
-  gm->finalScoreText = ui.finalScoreText;
-  gm->carSpeedText = ui.carSpeedText;
-  gm->gearText = ui.gearText;
-  gm->loadingBar = ui.loadingBar;
-  gm->nitroBar = ui.nitroBar;
   gm->gameStartTime = level.timing.gameStartTime;
   gm->levelTime = level.timing.levelTime;
   gm->levelFailedTime = level.timing.levelFailedTime;
   gm->levelCompleteTime = level.timing.levelCompleteTime;
-  for (auto& [button, op] : ui.buttons) {
-    if (op == "PauseButton") BindToGm(button, gm, op, &game::GameManager::PauseButton);
-    if (op == "ResumeButton") BindToGm(button, gm, op, &game::GameManager::ResumeButton);
-    if (op == "ResetButton") BindToGm(button, gm, op, &game::GameManager::ResetButton);
-    if (op == "RestartButton") BindToGm(button, gm, op, &game::GameManager::RestartButton);
-    if (op == "HomeButton") BindToGm(button, gm, op, &game::GameManager::HomeButton);
-    if (op == "NextButton") BindToGm(button, gm, op, &game::GameManager::NextButton);
-    if (op == "SoundButton") BindToGm(button, gm, op, &game::GameManager::SoundButton);
-    if (op == "VibrateButton") BindToGm(button, gm, op, &game::GameManager::VibrateButton);
-  }
   {
-    mud::Ref<game::GameManager> ref(gm);
-    // The store page comes from the game's links file, so a packager can point it elsewhere.
-    std::string rateUrl = game::LoadGameLinks(context.assetsDir).rateUs;
-    ButtonOn(ui.rateUsPanel->Find("RateUsButton"))->Bind("GameManager.RateUsButton", [ref, rateUrl] {
-      if (game::GameManager* g = ref.Get()) g->RateUsButton(rateUrl);
-    });
-  }
-  {
-    auto* mode = ui.startPanel->AddComponent<race::ModeLine>();
+    auto* mode = scene.Find("startPanel")->AddComponent<race::ModeLine>();
     mode->text = ui.modeText;
     mode->opponents = static_cast<int>(level.opponents.size());
     mode->levelTime = level.timing.levelTime;
@@ -572,7 +500,6 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     loop->mix = mud::audio::Mix::Music;
     loop->gain = 0.35f;
     music->SetActive(false);
-    gm->backGroundMusic = music;
     Object* nitro = scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
     auto* roar = nitro->AddComponent<race::LoopingSound>();
     roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
@@ -604,7 +531,6 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     cam->transform().localRotation = race::YawQuat(grid[0].headingDeg);
     cam->AddComponent<mud::view::Camera>()->depth = 10;
     cam->AddComponent<mud::vehicle::FollowCamera>();
-    gm->cam = cam;
     game::ConnectFollowCamera(*gm);
   }
 
@@ -677,9 +603,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));
   }
   multi->SetActive(false);
-  gm->multiPlayerModeObjects = multi;
   {
-    auto* pos = ui.gamePanel->AddComponent<race::RacePositionText>();
+    auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
     pos->line = lines.front();
     pos->text = ui.positionText;
   }
@@ -689,6 +614,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   }
   co_yield 0.95f;
 
+  // Every race-screen field is the object named after it.
+  game::WireRaceScreen(*gm, scene);
   CheckRaceScene(scene, file, static_cast<int>(cars.cars.size()), static_cast<int>(level.checkpoints.size()));
   mud::Log::Line("Built " + game::scene_names::LevelSceneName(levelNumber) + " from " + file + ": " +
                  std::to_string(layout.props.size()) + " props, " + std::to_string(level.opponents.size()) + " opponents");

@@ -5,13 +5,9 @@
 // store, audio, UI widgets, tweens, the vehicle controller interface and the settings and services rules.
 //
 // What a scene builder wires (everything else the controller sets itself):
-//   panels and objects: startPanel, gamePanel, levelCompletePanel, levelFailedPanel, rateUsPanel, pausePanel,
-//     loadingPanel, wrongWayPanel, levelCompleteAnimObject, multiPlayerModeObjects, timer, backGroundMusic,
-//     soundOffLine, vibrateOffLine, cam, nosEffects, nitroVignetteEffect (each object named after its field);
+//   the race screen: every field of kRaceScreenFields (race_screen.h), each object named after its field;
 //   cars: the level's player cars in garage order, inactive; each carries a mud::vehicle::VehicleController
 //     and a mud::physics::RigidBody (on the car's root or below it);
-//   texts: timeRemainingText (its object may carry an AnimationPlayer: the short-time pulse), loadingPercentageText,
-//     earningText, finalTime, bonusText, finalScoreText, carSpeedText, gearText; sliders: loadingBar, nitroBar;
 //   values: gameStartTime, levelFailedTime, levelCompleteTime, levelTime;
 //   hooks: setCameraTarget (the follow camera on `cam`), handOverCam (the nitro's camera), both optional;
 //   buttons: Bind each to the operation of the same name (see ListOperations), the rate button with its link.
@@ -22,6 +18,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "game/race/race_screen.h"
 
 namespace mud::vehicle {
 class VehicleController;
@@ -32,7 +29,7 @@ class RigidBody;
 
 namespace game {
 
-class GameManager : public mud::Component {
+class GameManager : public mud::Component, public RaceScreen {
 public:
   std::string_view TypeName() const override { return "GameManager"; }
   void ListOperations(mud::OperationList& ops) override;
@@ -47,18 +44,7 @@ public:
   bool isSinglePlayerMode = false;
   bool isMultiPlayerMode = false;
 
-  // ---- scene objects
-  mud::ObjectRef startPanel;
-  mud::ObjectRef gamePanel;
-  mud::ObjectRef levelCompletePanel;
-  mud::ObjectRef levelFailedPanel;
-  mud::ObjectRef rateUsPanel;
-  mud::ObjectRef pausePanel;
-  mud::ObjectRef loadingPanel;
-  mud::ObjectRef wrongWayPanel;
-  mud::ObjectRef levelCompleteAnimObject;
-  mud::ObjectRef multiPlayerModeObjects;
-  mud::ObjectRef timer;
+  // ---- scene objects (the race screen's panels, texts and sliders are the RaceScreen fields)
   // Car number i is cars[i - 1].
   std::vector<mud::ObjectRef> cars;
 
@@ -68,16 +54,6 @@ public:
   float levelCompleteTime = 3.0f; // real time from the finish to the completed panel
   float levelTime = 90.0f;        // the allowance; the time-trial clock counts it down
 
-  // ---- texts
-  mud::Ref<mud::ui::Text> timeRemainingText;
-  mud::Ref<mud::ui::Text> loadingPercentageText;
-  mud::Ref<mud::ui::Text> earningText;
-  mud::Ref<mud::ui::Text> finalTime;
-  mud::Ref<mud::ui::Text> bonusText;
-  mud::Ref<mud::ui::Text> finalScoreText;
-  mud::Ref<mud::ui::Text> carSpeedText;
-  mud::Ref<mud::ui::Text> gearText;
-
   // ---- figures (code)
   int currentLevel = 0;
   int currentCar = 0;  // 1-based
@@ -85,15 +61,7 @@ public:
   int bonus = 0;
   int earning = 0;
 
-  mud::ObjectRef backGroundMusic;  // the music plays while the object is shown
-  mud::ObjectRef soundOffLine;
-  mud::ObjectRef vibrateOffLine;
-  mud::Ref<mud::ui::Slider> loadingBar;
-  mud::Ref<mud::ui::Slider> nitroBar;  // read and changed by the nitro
-  mud::ObjectRef cam;                  // the follow camera; hidden until 3.5 s after the first frame
-  mud::ObjectRef nosEffects;
   mud::ObjectRef activeCar;  // code: the chosen element of cars
-  mud::ObjectRef nitroVignetteEffect;
 
   // The race controller of the current scene; cleared when it is destroyed (only if it still points here).
   static inline GameManager* instance = nullptr;

@@ -266,7 +266,9 @@ const Breakage kBreakages[] = {
      "scene object 'Line': tagged 'Finish' but has no trigger volume"},
     {"UnwiredPanel", [](mud::Scene&) { game::GameManager::instance->pausePanel = {}; }, "GameManager.pausePanel is not wired"},
     {"FieldObjectRenamed", [](mud::Scene& s) { s.Find("wrongWayPanel")->SetName("WarningPanel"); },
-     "GameManager.wrongWayPanel refers to 'WarningPanel'"},
+     "GameManager.wrongWayPanel sits on 'WarningPanel'"},
+    // Automation and the wiring find a field's object by its name: a second object of that name is a fault.
+    {"FieldNameTaken", [](mud::Scene& s) { s.CreateObject("gearText"); }, "GameManager.gearText names 2 objects"},
     {"CarWithoutAfterburners",
      [](mud::Scene& s) {
        s.Find("Car3/AfterBurner1")->SetName("Flame");

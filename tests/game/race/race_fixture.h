@@ -189,55 +189,46 @@ private:
     o->SetActive(active);
     return o;
   }
-  static mud::ui::Text* TextObject(mud::Scene& s, const std::string& name, mud::Object* parent) {
-    return s.CreateObject(name, parent)->AddComponent<mud::ui::Text>();
-  }
+
+  // Where the fixture puts a race-screen object and whether it starts shown, as the race scene does; any
+  // field not named here gets a shown object of its own at the root, so a field added to the race screen
+  // is wired here without a line more.
+  struct ScreenPlace {
+    std::string_view field;
+    std::string_view parent;
+    bool shown;
+  };
+  static constexpr ScreenPlace kScreenPlaces[] = {
+      {"levelCompletePanel", "", false}, {"levelFailedPanel", "", false}, {"rateUsPanel", "", false},
+      {"pausePanel", "", false}, {"loadingPanel", "", false}, {"wrongWayPanel", "", false},
+      {"levelCompleteAnimObject", "", false}, {"backGroundMusic", "", false}, {"nosEffects", "", false},
+      {"nitroVignetteEffect", "", false}, {"timeRemainingText", "timer", true}, {"carSpeedText", "gamePanel", true},
+      {"gearText", "gamePanel", true}, {"nitroBar", "gamePanel", true}, {"earningText", "levelCompletePanel", true},
+      {"bonusText", "levelCompletePanel", true}, {"finalTime", "levelCompletePanel", true},
+      {"finalScoreText", "levelCompletePanel", true}, {"loadingPercentageText", "loadingPanel", true},
+      {"loadingBar", "loadingPanel", true}};
 
   void BuildRace(mud::Scene& s) {
-    // The clock text and its pulse come before the controller, so in each frame the pulse advances first
-    // and a restart by the clock shows as a clip time of 0 at the end of the frame.
-    mud::Object* timer = Panel(s, "timer", true);
-    mud::ui::Text* clock = TextObject(s, "timeRemainingText", timer);
-    auto* pulse = clock->object().AddComponent<mud::ui::AnimationPlayer>();
+    // Every race-screen field from its table. The clock text and its pulse come before the controller, so in
+    // each frame the pulse advances first and a restart by the clock shows as a clip time of 0 at the end of
+    // the frame.
+    std::vector<mud::Object*> screen;
+    for (const RaceScreenField& field : kRaceScreenFields) {
+      ScreenPlace place{field.name, "", true};
+      for (const ScreenPlace& p : kScreenPlaces)
+        if (p.field == field.name) place = p;
+      mud::Object* o = Panel(s, std::string(field.name), place.shown, place.parent.empty() ? nullptr : s.Find(place.parent));
+      if (field.IsText()) o->AddComponent<mud::ui::Text>();
+      if (field.IsSlider()) o->AddComponent<mud::ui::Slider>()->maxValue = 100;
+      screen.push_back(o);
+    }
+    auto* pulse = s.Find("timeRemainingText")->AddComponent<mud::ui::AnimationPlayer>();
     pulse->clips = {{"Pulse", 100.0f, mud::ui::AnimationPlayer::Effect::Pulse}};
     pulse->defaultClip = "Pulse";
 
     auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>();
-    gm->startPanel = Panel(s, "startPanel", true);
-    mud::Object* hud = Panel(s, "gamePanel", true);
-    gm->gamePanel = hud;
-    mud::Object* complete = Panel(s, "levelCompletePanel", false);
-    gm->levelCompletePanel = complete;
-    gm->levelFailedPanel = Panel(s, "levelFailedPanel", false);
-    gm->rateUsPanel = Panel(s, "rateUsPanel", false);
-    gm->pausePanel = Panel(s, "pausePanel", false);
-    mud::Object* loading = Panel(s, "loadingPanel", false);
-    gm->loadingPanel = loading;
-    gm->wrongWayPanel = Panel(s, "wrongWayPanel", false);
-    gm->levelCompleteAnimObject = Panel(s, "levelCompleteAnimObject", false);
-    gm->multiPlayerModeObjects = Panel(s, "multiPlayerModeObjects", true);
-    gm->timer = timer;
-    gm->backGroundMusic = Panel(s, "backGroundMusic", false);
-    gm->soundOffLine = Panel(s, "soundOffLine", true);
-    gm->vibrateOffLine = Panel(s, "vibrateOffLine", true);
-    gm->cam = Panel(s, "cam", true);
-    gm->nosEffects = Panel(s, "nosEffects", false);
-    gm->nitroVignetteEffect = Panel(s, "nitroVignetteEffect", false);
-
-    gm->timeRemainingText = clock;
-    gm->carSpeedText = TextObject(s, "carSpeedText", hud);
-    gm->gearText = TextObject(s, "gearText", hud);
-    gm->earningText = TextObject(s, "earningText", complete);
-    gm->bonusText = TextObject(s, "bonusText", complete);
-    gm->finalTime = TextObject(s, "finalTime", complete);
-    gm->finalScoreText = TextObject(s, "finalScoreText", complete);
-    gm->loadingPercentageText = TextObject(s, "loadingPercentageText", loading);
-    auto* bar = s.CreateObject("loadingBar", loading)->AddComponent<mud::ui::Slider>();
-    bar->maxValue = setup.loadingBarMax;
-    gm->loadingBar = bar;
-    auto* nitro = s.CreateObject("nitroBar", hud)->AddComponent<mud::ui::Slider>();
-    nitro->maxValue = 100;
-    gm->nitroBar = nitro;
+    for (size_t i = 0; i < std::size(kRaceScreenFields); ++i) kRaceScreenFields[i].Wire(*gm, *screen[i]);
+    gm->loadingBar->maxValue = setup.loadingBarMax;
 
     for (int i = 1; i <= setup.carCount; ++i) {
       mud::Object* car = Panel(s, "Car" + std::to_string(i), false);
