@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "engine/core/log.h"
 
@@ -387,6 +388,10 @@ void Engine::ActivateLoadedScene(AsyncOperation& op) {
   op.progress_ = 1.0f;
   op.done_ = true;
   sceneActivated.Invoke(*active_);
+  // Start-up and scene loads are timed from outside by this line.
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", Log::SecondsSinceLaunch());
+  Log::Line("scene " + active_->name() + " active after " + seconds + " s");
 }
 
 bool Engine::LoadSceneImmediately(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,8 @@ LogState& State() {
   return state;
 }
 constexpr size_t kRecentLines = 4000;
+// Taken during static initialisation, once the shared libraries are loaded and before main runs.
+const std::chrono::steady_clock::time_point kLaunch = std::chrono::steady_clock::now();
 }  // namespace
 
 void Log::OpenFile(const std::string& path) {
@@ -75,6 +78,10 @@ void Log::ClearRecent() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.recent.clear();
+}
+
+double Log::SecondsSinceLaunch() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kLaunch).count();
 }
 
 }  // namespace mud

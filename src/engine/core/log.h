@@ -20,6 +20,9 @@ public:
   // Silences stderr (tests with noisy fixtures); the file and memory copy still receive lines.
   static void SetQuiet(bool quiet);
   static void ClearRecent();
+  // Wall seconds since the program started (the log's static initialisation, before main), so lines that
+  // time start-up and scene loads can be read from outside.
+  static double SecondsSinceLaunch();
 };
 
 }  // namespace mud

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "probe.h"
@@ -56,6 +58,29 @@ TEST(Scenes, AsyncLoadReportsRisingProgressAndWaitsForActivation) {
   EXPECT_EQ(engine.activeScene()->name(), "Level 1");
   EXPECT_NE(engine.Find("piece9"), nullptr);
   EXPECT_EQ(engine.Find("h0"), nullptr) << "the old scene is gone";
+}
+
+// Start-up and loads are timed from outside by one line per activated scene, however it was loaded.
+TEST(Scenes, EachActivationLogsItsSceneAndTheSecondsSinceLaunch) {
+  Engine engine;
+  engine.AddScene("Boot", ChunkedScene(1, "b"));
+  engine.AddScene("Level 1", ChunkedScene(3, "piece"));
+  Log::ClearRecent();
+  engine.LoadSceneImmediately("Boot");
+  engine.LoadSceneAsync("Level 1");
+  for (int i = 0; i < 6; ++i) engine.Frame(kFrame);
+  std::vector<std::string> lines;
+  for (const std::string& line : Log::Recent())
+    if (line.rfind("scene ", 0) == 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::regex form(R"(scene (.+) active after (\d+\.\d\d) s)");
+  std::smatch first, second;
+  ASSERT_TRUE(std::regex_match(lines[0], first, form)) << lines[0];
+  ASSERT_TRUE(std::regex_match(lines[1], second, form)) << lines[1];
+  EXPECT_EQ(first[1], "Boot");
+  EXPECT_EQ(second[1], "Level 1");
+  EXPECT_LE(std::stod(first[2]), std::stod(second[2]));
+  EXPECT_LE(std::stod(second[2]), Log::SecondsSinceLaunch() + 0.01);
 }
 
 TEST(Scenes, UnknownSceneLogsAndChangesNothing) {
