@@ -42,6 +42,7 @@
 #include "packages/vehiclecomp/player_car.h"
 #include "scenes/race_props.h"
 #include "scenes/race_world.h"
+#include "scenes/settings_panel.h"
 
 namespace scenes {
 
@@ -135,6 +136,9 @@ struct RaceUi {
   Object* labels = nullptr;  // the car labels' layer
   ui::Text* positionText = nullptr;
   ui::Text* modeText = nullptr;
+  // The two on-screen control sets; the stored control scheme shows one of them.
+  Object* touchScreenControls = nullptr;
+  Object* steeringConttols = nullptr;
 };
 
 RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& rateUrl) {
@@ -161,8 +165,12 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   Object* gamePanel = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
   {
     Object* hud = gamePanel;
-    Object* controls = ui::CreateRect(hud, "OnScreenControls", Placement::Fill());
-    controls->AddComponent<mud::touch::OnScreenControls>();
+    // The two on-screen control sets; the stored control scheme shows one of them when the race starts.
+    u.touchScreenControls = ui::CreateRect(hud, "touchScreenControls", Placement::Fill());
+    u.touchScreenControls->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::Buttons;
+    u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
+    u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
+    u.steeringConttols->SetActive(false);
     ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
@@ -476,6 +484,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   // --- the race screen and the controller
   // The store page comes from the game's links file, so a packager can point it elsewhere.
   RaceUi ui = BuildRaceUi(scene, level, game::LoadGameLinks(context.assetsDir).rateUs);
+  AddSceneSettings(scene, ui.steeringConttols, ui.touchScreenControls);  // the stored scheme and quality, at the start
   scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   Object* gmObject = scene.CreateObject("GameManager");
   auto* gm = gmObject->AddComponent<game::GameManager>();

@@ -276,6 +276,15 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   return p;
 }
 
+void AddSceneSettings(mud::Scene& scene, Object* steeringConttols, Object* touchScreenControls) {
+  EnsureBloomSwitch(scene);
+  Object* settings = scene.CreateObject("SceneSettings");
+  auto* controls = settings->AddComponent<game::ControlSettingsScript>();
+  controls->steeringConttols = steeringConttols;
+  controls->touchScreenControls = touchScreenControls;
+  settings->AddComponent<game::GraphicsQualityController>();
+}
+
 bool SettingsPanelTakesBackKey(const mud::Engine& engine) { return game::KeyBindingScript::BlocksBackKey(engine); }
 
 }  // namespace scenes

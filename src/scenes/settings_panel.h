@@ -42,6 +42,11 @@ inline constexpr float kSettingsCardHeight = 940.0f;
 
 SettingsPanel BuildSettingsPanel(mud::Object* parent, const SettingsPanelOptions& options = {});
 
+// For scenes without a settings panel (the races): the bloom switch and the two settings components without
+// highlights, so the stored quality and control scheme apply when the scene starts; the scheme shows one of
+// the scene's two on-screen control sets (either may be null).
+void AddSceneSettings(mud::Scene& scene, mud::Object* steeringConttols, mud::Object* touchScreenControls);
+
 // True while the rebinding list waits for a key, and in the frame it stopped waiting: the back key then
 // belonged to the panel (Escape cancels the wait), so a menu must not close the panel on it.
 bool SettingsPanelTakesBackKey(const mud::Engine& engine);
