@@ -53,6 +53,11 @@ public:
   // nothing stays stuck down while the window is away.
   void ReleaseAll();
 
+  // ---- The window: whether it has the keyboard focus and is on screen (not minimised). Set by the backend
+  // (or a test); true until told otherwise, so headless runs count as focused.
+  void SetWindowFocused(bool focused) { windowFocused_ = focused; }
+  bool WindowFocused() const { return windowFocused_; }
+
   // ---- Keyboard: names as SDL spells them ("W", "Space", "Left Shift", "Return", "F11", "1").
   // Matching ignores ASCII case. A repeated down while held is not a new press.
   void InjectKey(std::string_view name, bool down);
@@ -122,6 +127,7 @@ private:
   std::array<float, kGamepadAxisCount> axes_{};
   // Worn sticks rest up to ~0.15 off centre; 0.2 keeps a parked car from creeping.
   float deadZone_ = 0.2f;
+  bool windowFocused_ = true;
 };
 
 }  // namespace mud::input

@@ -219,9 +219,14 @@ void SdlInputBackend::Impl::Handle(const SDL_Event& e, InputState& state) {
           flags.widthPixels = viewWidth = e.window.data1;
           flags.heightPixels = viewHeight = e.window.data2;
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: flags.focusGained = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          flags.focusGained = true;
+          state.SetWindowFocused(true);
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
           flags.focusLost = true;
+          state.SetWindowFocused(false);
           state.ReleaseAll();  // key-up events for keys let go elsewhere never reach us
           break;
         case SDL_WINDOWEVENT_CLOSE: flags.quitRequested = true; break;

@@ -16,7 +16,7 @@ struct WindowFlags {
   int widthPixels = 0;  // the new size when resized
   int heightPixels = 0;
   bool focusGained = false;
-  bool focusLost = false;         // held input was released when this happened
+  bool focusLost = false;         // lost or minimised; held input was released when this happened
   bool toggleFullscreen = false;  // Alt+Enter or F11
 };
 

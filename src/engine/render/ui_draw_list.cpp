@@ -208,6 +208,78 @@ void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thickness
   commands_.back().indexCount += n * 6;
 }
 
+void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx, glm::vec4 color, bool closed) {
+  if (thicknessPx <= 0.0f || color.a <= 0.0f || input.size() < 2) return;
+  // Repeated points have no direction; drop them so every joint has two real edges.
+  std::vector<glm::vec2> pts;
+  pts.reserve(input.size());
+  for (const glm::vec2& p : input)
+    if (pts.empty() || glm::length(p - pts.back()) > 1e-3f) pts.push_back(p);
+  if (closed && pts.size() > 2 && glm::length(pts.front() - pts.back()) <= 1e-3f) pts.pop_back();
+  const size_t n = pts.size();
+  if (n < 2) return;
+  if (n == 2) closed = false;
+  CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
+  const uint32_t rgba = PackRgba(color), clear = Transparent(rgba);
+  // Thin lines keep their full colour over one pixel and fade in coverage instead of shrinking away.
+  const float core = std::max(std::max(thicknessPx, 1.0f) * 0.5f - 0.5f, 0.0f);
+  const uint32_t coreRgba = thicknessPx >= 1.0f ? rgba : PackRgba({color.r, color.g, color.b, color.a * thicknessPx});
+  // A mitre longer than this many half-widths would spike out of a sharp turn: such joints are rounded.
+  constexpr float kMiterLimit = 2.5f;
+  auto edge = [&](size_t i) {
+    const glm::vec2 d = pts[(i + 1) % n] - pts[i];
+    return d / glm::length(d);
+  };
+  // Four vertices across the line at a point: fringe, core, core, fringe.
+  auto across = [&](glm::vec2 p, glm::vec2 offset) {
+    const uint32_t at = static_cast<uint32_t>(vertices_.size());
+    vertices_.push_back({p + offset * (core + 1.0f), {0, 0}, clear});
+    vertices_.push_back({p + offset * core, {0, 0}, coreRgba});
+    vertices_.push_back({p - offset * core, {0, 0}, coreRgba});
+    vertices_.push_back({p - offset * (core + 1.0f), {0, 0}, clear});
+    return at;
+  };
+  auto join = [&](uint32_t a, uint32_t b) {
+    for (uint32_t k = 0; k < 3; ++k) indices_.insert(indices_.end(), {a + k, b + k, b + k + 1, a + k, b + k + 1, a + k + 1});
+    commands_.back().indexCount += 18;
+  };
+  std::vector<glm::vec2> rounded;
+  uint32_t previous = 0, firstIn = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool end = !closed && (i == 0 || i == n - 1);
+    const glm::vec2 in = i == 0 && !closed ? edge(0) : edge((i + n - 1) % n);
+    const glm::vec2 out = i == n - 1 && !closed ? edge(n - 2) : edge(i);
+    const glm::vec2 nIn(-in.y, in.x), nOut(-out.y, out.x);
+    const glm::vec2 sum = nIn + nOut;
+    const float len2 = glm::dot(sum, sum);
+    uint32_t arriving, leaving;
+    if (end || len2 * kMiterLimit > 2.0f) {
+      // The offset edge stays parallel to both segments (open ends stop square at their point).
+      arriving = leaving = across(pts[i], sum * (2.0f / std::max(len2, 1e-6f)));
+    } else {
+      arriving = across(pts[i], nIn);
+      leaving = across(pts[i], nOut);
+      rounded.push_back(pts[i]);
+    }
+    if (i == 0) firstIn = arriving;
+    else join(previous, arriving);
+    previous = leaving;
+  }
+  if (closed) join(previous, firstIn);
+  for (const glm::vec2& p : rounded) Disc(p, core + 0.5f, color);
+}
+
+void UiDrawList::ConvexPolygon(const std::vector<glm::vec2>& points, glm::vec4 color) {
+  if (points.size() < 3 || color.a <= 0.0f) return;
+  CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
+  ConvexFill(points, std::vector<uint32_t>(points.size(), PackRgba(color)));
+}
+
+void UiDrawList::Disc(glm::vec2 center, float radiusPx, glm::vec4 color) {
+  if (radiusPx <= 0.0f || color.a <= 0.0f) return;
+  GradientRect({center.x - radiusPx, center.y - radiusPx, radiusPx * 2.0f, radiusPx * 2.0f}, color, color, radiusPx);
+}
+
 void UiDrawList::Image(const UiRect& rect, TextureHandle texture, glm::vec4 tint, glm::vec4 uv) {
   if (rect.w <= 0.0f || rect.h <= 0.0f || texture.IsNull()) return;
   CommandFor(UiFill::Texture, texture, nullptr, 0.5f, 0.0f);

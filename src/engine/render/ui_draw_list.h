@@ -1,5 +1,6 @@
 // A 2D draw list the UI fills each frame and the renderer draws last: rectangles (solid, rounded,
-// vertical gradient, outline), textured quads and text runs, with a stack of clip rectangles.
+// vertical gradient, outline), lines, polygons and discs, textured quads and text runs, with a stack of
+// clip rectangles.
 // Pure CPU data (no GL), so widget layout and its tests run headless. Pixel units in the drawable,
 // origin at the top-left, y down. Must not depend on the object core or game code.
 #pragma once
@@ -78,6 +79,13 @@ public:
   void GradientRect(const UiRect& rect, glm::vec4 top, glm::vec4 bottom, float radiusPx = 0.0f);
   // A border of the given thickness inside the rect.
   void RectOutline(const UiRect& rect, float radiusPx, float thicknessPx, glm::vec4 color);
+  // A line through the points, thicknessPx wide with mitred joins (rounded where a turn is too sharp for a
+  // mitre), antialiased at its edges; `closed` joins the last point back to the first.
+  void Polyline(const std::vector<glm::vec2>& points, float thicknessPx, glm::vec4 color, bool closed = false);
+  // A filled convex polygon (either winding), antialiased at its edges.
+  void ConvexPolygon(const std::vector<glm::vec2>& points, glm::vec4 color);
+  // A filled circle.
+  void Disc(glm::vec2 center, float radiusPx, glm::vec4 color);
   // uv = (u0, v0, u1, v1), v0 at the top of the rect.
   void Image(const UiRect& rect, TextureHandle texture, glm::vec4 tint = glm::vec4(1.0f),
              glm::vec4 uv = {0.0f, 0.0f, 1.0f, 1.0f});

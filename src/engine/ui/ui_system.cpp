@@ -133,6 +133,7 @@ struct UiSystem::Impl {
     Slider* slider = nullptr;
     Toggle* toggle = nullptr;
     InputField* field = nullptr;
+    VectorGraphic* vector = nullptr;
   };
   struct CanvasEntry {
     Object* object;
@@ -179,6 +180,7 @@ struct UiSystem::Impl {
       if (!n.slider) n.slider = dynamic_cast<Slider*>(comp);
       if (!n.toggle) n.toggle = dynamic_cast<Toggle*>(comp);
       if (!n.field) n.field = dynamic_cast<InputField*>(comp);
+      if (!n.vector) n.vector = dynamic_cast<VectorGraphic*>(comp);
     }
     auto* rt = o->GetComponent<RectTransform>();
     if (rt && !isCanvasRoot) {
@@ -699,6 +701,7 @@ struct Painter {
   const UiSystem& ui;
   const FontSet* fonts;
   double now;
+  std::vector<glm::vec2> scratch = {};  // a shape's points in pixels, reused shape to shape
 
   float Measure(std::string_view text, float sizePx, bool bold) const {
     return fonts ? fonts->MeasureText(sizePx, text, bold).x : ui.MeasureText(text, sizePx, bold).x;
@@ -948,6 +951,28 @@ struct Painter {
     list.PopClipRect();
   }
 
+  void DrawVector(const VectorGraphic& g, const UiSystem::Impl::Node& n) {
+    if (g.shapes.empty()) return;
+    const UiRect r = ToRect(n.screen);
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    list.PushClipRect(r);
+    std::vector<glm::vec2>& pts = scratch;
+    for (const VectorGraphic::Shape& shape : g.shapes) {
+      const glm::vec4 c = WithAlpha(shape.color, n.alpha);
+      pts.clear();
+      for (const glm::vec2& p : shape.points) pts.push_back({r.x + p.x * n.pixelScale.x, r.y + p.y * n.pixelScale.y});
+      switch (shape.kind) {
+        case VectorGraphic::ShapeKind::Line: list.Polyline(pts, shape.size * k, c, false); break;
+        case VectorGraphic::ShapeKind::ClosedLine: list.Polyline(pts, shape.size * k, c, true); break;
+        case VectorGraphic::ShapeKind::Polygon: list.ConvexPolygon(pts, c); break;
+        case VectorGraphic::ShapeKind::Dot:
+          if (!pts.empty()) list.Disc(pts.front(), shape.size * k, c);
+          break;
+      }
+    }
+    list.PopClipRect();
+  }
+
   void DrawText(const UiSystem::Impl::Node& n) {
     const Text& t = *n.text;
     if (t.text.empty()) return;
@@ -1010,6 +1035,7 @@ void UiSystem::Emit(UiDrawList& drawList) {
       }
       if (n.field && n.field->isActiveAndEnabled())
         p.DrawField(n, n.object == editing, theme.focusRing, n.object->GetComponentInChildren<Text>() != nullptr);
+      if (n.vector && n.vector->isActiveAndEnabled()) p.DrawVector(*n.vector, n);
       if (n.text && n.text->isActiveAndEnabled()) p.DrawText(n);
     }
     for (; !maskEnds.empty(); maskEnds.pop_back()) drawList.PopClipRect();

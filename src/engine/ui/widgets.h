@@ -191,6 +191,22 @@ public:
   }
 };
 
+// Lines, dots and filled shapes drawn inside the widget's rect, in the rect's own reference pixels ((0, 0) at
+// its top-left, y down): maps, dials, markers. Drawn in list order, clipped to the rect, faded with the
+// widget. The owner rewrites the list as often as it likes (keeping the vector's memory).
+class VectorGraphic : public Component {
+public:
+  std::string_view TypeName() const override { return "VectorGraphic"; }
+  enum class ShapeKind { Line, ClosedLine, Polygon, Dot };
+  struct Shape {
+    ShapeKind kind = ShapeKind::Line;
+    std::vector<glm::vec2> points;  // Line/ClosedLine: the path; Polygon: a convex outline; Dot: the centre
+    float size = 2.0f;              // Line: width; Dot: radius (reference pixels)
+    glm::vec4 color{1, 1, 1, 1};
+  };
+  std::vector<Shape> shapes;
+};
+
 // Sizes its RectTransform's width to the Text on it or its first Text child plus padding, clamped,
 // before each layout (toasts, tags whose text changes).
 class ContentFitter : public Component {

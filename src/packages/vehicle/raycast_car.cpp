@@ -258,15 +258,16 @@ void RaycastCar::Reset(const glm::vec3& positionWorld, float yawRadians) {
   ClearMotionState();
 }
 
-void RaycastCar::RightInPlace(float liftMeters) {
-  const glm::vec3 p = Position();
+void RaycastCar::RightInPlace(float liftMeters) { PlaceOnGround(Position(), YawRadians(), liftMeters); }
+
+void RaycastCar::PlaceOnGround(const glm::vec3& p, float yawRadians, float liftMeters) {
   // Ride height above the ground under the car: body centre = ground + half height + clearance.
   const float rideHeight = tuning_.chassisHalfExtents.y + spec_.body.groundClearanceM;
   RayQuery q;
   q.ignore = body_;
   const auto ground = world_.Raycast(p + kWorldUp * 4.0f, p - kWorldUp * 50.0f, q);
   const float y = ground ? ground->pointWorld.y + rideHeight + liftMeters : p.y + liftMeters;
-  Reset(glm::vec3(p.x, y, p.z), YawRadians());
+  Reset(glm::vec3(p.x, y, p.z), yawRadians);
 }
 
 void RaycastCar::ResetToSafePoint() { Reset(safePoint_.positionWorld + kWorldUp * 0.3f, safePoint_.yawRadians); }

@@ -128,6 +128,9 @@ public:
   void Reset(const glm::vec3& positionWorld, float yawRadians);
   // Rights the car where it is: keeps the heading, levels it, lifts it above the ground and stops it.
   void RightInPlace(float liftMeters = 0.5f);
+  // Puts the car down at rest over a point, facing the yaw: upright, liftMeters above the ground found under
+  // the point (or above the point itself when no ground is found within reach).
+  void PlaceOnGround(const glm::vec3& pointWorld, float yawRadians, float liftMeters = 0.3f);
   // Back to the last place where the car was grounded, upright and not spinning (the start if none yet).
   void ResetToSafePoint();
   SafePoint LastSafePoint() const { return safePoint_; }

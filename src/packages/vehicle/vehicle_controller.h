@@ -3,6 +3,8 @@
 // follows an override or rolls. Game rules include this header only, never the physics behind it.
 #pragma once
 #include "engine/core/engine.h"
+#include <glm/vec3.hpp>
+
 #include "packages/vehicle/vehicle_controls.h"
 
 namespace mud::vehicle {
@@ -22,6 +24,13 @@ public:
   virtual void ResetCar() = 0;
   // Puts the car back at the last place it was driving safely (upright, on the ground).
   virtual void ResetToSafePoint() = 0;
+  // Puts the car down at rest, upright, over a point on the ground, facing the yaw (radians about world up,
+  // 0 facing -Z). False when this controller cannot move its car (it has none yet).
+  virtual bool PlaceOnGround(const glm::vec3& groundPointWorld, float yawRadians) {
+    (void)groundPointWorld;
+    (void)yawRadians;
+    return false;
+  }
   // While set, the override replaces the driving input (end-of-race braking, autopilot).
   void SetInputOverride(const DriveInput& input) {
     override_ = input;

@@ -7,6 +7,7 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/view/camera.h"
 #include "engine/view/camera_settings.h"
+#include "packages/vehiclecomp/player_car.h"
 
 namespace mud::vehicle {
 namespace {
@@ -15,7 +16,75 @@ glm::vec3 Flat(glm::vec3 v) { return glm::vec3(v.x, 0.0f, v.z); }
 
 float Blend(float ratePerSecond, float dt) { return 1.0f - std::exp(-ratePerSecond * dt); }
 
+constexpr float kPi = 3.14159265358979f;
+
+// The chase rigs: near keeps the car big in the frame, far shows more of the road ahead and the cars round.
+struct ChaseRig {
+  float distance, height, lookHeight, maxExtraDistance;
+};
+constexpr ChaseRig kNearRig{6.2f, 2.3f, 0.9f, 2.5f};
+constexpr ChaseRig kFarRig{9.6f, 3.5f, 1.2f, 3.0f};
+
+// On the bumper: just above the bonnet line at the front, looking down the road a touch.
+constexpr float kBumperAboveBodyM = 0.25f;
+constexpr float kBumperLookDownDeg = 4.0f;
+constexpr float kBumperFovShare = 0.5f;  // speed widens a bumper view less: it already feels fast
+
 }  // namespace
+
+void FollowCamera::SetView(CameraView view) {
+  view_ = view;
+  const ChaseRig& rig = view == CameraView::ChaseFar ? kFarRig : kNearRig;
+  distanceMeters = rig.distance;
+  heightMeters = rig.height;
+  lookHeightMeters = rig.lookHeight;
+  maxExtraDistanceMeters = rig.maxExtraDistance;
+  hasHeading_ = false;  // the next frame jumps straight to the new place
+}
+
+void FollowCamera::Shake(float strengthMeters, float seconds) {
+  if (!(strengthMeters > 0.0f) || !(seconds > 0.0f)) return;
+  // A weaker knock during a stronger one changes nothing.
+  if (shakeLeft_ > 0.0f && strengthMeters * seconds < shakeStrength_ * shakeLeft_) return;
+  shakeStrength_ = std::min(strengthMeters, 0.6f);
+  shakeSeconds_ = shakeLeft_ = std::min(seconds, 1.0f);
+}
+
+glm::vec3 FollowCamera::ShakeOffset(float dt) {
+  if (shakeLeft_ <= 0.0f) return glm::vec3(0.0f);
+  shakeLeft_ = std::max(0.0f, shakeLeft_ - dt);
+  shakeClock_ += dt;
+  // Fast, uneven wobble that dies away: a knock, not a sway.
+  const float k = shakeStrength_ * (shakeLeft_ / shakeSeconds_) * (shakeLeft_ / shakeSeconds_);
+  const float t = shakeClock_;
+  return glm::vec3(std::sin(t * 53.0f) + 0.5f * std::sin(t * 91.0f), std::sin(t * 67.0f + 1.3f),
+                   std::sin(t * 47.0f + 2.1f)) * (k * 0.6f);
+}
+
+void FollowCamera::RideOnBumper(const Object& t, float dt) {
+  const Transform& car = t.transform();
+  float halfLength = 2.0f, bodyTop = 0.45f;
+  if (const auto* pc = t.GetComponent<PlayerCar>()) {
+    halfLength = pc->profile.body.lengthM * 0.5f;
+    bodyTop = pc->profile.body.heightM * 0.5f;
+  }
+  // Front bumper forward, rear bumper looking back; both fixed to the car, as a camera bolted on would be.
+  const float along = lookBack ? halfLength + 0.05f : -(halfLength - 0.15f);
+  const glm::vec3 mountLocal(0.0f, bodyTop + kBumperAboveBodyM, along);
+  const glm::vec3 position = car.TransformPoint(mountLocal);
+  const glm::quat turn = lookBack ? glm::angleAxis(kPi, glm::vec3(0.0f, 1.0f, 0.0f)) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::quat tilt = glm::angleAxis(-kBumperLookDownDeg * kPi / 180.0f, glm::vec3(1.0f, 0.0f, 0.0f));
+  Transform& me = object().transform();
+  me.SetWorldPosition(position + ShakeOffset(dt));
+  me.SetWorldRotation(car.WorldRotation() * turn * tilt);
+  desired_ = position;
+  look_ = position + car.WorldRotation() * turn * glm::vec3(0.0f, 0.0f, -10.0f);
+  headingLagDeg_ = 0.0f;
+  hasHeading_ = false;  // back to a chase view, it starts afresh behind the car
+  float forwardSpeed = 0.0f;
+  if (const auto* rb = t.GetComponent<physics::RigidBody>()) forwardSpeed = std::max(0.0f, glm::dot(rb->velocity(), t.transform().Forward()));
+  ApplyFov(BaseFovDelta() + std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps) * kBumperFovShare);
+}
 
 float FollowCamera::GroundAt(const Object& t, float x, float z, float fallback) const {
   const physics::PhysicsScene* ps = t.scene().GetSystem<physics::PhysicsScene>();
@@ -35,6 +104,15 @@ void FollowCamera::LateUpdate() {
   const glm::vec3 carPos = t->transform().WorldPosition();
   const bool newTarget = !(lastTargetId_ == t->id());
   lastTargetId_ = t->id();
+  if (view_ == CameraView::Bumper) {
+    lastTargetPosition_ = carPos;
+    hasLastTarget_ = true;
+    RideOnBumper(*t, dt);
+    return;
+  }
+  // Looking back and turning round again are cuts, not swings through the car.
+  const bool cut = lookBack != lookingBack_;
+  lookingBack_ = lookBack;
 
   // How far the car moved since the last frame: the camera rides along before it eases, so the easing
   // smooths the view's swing and bumps without leaving the camera further behind the faster the car goes
@@ -66,20 +144,27 @@ void FollowCamera::LateUpdate() {
   // field of view, on top of which speed widens it.
   const auto* prefs = engine().service<view::CameraSettings>();
   const float distanceScale = prefs ? std::clamp(prefs->followDistanceScale, 0.3f, 3.0f) : 1.0f;
-  const float baseFovDelta = prefs ? prefs->fieldOfViewDegrees - view::CameraSettings::kDefaultFieldOfViewDegrees : 0.0f;
+  const float baseFovDelta = BaseFovDelta();
   const bool farOff =
       glm::length(toDesired) > snapDistanceMeters + (distanceMeters + maxExtraDistanceMeters) * distanceScale;
-  const bool snap = !hasHeading_ || newTarget || farOff;
+  const bool snap = !hasHeading_ || newTarget || farOff || cut;
   if (snap || dt <= 0.0f) {
     if (snap) heading_ = wanted;
   } else {
-    heading_ = glm::normalize(glm::mix(heading_, wanted, Blend(turnRate, dt)) + glm::vec3(1e-6f, 0.0f, 0.0f));
+    // The further a sharp turn has left the camera behind, the faster it swings round, so a hairpin never
+    // leaves the car sideways in the frame for long; small wanders stay smooth.
+    const float lag = std::acos(std::clamp(glm::dot(heading_, wanted), -1.0f, 1.0f));
+    const float rate = turnRate + catchUpTurnRate * std::clamp(lag / (0.5f * kPi), 0.0f, 1.0f);
+    heading_ = glm::normalize(glm::mix(heading_, wanted, Blend(rate, dt)) + glm::vec3(1e-6f, 0.0f, 0.0f));
   }
   hasHeading_ = true;
+  headingLagDeg_ = std::acos(std::clamp(glm::dot(heading_, nose), -1.0f, 1.0f)) * 180.0f / kPi;
+  // Looking back: the same rig mirrored to the car's front, looking at the car.
+  const glm::vec3 away = lookBack ? -heading_ : heading_;
 
   const float forwardSpeed = std::max(0.0f, glm::dot(flatVel, heading_));
   const float distance = (distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps)) * distanceScale;
-  glm::vec3 desired = carPos - heading_ * distance + glm::vec3(0.0f, heightMeters * distanceScale, 0.0f);
+  glm::vec3 desired = carPos - away * distance + glm::vec3(0.0f, heightMeters * distanceScale, 0.0f);
 
   // Terrain: keep the camera above the ground under it, and above the ground on the way to the car so a
   // crest between them does not hide the car.
@@ -94,12 +179,12 @@ void FollowCamera::LateUpdate() {
   desired.y = std::max(desired.y, floor);
   desired_ = desired;
 
-  glm::vec3 ahead = flatVel * lookAheadSeconds;
+  glm::vec3 ahead = lookBack ? glm::vec3(0.0f) : flatVel * lookAheadSeconds;
   if (glm::length(ahead) > maxLookAheadMeters) ahead = glm::normalize(ahead) * maxLookAheadMeters;
   look_ = carPos + glm::vec3(0.0f, lookHeightMeters, 0.0f) + ahead;
 
   Transform& me = object().transform();
-  glm::vec3 position = me.WorldPosition();
+  glm::vec3 position = me.WorldPosition() - lastShake_;
   if (snap) {
     position = desired;
   } else if (dt > 0.0f) {
@@ -107,11 +192,18 @@ void FollowCamera::LateUpdate() {
     // Never sink below the terrain while easing up to a raised place.
     position.y = std::max(position.y, floor);
   }
+  lastShake_ = ShakeOffset(dt);
+  position += lastShake_;
   me.SetWorldPosition(position);
   const glm::vec3 view = look_ - position;
   if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
 
   ApplyFov(baseFovDelta + std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps));
+}
+
+float FollowCamera::BaseFovDelta() const {
+  const auto* prefs = engine().service<view::CameraSettings>();
+  return prefs ? prefs->fieldOfViewDegrees - view::CameraSettings::kDefaultFieldOfViewDegrees : 0.0f;
 }
 
 void FollowCamera::ApplyFov(float extra) {

@@ -1,10 +1,11 @@
 // The chase camera of the player vehicle package: on the object that carries the race's view::Camera, it
-// follows `target` from behind and above, looks a little ahead of where the car is going, pulls back and
-// widens the view with speed, and keeps itself above the terrain between it and the car by sampling the
-// heightfield. It moves only its own transform (and adds its speed widening to the camera's field of view).
-// The player's camera settings (view::CameraSettings, when the app provides them) scale its distance and
-// height and move the base field of view its widening starts from.
-// Must not depend on input devices or game rules.
+// follows `target` from behind and above (near or far), or rides on its front bumper; looks a little ahead
+// of where the car is going, pulls back and widens the view with speed, swings round faster the further a
+// sharp turn has left it behind, looks back over the car on request, shakes on a knock, and keeps itself
+// above the terrain between it and the car by sampling the heightfield. It moves only its own transform
+// (and adds its speed widening to the camera's field of view). The player's camera settings
+// (view::CameraSettings, when the app provides them) scale its chase distance and height and move the base
+// field of view its widening starts from. Must not depend on input devices or game rules.
 #pragma once
 #include <optional>
 
@@ -15,9 +16,22 @@
 
 namespace mud::vehicle {
 
+// The views the camera offers, in the order a "next view" key walks them.
+enum class CameraView { ChaseNear = 0, ChaseFar = 1, Bumper = 2 };
+inline constexpr int kCameraViewCount = 3;
+
 class FollowCamera : public Component {
 public:
   std::string_view TypeName() const override { return "FollowCamera"; }
+
+  // Puts the rig of a view into the fields below (chase views) or mounts the camera on the bumper.
+  void SetView(CameraView view);
+  CameraView view() const { return view_; }
+  // While set, the camera looks back over the car (from in front of it, or from its rear bumper).
+  bool lookBack = false;
+  // A short knock: the view jolts by up to strengthMeters and settles over `seconds` (contact with a rival
+  // or a prop). A stronger knock during a weaker one takes over.
+  void Shake(float strengthMeters, float seconds);
 
   // The object to follow (the active car); empty holds the camera where it is.
   ObjectRef target;
@@ -32,7 +46,8 @@ public:
   float fovPerMps = 0.3f;              // ... and widens the view
   float maxExtraFovDegrees = 12.0f;
   float followRate = 7.0f;             // 1/s: how fast it closes on its place (exponential)
-  float turnRate = 3.5f;               // 1/s: how fast it swings round behind a turning car
+  float turnRate = 3.5f;               // 1/s: how fast it swings round behind a turning car ...
+  float catchUpTurnRate = 9.0f;        // ... and up to this much faster when a sharp turn left it far behind
   float groundClearanceMeters = 0.8f;  // kept above the terrain under and in front of it
   float snapDistanceMeters = 40.0f;    // farther than this from its place (a reset, a new target): jump there
 
@@ -40,6 +55,8 @@ public:
   glm::vec3 desiredPositionWorld() const { return desired_; }
   glm::vec3 lookPointWorld() const { return look_; }
   float extraFovDegrees() const { return appliedFov_; }
+  // The angle between where the camera looks from and the car's heading, degrees (0 right behind it).
+  float headingLagDegrees() const { return headingLagDeg_; }
 
 protected:
   void LateUpdate() override;
@@ -48,6 +65,18 @@ protected:
 private:
   float GroundAt(const Object& target, float x, float z, float fallback) const;
   void ApplyFov(float extra);
+  float BaseFovDelta() const;
+  void RideOnBumper(const Object& target, float dt);
+  glm::vec3 ShakeOffset(float dt);
+
+  CameraView view_ = CameraView::ChaseNear;
+  float shakeStrength_ = 0.0f;
+  float shakeSeconds_ = 0.0f;
+  float shakeLeft_ = 0.0f;
+  float shakeClock_ = 0.0f;
+  float headingLagDeg_ = 0.0f;
+  glm::vec3 lastShake_{0.0f};  // taken off again before easing, so a knock never drifts the camera
+  bool lookingBack_ = false;
 
   glm::vec3 heading_{0.0f, 0.0f, -1.0f};
   bool hasHeading_ = false;

@@ -99,6 +99,13 @@ void PlayerCar::ResetToSafePoint() {
   if (auto* rb = body()) rb->SyncTransformFromBody();
 }
 
+bool PlayerCar::PlaceOnGround(const glm::vec3& groundPointWorld, float yawRadians) {
+  if (!car_) return false;
+  car_->PlaceOnGround(groundPointWorld, yawRadians);
+  if (auto* rb = body()) rb->SyncTransformFromBody();
+  return true;
+}
+
 float PlayerCar::WheelSlip(int i) const { return car_ && i >= 0 && i < 4 ? car_->Wheels()[i].slip : 0.0f; }
 bool PlayerCar::WheelInContact(int i) const { return car_ && i >= 0 && i < 4 && car_->Wheels()[i].inContact; }
 glm::vec3 PlayerCar::WheelContactPointWorld(int i) const {

@@ -41,6 +41,7 @@ public:
   float EngineRpm() const override;
   void ResetCar() override;
   void ResetToSafePoint() override;
+  bool PlaceOnGround(const glm::vec3& groundPointWorld, float yawRadians) override;
 
   // The driving input for the next physics steps (DrivingInput writes it every step).
   void SetDriveInput(const DriveInput& input) { input_ = input.Clamped(); }

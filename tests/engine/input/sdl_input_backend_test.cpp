@@ -251,6 +251,24 @@ TEST_F(SdlBackend, WindowEventsBecomeFlagsAndFocusLossReleasesKeys) {
   EXPECT_FALSE(backend_->Window().resized);
 }
 
+TEST_F(SdlBackend, TheWindowIsUnfocusedFromFocusLossOrMinimisingUntilFocusReturns) {
+  ASSERT_TRUE(state_.WindowFocused()) << "a window counts as focused until told otherwise";
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  for (const Uint8 away : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}) {
+    e.window.event = away;
+    Push(e);
+    Frame();
+    EXPECT_FALSE(state_.WindowFocused()) << int(away);
+    Frame();
+    EXPECT_FALSE(state_.WindowFocused()) << "still away a frame later";
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(e);
+    Frame();
+    EXPECT_TRUE(state_.WindowFocused());
+  }
+}
+
 TEST(SdlMappings, ACommunityMappingFileIsLoadedWhenPresent) {
   const std::string path = ::testing::TempDir() + "mudlark_gamecontrollerdb.txt";
   std::FILE* f = std::fopen(path.c_str(), "w");

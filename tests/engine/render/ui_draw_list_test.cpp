@@ -169,3 +169,109 @@ TEST(UiDrawListOutline, StaysARingWhateverTheRadiusAndThickness) {
 
 }  // namespace
 }  // namespace mud
+
+namespace mud {
+namespace {
+
+// The alpha the list paints at a point: the most opaque triangle covering it (edges fade linearly).
+float CoverageAt(const UiDrawList& list, glm::vec2 p) {
+  const auto& v = list.Vertices();
+  const auto& idx = list.Indices();
+  float best = 0.0f;
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    const UiVertex& a = v[idx[t]];
+    const UiVertex& b = v[idx[t + 1]];
+    const UiVertex& c = v[idx[t + 2]];
+    const glm::vec2 ab = b.positionPx - a.positionPx, ac = c.positionPx - a.positionPx, ap = p - a.positionPx;
+    const float d = ab.x * ac.y - ab.y * ac.x;
+    if (std::abs(d) < 1e-9f) continue;
+    const float u = (ap.x * ac.y - ap.y * ac.x) / d, w = (ab.x * ap.y - ab.y * ap.x) / d;
+    if (u < -1e-4f || w < -1e-4f || u + w > 1.0f + 1e-4f) continue;
+    const float alpha = Unpack(a.rgba).a * (1 - u - w) + Unpack(b.rgba).a * u + Unpack(c.rgba).a * w;
+    best = std::max(best, alpha);
+  }
+  return best;
+}
+
+// Distance from p to the path; `pastAnEnd` when the nearest point is an open end (lines end square there).
+float DistanceToPath(const std::vector<glm::vec2>& path, glm::vec2 p, bool closed, bool* pastAnEnd) {
+  std::vector<glm::vec2> pts;
+  for (glm::vec2 q : path)
+    if (pts.empty() || glm::length(q - pts.back()) > 1e-3f) pts.push_back(q);
+  float best = 1e9f;
+  const size_t n = closed ? pts.size() : pts.size() - 1;
+  for (size_t i = 0; i < n; ++i) {
+    const glm::vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+    const float raw = glm::dot(p - a, b - a) / glm::dot(b - a, b - a);
+    const float t = std::clamp(raw, 0.0f, 1.0f);
+    const float d = glm::length(p - (a + (b - a) * t));
+    if (d < best) {
+      best = d;
+      *pastAnEnd = !closed && ((i == 0 && raw < 0.0f) || (i == n - 1 && raw > 1.0f));
+    }
+  }
+  return best;
+}
+
+struct LineCase {
+  const char* what;
+  std::vector<glm::vec2> points;
+  bool closed;
+};
+
+class UiDrawListPolyline : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(UiDrawListPolyline, PaintsItsWidthAlongThePathAndNothingBeyond) {
+  const LineCase& c = GetParam();
+  constexpr float kWidth = 8.0f;
+  UiDrawList list;
+  list.Clear({400, 400});
+  list.Polyline(c.points, kWidth, {1, 1, 1, 1}, c.closed);
+  ASSERT_FALSE(list.Empty()) << c.what;
+  int checked = 0;
+  for (float y = 0.5f; y < 200.0f; y += 1.0f) {
+    for (float x = 0.5f; x < 200.0f; x += 1.0f) {
+      const glm::vec2 p(x, y);
+      bool pastAnEnd = false;
+      const float d = DistanceToPath(c.points, p, c.closed, &pastAnEnd);
+      // Joints are mitred, so the corner's outside may reach past the width; the sides never do.
+      if (d < kWidth * 0.5f - 1.0f && !pastAnEnd) {
+        ASSERT_GT(CoverageAt(list, p), 0.99f) << c.what << ": a gap at " << x << "," << y;
+        ++checked;
+      } else if (d > kWidth * 0.5f * 2.5f + 1.5f) {
+        ASSERT_EQ(CoverageAt(list, p), 0.0f) << c.what << ": paint far off the line at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, UiDrawListPolyline,
+    ::testing::Values(LineCase{"a right-angle bend", {{20, 20}, {150, 20}, {150, 170}}, false},
+                      LineCase{"a hairpin", {{20, 40}, {180, 60}, {20, 80}}, false},
+                      LineCase{"a closed square", {{30, 30}, {170, 30}, {170, 170}, {30, 170}}, true},
+                      LineCase{"repeated points", {{20, 100}, {20, 100}, {100, 100}, {100, 100}, {180, 120}}, false}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(UiDrawListShapes, DiscAndPolygonFillTheirArea) {
+  UiDrawList list;
+  list.Clear({400, 400});
+  list.Disc({100, 100}, 30, {1, 0, 0, 1});
+  list.ConvexPolygon({{200, 50}, {260, 150}, {140, 150}}, {0, 1, 0, 1});
+  EXPECT_GT(CoverageAt(list, {100, 100}), 0.99f);
+  EXPECT_GT(CoverageAt(list, {100, 128}), 0.99f);
+  EXPECT_EQ(CoverageAt(list, {100, 132}), 0.0f);
+  EXPECT_EQ(CoverageAt(list, {122, 122}), 0.0f) << "a disc, not a square";
+  EXPECT_GT(CoverageAt(list, {200, 120}), 0.99f);
+  EXPECT_EQ(CoverageAt(list, {150, 60}), 0.0f);
+  const size_t before = list.Indices().size();
+  list.Polyline({{5, 5}}, 4, {1, 1, 1, 1});
+  list.Polyline({{5, 5}, {50, 5}}, 0, {1, 1, 1, 1});
+  list.ConvexPolygon({{0, 0}, {10, 0}}, {1, 1, 1, 1});
+  list.Disc({0, 0}, 0, {1, 1, 1, 1});
+  EXPECT_EQ(list.Indices().size(), before) << "nothing to draw adds nothing";
+}
+
+}  // namespace
+}  // namespace mud

@@ -160,5 +160,37 @@ TEST_F(Emit, FillAmountClipsAnImageFromTheLeft) {
   EXPECT_TRUE(clipped) << "drawn through a clip a quarter of the width";
 }
 
+TEST_F(Emit, VectorShapesFollowTheirRectAndStayInsideIt) {
+  screen = {960, 540};  // half the reference size: the canvas draws at half scale
+  Build([](Scene& s) {
+    Object* map = CreateRect(CreateCanvas(s, "Canvas"), "Map", Placement::At(anchor::TopLeft, {200, 100}, {400, 400}));
+    auto* g = map->AddComponent<VectorGraphic>();
+    g->shapes.push_back({VectorGraphic::ShapeKind::Dot, {{100, 300}}, 20, {1, 0, 0, 1}});
+    g->shapes.push_back({VectorGraphic::ShapeKind::Line, {{0, 0}, {400, 0}}, 40, {0, 1, 0, 1}});  // half outside
+  });
+  Draw();
+  Bounds dot;
+  bool clippedToTheRect = false;
+  for (const UiDrawCmd& cmd : list->Commands()) {
+    clippedToTheRect |= std::abs(cmd.clip.x - 100) < 0.01f && std::abs(cmd.clip.y - 50) < 0.01f &&
+                        std::abs(cmd.clip.w - 200) < 0.01f && cmd.indexCount > 0;
+    for (uint32_t i = cmd.firstIndex; i < cmd.firstIndex + cmd.indexCount; ++i) {
+      const UiVertex& v = list->Vertices()[list->Indices()[i]];
+      if ((v.rgba & 0xffu) == 0xffu && ((v.rgba >> 8) & 0xffu) == 0) {  // the red dot
+        dot.min = glm::min(dot.min, v.positionPx);
+        dot.max = glm::max(dot.max, v.positionPx);
+      }
+    }
+  }
+  EXPECT_TRUE(clippedToTheRect) << "shapes are clipped to the widget's rect";
+  // (200 + 100, 100 + 300) reference pixels, radius 20, at half scale.
+  EXPECT_NEAR((dot.min.x + dot.max.x) / 2, 150, 1.0f);
+  EXPECT_NEAR((dot.min.y + dot.max.y) / 2, 200, 1.0f);
+  EXPECT_NEAR(dot.max.x - dot.min.x, 20, 2.0f);
+  Obj("Map")->SetActive(false);
+  Draw();
+  EXPECT_TRUE(list->Empty()) << "a hidden map draws nothing";
+}
+
 }  // namespace
 }  // namespace mud::ui::test

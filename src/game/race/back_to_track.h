@@ -1,0 +1,34 @@
+// "Back to the track", the second way out of trouble beside the reset: puts the player's car down at rest
+// on the track's centre line, facing along it, at the nearest point behind where the car is (at the last
+// gate passed when it is too far off to tell), a step further back while another car stands there. It
+// costs the time of starting again from rest, never the race. Allowed while the race runs or is paused
+// (a paused race resumes); refused before the start and once the race is decided. Reaches the car through
+// the vehicle controller interface only.
+#pragma once
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "game/race/race_progress.h"
+
+namespace game {
+
+class BackToTrack : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "BackToTrack"; }
+  void ListOperations(mud::OperationList& ops) override;
+
+  mud::Ref<RaceProgress> progress;     // where the car is along the track, and the gates passed
+  std::vector<mud::ObjectRef> others;  // cars to keep clear of (the opponents)
+
+  // The pause panel's button, the back-to-track key and automation all come here.
+  void BackToTrackButton();
+
+  int timesUsed() const { return timesUsed_; }
+  const TrackPlacement& lastPlacement() const { return last_; }
+
+private:
+  int timesUsed_ = 0;
+  TrackPlacement last_;
+};
+
+}  // namespace game

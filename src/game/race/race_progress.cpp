@@ -1,0 +1,103 @@
+#include "game/race/race_progress.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+#include "engine/bodies/physics_binding.h"
+#include "game/race/game_manager.h"
+
+namespace game {
+
+namespace {
+
+void SetShown(const mud::ObjectRef& ref, bool shown) {
+  if (mud::Object* o = ref.Get(); o && o->activeSelf() != shown) o->SetActive(shown);
+}
+
+}  // namespace
+
+std::string RaceProgress::GateCountText(int passed, int total) {
+  return "GATE " + std::to_string(passed) + " / " + std::to_string(total);
+}
+
+bool RaceProgress::GatePassed(size_t index, bool levelCompleted) const {
+  const TrackGate& gate = guide->gates()[index];
+  if (gate.finish) return levelCompleted;
+  const mud::Object* o = index < gateObjects.size() ? gateObjects[index].Get() : nullptr;
+  const auto* trigger = o ? o->GetComponent<mud::physics::PhysicsBinding>() : nullptr;
+  // The player's car closes a checkpoint's trigger as it crosses; no other car does.
+  return trigger && !trigger->enabled();
+}
+
+bool RaceProgress::GateIsPassed(size_t index) const {
+  const GameManager* gm = GameManager::instance;
+  return guide && index < guide->gates().size() && GatePassed(index, gm && gm->isLevelCompleted);
+}
+
+float RaceProgress::LastGatePassedAtM() const {
+  float at = guide ? guide->StartAtM() : 0.0f;
+  if (!guide) return at;
+  const GameManager* gm = GameManager::instance;
+  for (size_t i = 0; i < guide->gates().size(); ++i)
+    if (GatePassed(i, gm && gm->isLevelCompleted)) at = std::max(at, guide->gates()[i].atM);
+  return at;
+}
+
+void RaceProgress::Relocate(float atM) {
+  playerAtM_ = atM;
+  tracking_ = true;
+  offTrackSeconds_ = 0.0f;
+}
+
+void RaceProgress::Update() {
+  const GameManager* gm = GameManager::instance;
+  if (!guide || !guide->Valid() || !gm) return;
+  const float dt = static_cast<float>(engine().time().deltaTime());
+  if (const mud::Object* car = gm->activeCar.Get(); car && car->activeInHierarchy()) {
+    const glm::vec3 p = car->transform().WorldPosition();
+    const auto where = tracking_ ? guide->Locate({p.x, p.z}, playerAtM_) : guide->Locate({p.x, p.z}, guide->StartAtM());
+    playerAtM_ = where.distanceM;
+    offTrackM_ = where.offRouteM;
+    tracking_ = true;
+  }
+
+  passed_ = 0;
+  next_ = -1;
+  const auto& gates = guide->gates();
+  for (size_t i = 0; i < gates.size(); ++i) {
+    if (GatePassed(i, gm->isLevelCompleted)) {
+      ++passed_;
+    } else if (next_ < 0 && (gates[i].finish || gates[i].atM > playerAtM_ - kMissedGateM)) {
+      next_ = static_cast<int>(i);
+    }
+  }
+  if (mud::ui::Text* t = gateCountText.Get()) t->text = GateCountText(passed_, static_cast<int>(gates.size()));
+
+  const bool racing = gm->isGameStarted && !gm->isLevelCompleted && !gm->isLevelFailed;
+  if (racing && offTrackM_ > guide->HalfWidthM() + kOffTrackMarginM) {
+    offTrackSeconds_ += dt;
+  } else {
+    offTrackSeconds_ = 0.0f;
+  }
+  offTrackShown_ = racing && offTrackSeconds_ > kOffTrackSeconds;
+  SetShown(offTrackSign, offTrackShown_);
+  PlaceMarker(dt);
+}
+
+void RaceProgress::PlaceMarker(float dt) {
+  mud::Object* marker = nextGateMarker.Get();
+  const GameManager* gm = GameManager::instance;
+  const bool show = marker && next_ >= 0 && gm && !gm->isLevelCompleted && !gm->isLevelFailed;
+  SetShown(nextGateMarker, show);
+  if (!show) return;
+  const TrackGate& gate = guide->gates()[static_cast<size_t>(next_)];
+  // A slow bob and turn catch the eye without pulling it off the road.
+  markerPhase_ = std::fmod(markerPhase_ + dt, 1000.0f);
+  const float bob = 0.45f * std::sin(markerPhase_ * 2.4f);
+  const glm::vec3 ground(gate.positionM.x, guide->RoadHeightAt(gate.atM), gate.positionM.y);
+  marker->transform().SetWorldPosition(ground + glm::vec3(0.0f, markerHeightM + bob, 0.0f));
+  marker->transform().SetWorldRotation(glm::angleAxis(markerPhase_ * 1.3f, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+}  // namespace game
