@@ -13,6 +13,7 @@
 #include "app/automation_bridge.h"
 #include "app/demo_race.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/clip_cache.h"
 #include "engine/audio/synth.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/engine.h"
@@ -101,6 +102,7 @@ struct GameApp::State {
   view::CameraSettings camera;
   analytics::AnalyticsClient analytics;
   audio::SoundBank sounds;
+  std::unique_ptr<audio::ClipCache> clips;  // goes before the device (declared after it)
   touch::TouchControls touch;
   std::unique_ptr<ads::HouseAdClient> ads;
   ads::RecordingMediatedNetwork mediatedNetwork;
@@ -282,6 +284,8 @@ int GameApp::Run() {
   // Synthesised once per run, so no scene pays for it when it starts.
   s.sounds = audio::LoadSoundBank(*s.audio);
   engine.SetService<audio::SoundBank>(&s.sounds);
+  s.clips = std::make_unique<audio::ClipCache>(*s.audio);
+  engine.SetService<audio::ClipCache>(s.clips.get());
   engine.SetService<input::InputState>(&s.input);
   engine.SetService<Vibration>(&s.vibration);
   engine.SetService<ui::UiSystem>(&s.ui);

@@ -46,8 +46,14 @@ mud::audio::AudioDevice* LoopingSound::Device() const { return engine().service<
 
 void LoopingSound::Awake() {
   mud::audio::AudioDevice* dev = Device();
-  if (!dev || !pcm || pcm->samples.empty()) return;
+  if (!dev) return;
+  if (dev->IsValid(sharedClip)) {
+    source_ = dev->CreateLoop(sharedClip, gain, 1.0f, mix);
+    return;
+  }
+  if (!pcm || pcm->samples.empty()) return;
   clip_ = dev->CreateClip(pcm->samples, pcm->sampleRateHz);
+  pcm.reset();  // the device has its own copy now
   if (!clip_.IsNull()) source_ = dev->CreateLoop(clip_, gain, 1.0f, mix);
 }
 

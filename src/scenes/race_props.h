@@ -22,7 +22,9 @@ namespace scenes::race {
 class LoopingSound : public mud::Component {
 public:
   std::string_view TypeName() const override { return "AudioSource"; }
-  std::shared_ptr<const mud::audio::Pcm> pcm;  // the loop; made once per scene
+  // The loop: a clip the run's clip cache owns, or, without a cache, samples this component makes a clip of.
+  mud::audio::ClipId sharedClip;
+  std::shared_ptr<const mud::audio::Pcm> pcm;
   float gain = 0.6f;
   mud::audio::Mix mix = mud::audio::Mix::Effects;  // the music answers to the music volume
   bool playing() const { return playing_; }

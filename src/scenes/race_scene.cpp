@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/audio/clip_cache.h"
 #include "engine/bodies/colliders.h"
 #include "engine/bodies/physics_scene.h"
 #include "engine/core/log.h"
@@ -503,15 +504,25 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   // Music and the nitro's roar: looping sounds switched by the controller and the nitro.
   {
     const float tempo = 104.0f + 4.0f * static_cast<float>(level.number);
+    auto* clips = engine.service<mud::audio::ClipCache>();
     Object* music = scene.CreateObject("backGroundMusic");
     auto* loop = music->AddComponent<race::LoopingSound>();
-    loop->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeRaceMusic(level.terrain.seed, tempo));
+    const uint32_t seed = level.terrain.seed;
+    auto makeMusic = [seed, tempo] { return race::MakeRaceMusic(seed, tempo); };
+    // Made once per run and level: a restart or a return to the level reuses the clip.
+    if (clips)
+      loop->sharedClip = clips->Get("race music " + std::to_string(seed) + " at " + std::to_string(tempo), makeMusic);
+    else
+      loop->pcm = std::make_shared<const mud::audio::Pcm>(makeMusic());
     loop->mix = mud::audio::Mix::Music;
     loop->gain = 0.35f;
     music->SetActive(false);
     Object* nitro = scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
     auto* roar = nitro->AddComponent<race::LoopingSound>();
-    roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
+    if (clips)
+      roar->sharedClip = clips->Get("nitro loop", race::MakeNitroLoop);
+    else
+      roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
     roar->gain = 0.5f;
     roar->SetEnabled(false);
   }

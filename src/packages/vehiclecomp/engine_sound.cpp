@@ -15,9 +15,14 @@ audio::AudioDevice* EngineSound::device() const { return engine().service<audio:
 void EngineSound::Awake() {
   audio::AudioDevice* dev = device();
   if (!dev) return;
-  const audio::Pcm pcm = audio::Synthesize(audio::Sound::EngineLoop);
-  clip_ = dev->CreateClip(pcm.samples, pcm.sampleRateHz);
-  if (!clip_.IsNull()) source_ = dev->CreateLoop(clip_, idleGain, 0.3f);
+  // Every car plays the run's one engine clip; only without a sound bank does a car make its own.
+  audio::ClipId clip;
+  if (const auto* bank = engine().service<audio::SoundBank>()) clip = (*bank)[audio::Sound::EngineLoop];
+  if (!dev->IsValid(clip)) {
+    const audio::Pcm pcm = audio::Synthesize(audio::Sound::EngineLoop);
+    clip = clip_ = dev->CreateClip(pcm.samples, pcm.sampleRateHz);
+  }
+  if (!clip.IsNull()) source_ = dev->CreateLoop(clip, idleGain, 0.3f);
 }
 
 void EngineSound::OnEnable() {

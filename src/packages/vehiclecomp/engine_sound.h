@@ -30,7 +30,7 @@ protected:
 
 private:
   audio::AudioDevice* device() const;
-  audio::ClipId clip_;
+  audio::ClipId clip_;  // only when the car made its own clip
   audio::SourceId source_;
   float pitch_ = 0.0f;
 };

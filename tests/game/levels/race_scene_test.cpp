@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/clip_cache.h"
 #include "engine/audio/synth.h"
 #include "engine/bodies/colliders.h"
 #include "engine/core/engine.h"
@@ -165,6 +166,24 @@ TEST_F(RaceScene, ModesShowTheirOwnObjects) {
   Enter(2, game::keys::kModeFree);
   EXPECT_FALSE(Shown("multiPlayerModeObjects"));
   EXPECT_FALSE(OwnFlag("timer"));
+}
+
+// A race's sounds are made once per run: a restart reuses the level's music and the nitro's roar, another
+// level adds only its own music, and every car plays the sound bank's one engine clip.
+TEST_F(RaceScene, SoundsAreMadeOncePerRunNotPerBuild) {
+  mud::audio::ClipCache clips(*audio);
+  engine.SetService<mud::audio::ClipCache>(&clips);
+  const int bankOnly = audio->Stats().clips;
+  Enter(3, game::keys::kModeMultiPlayer);
+  EXPECT_EQ(clips.MadeCount(), 2);
+  EXPECT_EQ(audio->Stats().clips, bankOnly + 2) << "no car makes an engine clip of its own";
+  Enter(3, game::keys::kModeMultiPlayer);
+  EXPECT_EQ(clips.MadeCount(), 2);
+  EXPECT_EQ(audio->Stats().clips, bankOnly + 2);
+  Enter(4, game::keys::kModeMultiPlayer);
+  EXPECT_EQ(clips.MadeCount(), 3);
+  engine.LoadSceneImmediately("Home");
+  engine.SetService<mud::audio::ClipCache>(nullptr);
 }
 
 TEST_F(RaceScene, CountdownRunsThroughTheStartDelay) {
