@@ -1,5 +1,5 @@
 // Builders of the non-race scenes: boot (the ad service and the consent gate), the splash (SplashController with its
-// loading bar) and "Home", a quick-race menu: mode, level and car, coins, play and quit.
+// loading bar) and "Home": main menu, garage, mode selection and the level lists.
 #pragma once
 #include "engine/core/engine.h"
 #include "scenes/scene_catalogue.h"

@@ -41,6 +41,7 @@
 #include "packages/vehiclecomp/engine_sound.h"
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
+#include "scenes/car_look.h"
 #include "scenes/race_props.h"
 #include "scenes/race_world.h"
 #include "scenes/settings_panel.h"
@@ -57,66 +58,6 @@ namespace ui = mud::ui;
 namespace {
 
 [[noreturn]] void Fail(const std::string& file, const std::string& what) { throw std::runtime_error(file + ": " + what); }
-
-mud::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
-  switch (s) {
-    case mud::vehicle::BodyStyle::Buggy: return mud::CarStyle::Buggy;
-    case mud::vehicle::BodyStyle::Pickup: return mud::CarStyle::Pickup;
-    case mud::vehicle::BodyStyle::RallyHatch: return mud::CarStyle::RallyHatch;
-    case mud::vehicle::BodyStyle::Jeep: return mud::CarStyle::Jeep;
-    case mud::vehicle::BodyStyle::MonsterTruck: return mud::CarStyle::MonsterTruck;
-    case mud::vehicle::BodyStyle::Sports: return mud::CarStyle::Sports;
-  }
-  return mud::CarStyle::RallyHatch;
-}
-
-// Body-box centre above the ground at rest, as the car physics places a car.
-float RideHeight(const mud::vehicle::CarProfile& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
-
-struct CarLook {
-  std::shared_ptr<const mud::MeshData> body;
-  std::shared_ptr<const mud::MeshData> wheel;
-  glm::mat4 bodyOffset{1.0f};
-};
-
-CarLook LookOf(const mud::vehicle::CarProfile& profile) {
-  mud::CarBodyParams p = mud::DefaultCarBody(DrawStyle(profile.body.style));
-  p.lengthM = profile.body.lengthM;
-  p.widthM = profile.body.widthM;
-  p.heightM = profile.body.groundClearanceM + profile.body.heightM + 0.35f;
-  p.bodyColor = profile.colours.body;
-  p.accentColor = profile.colours.accent;
-  CarLook look;
-  look.body = std::make_shared<const mud::MeshData>(mud::BuildCarBody(p));
-  mud::WheelParams w;
-  w.radiusM = profile.body.wheelRadiusM;
-  w.widthM = profile.body.wheelWidthM;
-  w.tyreColor = profile.colours.wheels * 0.6f;
-  w.rimColor = glm::mix(profile.colours.accent, glm::vec3(0.8f), 0.5f);
-  look.wheel = std::make_shared<const mud::MeshData>(mud::BuildWheel(w));
-  // The body mesh stands on the ground; the car's frame is the centre of its body box at ride height.
-  look.bodyOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -RideHeight(profile), 0.0f));
-  return look;
-}
-
-// The drawn body and four wheels under a car object; returns the wheels front-left .. rear-right.
-std::array<Object*, 4> DressCar(mud::Scene& scene, Object* car, const mud::vehicle::CarProfile& profile, const CarLook& look) {
-  Object* body = scene.CreateObject("Body", car);
-  auto* r = body->AddComponent<mud::view::MeshRenderer>();
-  r->mesh = look.body;
-  r->meshOffset = look.bodyOffset;
-  std::array<Object*, 4> wheels{};
-  const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-  const float halfTrack = profile.body.trackM * 0.5f, halfBase = profile.body.wheelbaseM * 0.5f;
-  const float y = -RideHeight(profile) + profile.body.wheelRadiusM;
-  const glm::vec3 at[4] = {{-halfTrack, y, -halfBase}, {halfTrack, y, -halfBase}, {-halfTrack, y, halfBase}, {halfTrack, y, halfBase}};
-  for (int i = 0; i < 4; ++i) {
-    wheels[i] = scene.CreateObject(names[i], car);
-    wheels[i]->transform().localPosition = at[i];
-    wheels[i]->AddComponent<mud::view::MeshRenderer>()->mesh = look.wheel;
-  }
-  return wheels;
-}
 
 ui::Text* TextOn(Object* o) { return o ? o->GetComponent<ui::Text>() : nullptr; }
 ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }

@@ -1,14 +1,32 @@
-# The chosen car reaches the race: the menu skips cars not owned, "SelectedVehicle" holds the car's number
-# (index + 1) and the race shows that car only. A number the race has no car for races the first car and
-# leaves the store alone.
+# The chosen car reaches the race: the garage browses to an owned car, "SelectedVehicle" holds the car's
+# number (index + 1) and the race shows that car only. A number the race has no car for races the first
+# car and leaves the store alone.
+set pref int NameSet 1
 wait-until scene Home timeout 20
 # Owned: the first car (always) and the third.
 set pref int car2 1
-wait 0.05
-# One step on skips the second car, which is not owned.
-click QuickRaceMenu.NextCar
-click QuickRaceMenu.Play
+click PlayButton
+wait-until shown CarSelectionPanel timeout 5
+expect text carName "Mud Bug"
+expect hidden leftArrow
+expect shown rightArrow
+# The second car is not owned: its Next asks to buy it and writes nothing.
+click rightArrow
+expect text carName "Haybale"
+expect shown lockedImage
+click NextButton
+expect shown unlockPanel
+expect pref int SelectedVehicle 1
+click unlockPanel/Panel/NoButton
+expect hidden unlockPanel
+click rightArrow
+expect text carName "Gravel Hopper"
+expect hidden lockedImage
+click NextButton
 expect pref int SelectedVehicle 3
+expect event "UI_Navigation:CarSelection_Screen:Selected_Car_2"
+wait-until shown ModeSelectionPanel timeout 5
+click LevelSelection/LevelButton1
 wait-until scene Level 1 timeout 30
 wait 0.05
 expect shown Car3

@@ -3,16 +3,20 @@
 # Then the same race on the autopilot, which beats the opponents: paid, the next level opened, and the
 # opponents crossing the line behind the player fail nothing.
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, failed panel 2.5 s.
+set pref int NameSet 1
 wait-until scene Home timeout 20
 set pref int UnlockMultiPlayerMode 1
 set pref int UnlockedMultiLevel 1
 set pref int TotalEarning 300
 set pref int Earning 1000
 wait 0.05
-# Through the menu: Race mode is open, so its first level can be played.
-click QuickRaceMenu.SelectMode(1)
-click QuickRaceMenu.SelectLevel(1)
+# Through the menu road: garage, modes, Race mode is open, so its first level can be played.
 click PlayButton
+wait-until shown CarSelectionPanel timeout 5
+click NextButton
+wait-until shown ModeSelectionPanel timeout 5
+click MultiPlayerModeButton
+click MultiPlayerLevelSelectionScript/LevelButton1
 wait-until scene Level 1 timeout 30
 wait 0.05
 expect pref int Mode 1
@@ -50,12 +54,16 @@ expect timescale 1
 expect event "UI_Navigation:Gameplay_Screen:Home_Button_Pressed:LevelNo_1"
 wait-until scene Home timeout 30
 wait 0.05
-expect text coinsText "300 coins"
+expect text totalEarningTxt "300 "
 
 # --- the same race again, driven: the player is first over the line.
-click QuickRaceMenu.SelectMode(1)
-click QuickRaceMenu.SelectLevel(1)
+# Through the menu road: garage, modes, Race mode is open, so its first level can be played.
 click PlayButton
+wait-until shown CarSelectionPanel timeout 5
+click NextButton
+wait-until shown ModeSelectionPanel timeout 5
+click MultiPlayerModeButton
+click MultiPlayerLevelSelectionScript/LevelButton1
 wait-until scene Level 1 timeout 30
 wait 0.05
 autopilot on

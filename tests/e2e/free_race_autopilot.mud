@@ -3,14 +3,18 @@
 # Level 1's scene values used here (assets/levels/level01.json): start delay 4 s, allowance 35 s.
 # A coin total from earlier races, so the payout is seen to be added to it, not written over it.
 set pref int TotalEarning 5000
+set pref int NameSet 1
 wait-until scene Home timeout 20
 wait 0.05
-expect text coinsText "5000 coins"
+expect text totalEarningTxt "5000 "
 
-# Free Ride, level 1, Play: the menu writes the hand-over keys and loads the race behind its loading bar.
-click QuickRaceMenu.SelectMode(0)
-click QuickRaceMenu.SelectLevel(1)
+# Play, the first car, Free Ride (chosen on arrival), level 1: the menus write the hand-over keys and the
+# level loads behind the loading bar.
 click PlayButton
+wait-until shown CarSelectionPanel timeout 5
+click NextButton
+wait-until shown ModeSelectionPanel timeout 5
+click LevelSelection/LevelButton1
 expect shown loadingPanel
 expect pref int Mode 0
 expect pref int level 1

@@ -3,6 +3,8 @@
 # directly (the finish line itself is driven to in free_race_autopilot.mud), so only the leaving is timed.
 # Every level here has a 4 s start delay and shows its result panel 3 s after the finish.
 wait-until scene Home timeout 20
+# What the free-mode level list writes the first time it is shown.
+set pref int UnlockedSingleLevel 1
 set pref int Mode 0
 set pref int level 1
 set pref int SelectedVehicle 1
@@ -59,7 +61,7 @@ expect volume 1
 expect event "UI_Navigation:Gameplay_Screen:Home_Button_Pressed:LevelNo_2"
 wait-until scene Home timeout 30
 wait 0.05
-expect shown QuickRaceMenu
+expect shown MainMenuPanel
 # Replaying level 2 with level 3 open raised nothing.
 expect pref int UnlockedSingleLevel 3
 
@@ -106,4 +108,4 @@ expect event "UI_Navigation:Gameplay_Screen:Next_Button_Pressed:LevelNo_10"
 wait-until scene Home timeout 30
 wait 0.05
 expect pref int level 10
-expect shown QuickRaceMenu
+expect shown MainMenuPanel

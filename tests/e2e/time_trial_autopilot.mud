@@ -6,6 +6,7 @@
 wait-until scene Home timeout 20
 set pref int UnlockedTimeTrialMode 1
 set pref int UnlockedTimeLevel 1
+set pref int UnlockedSingleLevel 1
 set pref int TotalEarning 0
 set pref int Mode 2
 set pref int level 1

@@ -2,6 +2,9 @@
 
 #include "engine/core/engine.h"
 
+#include <functional>
+#include <string_view>
+
 namespace mud::ui {
 
 const Theme& DefaultTheme() {
@@ -286,6 +289,45 @@ Object* CreateToggle(Object* parent, std::string name, const std::string& label,
     CreateText(o, "Label", label, theme.bodyFontSize, Placement::Span({0, 0}, {1, 1}, {-160, 0}, {-80, 0}),
                {.align = TextAlign::Left, .color = theme.text});
   return o;
+}
+
+Object* CreateOnScreenKeyboard(Object* parent, std::string name, InputField* field, const Placement& placement,
+                               const Theme& theme) {
+  Object* block = Child(parent, std::move(name), placement);
+  const Ref<InputField> target(field);
+  static constexpr std::string_view kRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr float kKeyW = 88, kKeyH = 76, kGap = 10;
+  auto key = [&](std::string keyName, const std::string& label, glm::vec2 topLeft, float width,
+                 std::function<void(InputField&)> press) {
+    Object* k = CreateButton(block, std::move(keyName), label,
+                             Placement::At(anchor::TopLeft, topLeft, {width, kKeyH}, {0, 0}), ButtonStyle::Secondary, theme);
+    k->GetComponent<Button>()->Bind("OnScreenKeyboard." + k->name(), [target, press] {
+      if (InputField* f = target.Get()) press(*f);
+    });
+  };
+  const float fullWidth = 10 * kKeyW + 9 * kGap;
+  for (int row = 0; row < 4; ++row) {
+    const std::string_view letters = kRows[row];
+    const float rowWidth = letters.size() * kKeyW + (letters.size() - 1) * kGap + (row == 3 ? kGap + 2 * kKeyW : 0);
+    const float x0 = (fullWidth - rowWidth) * 0.5f, y = row * (kKeyH + kGap);
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const char upper = letters[i];
+      key(std::string("Key_") + upper, std::string(1, upper), {x0 + i * (kKeyW + kGap), y}, kKeyW,
+          [upper](InputField& f) {
+            // A capital starts each word; the rest of a word is small letters.
+            const bool wordStart = f.text.empty() || f.text.back() == ' ' || f.text.back() == '-';
+            const char c = (upper >= 'A' && upper <= 'Z' && !wordStart) ? static_cast<char>(upper - 'A' + 'a') : upper;
+            f.Append(std::string(1, c));
+          });
+    }
+    if (row == 3)
+      key("KeyBackspace", "\u232B", {x0 + letters.size() * (kKeyW + kGap), y}, 2 * kKeyW + kGap,
+          [](InputField& f) { f.Backspace(); });
+  }
+  key("KeySpace", "SPACE", {(fullWidth - 6 * kKeyW) * 0.5f, 4 * (kKeyH + kGap)}, 6 * kKeyW, [](InputField& f) {
+    if (!f.text.empty() && f.text.back() != ' ') f.Append(" ");
+  });
+  return block;
 }
 
 }  // namespace mud::ui

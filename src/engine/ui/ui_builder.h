@@ -78,7 +78,7 @@ Object* CreateText(Object* parent, std::string name, const std::string& text, fl
 Object* CreateButton(Object* parent, std::string name, const std::string& label, const Placement& placement,
                      ButtonStyle style = ButtonStyle::Primary, const Theme& theme = DefaultTheme());
 // A round button showing a named icon (UiSystem's icon set: pause, play, back, home, restart, settings,
-// sound, sound-off, music, lock, coin, star, close, check, next).
+// sound, sound-off, slash, vibrate, music, lock, coin, star, close, check, next, left, right, edit, web).
 Object* CreateIconButton(Object* parent, std::string name, const std::string& icon, const Placement& placement,
                          ButtonStyle style = ButtonStyle::Secondary, const Theme& theme = DefaultTheme());
 // A display bar by default (progress, nitro, car stats); interactable makes it a draggable slider.
@@ -95,6 +95,12 @@ Object* CreateInputField(Object* parent, std::string name, const std::string& pl
 // A row with its label on the left and a switch on the right (a square rect gives a check box).
 Object* CreateToggle(Object* parent, std::string name, const std::string& label, bool isOn,
                      const Placement& placement, const Theme& theme = DefaultTheme());
+
+// Keys on screen for a field, for players with only a pad or a mouse: a digit row, three letter rows with
+// backspace, and a space bar, each a navigable button ("Key_Q", "KeySpace", "KeyBackspace"). Letters go in
+// as capitals at the start of a word and small letters after, as names are written. Returns the key block.
+Object* CreateOnScreenKeyboard(Object* parent, std::string name, InputField* field, const Placement& placement,
+                               const Theme& theme = DefaultTheme());
 
 // Styles an existing button's image and label the way CreateButton does.
 void StyleButton(Object* button, ButtonStyle style, const Theme& theme = DefaultTheme());

@@ -99,6 +99,7 @@ const char* IconGlyph(std::string_view name) {
       {"star-empty", "\u2606"}, {"settings", "\u2699"}, {"music", "\u266B"},  {"sound", "\u266A"},
       {"home", "\u2302"},    {"restart", "\u21BB"},     {"info", "i"},         {"question", "?"},
       {"plus", "+"},         {"video", "\u25B6"},       {"trophy", "\u2605"},  {"exit", "\u2716"},
+      {"edit", "\u270E"},
   };
   for (const auto& e : kIcons)
     if (e.name == name) return e.glyph;
@@ -155,6 +156,8 @@ struct UiSystem::Impl {
   std::unordered_map<uint64_t, float> pressScale;  // eased hover / press feedback per button object
   std::unordered_map<uint64_t, float> toggleKnob;  // eased knob position per toggle object
   float backspaceHeld = 0, backspaceRepeat = 0;
+  bool escapeEndedEntry = false;
+  glm::vec2 focusedCenter{0, 0};  // where the focused widget was last drawn  // the Escape that ended a text entry, until it is let go
   float stickHeld = 0, stickRepeat = 0;
   glm::ivec2 stickDir{0, 0};
 
@@ -379,9 +382,9 @@ void UiSystem::Layout(Engine& engine, glm::vec2 drawableSizePx) { impl_->Layout(
 
 Object* UiSystem::FocusedObject() const { return impl_->focused.Get(); }
 Object* UiSystem::EditingObject() const { return impl_->editing.Get(); }
-void UiSystem::SetFocus(Object* object) {
+void UiSystem::SetFocus(Object* object, bool showRing) {
   impl_->focused = ObjectRef(object);
-  showRing_ = object != nullptr;
+  showRing_ = showRing && object != nullptr;
 }
 
 std::optional<glm::vec4> UiSystem::ScreenRectOf(const Object& object) const {
@@ -496,7 +499,8 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
   const glm::vec2 pointer = input.PointerPosition() * pointerScale_;
   const int hit = m.HitIndex(pointer);
   Object* hitObject = hit >= 0 ? m.nodes[hit].object : nullptr;
-  if (glm::distance(pointer, m.lastPointer) > 2.0f && m.lastPointer.x >= 0) showRing_ = false;
+  if (glm::distance(pointer, m.lastPointer) > 2.0f && m.lastPointer.x >= 0) showRing_ = usingKeys_ = false;
+  if (input.PointerDown()) usingKeys_ = false;
   m.lastPointer = pointer;
   m.hovered = ObjectRef(hitObject);
 
@@ -541,6 +545,20 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
 
   // ---- keyboard and gamepad
   bool escapeConsumed = false;
+  // A pad cannot type, and Up/Down have no use in a one-line field: either leaves the entry and navigates
+  // from the field (to the on-screen keys under it, or the answer buttons).
+  if (m.editing) {
+    using GB = input::GamepadButton;
+    const bool pad = input.GamepadButtonDown(GB::DpadUp) || input.GamepadButtonDown(GB::DpadDown) ||
+                     input.GamepadButtonDown(GB::DpadLeft) || input.GamepadButtonDown(GB::DpadRight) ||
+                     std::max(std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftX)),
+                              std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftY))) > 0.5f;
+    if (pad || input.KeyDown("Up") || input.KeyDown("Down")) {
+      m.focused = m.editing;
+      showRing_ = true;
+      beginEditing(nullptr);
+    }
+  }
   if (Object* e = m.editing.Get()) {
     auto* field = e->GetComponent<InputField>();
     if (field && !input.Text().empty()) field->Append(input.Text());
@@ -629,11 +647,31 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
       }
     }
   }
-  // A focused widget that went away takes its ring with it, so the ring never outlives its screen
-  // (the pause panel's RESUME while the race runs on).
-  if (!m.NodeFor(m.focused.Get())) showRing_ = false;
+  // A focused widget that went away while the player steers the focus by keys or pad hands it to the
+  // widget nearest where it was (a browse arrow that hides at the end of the list); with none left, the
+  // ring goes with it, so it never outlives its screen (the pause panel's RESUME while the race runs on).
+  if (const Impl::Node* n = m.NodeFor(m.focused.Get())) {
+    m.focusedCenter = Center(n->screen);
+  } else if (showRing_ && m.focused) {
+    showRing_ = false;
+    int nearest = -1;
+    float best = 1e30f;
+    for (int c : m.Candidates())
+      if (const float d = glm::distance(Center(m.nodes[c].screen), m.focusedCenter); d < best) best = d, nearest = c;
+    if (nearest >= 0) {
+      m.focused = ObjectRef(m.nodes[nearest].object);
+      showRing_ = true;
+    }
+  } else {
+    showRing_ = false;
+  }
+  // The Escape that ended a text entry stays that for as long as it is held: it never turns into a back
+  // press a few frames later.
+  if (escapeConsumed) m.escapeEndedEntry = true;
+  if (!input.Key("Escape")) m.escapeEndedEntry = false;
   backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
-  backHeld_ = (input.Key("Escape") && !escapeConsumed && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
+  if (showRing_ || backPressed_) usingKeys_ = true;
+  backHeld_ = (input.Key("Escape") && !m.escapeEndedEntry && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
   if (const Impl::CanvasEntry* modal = m.TopModal()) {
     // The back key answers the modal layer (its cancel button), never the screen under it.
     if (backPressed_)
@@ -791,12 +829,37 @@ struct Painter {
     }
     if (name == "sound-off" || name == "mute") {
       Icon("sound", r, color, alpha * 0.45f);
+      Icon("slash", r, color, alpha);
+      return;
+    }
+    if (name == "slash") {
+      // A red stroke corner to corner: laid over another icon it says "off".
       const float l = size * 0.32f, t = size * 0.07f;
-      // A red slash across the note.
       for (int i = 0; i < 25; ++i) {  // overlapping dots make a solid stroke
         const float u = static_cast<float>(i) / 24.0f;
         FillRounded(list, {mid.x - l + 2 * l * u - t * 0.5f, mid.y - l + 2 * l * u - t * 0.5f, t, t}, t * 0.5f,
                          WithAlpha({0.95f, 0.25f, 0.2f, 1}, alpha));
+      }
+      return;
+    }
+    if (name == "web") {
+      // A globe: the rim, a meridian and the equator.
+      const float d = size * 0.54f, t = std::max(1.5f, size * 0.05f);
+      Outline(list, {mid.x - d * 0.5f, mid.y - d * 0.5f, d, d}, d * 0.5f, t, c);
+      Outline(list, {mid.x - d * 0.2f, mid.y - d * 0.5f, d * 0.4f, d}, d * 0.2f, t, c);
+      FillRounded(list, {mid.x - d * 0.5f, mid.y - t * 0.5f, d, t}, t * 0.5f, c);
+      return;
+    }
+    if (name == "vibrate") {
+      // A handset with shake marks either side.
+      const float w = size * 0.26f, h = size * 0.44f, t = std::max(1.5f, size * 0.05f);
+      Outline(list, {mid.x - w * 0.5f, mid.y - h * 0.5f, w, h}, w * 0.22f, t, c);
+      FillRounded(list, {mid.x - w * 0.18f, mid.y + h * 0.30f, w * 0.36f, t}, t * 0.5f, c);
+      for (int side = -1; side <= 1; side += 2) {
+        const float x0 = mid.x + side * (w * 0.5f + size * 0.06f);
+        const float x1 = mid.x + side * (w * 0.5f + size * 0.14f);
+        FillRounded(list, {x0 - t * 0.5f, mid.y - h * 0.28f, t, h * 0.56f}, t * 0.5f, c);
+        FillRounded(list, {x1 - t * 0.5f, mid.y - h * 0.16f, t, h * 0.32f}, t * 0.5f, c);
       }
       return;
     }

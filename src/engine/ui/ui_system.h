@@ -70,10 +70,15 @@ public:
   // Keyboard / gamepad focus: a button, toggle or input field, or null. Setting it shows the ring there
   // (a screen opened by a key or pad puts the focus on its safe answer).
   Object* FocusedObject() const;
-  void SetFocus(Object* object);
+  // With showRing false the focus moves quietly: a mouse player sees nothing, and the next key or pad
+  // press shows the ring there (a screen that opens on its own puts the focus on its first answer).
+  void SetFocus(Object* object, bool showRing = true);
   // True while the player navigates with keys or a pad. The ring hides again when the mouse moves or the
   // focused widget is hidden; the next key or pad press then only shows it again, without moving or clicking.
   bool ShowingFocusRing() const { return showRing_; }
+  // True from the last key or pad press that navigated, clicked or went back, until the mouse moves or
+  // presses: a screen opened now shows its focus ring at once.
+  bool UsingKeysOrPad() const { return usingKeys_; }
   // The input field taking typed text, or null.
   Object* EditingObject() const;
 
@@ -107,6 +112,7 @@ private:
   bool backHeld_ = false;
   bool modalShown_ = false;
   bool showRing_ = false;
+  bool usingKeys_ = false;
 };
 
 // Canvas scale for a drawable size: reference pixels to drawable pixels, blending width and height

@@ -1,15 +1,19 @@
 #include "engine/ui/widgets.h"
 
+#include "engine/ui/utf8_text.h"
+
 namespace mud::ui {
 
 size_t InputField::Append(std::string_view typed) {
   size_t taken = 0;
-  for (char ch : typed) {
-    const auto c = static_cast<unsigned char>(ch);
-    // Printable ASCII only: names are drawn as literal text and stored as they are.
-    if (c < 0x20 || c > 0x7e) continue;
-    if (static_cast<int>(text.size()) >= characterLimit) break;
-    text.push_back(ch);
+  size_t length = utf8::Length(text);
+  for (size_t pos = 0; pos < typed.size();) {
+    const std::optional<char32_t> c = utf8::Next(typed, pos);
+    // Printable characters only: a name is drawn as exactly what it holds, never as controls or markup.
+    if (!c || !utf8::IsPrintable(*c)) continue;
+    if (static_cast<int>(length) >= characterLimit) break;
+    utf8::Append(text, *c);
+    ++length;
     ++taken;
   }
   if (taken) onValueChanged.Invoke(text);
@@ -18,7 +22,7 @@ size_t InputField::Append(std::string_view typed) {
 
 void InputField::Backspace() {
   if (text.empty()) return;
-  text.pop_back();
+  text.resize(utf8::WithoutLast(text));  // a whole character, never half of one
   onValueChanged.Invoke(text);
 }
 

@@ -162,8 +162,8 @@ private:
 class InputField : public Component {
 public:
   std::string_view TypeName() const override { return "InputField"; }
-  std::string text;
-  int characterLimit = 20;
+  std::string text;  // UTF-8
+  int characterLimit = 20;  // characters, not bytes
   std::string placeholder;
   bool focused = false;
   float fontSize = 36;  // used when the field has no Text child to show its text
@@ -171,7 +171,8 @@ public:
   glm::vec4 placeholderColor{1, 1, 1, 0.45f};
   Event<const std::string&> onSubmit;
   Event<const std::string&> onValueChanged;
-  // Accepts printable characters only, up to the limit; returns how many were taken.
+  // Accepts well-formed UTF-8, printable characters only (utf8_text.h), up to the limit; returns how many
+  // characters were taken.
   size_t Append(std::string_view typed);
   void Backspace();
 };

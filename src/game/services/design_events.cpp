@@ -25,4 +25,11 @@ std::string DesignEvents::RestartButtonPressed(int level) { return ButtonPressed
 std::string DesignEvents::HomeButtonPressed(int level) { return ButtonPressed("Home", level); }
 std::string DesignEvents::NextButtonPressed(int level) { return ButtonPressed("Next", level); }
 
+std::string DesignEvents::CarSelected(int carIndex) {
+  return "UI_Navigation:CarSelection_Screen:Selected_Car_" + std::to_string(carIndex);
+}
+std::string DesignEvents::LevelSelected(int mode, int level) {
+  return "UI_Navigation:Selected_Mode_" + std::to_string(mode) + ":LevelSelection_Screen:Level_Num_" + std::to_string(level);
+}
+
 }  // namespace game

@@ -1,4 +1,4 @@
-// The design events the race sends, spelled exactly as the analytics reports match them, and the one call that
+// The design events the race and the menus send, spelled exactly as the analytics reports match them, and the one call that
 // sends a name through the analytics client service (skipped when the app runs without one).
 // Names are plain concatenations: integers in decimal, no separators. Depends on the engine core only.
 #pragma once
@@ -29,6 +29,12 @@ public:
   static std::string RestartButtonPressed(int level);
   static std::string HomeButtonPressed(int level);
   static std::string NextButtonPressed(int level);
+
+  // The menus. "UI_Navigation:CarSelection_Screen:Selected_Car_" + the car index counted from 0.
+  static std::string CarSelected(int carIndex);
+  // "UI_Navigation:Selected_Mode_" + mode + ":LevelSelection_Screen:Level_Num_" + level; note the
+  // underscore before the mode digit here ("Selected_Mode_2"), unlike the race's names.
+  static std::string LevelSelected(int mode, int level);
 };
 
 }  // namespace game

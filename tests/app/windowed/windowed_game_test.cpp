@@ -146,7 +146,9 @@ protected:
            std::function<bool(const FrameView&)> then) {
     steps.push_back({what + " (pressed)", [this, button](const FrameView&) { pad.Button(button, true); },
                      [ours](const FrameView& v) { return v.input.GamepadButtonHeld(ours); }, 10});
-    steps.push_back({what, [this, button](const FrameView&) { pad.Button(button, false); }, std::move(then), 30});
+    steps.push_back({what, [this, button](const FrameView&) { pad.Button(button, false); },
+                     [ours, then = std::move(then)](const FrameView& v) { return !v.input.GamepadButtonHeld(ours) && then(v); },
+                     30});
   }
 
   // Plugs the pad in, then runs the real game until every step is done or one times out.
@@ -194,27 +196,69 @@ protected:
   }
 };
 
-// ---- Home: the D-pad moves the focus spatially, A clicks, B asks to quit and closes the question.
+// ---- Home by pad alone, as a new player: the name typed on the on-screen keys, the quit question asked
+// and declined, the garage browsed, the first car chosen, and the first free-ride level started.
 
-TEST_F(WindowedGame, PadNavigatesHomeAndStartsARace) {
+TEST_F(WindowedGame, PadTakesANewPlayerFromTheNameToARace) {
   options.scene = "Home";
   using B = input::GamepadButton;
-  steps.push_back({"Home is up", {}, [](const FrameView& v) { return InScene(v, "Home") && Shown(v, "PlayButton"); }, 120});
-  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "the first press shows the focus on the first button",
-      [](const FrameView& v) { return v.ui.ShowingFocusRing() && FocusedName(v) == "FreeModeButton"; });
-  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "down to the next mode",
-      [](const FrameView& v) { return FocusedName(v) == "MultiPlayerModeButton"; });
-  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A clicks the locked mode, which says why",
-      [](const FrameView& v) { return TextOf(v, "statusText") == "Complete free ride level 5 to open Race"; });
-  Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "right to the open level",
-      [](const FrameView& v) { return FocusedName(v) == "Level1Button"; });
-  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "down past the locked row to the race button",
-      [](const FrameView& v) { return FocusedName(v) == "PlayButton"; });
+  auto typed = [](const FrameView& v) {
+    const Object* o = v.engine.Find("playerNameInputField");
+    const auto* f = o ? o->GetComponent<ui::InputField>() : nullptr;
+    return f ? f->text : std::string("(no field)");
+  };
+  // Taps `button` (down four frames, up four) until the focus is on `target`, at most `taps` times.
+  auto focusTo = [this](SDL_GameControllerButton button, B, const std::string& target, int taps) {
+    auto frame = std::make_shared<int>(0);
+    steps.push_back({"the D-pad takes the focus to " + target, {}, [this, button, target, frame](const FrameView& v) {
+                       const int phase = (*frame)++ % 8;
+                       if (phase == 0 && FocusedName(v) == target) return true;
+                       pad.Button(button, phase < 4);
+                       return false;
+                     }, taps * 8 + 1});
+  };
+  steps.push_back({"Home asks a new player's name, typing straight into the field", {}, [](const FrameView& v) {
+                     return InScene(v, "Home") && Shown(v, "playerNameInputDialogue") && v.ui.EditingObject() &&
+                            v.ui.EditingObject()->name() == "playerNameInputField";
+                   }, 300});
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "the D-pad leaves the field for the keys",
+      [](const FrameView& v) { return FocusedName(v).rfind("Key_", 0) == 0 && !v.ui.EditingObject(); });
+  std::string first;
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A types the key's letter, a capital to begin with", [typed, &first](const FrameView& v) {
+    first = typed(v);
+    return first.size() == 1;
+  });
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "right to the next key", [](const FrameView&) { return true; });
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "and a second letter", [typed](const FrameView& v) { return typed(v).size() == 2; });
+  focusTo(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "OkButton", 5);
+  std::string name;
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on OK keeps the name and greets the player", [typed, &name](const FrameView& v) {
+    name = typed(v);
+    return !Shown(v, "playerNameInputDialogue") && TextOf(v, "greetingText") == "Hello" + name + " ";
+  });
   Tap(SDL_CONTROLLER_BUTTON_B, B::B, "B asks before quitting, on the safe answer",
       [](const FrameView& v) { return Shown(v, "exitDialogue") && FocusedName(v) == "NoButton"; });
-  Tap(SDL_CONTROLLER_BUTTON_B, B::B, "B again closes the question and gives the focus back",
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on STAY closes the question and puts the focus on PLAY",
       [](const FrameView& v) { return !Shown(v, "exitDialogue") && FocusedName(v) == "PlayButton"; });
-  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on the race button loads level 1",
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on PLAY opens the garage with the focus on SELECT", [](const FrameView& v) {
+    return Shown(v, "CarSelectionPanel") && !Shown(v, "MainMenuPanel") && FocusedName(v) == "NextButton";
+  });
+  steps.back().maxFrames = 120;
+  focusTo(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "rightArrow", 1);
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on the arrow shows the next car", [](const FrameView& v) {
+    return TextOf(v, "carName") == "Haybale" && Shown(v, "lockedImage");
+  });
+  focusTo(SDL_CONTROLLER_BUTTON_DPAD_LEFT, B::DpadLeft, "leftArrow", 2);
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "and back to the first car", [](const FrameView& v) {
+    return TextOf(v, "carName") == "Mud Bug" && !Shown(v, "lockedImage");
+  });
+  // The left arrow hides at the first car; the focus goes to the nearest button, and down leads to SELECT.
+  focusTo(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "NextButton", 3);
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on SELECT leads on to the modes, free ride chosen",
+      [](const FrameView& v) { return Shown(v, "ModeSelectionPanel") && Shown(v, "LevelSelection") && FocusedName(v) == "FreeModeButton"; });
+  steps.back().maxFrames = 120;
+  focusTo(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "LevelButton1", 1);
+  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on level 1 loads it",
       [](const FrameView& v) { return InScene(v, "Level 1") && game::GameManager::instance; });
   // The scene build is the slow part of this test; give it room on a loaded machine.
   steps.back().maxFrames = 900;

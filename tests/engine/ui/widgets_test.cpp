@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include "engine/ui/utf8_text.h"
+
 namespace mud::ui::test {
 namespace {
 
@@ -32,23 +34,48 @@ TEST_F(Field, TypingNeedsFocusFromAClick) {
   EXPECT_EQ(field->text, "abc");
 }
 
-TEST_F(Field, RefusesNonPrintableAndStopsAtTheLimit) {
+TEST_F(Field, TakesPrintableUtf8AndStopsAtTheLimitInCharacters) {
   ClickAt(CenterOf("inputField"));
   struct Case {
     const char* typed;
     const char* expected;
   };
   const Case cases[] = {
-      {"Jo\x01\x1b\t", "Jo"},              // control characters refused
-      {"\xC3\xA9" "e", "Joe"},             // é is not printable ASCII: drawn names stay literal
-      {"<b>;rm", "Joe<b>;r"},              // printable punctuation is just text, up to the limit (8)
-      {"XYZ", "Joe<b>;r"},                 // nothing more once full
+      {"Jo\x01\x1b\t\x7f", "Jo"},                 // control characters and DEL refused
+      {"\xC3\xAB", "Jo\xC3\xAB"},                   // ë: a letter like any other
+      {"\xE2\x80\xAE\xE2\x80\x8B\xC2\x85", "Jo\xC3\xAB"},  // bidi override, zero-width space, C1: refused
+      {"\xC0\xAF\xED\xA0\x80\xFF", "Jo\xC3\xAB"},  // overlong '/', a surrogate, a stray byte: refused
+      {"<b>;", "Jo\xC3\xAB<b>;"},                   // printable punctuation is just text
+      {"\xE6\x97\xA5Z", "Jo\xC3\xAB<b>;\xE6\x97\xA5"},  // the limit (8) counts characters, not bytes
+      {"XYZ", "Jo\xC3\xAB<b>;\xE6\x97\xA5"},        // nothing more once full
   };
   for (const Case& c : cases) {
     Type(c.typed);
     EXPECT_EQ(field->text, c.expected) << "after typing " << c.typed;
   }
-  EXPECT_LE(static_cast<int>(field->text.size()), field->characterLimit);
+  // Backspace takes whole characters off, the three-byte one first.
+  Press("Backspace");
+  EXPECT_EQ(field->text, "Jo\xC3\xAB<b>;");
+  for (int i = 0; i < 5; ++i) Press("Backspace");
+  EXPECT_EQ(field->text, "Jo");
+}
+
+// A stored name longer than a label holds is cut by characters, with a mark that shows the cut.
+TEST(Utf8Text, TruncateCutsByCharactersAndMarksTheCut) {
+  struct Case {
+    const char* text;
+    size_t max;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", 5, ""},
+      {"Rally", 5, "Rally"},                               // exactly the limit: kept whole
+      {"Rallycross", 5, "Rall\xE2\x80\xA6"},               // cut: four characters and the ellipsis
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6"},  // never half a character
+      {"Rallycross", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8::Truncate(c.text, c.max), c.expected) << c.text << " to " << c.max;
+  EXPECT_EQ(utf8::Length("Jo\xC3\xAB\xE6\x97\xA5"), 4u);
 }
 
 TEST_F(Field, BackspaceDeletesOnPressAndRepeatsWhenHeld) {

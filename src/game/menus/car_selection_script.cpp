@@ -1,0 +1,230 @@
+#include "game/menus/car_selection_script.h"
+
+#include "engine/platform/url_opener.h"
+#include "engine/view/mesh_renderer.h"
+#include "game/menus/car_info.h"
+#include "game/menus/menu_ads.h"
+#include "game/menus/menu_widgets.h"
+#include "game/menus/panel_switch.h"
+#include "game/services/design_events.h"
+#include "game/shell/prefs.h"
+#include "game/shell/store_keys.h"
+#include "packages/tween/tween.h"
+
+namespace game {
+
+using menus::PlayClick;
+using menus::Show;
+
+namespace {
+
+constexpr float kSpecTweenSeconds = 0.5f;
+// Sparks thrown up around the turntable when the shown car changes.
+constexpr int kBrowseBurst = 40;
+
+std::string Coins(int value) { return std::to_string(value) + "$"; }
+
+}  // namespace
+
+void CarSelectionScript::ListOperations(mud::OperationList& ops) {
+  ops.Add("LeftButtonFun", [this] { LeftButtonFun(); });
+  ops.Add("RightButtonFun", [this] { RightButtonFun(); });
+  ops.Add("SpecsChecker", [this] { SpecsChecker(); });
+  ops.Add("Next", [this] { Next(); });
+  ops.Add("Back", [this] { Back(); });
+  ops.AddWithArgument("DoLoadingAnimation", [this](const std::string& path) { DoLoadingAnimation(engine().Find(path)); });
+  ops.AddWithArgument("OpenURL", [this](const std::string& url) { OpenURL(url); });
+  ops.Add("CheckLocks", [this] { CheckLocks(); });
+  ops.Add("BuyButton", [this] { BuyButton(); });
+  ops.Add("Yes", [this] { Yes(); });
+  ops.Add("NO", [this] { NO(); });
+  ops.Add("OK", [this] { OK(); });
+  ops.Add("ShowAdsDialogueButton", [this] { ShowAdsDialogueButton(); });
+  ops.Add("ShowRewardedAd", [this] { ShowRewardedAd(); });
+  ops.Add("UnlockCaronRewardedAdComplete", [this] { UnlockCaronRewardedAdComplete(); });
+}
+
+// ---------------------------------------------------------------- showing and hiding the garage
+
+void CarSelectionScript::OnEnable() {
+  Prefs::SetInt(engine(), keys::kSelectedVehicle, 1);
+  menus::MenuAds::CreateAndLoadRewardedAd();
+  Show(leftArrow, false);
+  Show(rightArrow, Cars.size() > 1);
+  Deactivateall();
+  menus::SetText(Earning, Coins(Prefs::GetInt(engine(), keys::kTotalEarning)));
+  vehicleIndex = 0;
+  SpecsChecker();
+  ShowCar(0);
+  Prefs::SetInt(engine(), keys::CarOwnedKey(0), 1);
+  CheckLocks();
+  menus::MenuAds::RequestBannerTopRight();
+  AttachRewardListener();
+}
+
+void CarSelectionScript::OnDisable() { DetachRewardListener(); }
+
+void CarSelectionScript::OnDestroy() { DetachRewardListener(); }
+
+void CarSelectionScript::AttachRewardListener() {
+  DetachRewardListener();
+  rewardEvent_ = menus::MenuAds::RewardedAdComplete();
+  if (!rewardEvent_) return;
+  mud::Ref<CarSelectionScript> self(this);
+  rewardToken_ = rewardEvent_->Add([self] {
+    if (CarSelectionScript* garage = self.Get()) garage->UnlockCaronRewardedAdComplete();
+  });
+}
+
+void CarSelectionScript::DetachRewardListener() {
+  // Only from the event it joined, and only while that is still the service's: a replaced service's event
+  // is gone with it.
+  if (rewardEvent_ && rewardEvent_ == menus::MenuAds::RewardedAdComplete()) rewardEvent_->Remove(rewardToken_);
+  rewardEvent_ = nullptr;
+}
+
+// ---------------------------------------------------------------- browsing
+
+void CarSelectionScript::Deactivateall() {
+  for (const mud::ObjectRef& car : Cars) Show(car, false);
+}
+
+void CarSelectionScript::ShowCar(int index) {
+  if (index >= 0 && index < static_cast<int>(Cars.size())) Show(Cars[index], true);
+}
+
+int CarSelectionScript::PriceOf(int index) const {
+  return index >= 0 && index < static_cast<int>(prices.size()) ? prices[index] : 0;
+}
+
+void CarSelectionScript::SpecsChecker() {
+  if (vehicleIndex < 0 || vehicleIndex >= static_cast<int>(Cars.size())) return;
+  const mud::Object* car = Cars[vehicleIndex].Get();
+  const CarInfo* info = car ? car->GetComponent<CarInfo>() : nullptr;
+  if (!info) return;
+  const std::pair<const mud::Ref<mud::ui::Slider>*, float> bars[] = {
+      {&gripBar, info->grip}, {&speedBar, info->speed}, {&accelerationBar, info->acceleration}, {&brakesBar, info->brakes}};
+  for (const auto& [bar, value] : bars)
+    if (mud::ui::Slider* slider = bar->Get()) mud::tween::TweenValue(*slider, value, kSpecTweenSeconds, {.snapping = true});
+  menus::SetText(carName, info->carName);
+}
+
+void CarSelectionScript::LeftButtonFun() { Browse(-1); }
+void CarSelectionScript::RightButtonFun() { Browse(+1); }
+
+void CarSelectionScript::Browse(int step) {
+  Deactivateall();
+  menus::PlaySettingsClick();
+  const int last = static_cast<int>(Cars.size()) - 1;
+  if (step < 0 && vehicleIndex > 0) --vehicleIndex;
+  if (step > 0 && vehicleIndex < last) ++vehicleIndex;
+  ShowCar(vehicleIndex);
+  SpecsChecker();
+  if (mud::view::ParticleEmitter* sparks = carParticles.Get()) sparks->Burst(kBrowseBurst);
+  CheckLocks();
+  menus::SetText(Cash, Coins(PriceOf(vehicleIndex)));
+  if (step < 0) {
+    Show(rightArrow, true);
+    Show(leftArrow, vehicleIndex != 0);
+  } else {
+    Show(leftArrow, true);
+    Show(rightArrow, vehicleIndex != last);
+  }
+}
+
+void CarSelectionScript::Next() {
+  PlayClick();
+  if (Prefs::GetInt(engine(), keys::CarOwnedKey(vehicleIndex)) != 1) {
+    Show(unlockPanel, true);
+    return;
+  }
+  Prefs::SetInt(engine(), keys::kSelectedVehicle, vehicleIndex + 1);
+  Deactivateall();
+  Show(loadingPanel, true);
+  DoLoadingAnimation(levelSelection.Get());
+  DesignEvents::Send(engine(), DesignEvents::CarSelected(vehicleIndex));
+}
+
+void CarSelectionScript::Back() {
+  Deactivateall();
+  PlayClick();
+  Show(loadingPanel, true);
+  DoLoadingAnimation(mainMenu.Get());
+}
+
+void CarSelectionScript::DoLoadingAnimation(mud::Object* gameObjectToActivate) {
+  PanelSwitch s;
+  s.loadingBar = loadingBar;
+  s.percentageText = loadingPercentageText;
+  s.resetBarFirst = true;
+  s.timeToLoad = timeToLoad;
+  s.target = mud::ObjectRef(gameObjectToActivate);
+  s.ownPanel = mud::ObjectRef(&object());
+  s.loading = loadingPanel;
+  StartRoutine(WaitForLoading(s));
+}
+
+void CarSelectionScript::OpenURL(const std::string& url) {
+  PlayClick();
+  mud::OpenUrl(url);
+}
+
+// ---------------------------------------------------------------- ownership and unlocking
+
+void CarSelectionScript::CheckLocks() {
+  const int i = vehicleIndex;
+  const bool owned = Prefs::GetInt(engine(), keys::CarOwnedKey(i)) != 0;
+  // The car after an owned one may be unlocked with videos; the first car reads the never-written "car-1".
+  Show(unlockCarOnAds, Prefs::GetInt(engine(), keys::CarOwnedKey(i - 1)) == 1 &&
+                           Prefs::GetInt(engine(), keys::CarOwnedKey(i)) == 0);
+  menus::SetText(unlockCaronAdsText,
+                 std::to_string(Prefs::GetInt(engine(), keys::CarAdsShownKey(i))) + " / " + std::to_string(kVideosToUnlock));
+  Show(price, !owned);
+  Show(lockedImage, !owned);
+  Show(buyButton, !owned);
+}
+
+void CarSelectionScript::BuyButton() {
+  PlayClick();
+  const int i = vehicleIndex;
+  const int total = Prefs::GetInt(engine(), keys::kTotalEarning);
+  if (Prefs::GetInt(engine(), keys::CarOwnedKey(i)) == 0 && total >= PriceOf(i)) {
+    Prefs::SetInt(engine(), keys::kTotalEarning, total - PriceOf(i));
+    Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+    menus::SetText(Earning, Coins(total - PriceOf(i)));
+    // The lock image, price and offer keep their state until the next browse or showing.
+    Show(buyButton, false);
+    return;
+  }
+  Show(insufficientCashPanel, true);
+}
+
+void CarSelectionScript::Yes() {
+  BuyButton();
+  PlayClick();
+  Show(unlockPanel, false);
+}
+
+void CarSelectionScript::NO() {
+  PlayClick();
+  Show(unlockPanel, false);
+}
+
+void CarSelectionScript::OK() {
+  PlayClick();
+  Show(insufficientCashPanel, false);
+}
+
+void CarSelectionScript::ShowAdsDialogueButton() { Show(showAdsDialogue, true); }
+
+void CarSelectionScript::ShowRewardedAd() { menus::MenuAds::ShowRewardedAd(engine()); }
+
+void CarSelectionScript::UnlockCaronRewardedAdComplete() {
+  const int i = vehicleIndex;
+  const int count = Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) + 1;
+  Prefs::SetInt(engine(), keys::CarAdsShownKey(i), count);
+  if (Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) >= kVideosToUnlock) Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+  CheckLocks();
+}
+
+}  // namespace game

@@ -1,0 +1,79 @@
+// The main menu panel of "Home": greets the player by name (asking for one on the first visit), shows the
+// coin total, carries the sound and vibration toggles, opens the settings panel and the exit question,
+// opens the game's web links and the privacy dialog, and leads on to the next panel through the panel
+// switch with loading animation. InputNameField echoes a typed name as a greeting. Game rules only: no
+// SDL, GL or race code; the scene builder wires every field.
+#pragma once
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+
+namespace game {
+
+class MainMenuScript : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "MainMenuScript"; }
+  void ListOperations(mud::OperationList& ops) override;
+
+  mud::ObjectRef MainMenuPanel;  // the panel this sits on (kept for the scene; nothing reads it)
+  mud::ObjectRef nextPanel;      // where Play leads
+  mud::ObjectRef loading;        // the loading overlay
+  mud::ObjectRef exitDialogue;
+  mud::ObjectRef settingsDialogue;
+  mud::ObjectRef audioLine;    // shown while sound is off
+  mud::ObjectRef vibrateLine;  // shown while vibration is off
+  mud::ObjectRef playerNameInputDialogue;
+  mud::Ref<mud::ui::Slider> loadingbar;
+  mud::Ref<mud::ui::Text> loadingPercentageText;
+  int isMusicOn = 0;  // kept for the scene; nothing reads it
+  mud::Ref<mud::ui::Text> totalEarningTxt;
+  // False at launch; the first Play press of the run sets it, so only that press asks for an interstitial.
+  static inline bool isfirsttimeplay = false;
+  std::string theName;                 // the last name confirmed in the name dialog
+  mud::ObjectRef playerNameInputField;  // its input field (or text) holds the typed name
+  mud::Ref<mud::ui::Text> nameToShowOnMainMenu;
+  float timeToLoad = 1.0f;  // seconds the panel switch takes
+  // The most recently created main menu; cleared when it goes (only if it still points here).
+  static inline MainMenuScript* instance = nullptr;
+
+  // The label shows at most this many characters of a stored name (the name field's own limit), so a long
+  // name from an older store is cut with "…" rather than pushed off the card.
+  static constexpr size_t kNameLabelCharacters = 20;
+
+  void PlayButton();
+  void DoLoadingAnimation(mud::Object* gameObjectToActivate);
+  void SettingsButton();
+  void SettingsCloseButton();
+  void Exitbtn();
+  void YesButton();
+  void NoButton();
+  void ChangePlayerName();
+  void PlayerNameOKButton();
+  void SoundButton();
+  void VibrateButton();
+  void OpenURL(const std::string& url);
+  void OpenPrivacyPolicy();
+
+protected:
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+};
+
+class InputNameField : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "InputNameField"; }
+  void ListOperations(mud::OperationList& ops) override;
+
+  std::string theName;
+  mud::ObjectRef inputField;   // holds the typed name
+  mud::ObjectRef textDisplay;  // shows the greeting
+
+  // theName = the typed text; the greeting becomes "Hello" + name + " " (no blank after "Hello").
+  void StoreName();
+};
+
+}  // namespace game

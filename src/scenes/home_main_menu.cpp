@@ -1,0 +1,184 @@
+// The main menu screen of "Home": the menu card (title, greeting, play, settings, quit, the sound and
+// vibration toggles, privacy and web links), the coin pill and driver card, and the main menu's dialogs
+// (name, settings, quit), all wired to MainMenuScript and InputNameField.
+#include "game/menus/main_menu_script.h"
+#include "scenes/home_parts.h"
+
+namespace scenes::home {
+
+using mud::Object;
+using mud::ui::Placement;
+namespace anchor = mud::ui::anchor;
+namespace ui = mud::ui;
+
+namespace {
+
+// The name field's limit: long enough for most names, short enough for the driver card and the label over
+// the car in a race.
+constexpr int kNameCharacters = static_cast<int>(game::MainMenuScript::kNameLabelCharacters);
+
+void BindToMenu(Object* button, game::MainMenuScript* menu, const std::string& op, void (game::MainMenuScript::*fn)()) {
+  mud::Ref<game::MainMenuScript> ref(menu);
+  Bind(button, "MainMenuScript." + op, [ref, fn] {
+    if (game::MainMenuScript* m = ref.Get()) (m->*fn)();
+  });
+}
+
+void BindUrl(Object* button, game::MainMenuScript* menu, const std::string& url) {
+  mud::Ref<game::MainMenuScript> ref(menu);
+  Bind(button, "MainMenuScript.OpenURL(" + url + ")", [ref, url] {
+    if (game::MainMenuScript* m = ref.Get()) m->OpenURL(url);
+  });
+}
+
+Object* RoundButton(Object* parent, const std::string& name, const std::string& icon, float x, float y) {
+  return ui::CreateIconButton(parent, name, icon, Placement::At(anchor::TopLeft, {x, y}, {96, 96}, {0, 0}));
+}
+
+void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* menu, Object*& greeting) {
+  const auto& theme = ui::DefaultTheme();
+  Object* card = ui::CreatePanel(screen, "MenuCard", Placement::At(anchor::Left, {80, 30}, {640, 960}, {0, 0.5f}));
+  ui::CreateText(card, "Title", "MUDLARK", 100, Placement::At(anchor::Top, {0, 34}, {600, 130}, {0.5f, 0}),
+                 {.color = theme.accent, .bold = true});
+  ui::CreateText(card, "Tagline", "OFF-ROAD RACING", theme.smallFontSize + 2, Placement::At(anchor::Top, {0, 160}, {600, 44}, {0.5f, 0}),
+                 {.color = theme.textMuted, .bold = true});
+  greeting = ui::CreateText(card, "greetingText", "", theme.bodyFontSize + 4, Placement::At(anchor::Top, {0, 222}, {600, 60}, {0.5f, 0}),
+                            {.color = theme.text});
+
+  Object* play = ui::CreateButton(card, "PlayButton", "PLAY", Placement::At(anchor::Top, {0, 306}, {540, 136}, {0.5f, 0}),
+                                  ui::ButtonStyle::Success);
+  if (auto* label = play->Find("Label")) label->GetComponent<ui::Text>()->fontSize = 60;
+  BindToMenu(play, menu, "PlayButton", &game::MainMenuScript::PlayButton);
+  BindToMenu(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 470}, {540, 104}, {0.5f, 0}),
+                              ui::ButtonStyle::Secondary),
+             menu, "SettingsButton", &game::MainMenuScript::SettingsButton);
+  BindToMenu(ui::CreateButton(card, "Exitbtn", "QUIT", Placement::At(anchor::Top, {0, 598}, {540, 104}, {0.5f, 0}),
+                              ui::ButtonStyle::Danger),
+             menu, "Exitbtn", &game::MainMenuScript::Exitbtn);
+
+  // The round buttons along the bottom of the card: sound, vibration, privacy, website, more games.
+  ui::CreateText(card, "TogglesCaption", "SOUND  \u00B7  VIBRATION  \u00B7  PRIVACY  \u00B7  LINKS", theme.smallFontSize - 4,
+                 Placement::At(anchor::Top, {0, 738}, {600, 40}, {0.5f, 0}), {.color = theme.textMuted});
+  const float y = 792, x0 = 40, step = 112;
+  Object* sound = RoundButton(card, "SoundButton", "sound", x0, y);
+  BindToMenu(sound, menu, "SoundButton", &game::MainMenuScript::SoundButton);
+  Object* audioLine = ui::CreateIcon(sound, "audioLine", "slash", Placement::Fill());
+  Object* vibrate = RoundButton(card, "VibrateButton", "vibrate", x0 + step, y);
+  BindToMenu(vibrate, menu, "VibrateButton", &game::MainMenuScript::VibrateButton);
+  Object* vibrateLine = ui::CreateIcon(vibrate, "vibrateLine", "slash", Placement::Fill());
+  BindToMenu(RoundButton(card, "PrivacyButton", "info", x0 + 2 * step, y), menu, "OpenPrivacyPolicy",
+             &game::MainMenuScript::OpenPrivacyPolicy);
+  BindUrl(RoundButton(card, "WebsiteButton", "web", x0 + 3 * step, y), menu, data.links.website);
+  BindUrl(RoundButton(card, "MoreGamesButton", "plus", x0 + 4 * step, y), menu, data.links.moreGames);
+  audioLine->SetActive(false);
+  vibrateLine->SetActive(false);
+  menu->audioLine = audioLine;
+  menu->vibrateLine = vibrateLine;
+}
+
+void BuildDriverCorner(Object* screen, const HomeData& data, game::MainMenuScript* menu) {
+  const auto& theme = ui::DefaultTheme();
+  menu->totalEarningTxt = CreateCoinPill(screen, "CoinPill", "totalEarningTxt");
+  Object* driver = ui::CreatePanel(screen, "DriverCard", Placement::At(anchor::TopRight, {-60, 170}, {520, 124}));
+  ui::CreateText(driver, "Caption", "DRIVER", theme.smallFontSize, Placement::At(anchor::TopLeft, {32, 16}, {300, 40}, {0, 0}),
+                 {.align = ui::TextAlign::Left, .color = theme.textMuted, .bold = true});
+  Object* name = ui::CreateText(driver, "nameToShowOnMainMenu", "", theme.bodyFontSize + 2,
+                                Placement::At(anchor::TopLeft, {32, 54}, {370, 56}, {0, 0}),
+                                {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
+  menu->nameToShowOnMainMenu = name->GetComponent<ui::Text>();
+  BindToMenu(ui::CreateIconButton(driver, "ChangePlayerNameButton", "edit", Placement::At(anchor::Right, {-22, 0}, {84, 84}, {1, 0.5f})),
+             menu, "ChangePlayerName", &game::MainMenuScript::ChangePlayerName);
+
+  // The small print: the game's policy pages.
+  Object* links = ui::CreateRect(screen, "Links", Placement::At(anchor::BottomRight, {-60, -40}, {760, 70}, {1, 1}));
+  BindUrl(ui::CreateButton(links, "PrivacyPolicyButton", "PRIVACY POLICY", Placement::At(anchor::Right, {-380, 0}, {360, 64}, {1, 0.5f}),
+                           ui::ButtonStyle::Ghost),
+          menu, data.links.privacyPolicy);
+  BindUrl(ui::CreateButton(links, "TermsButton", "TERMS OF SERVICE", Placement::At(anchor::Right, {0, 0}, {360, 64}, {1, 0.5f}),
+                           ui::ButtonStyle::Ghost),
+          menu, data.links.termsOfService);
+  ui::CreateText(screen, "DragHint", "Drag the car to turn it", theme.smallFontSize,
+                 Placement::At(anchor::Bottom, {260, -150}, {600, 44}), {.color = {1, 1, 1, 0.7f}});
+}
+
+void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greeting) {
+  const auto& theme = ui::DefaultTheme();
+  Object* dialog = ui::CreateModal(screen, "playerNameInputDialogue", {1200, 960}, "WHAT'S YOUR NAME?");
+  Object* panel = dialog->Find("Panel");
+  ui::CreateText(panel, "Body", "It rides over your car in every race.", theme.bodyFontSize,
+                 Placement::At(anchor::Top, {0, 160}, {1000, 56}, {0.5f, 0}), {.color = theme.textMuted});
+  Object* fieldObject = ui::CreateInputField(panel, "playerNameInputField", "Type your name", kNameCharacters,
+                                             Placement::At(anchor::Top, {0, 236}, {780, 104}, {0.5f, 0}));
+  auto* field = fieldObject->GetComponent<ui::InputField>();
+  field->fontSize = 48;
+  ui::CreateOnScreenKeyboard(panel, "Keyboard", field, Placement::At(anchor::Top, {0, 372}, {970, 420}, {0.5f, 0}));
+  Object* ok = ui::CreateButton(panel, "OkButton", "OK", Placement::At(anchor::Bottom, {0, -44}, {420, 110}, {0.5f, 1}),
+                                ui::ButtonStyle::Success);
+  BindToMenu(ok, menu, "PlayerNameOKButton", &game::MainMenuScript::PlayerNameOKButton);
+
+  // The greeting on the menu card follows what is typed.
+  auto* echo = fieldObject->AddComponent<game::InputNameField>();
+  echo->inputField = fieldObject;
+  echo->textDisplay = greeting;
+  mud::Ref<game::InputNameField> echoRef(echo);
+  field->onValueChanged.Add([echoRef](const std::string&) {
+    if (game::InputNameField* e = echoRef.Get()) e->StoreName();
+  });
+  mud::Ref<game::MainMenuScript> menuRef(menu);
+  field->onSubmit.Add([menuRef](const std::string&) {
+    if (game::MainMenuScript* m = menuRef.Get()) m->PlayerNameOKButton();
+  });
+  AddFocus(dialog, fieldObject, screen->Find("PlayButton"));
+  dialog->SetActive(false);
+  menu->playerNameInputDialogue = dialog;
+  menu->playerNameInputField = fieldObject;
+}
+
+void BuildSettingsDialog(Object* screen, game::MainMenuScript* menu) {
+  Object* dialog = ui::CreateModal(screen, "settingsDialogue", {1400, 900}, "SETTINGS");
+  Object* panel = dialog->Find("Panel");
+  Object* close = ui::CreateIconButton(panel, "SettingsCloseButton", "close", Placement::At(anchor::TopRight, {-30, 30}, {92, 92}, {1, 0}));
+  BindToMenu(close, menu, "SettingsCloseButton", &game::MainMenuScript::SettingsCloseButton);
+  // Room under the title for the settings themselves.
+  ui::CreateRect(panel, "settingsContent", Placement::Span({0, 0}, {1, 1}, {-100, -230}, {0, 80}));
+  AddFocus(dialog, close, screen->Find("PlayButton"));
+  dialog->SetActive(false);
+  menu->settingsDialogue = dialog;
+}
+
+void BuildExitDialog(Object* screen, game::MainMenuScript* menu) {
+  Object* dialog = CreateNotice(screen, "exitDialogue", "QUIT MUDLARK?", "Your cars and progress are saved.", {960, 480});
+  BindToMenu(CreateNoticeButton(dialog, "YesButton", "QUIT", 0, 2, ui::ButtonStyle::Danger), menu, "YesButton",
+             &game::MainMenuScript::YesButton);
+  Object* no = CreateNoticeButton(dialog, "NoButton", "STAY", 1, 2, ui::ButtonStyle::Secondary);
+  BindToMenu(no, menu, "NoButton", &game::MainMenuScript::NoButton);
+  // Keys and pads land on the answer that changes nothing.
+  AddFocus(dialog, no, screen->Find("PlayButton"));
+  menu->exitDialogue = dialog;
+}
+
+}  // namespace
+
+void BuildMainMenu(mud::Scene&, const HomeData& data, HomePanels& panels) {
+  Object* screen = panels.mainMenu;
+  auto* menu = screen->AddComponent<game::MainMenuScript>();
+  panels.mainMenuScript = menu;
+  menu->MainMenuPanel = screen;
+  menu->nextPanel = panels.garage;
+  menu->loading = panels.loading;
+  menu->loadingbar = panels.loadingBar;
+  menu->loadingPercentageText = panels.loadingPercentageText;
+  menu->timeToLoad = kTimeToLoadSeconds;
+
+  Object* greeting = nullptr;
+  BuildMenuCard(screen, data, menu, greeting);
+  BuildDriverCorner(screen, data, menu);
+  BuildSettingsDialog(screen, menu);
+  BuildNameDialog(screen, menu, greeting);
+  BuildExitDialog(screen, menu);  // last, so the quit question draws over any other dialog
+  auto* focus = screen->AddComponent<FocusOnShow>();
+  focus->target = screen->Find("PlayButton");
+  focus->restoreOnHide = false;
+}
+
+}  // namespace scenes::home

@@ -1,0 +1,178 @@
+#include "scenes/home_parts.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+#include "engine/ui/ui_system.h"
+#include "game/menus/car_selection_script.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/mode_selection_script.h"
+#include "game/shell/prefs.h"
+#include "game/shell/store_keys.h"
+
+namespace scenes::home {
+
+using mud::Object;
+using mud::ui::Placement;
+namespace anchor = mud::ui::anchor;
+namespace ui = mud::ui;
+
+// ---------------------------------------------------------------- common widgets
+
+Object* CreateScreen(Object* canvas, const std::string& name) { return ui::CreateRect(canvas, name, Placement::Fill()); }
+
+Object* CreateScreenHeader(Object* screen, const std::string& title, const std::string& backButtonName) {
+  const auto& theme = ui::DefaultTheme();
+  Object* header = ui::CreateRect(screen, "Header", Placement::Span({0, 0}, {1, 0}, {0, 150}, {0, 0}, {0.5f, 0}));
+  // A dark band behind the title keeps it readable over the bright sky.
+  auto* band = ui::CreateImage(header, "Band", Placement::Fill(), {0.02f, 0.03f, 0.05f, 0.55f})->GetComponent<ui::Image>();
+  band->gradient = true;
+  band->gradientBottom = {0.02f, 0.03f, 0.05f, 0.0f};
+  ui::CreateIconButton(header, backButtonName, "back", Placement::At(anchor::Left, {60, 0}, {100, 100}, {0, 0.5f}));
+  ui::CreateText(header, "Title", title, theme.headingFontSize, Placement::At(anchor::Left, {190, 0}, {1000, 100}, {0, 0.5f}),
+                 {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
+  return header;
+}
+
+ui::Text* CreateCoinPill(Object* parent, const std::string& name, const std::string& textName, glm::vec2 position) {
+  const auto& theme = ui::DefaultTheme();
+  Object* pill = ui::CreatePanel(parent, name, Placement::At(anchor::TopRight, position, {360, 96}));
+  pill->GetComponent<ui::Image>()->cornerRadius = 48;
+  ui::CreateIcon(pill, "Coin", "coin", Placement::At(anchor::Left, {20, 0}, {72, 72}, {0, 0.5f}));
+  Object* text = ui::CreateText(pill, textName, "0", theme.headingFontSize * 0.8f,
+                                Placement::Span({0, 0}, {1, 1}, {-130, 0}, {-30, 0}, {1, 0.5f}),
+                                {.align = ui::TextAlign::Right, .color = {1.0f, 0.86f, 0.35f, 1}, .bold = true});
+  text->GetComponent<ui::RectTransform>()->anchoredPosition = {-30, 0};
+  return text->GetComponent<ui::Text>();
+}
+
+Object* CreateNotice(Object* parent, const std::string& name, const std::string& title, const std::string& body,
+                     glm::vec2 size) {
+  const auto& theme = ui::DefaultTheme();
+  Object* notice = ui::CreateModal(parent, name, size, title);
+  Object* panel = notice->Find("Panel");
+  // Nearly opaque: the busy screens under a notice must not show through its text.
+  if (auto* card = panel->GetComponent<ui::Image>()) card->gradientBottom.a = card->color.a = 0.98f;
+  ui::CreateText(panel, "Body", body, theme.bodyFontSize,
+                 Placement::Span({0, 0}, {1, 1}, {-120, -340}, {0, -10}),
+                 {.color = theme.textMuted, .wordWrap = true});
+  notice->SetActive(false);
+  return notice;
+}
+
+Object* CreateNoticeButton(Object* notice, const std::string& name, const std::string& label, int slot, int slots,
+                           ui::ButtonStyle style) {
+  Object* panel = notice->Find("Panel");
+  const float width = slots > 1 ? 340.0f : 400.0f, gap = 40.0f;
+  const float x = (slot - (slots - 1) * 0.5f) * (width + gap);
+  return ui::CreateButton(panel, name, label, Placement::At(anchor::Bottom, {x, -60}, {width, 110}, {0.5f, 1}), style);
+}
+
+void Bind(Object* button, const std::string& operationName, std::function<void()> handler) {
+  if (auto* b = button ? button->GetComponent<ui::Button>() : nullptr) b->Bind(operationName, std::move(handler));
+}
+
+// ---------------------------------------------------------------- focus
+
+void FocusOnShow::OnEnable() {
+  if (auto* system = ui::UiSystem::Of(engine())) previous_ = mud::ObjectRef(system->FocusedObject());
+  pending_ = true;
+}
+
+void FocusOnShow::Update() {
+  if (!pending_) return;
+  pending_ = false;
+  auto* system = ui::UiSystem::Of(engine());
+  Object* t = target.Get();
+  if (!system || !t || !t->activeInHierarchy()) return;
+  if (t->GetComponent<ui::InputField>()) {
+    system->Activate(*t);  // typing goes straight into the field
+    return;
+  }
+  if (system->EditingObject()) return;
+  system->SetFocus(t, system->UsingKeysOrPad());
+}
+
+void FocusOnShow::OnDisable() {
+  auto* system = ui::UiSystem::Of(engine());
+  if (!system || !restoreOnHide) return;
+  Object* back = previous_.Get();
+  if (!back || !back->activeInHierarchy()) back = fallback.Get();
+  if (back && back->activeInHierarchy()) system->SetFocus(back, system->UsingKeysOrPad());
+}
+
+FocusOnShow* AddFocus(Object* dialog, Object* target, Object* fallback) {
+  auto* focus = dialog->AddComponent<FocusOnShow>();
+  focus->target = target;
+  focus->fallback = fallback;
+  return focus;
+}
+
+// ---------------------------------------------------------------- back key on the inner screens
+
+void HomeKeys::Update() {
+  const auto* system = ui::UiSystem::Of(engine());
+  if (!system || !system->BackPressedThisFrame()) return;
+  if (panels.loading && panels.loading->activeInHierarchy()) return;  // on the way to another screen
+  for (const NoticeCloser& c : panels.backClosers)
+    if (const Object* notice = c.notice.Get(); notice && notice->activeInHierarchy()) {
+      c.close();
+      return;
+    }
+  if (panels.garage && panels.garage->activeInHierarchy() && panels.garageScript) {
+    panels.garageScript->Back();
+  } else if (panels.modes && panels.modes->activeInHierarchy() && panels.modeScript) {
+    panels.modeScript->BackButton();
+  }
+}
+
+// ---------------------------------------------------------------- showcase and badges
+
+void MenuShowcase::LateUpdate() {
+  const Object* g = garage.Get();
+  const bool showing = !(g && g->activeInHierarchy());
+  int chosen = game::Prefs::GetInt(engine(), game::keys::kSelectedVehicle) - 1;
+  if (chosen < 0 || chosen >= static_cast<int>(cars.size())) chosen = 0;
+  for (int i = 0; i < static_cast<int>(cars.size()); ++i)
+    if (Object* car = cars[i].Get(); car && car->activeSelf() != (showing && i == chosen)) car->SetActive(showing && i == chosen);
+}
+
+const MenuCameraRig::View* MenuCameraRig::Current() const {
+  for (const View& v : views)
+    if (const Object* p = v.panel.Get(); p && p->activeInHierarchy()) return &v;
+  return views.empty() ? nullptr : &views.front();
+}
+
+void MenuCameraRig::Start() {
+  if (const View* v = Current()) {
+    object().transform().localPosition = v->eyeM;
+    object().transform().localRotation = glm::quatLookAt(glm::normalize(v->lookAtM - v->eyeM), glm::vec3(0, 1, 0));
+  }
+}
+
+void MenuCameraRig::LateUpdate() {
+  const View* v = Current();
+  if (!v) return;
+  const float k = 1.0f - std::exp(-easePerSecond * static_cast<float>(engine().time().unscaledDeltaTime()));
+  mud::Transform& t = object().transform();
+  t.localPosition = glm::mix(t.localPosition, v->eyeM, k);
+  const glm::quat want = glm::quatLookAt(glm::normalize(v->lookAtM - v->eyeM), glm::vec3(0, 1, 0));
+  t.localRotation = glm::slerp(t.localRotation, want, k);
+}
+
+void ShowWhenAllHidden::LateUpdate() {
+  bool anyShown = false;
+  for (const mud::ObjectRef& w : watched)
+    if (const Object* o = w.Get(); o && o->activeSelf()) anyShown = true;
+  if (Object* t = target.Get(); t && t->activeSelf() == anyShown) t->SetActive(!anyShown);
+}
+
+void ModeLockBadges::OnEnable() {
+  const game::ModeSelectionScript* m = modes.Get();
+  if (!m) return;
+  for (int i = 0; i < kModeCount; ++i)
+    if (Object* badge = badges[i].Get()) badge->SetActive(!m->IsModeOpen(i));
+}
+
+}  // namespace scenes::home
