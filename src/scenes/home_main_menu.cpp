@@ -1,8 +1,12 @@
-// The main menu screen of "Home": the menu card (title, greeting, play, settings, quit, the sound and
-// vibration toggles, privacy and web links), the coin pill and driver card, and the main menu's dialogs
-// (name, settings, quit), all wired to MainMenuScript and InputNameField.
+// The main menu screen of "Home": the menu card (title, greeting, play, settings, controls, quit, the sound
+// and vibration toggles, privacy and web links), the coin pill and driver card, and the main menu's dialogs
+// (settings and the controls list from their own builders, name, quit), wired to MainMenuScript and
+// InputNameField.
 #include "game/menus/main_menu_script.h"
+#include "game/settings/audio_script.h"
+#include "scenes/controls_panel.h"
 #include "scenes/home_parts.h"
+#include "scenes/settings_panel.h"
 
 namespace scenes::home {
 
@@ -49,17 +53,19 @@ void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* m
                                   ui::ButtonStyle::Success);
   if (auto* label = play->Find("Label")) label->GetComponent<ui::Text>()->fontSize = 60;
   BindToMenu(play, menu, "PlayButton", &game::MainMenuScript::PlayButton);
-  BindToMenu(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 470}, {540, 104}, {0.5f, 0}),
+  BindToMenu(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 464}, {540, 92}, {0.5f, 0}),
                               ui::ButtonStyle::Secondary),
              menu, "SettingsButton", &game::MainMenuScript::SettingsButton);
-  BindToMenu(ui::CreateButton(card, "Exitbtn", "QUIT", Placement::At(anchor::Top, {0, 598}, {540, 104}, {0.5f, 0}),
+  ui::CreateButton(card, "ControlsButton", "CONTROLS", Placement::At(anchor::Top, {0, 572}, {540, 92}, {0.5f, 0}),
+                   ui::ButtonStyle::Secondary);
+  BindToMenu(ui::CreateButton(card, "Exitbtn", "QUIT", Placement::At(anchor::Top, {0, 680}, {540, 92}, {0.5f, 0}),
                               ui::ButtonStyle::Danger),
              menu, "Exitbtn", &game::MainMenuScript::Exitbtn);
 
   // The round buttons along the bottom of the card: sound, vibration, privacy, website, more games.
   ui::CreateText(card, "TogglesCaption", "SOUND  \u00B7  VIBRATION  \u00B7  PRIVACY  \u00B7  LINKS", theme.smallFontSize - 4,
-                 Placement::At(anchor::Top, {0, 738}, {600, 40}, {0.5f, 0}), {.color = theme.textMuted});
-  const float y = 792, x0 = 40, step = 112;
+                 Placement::At(anchor::Top, {0, 790}, {600, 40}, {0.5f, 0}), {.color = theme.textMuted});
+  const float y = 836, x0 = 40, step = 112;
   Object* sound = RoundButton(card, "SoundButton", "sound", x0, y);
   BindToMenu(sound, menu, "SoundButton", &game::MainMenuScript::SoundButton);
   Object* audioLine = ui::CreateIcon(sound, "audioLine", "slash", Placement::Fill());
@@ -134,16 +140,41 @@ void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greetin
   menu->playerNameInputField = fieldObject;
 }
 
+// A dimmed full-screen layer that fades in, for a card built into it.
+Object* CreateDimmedLayer(Object* screen, const std::string& name) {
+  Object* layer = ui::CreateImage(screen, name, Placement::Fill(), ui::DefaultTheme().backdrop, ui::ImageShape::Rect, true);
+  auto* fade = layer->AddComponent<ui::AnimationPlayer>();
+  fade->clips.push_back({"Show", 0.18f, ui::AnimationPlayer::Effect::FadeIn});
+  fade->defaultClip = "Show";
+  fade->unscaledTime = true;
+  return layer;
+}
+
 void BuildSettingsDialog(Object* screen, game::MainMenuScript* menu) {
-  Object* dialog = ui::CreateModal(screen, "settingsDialogue", {1400, 900}, "SETTINGS");
-  Object* panel = dialog->Find("Panel");
-  Object* close = ui::CreateIconButton(panel, "SettingsCloseButton", "close", Placement::At(anchor::TopRight, {-30, 30}, {92, 92}, {1, 0}));
-  BindToMenu(close, menu, "SettingsCloseButton", &game::MainMenuScript::SettingsCloseButton);
-  // Room under the title for the settings themselves.
-  ui::CreateRect(panel, "settingsContent", Placement::Span({0, 0}, {1, 1}, {-100, -230}, {0, 80}));
-  AddFocus(dialog, close, screen->Find("PlayButton"));
+  Object* dialog = CreateDimmedLayer(screen, "settingsDialogue");
+  mud::Ref<game::MainMenuScript> ref(menu);
+  const SettingsPanel panel = BuildSettingsPanel(dialog, {"MainMenuScript.SettingsCloseButton", [ref] {
+                                                           if (game::MainMenuScript* m = ref.Get()) m->SettingsCloseButton();
+                                                         }});
+  AddFocus(dialog, panel.card->Find("SettingsCloseButton"), screen->Find("SettingsButton"));
   dialog->SetActive(false);
   menu->settingsDialogue = dialog;
+}
+
+// The current bindings, read only; rebinding is on the settings panel.
+void BuildControlsDialog(Object* screen) {
+  Object* dialog = CreateDimmedLayer(screen, "controlsDialogue");
+  const mud::ObjectRef dialogRef(dialog);
+  Object* card = BuildControlsPanel(dialog, {"controlsDialogue.Close", [dialogRef] {
+                                               if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
+                                               if (Object* d = dialogRef.Get()) d->SetActive(false);
+                                             }});
+  AddFocus(dialog, card->Find("ControlsCloseButton"), screen->Find("ControlsButton"));
+  dialog->SetActive(false);
+  Bind(screen->Find("ControlsButton"), "controlsDialogue.Open", [dialogRef] {
+    if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
+    if (Object* d = dialogRef.Get()) d->SetActive(true);
+  });
 }
 
 void BuildExitDialog(Object* screen, game::MainMenuScript* menu) {
@@ -174,6 +205,7 @@ void BuildMainMenu(mud::Scene&, const HomeData& data, HomePanels& panels) {
   BuildMenuCard(screen, data, menu, greeting);
   BuildDriverCorner(screen, data, menu);
   BuildSettingsDialog(screen, menu);
+  BuildControlsDialog(screen);
   BuildNameDialog(screen, menu, greeting);
   BuildExitDialog(screen, menu);  // last, so the quit question draws over any other dialog
   auto* focus = screen->AddComponent<FocusOnShow>();

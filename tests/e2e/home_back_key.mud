@@ -1,3 +1,4 @@
+# args: --ads none
 # The back key (Escape here; pad B does the same) on "Home": on the main menu it asks before quitting, on
 # every frame it is held, so the question just stays up; the inner screens go back one screen, and a notice
 # open on them closes first. Only QUIT ends the game.

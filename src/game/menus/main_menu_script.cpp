@@ -7,6 +7,7 @@
 #include "game/menus/menu_ads.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
+#include "game/settings/key_binding_script.h"
 #include "game/settings/sound_settings.h"
 #include "game/shell/prefs.h"
 #include "game/shell/store_keys.h"
@@ -65,8 +66,9 @@ void MainMenuScript::Start() {
 void MainMenuScript::Update() {
   // The device back key asks before quitting, on every frame it is held (the exit question just stays up).
   // Not while the loading overlay covers the menu on the way to another panel.
+  // Nor while the settings' key rebinding waits for a key: Escape cancels that wait.
   const mud::ui::UiSystem* ui = mud::ui::UiSystem::Of(engine());
-  if (ui && ui->BackHeld() && !menus::IsShown(loading)) Exitbtn();
+  if (ui && ui->BackHeld() && !menus::IsShown(loading) && !KeyBindingScript::BlocksBackKey(engine())) Exitbtn();
 }
 
 void MainMenuScript::OnDestroy() {
