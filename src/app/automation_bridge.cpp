@@ -25,6 +25,8 @@ bool AutomationBridge::LoadScene(const std::string& nameOrIndex, std::string& er
     error = "no scene '" + nameOrIndex + "' in the build";
     return false;
   }
+  // The script's scene wins over a hand-over the game had already asked for (the boot's load of the splash).
+  s_.engine->CancelPendingLoads();
   s_.engine->LoadScene(index);
   return true;
 }

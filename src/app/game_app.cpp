@@ -37,6 +37,7 @@
 #include "engine/view/scene_renderer.h"
 #include "game/levels/validate_levels.h"
 #include "game/settings/stored_settings.h"
+#include "game/shell/scene_names.h"
 #include "game/shell/store_keys.h"
 #include "packages/ads/house_ad_client.h"
 #include "packages/consent/ui_consent_dialogs.h"
@@ -310,6 +311,7 @@ int GameApp::Run() {
   context.dataDir = s.dataDir;
   context.headless = o.headless;
   scenes::RegisterScenes(engine, context);
+  engine.SetFallbackScene(std::string(game::scene_names::kHome));
   s.wantAutopilot = o.autopilot;
   // Each new race scene needs the autopilot put on its own car again.
   // A scene that became active at the end of this frame has not run its start steps yet: drawing it now
@@ -449,6 +451,7 @@ int GameApp::Run() {
     }
   }
   Log::Line("Mudlark quitting");
+  if (exitCode == 0) exitCode = engine.quitExitCode();
   return exitCode;
 }
 

@@ -353,9 +353,12 @@ bool Engine::StepBuild(AsyncOperation& op, bool toCompletion) {
     return false;
   } catch (const std::exception& e) {
     Log::Line("Scene '" + op.sceneName_ + "' failed to build: " + e.what());
-    op.failed_ = true;
-    return true;
+  } catch (...) {
+    Log::Line("Scene '" + op.sceneName_ + "' failed to build");
   }
+  op.failed_ = true;
+  op.steps_ = BuildSteps();  // the builder's frame goes before the scene it points into
+  return true;
 }
 
 void Engine::AdvanceLoads() {
@@ -363,8 +366,11 @@ void Engine::AdvanceLoads() {
     auto op = loads_.front();
     const bool built = StepBuild(*op, op->synchronous_);
     if (op->failed_) {
-      op->scene_.reset();
+      // Whatever the builder made before it gave up was registered as it was made: tear it down the way a
+      // scene is left, so no table keeps a component that is about to be freed.
+      TearDown(std::move(op->scene_));
       loads_.erase(loads_.begin());
+      if (loads_.empty()) FallBackFrom(*op);
       continue;
     }
     if (!built) return;  // one chunk of work per frame
@@ -376,7 +382,44 @@ void Engine::AdvanceLoads() {
   }
 }
 
+void Engine::FallBackFrom(const AsyncOperation& failed) {
+  const int fallback = fallbackScene_.empty() ? -1 : BuildIndexOf(fallbackScene_);
+  if (fallback >= 0 && fallback != failed.buildIndex_) {
+    Log::Line("Going to '" + fallbackScene_ + "' instead of '" + failed.sceneName_ + "'");
+    QueueLoad(fallback, true);
+    return;
+  }
+  if (active_) {
+    Log::Line("Staying in '" + active_->name() + "': '" + failed.sceneName_ + "' cannot be shown");
+    return;
+  }
+  if (fallback >= 0) {
+    Log::Line("No scene can be shown ('" + failed.sceneName_ + "' failed to build); quitting");
+    RequestQuit(1);
+  }
+}
+
+void Engine::DropLoad(AsyncOperation& op, std::string_view why) {
+  Log::Line("Load of '" + op.sceneName_ + "' dropped: " + std::string(why));
+  op.failed_ = true;
+  op.steps_ = BuildSteps();
+  TearDown(std::move(op.scene_));
+}
+
+void Engine::CancelPendingLoads() {
+  auto pending = std::move(loads_);
+  loads_.clear();
+  for (auto& op : pending) DropLoad(*op, "another load was asked for");
+}
+
 void Engine::ActivateLoadedScene(AsyncOperation& op) {
+  // Loads still waiting were asked for by the scene now being left (a hand-over it had started, a second
+  // leave button): the scene taking over replaces them.
+  {
+    auto pending = std::move(loads_);
+    loads_.clear();
+    for (auto& other : pending) DropLoad(*other, "'" + op.sceneName_ + "' took over first");
+  }
   TearDown(std::move(active_));
   pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(),
                                       [this](Id id) { return !IsComponentAlive(id); }),
@@ -404,7 +447,10 @@ bool Engine::LoadSceneImmediately(std::string_view name) {
   op.buildIndex_ = index;
   op.sceneName_ = catalogue_[index].name;
   StepBuild(op, true);
-  if (op.failed_) return false;
+  if (op.failed_) {
+    TearDown(std::move(op.scene_));
+    return false;
+  }
   ActivateLoadedScene(op);
   return true;
 }

@@ -69,9 +69,14 @@ public:
   // One frame of realDeltaSeconds (capped); see the frame loop in docs/architecture.md.
   void Frame(double realDeltaSeconds);
   uint64_t fixedStepCount() const { return fixedSteps_; }
-  // The game asks to quit (exit button); the app ends its loop after the frame.
-  void RequestQuit() { quitRequested_ = true; }
+  // The game asks to quit (exit button); the app ends its loop after the frame. A non-zero code says the
+  // game could not go on (the process exit code).
+  void RequestQuit(int exitCode = 0) {
+    quitRequested_ = true;
+    if (exitCode != 0) quitExitCode_ = exitCode;
+  }
   bool quitRequested() const { return quitRequested_; }
+  int quitExitCode() const { return quitExitCode_; }
 
   // --- scenes
   int AddScene(std::string name, SceneBuilder builder);  // returns the build index
@@ -92,6 +97,13 @@ public:
   // Moves a root object and everything below it into the surviving scene: it is no longer destroyed when
   // the active scene is replaced. A child is detached first (keeping its place in the world).
   void KeepAcrossScenes(Object* root);
+  // Drops every load not yet taken over (their operations read as failed), so the next request is the one
+  // that happens: automation's `load` wins over a hand-over a scene had already asked for.
+  void CancelPendingLoads();
+  // Where the game goes when a scene fails to build ("Home"). A failure of this scene itself, or of any
+  // scene while none is set, leaves the current scene in place; with no scene left to show, the engine
+  // asks to quit with exit code 1.
+  void SetFallbackScene(std::string name) { fallbackScene_ = std::move(name); }
 
   // --- objects
   Object* Find(std::string_view path) const;  // active scene first, then the surviving objects
@@ -161,6 +173,8 @@ private:
   void DestroyNow(Object& object);
   std::shared_ptr<AsyncOperation> QueueLoad(int buildIndex, bool synchronous);
   bool StepBuild(AsyncOperation& op, bool toCompletion);
+  void FallBackFrom(const AsyncOperation& failed);
+  void DropLoad(AsyncOperation& op, std::string_view why);
 
   Registry registry_;
   Time time_;
@@ -183,6 +197,8 @@ private:
   std::unordered_map<std::type_index, std::vector<Id>> byType_;  // every component by its exact type
   uint64_t fixedSteps_ = 0;
   bool quitRequested_ = false;
+  int quitExitCode_ = 0;
+  std::string fallbackScene_;
   int sweepsSinceTypeCompaction_ = 0;
   double fixedAccumulator_ = 0;
   std::function<bool(Id)> isAlive_;

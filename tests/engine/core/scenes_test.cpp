@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -120,6 +121,89 @@ TEST(Scenes, SurvivorsOutliveSceneChangesAndKeepUpdating) {
   EXPECT_GT(service->updates, 10);
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "service.OnDestroy"), 0);
   EXPECT_GE(std::count(journal.begin(), journal.end(), "bootonly.OnDestroy"), 1);
+}
+
+
+// A builder that makes objects and components, then gives up half way (bad data in a file it reads).
+SceneBuilder BrokenScene() {
+  return [](Engine&, Scene& s) -> BuildSteps {
+    s.CreateObject("Half")->AddComponent<Probe>(nullptr, "half");
+    co_yield 0.5f;
+    s.CreateObject("More")->AddComponent<Probe>(nullptr, "more");
+    throw std::runtime_error("cars.json: cars[0].massKg: number out of range");
+  };
+}
+
+TEST(Scenes, FailedBuildLeavesNothingRegisteredAndFallsBack) {
+  Engine engine;
+  engine.AddScene("Home", ChunkedScene(1, "h"));
+  engine.AddScene("Broken", BrokenScene());
+  engine.SetFallbackScene("Home");
+  Log::ClearRecent();
+  engine.LoadScene("Broken");
+  engine.Frame(kFrame);
+  ASSERT_TRUE(RunUntilScene(engine, "Home", 5));
+  // Every live registration belongs to a scene that is still there.
+  EXPECT_EQ(engine.registry().objects.LiveCount(), engine.activeScene()->objects().size());
+  EXPECT_EQ(engine.registry().components.LiveCount(), 0u);
+  EXPECT_TRUE(engine.ComponentsOfType<Probe>().empty());
+  EXPECT_EQ(engine.FindComponent<Probe>(), nullptr);
+  EXPECT_TRUE(Log::Contains("Scene 'Broken' failed to build: cars.json: cars[0].massKg"));
+  EXPECT_TRUE(Log::Contains("Going to 'Home' instead of 'Broken'"));
+  EXPECT_FALSE(engine.quitRequested());
+
+  // Half-built twice more, asynchronously and immediately: still nothing left behind.
+  auto op = engine.LoadSceneAsync("Broken");
+  for (int i = 0; i < 4; ++i) engine.Frame(kFrame);
+  EXPECT_TRUE(op->failed());
+  EXPECT_FALSE(engine.LoadSceneImmediately("Broken"));
+  EXPECT_TRUE(engine.ComponentsOfType<Probe>().empty());
+  EXPECT_EQ(engine.activeScene()->name(), "Home");
+}
+
+TEST(Scenes, WithNothingToFallBackToTheGameStaysOrQuits) {
+  struct Case {
+    const char* name;
+    bool startInHome;
+    bool quits;
+  };
+  for (const Case c : {Case{"a scene is showing: it stays", true, false},
+                       Case{"nothing showing: quit with code 1", false, true}}) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    engine.AddScene("Home", BrokenScene());
+    engine.AddScene("Splash", ChunkedScene(1, "s"));
+    engine.SetFallbackScene("Home");
+    if (c.startInHome) engine.LoadSceneImmediately("Splash");
+    engine.LoadScene("Home");
+    for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+    EXPECT_EQ(engine.quitRequested(), c.quits);
+    EXPECT_EQ(engine.quitExitCode(), c.quits ? 1 : 0);
+    EXPECT_EQ(engine.activeScene() != nullptr, c.startInHome);
+  }
+}
+
+// A load that takes over drops the hand-overs the scene it replaces had asked for, and a cancelled load
+// reads as failed to whoever polls it.
+TEST(Scenes, TheLoadThatTakesOverDropsThoseStillWaiting) {
+  Engine engine;
+  engine.AddScene("Boot", ChunkedScene(1, "b"));
+  engine.AddScene("Splash", ChunkedScene(1, "s"));
+  engine.AddScene("Level 1", ChunkedScene(6, "piece"));
+  engine.LoadSceneImmediately("Boot");
+  engine.LoadScene("Level 1");
+  engine.LoadScene("Splash");  // asked for by the boot after the first request
+  for (int i = 0; i < 5; ++i) engine.Frame(kFrame);
+  EXPECT_EQ(engine.activeScene()->name(), "Level 1");
+  EXPECT_FALSE(engine.IsLoading());
+
+  auto slow = engine.LoadSceneAsync("Splash");
+  engine.Frame(kFrame);
+  engine.CancelPendingLoads();
+  engine.LoadScene("Boot");
+  for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+  EXPECT_TRUE(slow->failed());
+  EXPECT_EQ(engine.activeScene()->name(), "Boot");
 }
 
 }  // namespace
