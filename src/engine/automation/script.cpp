@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/file_io.h"
 
 namespace mud::automation {
 namespace {
@@ -378,16 +378,14 @@ Script ParseScript(std::string_view source, const std::string& fileName) {
 }
 
 Script LoadScriptFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const FileText file = ReadRegularFile(path, kMaxScriptBytes);
+  if (!file.ok) {
     Script script;
     script.fileName = path;
-    script.errors.push_back(path + ": cannot read script");
+    script.errors.push_back(path + ": cannot read script (" + file.error + ")");
     return script;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseScript(text.str(), path);
+  return ParseScript(file.text, path);
 }
 
 }  // namespace mud::automation

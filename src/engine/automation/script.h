@@ -1,6 +1,6 @@
 // Parses automation scripts (one command per line, `#` comments) into plain commands.
 // Every syntax fault is found before anything runs, each reported as "FILE:LINE: message".
-// Must not depend on the game or on other engine modules.
+// Must not depend on the game or on engine modules other than core (file reading).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -68,7 +68,10 @@ struct Script {
 
 // `fileName` is only used in messages; pass it as the user gave it.
 Script ParseScript(std::string_view source, const std::string& fileName);
-// Reads and parses a file; an unreadable file is one error "FILE: cannot read script".
+// Far larger than any script a person writes; a bigger file is refused rather than read.
+inline constexpr size_t kMaxScriptBytes = 4u << 20;
+// Reads and parses a file; an unreadable file (or a directory, FIFO or device) is one error
+// "FILE: cannot read script (why)".
 Script LoadScriptFile(const std::string& path);
 
 }  // namespace mud::automation

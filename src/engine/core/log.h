@@ -1,16 +1,24 @@
 // The platform log: one line per call, to stderr and to a log file in the state directory.
-// Lines are written whole under a lock so the ad client's thread can log too.
-// Must not depend on anything above the standard library.
+// Lines are written whole under a lock so the ad client's thread can log too. Text from outside (file
+// contents, script lines, names) reaches the log as printable text only: control bytes and broken UTF-8
+// are written as \xNN, so a line can never drive the terminal; a '\n' starts a new log line.
+// The file is rotated at kMaxFileBytes (one older generation kept as <file>.1).
+// Must not depend on anything above the standard library and engine/core's file helpers.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mud {
 
+// `text` with every control byte (but tab), DEL, C1 control and byte of broken UTF-8 written as \xNN.
+std::string PrintableText(std::string_view text);
+
 class Log {
 public:
-  // Opens (appending) the log file; before this, lines go to stderr only.
+  static constexpr size_t kMaxFileBytes = 4u << 20;
+  // Opens (appending) the log file; before this, lines go to stderr only. Only a regular file is opened.
   static void OpenFile(const std::string& path);
   static void CloseFile();
   static void Line(std::string_view text);

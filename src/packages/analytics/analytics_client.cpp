@@ -29,8 +29,7 @@ AnalyticsClient::AnalyticsClient() {
 AnalyticsClient::~AnalyticsClient() { CloseFile(); }
 
 void AnalyticsClient::CloseFile() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
   path_.clear();
 }
 
@@ -49,9 +48,9 @@ void AnalyticsClient::Initialise(const std::string& stateDir) {
   std::error_code ec;
   std::filesystem::create_directories(stateDir, ec);
   const std::string path = (std::filesystem::path(stateDir) / kEventsFileName).string();
-  file_ = std::fopen(path.c_str(), "a");
-  if (!file_) {
-    Log::Line("analytics: cannot open " + path + " for appending; events are kept in memory only");
+  std::string error;
+  if (!file_.Open(path, kMaxFileBytes, error)) {
+    Log::Line("analytics: cannot open " + path + " for appending (" + error + "); events are kept in memory only");
     return;
   }
   path_ = path;
@@ -87,13 +86,13 @@ bool AnalyticsClient::SendDesignEvent(std::string_view name) {
     warnedNotInitialised_ = true;
     Log::Line("analytics: design event sent before the client was initialised; kept in memory only");
   }
-  if (file_) {
+  if (file_.isOpen()) {
     nlohmann::ordered_json line;
     line["t"] = event.timeSeconds;
     line["event"] = event.name;
     line["value"] = 0;
     const std::string text = line.dump() + "\n";
-    const bool written = std::fputs(text.c_str(), file_) >= 0 && std::fflush(file_) == 0;
+    const bool written = file_.Write(text);
     if (!written && !warnedWriteFailure_) {
       warnedWriteFailure_ = true;
       Log::Line("analytics: could not append to " + path_ + "; later events may be missing from the file");

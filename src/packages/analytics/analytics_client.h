@@ -1,14 +1,16 @@
 // The design-event client: checks each event name, keeps the accepted events in memory (so automation
-// can ask what was sent) and appends each one as a JSON line to <stateDir>/events.jsonl. Sending never
-// fails towards the caller: a rejected name or a file problem is a log line. Main thread only.
-// Depends on the platform log only; the JSON library stays in the .cpp.
+// can ask what was sent) and appends each one as a JSON line to <stateDir>/events.jsonl (a regular file
+// only, rotated to events.jsonl.1 at kMaxFileBytes). Sending never fails towards the caller: a rejected
+// name or a file problem is a log line. Main thread only.
+// Depends on the platform log and engine/core's file helpers; the JSON library stays in the .cpp.
 #pragma once
 #include <cstddef>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/file_io.h"
 
 namespace mud::analytics {
 
@@ -26,6 +28,7 @@ public:
   // The memory copy keeps this many recent events, so a long soak run cannot grow it without end.
   static constexpr size_t kMaxKeptEvents = 10000;
   static constexpr std::string_view kEventsFileName = "events.jsonl";
+  static constexpr size_t kMaxFileBytes = 8u << 20;
 
   // Seconds written as "t"; by default seconds since the client was made (the app may pass its game clock).
   using Clock = std::function<double()>;
@@ -65,7 +68,7 @@ private:
   std::deque<DesignEvent> events_;
   Clock clock_;
   std::string path_;
-  std::FILE* file_ = nullptr;
+  RotatingFile file_;
   bool initialised_ = false;
   bool warnedNotInitialised_ = false;
   bool warnedWriteFailure_ = false;

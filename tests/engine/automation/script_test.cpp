@@ -2,6 +2,7 @@
 #include "engine/automation/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -214,11 +215,29 @@ TEST(LoadScriptFile, ReadsAFileAndNamesItInErrors) {
   EXPECT_EQ(script.errors[0], path.string() + ":3: unknown command 'fly'");
 }
 
-TEST(LoadScriptFile, AnUnreadableFileIsOneError) {
-  Script script = LoadScriptFile("/nonexistent/dir/script.txt");
-  ASSERT_EQ(script.errors.size(), 1u);
-  EXPECT_EQ(script.errors[0], "/nonexistent/dir/script.txt: cannot read script");
-  EXPECT_TRUE(script.commands.empty());
+TEST(LoadScriptFile, AnythingButARegularFileIsOneError) {
+  const auto dir = std::filesystem::temp_directory_path() / ("mudlark_scripts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo.mud").c_str(), 0600), 0);
+  std::ofstream(dir / "huge.mud") << std::string(kMaxScriptBytes + 1, '#');
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/nonexistent/dir/script.txt", "/nonexistent/dir/script.txt: cannot read script (No such file or directory)"},
+      {dir.string(), dir.string() + ": cannot read script (a directory)"},  // it would run as an empty script
+      {(dir / "fifo.mud").string(), (dir / "fifo.mud").string() + ": cannot read script (a FIFO)"},  // would block
+      {(dir / "huge.mud").string(),
+       (dir / "huge.mud").string() + ": cannot read script (larger than " + std::to_string(kMaxScriptBytes) + " bytes)"},
+  };
+  for (const Case& c : cases) {
+    Script script = LoadScriptFile(c.path);
+    ASSERT_EQ(script.errors.size(), 1u) << c.path;
+    EXPECT_EQ(script.errors[0], c.error);
+    EXPECT_TRUE(script.commands.empty());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// Opening the files the game reads (assets, scripts) and the ones it appends to (log, events): only a
+// regular file is opened, never a FIFO, device or directory that someone put under that name (those block
+// forever or never end), and a read stops at a byte cap so a huge file cannot eat the memory.
+// Standard library and POSIX only.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace mud {
+
+struct FileText {
+  bool ok = false;
+  std::string text;
+  std::string error;  // why it was not read: "not a regular file", "larger than 1048576 bytes", "No such file..."
+};
+
+// The whole file, if it is a regular file of at most maxBytes.
+FileText ReadRegularFile(const std::string& path, size_t maxBytes);
+
+// Opens path for appending, creating it (owner read/write) when absent. Null, with `error` set, when the
+// name holds anything but a regular file or cannot be opened.
+std::FILE* OpenRegularForAppend(const std::string& path, std::string& error);
+
+// An append-only text file that never outgrows maxBytes: when the next write would pass the cap, the file
+// moves to "<path>.1" (replacing the one before) and a fresh one starts. Opened only if regular.
+class RotatingFile {
+public:
+  RotatingFile() = default;
+  ~RotatingFile() { Close(); }
+  RotatingFile(const RotatingFile&) = delete;
+  RotatingFile& operator=(const RotatingFile&) = delete;
+
+  // A file already past the cap is rotated first. False, with `error` set, when it cannot be opened.
+  bool Open(const std::string& path, size_t maxBytes, std::string& error);
+  void Close();
+  bool isOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+  // Appends and flushes; false when the write did not complete.
+  bool Write(std::string_view text);
+
+private:
+  bool Rotate();
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  size_t maxBytes_ = 0;
+  size_t size_ = 0;
+};
+
+// True when nothing is at path or a regular file is (symbolic links followed); otherwise `what` says what
+// is there instead ("a directory", "a FIFO", "a device").
+bool IsRegularOrMissing(const std::string& path, std::string& what);
+
+}  // namespace mud
