@@ -35,7 +35,7 @@
 #include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
-#include "game/levels/validate_levels.h"
+#include "app/tools/validate_levels.h"
 #include "game/settings/stored_settings.h"
 #include "game/shell/scene_names.h"
 #include "game/shell/store_keys.h"
@@ -92,7 +92,9 @@ private:
 
 struct GameApp::State {
   Options options;
-  std::string dataDir;
+  std::string dataDir;   // progress (the store)
+  std::string stateDir;  // the log and the analytics events
+  std::unique_ptr<DataDirLock> dataDirLock;
   std::unique_ptr<Store> store;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<audio::AudioDevice> audio;
@@ -220,7 +222,7 @@ int GameApp::RunBench(const std::string& name) {
   }
   // Whole races as the game runs them: scene build, the player's car on autopilot and the opponents
   // (multiplayer), every rule and trigger; nothing drawn. The figure is simulated seconds per wall second.
-  s.analytics.Initialise(s.dataDir);
+  s.analytics.Initialise(s.stateDir);
   std::printf("%-9s %-12s %9s %9s %9s %9s %13s\n", "level", "outcome", "race s", "sim s", "wall s", "build s",
               "race speed-up");
   for (int level : {1, 5, 10}) {
@@ -240,12 +242,27 @@ int GameApp::Run() {
   State& s = *state_;
   const Options& o = s.options;
   s.dataDir = ChooseDataDir(o);
-  if (!s.dataDir.empty()) Log::OpenFile(s.dataDir + "/mudlark.log");
+  // --data-dir keeps everything in one place; otherwise the log and events go where XDG keeps state.
+  s.stateDir = o.dataDir ? s.dataDir : DefaultStateDir();
+  if (!s.stateDir.empty()) Log::OpenFile(s.stateDir + "/mudlark.log");
   Log::Line("Mudlark starting" + std::string(o.headless ? " (headless)" : ""));
 
   // The demo and the benchmarks play races of their own: they must not touch the player's progress
   // unless a data directory was given on purpose.
   const bool throwAwayStore = (o.demo || o.bench) && !o.dataDir;
+  if (!throwAwayStore && !s.dataDir.empty()) {
+    std::string detail;
+    switch (DataDirLock::Acquire(s.dataDir, s.dataDirLock, detail)) {
+      case DataDirLock::Result::kAcquired: break;
+      case DataDirLock::Result::kHeldByAnother:
+        Log::Line("mudlark: another copy of the game (" + detail + ") is using " + s.dataDir +
+                  "; close it first, or give this one its own --data-dir");
+        return 1;
+      case DataDirLock::Result::kUnavailable:
+        Log::Line("mudlark: cannot lock " + s.dataDir + " (" + detail + "); a second copy would not be noticed");
+        break;
+    }
+  }
   s.store = s.dataDir.empty() || throwAwayStore ? Store::InMemory() : Store::Open(s.dataDir);
   // The offline ad client's behaviour; a profile that cannot be read stops the start, as a bad flag does.
   ads::HouseAdProfile adProfile = ads::HouseAdProfile::Default();
@@ -260,7 +277,10 @@ int GameApp::Run() {
   }
   s.engine = std::make_unique<Engine>();
   Engine& engine = *s.engine;
-  if (o.seed) engine.random().Seed(*o.seed);
+  // A fresh sequence every session; the seed is logged so any run can be repeated with --seed.
+  const uint64_t seed = o.seed ? *o.seed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  engine.random().Seed(seed);
+  Log::Line("Random seed " + std::to_string(seed));
 
   const bool windowed = !o.headless && OpenWindow();
   if (!o.headless && !windowed) {
@@ -308,7 +328,7 @@ int GameApp::Run() {
   s.windowModeFromCommandLine = o.fullscreen || o.windowGiven;
 
   scenes::SceneContext context;
-  context.dataDir = s.dataDir;
+  context.stateDir = s.stateDir;
   context.headless = o.headless;
   scenes::RegisterScenes(engine, context);
   engine.SetFallbackScene(std::string(game::scene_names::kHome));
@@ -367,15 +387,15 @@ int GameApp::Run() {
   if (o.bench) return RunBench(*o.bench);
 
   if (o.validateLevels) {
-    game::levels::ValidationOptions validation;
+    mud::app::ValidationOptions validation;
     validation.assetsDir = scenes::DefaultAssetsDir();
     validation.frameSeconds = 1.0 / std::max(1, o.fps);
-    s.analytics.Initialise(s.dataDir);
-    return game::levels::ValidateLevels(engine, std::cout, validation) ? 0 : 1;
+    s.analytics.Initialise(s.stateDir);
+    return mud::app::ValidateLevels(engine, std::cout, validation) ? 0 : 1;
   }
 
   // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
-  if (o.scene || o.demo) s.analytics.Initialise(s.dataDir);
+  if (o.scene || o.demo) s.analytics.Initialise(s.stateDir);
 
   if (o.demo) {
     s.store->SetInt(game::keys::kMode, 0);

@@ -11,7 +11,7 @@ namespace scenes {
 
 // What builders need from the app besides the engine.
 struct SceneContext {
-  std::string dataDir;    // state directory (logs, events)
+  std::string stateDir;   // the log and the analytics events
   std::string assetsDir;  // where cars.json and levels/ live
   bool headless = false;
 };

@@ -63,7 +63,7 @@ mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneCon
   auto* splash = scene.CreateObject("SplashController")->AddComponent<game::SplashController>();
   splash->sceneToLoad = "Home";
   splash->timetoLoad = 1.5f;
-  splash->analyticsStateDir = context.dataDir;
+  splash->analyticsStateDir = context.stateDir;
   splash->loadingBar = bar->GetComponent<mud::ui::Slider>();
   splash->loadingPercentageText = text->GetComponent<mud::ui::Text>();
   co_return;

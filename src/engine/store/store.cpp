@@ -2,11 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 // Contents
@@ -27,6 +34,12 @@ constexpr int64_t kApplicationId = 0x4D75644C;  // "MudL"
 constexpr int64_t kSchemaVersion = 1;
 // A second copy of the game holding the write lock should stall a click, not the whole game.
 constexpr int kBusyTimeoutMs = 250;
+// A file that could not be opened for writing (a full disk) is tried again at most this often.
+constexpr double kReattachEverySeconds = 2.0;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
@@ -137,30 +150,56 @@ bool Exists(const std::string& path) {
 }
 
 // Moves store.db and its -wal/-shm to store.db.corrupt-<time>[-n]. A log left behind would be replayed
-// into the fresh file that replaces it, so failing to move it counts as failing the whole move.
+// into the fresh file that replaces it, so failing to move it counts as failing the whole move. The pair
+// goes together: both are linked under the new names before either old name goes, and the log's old name
+// goes before the file's, so a crash part way leaves either the damaged pair in place (moved aside again at
+// the next start) or a complete copy aside and no log beside a file it does not belong to.
 bool MoveAside(const std::string& path, std::string& movedTo, std::string& error) {
   const std::string base = path + ".corrupt-" + UtcStamp();
   movedTo = base;
   for (int n = 1; Exists(movedTo) || Exists(movedTo + "-wal") || Exists(movedTo + "-shm"); ++n)
     movedTo = base + "-" + std::to_string(n);
-  std::error_code ec;
-  fs::rename(path, movedTo, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
+  const char* const companions[] = {"-wal", "-shm"};
+  bool linked = ::link(path.c_str(), movedTo.c_str()) == 0;
+  for (const char* suffix : companions) {
+    if (!linked || !Exists(path + suffix)) continue;
+    linked = ::link((path + suffix).c_str(), (movedTo + suffix).c_str()) == 0;
   }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string from = path + suffix;
-    if (!Exists(from)) continue;
-    fs::rename(from, movedTo + suffix, ec);
-    if (ec) {
-      std::error_code removeError;
-      fs::remove(from, removeError);
-      if (removeError) {
-        error = "cannot move or remove " + from + ": " + ec.message();
-        return false;
+  if (!linked) {
+    // No hard links here (some file systems refuse them): rename, the log first.
+    std::error_code ec;
+    fs::remove(movedTo, ec);
+    for (const char* suffix : companions) fs::remove(movedTo + suffix, ec);
+    for (const char* suffix : companions) {
+      const std::string from = path + suffix;
+      if (!Exists(from)) continue;
+      fs::rename(from, movedTo + suffix, ec);
+      if (ec) {
+        std::error_code removeError;
+        fs::remove(from, removeError);
+        if (removeError) {
+          error = "cannot move or remove " + from + ": " + ec.message();
+          return false;
+        }
       }
     }
+    fs::rename(path, movedTo, ec);
+    if (ec) {
+      error = ec.message();
+      return false;
+    }
+    return true;
+  }
+  for (const char* suffix : companions) {
+    const std::string from = path + suffix;
+    if (Exists(from) && ::unlink(from.c_str()) != 0) {
+      error = "cannot remove " + from + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (::unlink(path.c_str()) != 0) {
+    error = "cannot remove " + path + ": " + std::strerror(errno);
+    return false;
   }
   return true;
 }
@@ -204,7 +243,8 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
     Log::Line("store: cannot create " + dir + " (" + ec.message() + "); " + kNotKept);
     return store;
   }
-  const std::string path = (fs::path(dir) / "store.db").string();
+  // Absolute, so a directory named like "file:saves" is never read by SQLite as a URI.
+  const std::string path = (fs::absolute(fs::path(dir), ec) / "store.db").lexically_normal().string();
   for (int attempt = 0;; ++attempt) {
     std::string reason;
     switch (store->AttachFile(path, reason)) {
@@ -214,10 +254,20 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
         Log::Line("store: " + path + " was written by a newer version of the game (" + reason +
                   "); leaving it untouched, " + kNotKept);
         return store;
+      case Attach::kNotAFile:
+        Log::Line("store: cannot write " + path + " (" + reason + ", not a store file); leaving it alone, " +
+                  kNotKept);
+        return store;
       case Attach::kUnavailable: {
         const bool loaded = store->LoadReadOnly(path);
         Log::Line("store: cannot write " + path + " (" + reason + "); " +
-                  (loaded ? "using its saved values, but " : "starting empty, and ") + kNotKept);
+                  (loaded ? "using its saved values" : "starting empty") +
+                  ", keeping changes in memory and trying the file again");
+        // Changes are held back as after a failed write and saved once the file takes them.
+        store->path_ = path;
+        store->reattach_ = true;
+        store->writeFailureReported_ = true;
+        store->lastAttachAttempt_ = SteadySeconds();
         return store;
       }
       case Attach::kDamaged: {
@@ -240,12 +290,17 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
 }
 
 Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    reason = "it is not a regular file";
-    return Attach::kUnavailable;
+  // SQLite would open a FIFO or a device under any of these names and wait on it, or read it forever.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::string what;
+    if (!IsRegularOrMissing(path + suffix, what)) {
+      reason = path + suffix + " is " + what;
+      return Attach::kNotAFile;
+    }
   }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && st.st_size == 0 && (::stat((path + "-wal").c_str(), &st) != 0 || st.st_size == 0))
+    Log::Line("store: " + path + " is empty (0 bytes); starting with fresh progress");
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -407,6 +462,22 @@ bool Store::LoadReadOnly(const std::string& path) {
     return loaded;
   };
   if (tryLoad(path, SQLITE_OPEN_READONLY)) return true;
+  // A full disk cannot grow the -shm that shared reading needs. Exclusive locking keeps that index in
+  // this process's memory instead, and still reads every commit in the log.
+  {
+    sqlite3* db = nullptr;
+    std::string reason;
+    bool loaded = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (loaded) {
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      loaded = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+               HasOurStamp(db, reason) && LoadRows(db) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    if (loaded) return true;
+    ints_.clear();
+    strings_.clear();
+  }
   // Reading a WAL file needs its -shm, which a read-only directory cannot hold. With no log beside it the
   // main file has every commit, so it can be read as immutable; with a log that would skip its commits.
   if (Exists(path + "-wal") || !Exists(path)) return false;
@@ -423,8 +494,58 @@ void Store::Detach() {
 
 Store::~Store() {
   // Last chance for changes held back by a failed write (the disk may have room again by now).
-  if (db_ && (!pendingInts_.empty() || !pendingStrings_.empty())) FlushPending();
+  if (!db_ && reattach_ && (!pendingInts_.empty() || !pendingStrings_.empty())) {
+    lastAttachAttempt_ = -kReattachEverySeconds;
+    MaybeReattach();
+  } else if (db_ && (!pendingInts_.empty() || !pendingStrings_.empty())) {
+    FlushPending();
+  }
   Detach();
+}
+
+void Store::MaybeReattach() {
+  const double now = SteadySeconds();
+  if (now - lastAttachAttempt_ < kReattachEverySeconds) return;
+  lastAttachAttempt_ = now;
+  // Attaching reloads the file's rows; this run's held-back changes go back over them.
+  const KeyMap<int32_t> ints = ints_;
+  const KeyMap<std::string> strings = strings_;
+  std::string reason;
+  const Attach result = AttachFile(path_, reason);
+  if (result != Attach::kOk) {
+    ints_ = ints;
+    strings_ = strings;
+    if (result != Attach::kUnavailable) {
+      reattach_ = false;
+      Log::Line("store: " + path_ + " can no longer be used (" + reason + "); " + kNotKept);
+    }
+    return;
+  }
+  reattach_ = false;
+  for (const std::string& key : pendingInts_) ints_.insert_or_assign(key, ints.at(key));
+  for (const std::string& key : pendingStrings_) strings_.insert_or_assign(key, strings.at(key));
+  if (!pendingInts_.empty() || !pendingStrings_.empty()) {
+    FlushPending();
+  } else if (writeFailureReported_) {
+    Log::Line("store: writing to " + path_ + " again");
+    writeFailureReported_ = false;
+  }
+}
+
+void Store::Committed() {
+  if (commitObserver_) commitObserver_();
+}
+
+Store::Batch::Batch(Store& store) : store_(store) { ++store_.batchDepth_; }
+
+Store::Batch::~Batch() {
+  if (--store_.batchDepth_ > 0) return;
+  if (store_.pendingInts_.empty() && store_.pendingStrings_.empty()) return;
+  if (store_.db_) {
+    store_.FlushPending();
+  } else if (store_.reattach_) {
+    store_.MaybeReattach();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -454,6 +575,12 @@ void Store::SetInt(std::string_view key, int32_t value) {
   } else {
     ints_.emplace(std::string(key), value);
   }
+  // In a batch, or while the file is out of reach, the change waits with the others held back.
+  if ((batchDepth_ > 0 && db_) || (!db_ && reattach_)) {
+    pendingInts_.emplace(key);
+    if (batchDepth_ == 0) MaybeReattach();
+    return;
+  }
   if (!db_) return;
   const bool written = pendingInts_.empty() && pendingStrings_.empty() && WriteInt(key, value);
   AfterWrite(written, pendingInts_, key);
@@ -467,6 +594,12 @@ void Store::SetString(std::string_view key, std::string_view value) {
   } else {
     strings_.emplace(std::string(key), std::string(value));
   }
+  // In a batch, or while the file is out of reach, the change waits with the others held back.
+  if ((batchDepth_ > 0 && db_) || (!db_ && reattach_)) {
+    pendingStrings_.emplace(key);
+    if (batchDepth_ == 0) MaybeReattach();
+    return;
+  }
   if (!db_) return;
   const bool written = pendingInts_.empty() && pendingStrings_.empty() && WriteString(key, value);
   AfterWrite(written, pendingStrings_, key);
@@ -475,7 +608,7 @@ void Store::SetString(std::string_view key, std::string_view value) {
 // A write that could not go straight to the file joins the held-back ones, and all of them are retried
 // together in one transaction, so the file never holds a later change without the earlier ones.
 void Store::AfterWrite(bool written, KeySet& pending, std::string_view key) {
-  if (written) return;
+  if (written) return Committed();
   const bool retrying = !pendingInts_.empty() || !pendingStrings_.empty();
   pending.emplace(key);
   if (!retrying) {
@@ -525,6 +658,7 @@ bool Store::FlushPending() {
   const size_t saved = pendingInts_.size() + pendingStrings_.size();
   pendingInts_.clear();
   pendingStrings_.clear();
+  Committed();
   if (writeFailureReported_) {
     Log::Line("store: writing to " + path_ + " again; saved " + std::to_string(saved) + " held-back changes");
     writeFailureReported_ = false;

@@ -1,7 +1,9 @@
 // The persistent key-value store: 32-bit integers and strings by key, kept in <dir>/store.db (SQLite, WAL).
-// Reads are served from memory; a write is on disk when the call returns. Field failures (a damaged file,
-// a read-only or full disk) are logged once and the store carries on in memory; nothing is thrown to callers.
-// Depends on engine/core only; SQLite stays out of this header. Main thread only: there is no locking.
+// Reads are served from memory; a write is on disk when the call returns, or, inside a Batch, together
+// with the batch's other writes when it ends. Field failures (a damaged file, a read-only or full disk) are
+// logged once and the store carries on in memory, trying the file again; nothing is thrown to callers.
+// Depends on engine/core only; SQLite stays out of this header. Main thread only, one process per
+// directory (the app holds a DataDirLock): reads come from this process's memory.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,23 @@ public:
   // True while the store is backed by its file and every write so far has reached it.
   bool IsPersistent() const;
 
+  // Writes made while a Batch lives reach the file in one transaction when the outermost batch ends: all
+  // of them or, if the process dies first, none (a race's payout never lands half). They read back at once.
+  class Batch {
+  public:
+    explicit Batch(Store& store);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    Store& store_;
+  };
+
+  // Called after each transaction has reached the file (tests and tools: a kill test stops the process
+  // right there to see what a crash at that moment would leave).
+  void SetCommitObserver(std::function<void()> observer) { commitObserver_ = std::move(observer); }
+
 private:
   struct KeyHash {
     using is_transparent = void;
@@ -49,7 +68,7 @@ private:
   template <typename V>
   using KeyMap = std::unordered_map<std::string, V, KeyHash, std::equal_to<>>;
   using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
-  enum class Attach { kOk, kDamaged, kUnavailable, kNewer };
+  enum class Attach { kOk, kDamaged, kUnavailable, kNewer, kNotAFile };
 
   Store() = default;
   Attach AttachFile(const std::string& path, std::string& reason);
@@ -62,6 +81,9 @@ private:
   void AfterWrite(bool written, KeySet& pending, std::string_view key);
   bool FlushPending();
   void ReportWriteFailure();
+  // While the file could not be opened for writing: another try now and then, keeping what is in memory.
+  void MaybeReattach();
+  void Committed();
 
   KeyMap<int32_t> ints_;
   KeyMap<std::string> strings_;
@@ -69,6 +91,12 @@ private:
   KeySet pendingInts_;
   KeySet pendingStrings_;
   bool writeFailureReported_ = false;
+  int batchDepth_ = 0;
+  // Set when the file could not be opened for writing at start (a full disk, a read-only place): writes
+  // are held back like failed ones and the file is tried again.
+  bool reattach_ = false;
+  double lastAttachAttempt_ = 0;
+  std::function<void()> commitObserver_;
 
   std::string path_;
   sqlite3* db_ = nullptr;

@@ -260,6 +260,9 @@ void GameManager::LevelCompleted() {
   finalScore = earning + bonus;
   DesignEvents::Send(engine(), DesignEvents::LevelCompleted(Mode(), currentLevel));
   if (setCameraTarget) setCameraTarget(nullptr);
+  // The payout and the unlocks reach the file together: a crash part way never loses a finished race's
+  // coins after its "Earning" was written, nor pays without the next level opening.
+  Prefs::Batch payout(engine());
   Prefs::SetInt(engine(), keys::kEarning, finalScore);
   if (auto* cues = Cues()) cues->PlayLevelCompleteSound();
   Show(backGroundMusic, false);

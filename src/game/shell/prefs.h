@@ -3,6 +3,7 @@
 // log line). Keys come from store_keys.h. Header-only; depends on the engine core and the store.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@ namespace game {
 class Prefs {
 public:
   Prefs() = delete;
+
+  // The store writes made while it lives reach the file in one transaction (see mud::Store::Batch).
+  class Batch {
+  public:
+    explicit Batch(const mud::Engine& engine) {
+      if (mud::Store* store = engine.service<mud::Store>()) batch_.emplace(*store);
+    }
+
+  private:
+    std::optional<mud::Store::Batch> batch_;
+  };
 
   static int32_t GetInt(const mud::Engine& engine, std::string_view key) {
     const mud::Store* store = engine.service<mud::Store>();

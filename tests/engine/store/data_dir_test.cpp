@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -30,6 +33,10 @@ TEST(DataDir, ResolvesFromEnvironment) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(mud::ResolveDataDir(c.xdgDataHome, c.home), c.expected);
   }
+  // The log and the events follow the same rules under the state directory.
+  EXPECT_EQ(mud::ResolveStateDir("/state", "/home/ada"), "/state/mudlark");
+  EXPECT_EQ(mud::ResolveStateDir("relative", "/home/ada"), "/home/ada/.local/state/mudlark");
+  EXPECT_EQ(mud::ResolveStateDir(nullptr, nullptr), "");
 }
 
 class ScopedEnv {
@@ -60,6 +67,36 @@ TEST(DataDir, DefaultCreatesAPrivateDirectory) {
     EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
   }
   fs::remove_all(base);
+}
+
+// One copy of the game per data directory: a second one is told who holds it, and a holder that dies
+// (killed, crashed) lets go without leaving anything to clean up.
+TEST(DataDirLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
+  std::string dir = (fs::temp_directory_path() / "mudlark-lock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  using Result = mud::DataDirLock::Result;
+  std::unique_ptr<mud::DataDirLock> first, second;
+  std::string detail;
+  ASSERT_EQ(mud::DataDirLock::Acquire(dir, first, detail), Result::kAcquired) << detail;
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, second, detail), Result::kHeldByAnother);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(detail, "pid " + std::to_string(getpid()));
+  first.reset();
+  ASSERT_EQ(mud::DataDirLock::Acquire(dir, second, detail), Result::kAcquired);
+  second.reset();
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::unique_ptr<mud::DataDirLock> held;
+    std::string ignored;
+    mud::DataDirLock::Acquire(dir, held, ignored);
+    _exit(0);  // no destructor runs: the kernel drops the lock
+  }
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, first, detail), Result::kAcquired) << detail;
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir + "/missing", second, detail), Result::kUnavailable);
+  fs::remove_all(dir);
 }
 
 }  // namespace

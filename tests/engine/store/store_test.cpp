@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -175,6 +176,23 @@ TEST(StoreValues, MissingKeysAndSeparateKinds) {
     EXPECT_EQ(store->GetInt("Mode"), 2);
     EXPECT_FALSE(store->HasInt("car-1"));
   }
+}
+
+// A relative directory that looks like a URI is a directory all the same.
+TEST(StoreValues, DirectoryNamedLikeAUriIsAPath) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    auto store = Store::Open("file:saves?mode=memory");
+    store->SetInt("level", 5);
+    EXPECT_TRUE(store->IsPersistent());
+  }
+  const bool onDisk = fs::exists(dir / "file:saves?mode=memory/store.db");
+  const int32_t reread = Store::Open("file:saves?mode=memory")->GetInt("level");
+  fs::current_path(before);
+  EXPECT_TRUE(onDisk);
+  EXPECT_EQ(reread, 5);
 }
 
 TEST(StoreValues, InMemoryStoreKeepsNothingOnDisk) {
@@ -544,6 +562,171 @@ TEST(StoreDiskFull, HeldBackChangesAreSavedOnClose) {
     }
   }  // closing retries once more
   EXPECT_EQ(Store::Open(dir.path())->GetInt("UnlockedSingleLevel"), 4);
+}
+
+
+// A full disk at start: the file cannot take the write-ahead index, yet the progress in it (commits still
+// in the log after a crash included) stays visible, and changes reach the file once there is room.
+TEST(StoreDiskFull, AtStartProgressStaysVisibleAndIsSavedWhenThereIsRoom) {
+  TempDir dir;
+  // A writer that dies without closing leaves its last commits in store.db-wal.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Log::SetQuiet(true);
+    auto store = Store::Open(dir.path());
+    store->SetInt("TotalEarning", 4242);
+    store->SetString("PlayerName", "Ada");
+    _exit(store->IsPersistent() ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(fs::exists(dir / "store.db-wal"));
+  fs::remove(dir / "store.db-shm");
+
+  Log::ClearRecent();
+  std::unique_ptr<Store> store;
+  int32_t seen = 0;
+  bool persistentWhileFull = true;
+  {
+    FileWritesRefused full;
+    store = Store::Open(dir.path());
+    seen = store->GetInt("TotalEarning");
+    persistentWhileFull = store->IsPersistent();
+    store->SetInt("TotalEarning", 5000);
+  }
+  EXPECT_EQ(seen, 4242) << "the saved coins are shown, not an empty store";
+  EXPECT_EQ(store->GetString("PlayerName"), "Ada");
+  EXPECT_FALSE(persistentWhileFull);
+  EXPECT_EQ(CountLog("store:"), 1);
+  EXPECT_EQ(CountLog("using its saved values"), 1);
+
+  // Room again: a later write (the file is tried again every couple of seconds) saves what was held back.
+  usleep(2100 * 1000);
+  store->SetInt("level", 2);
+  EXPECT_TRUE(store->IsPersistent());
+  store.reset();
+  auto reopened = Store::Open(dir.path());
+  EXPECT_EQ(reopened->GetInt("TotalEarning"), 5000);
+  EXPECT_EQ(reopened->GetInt("level"), 2);
+  EXPECT_EQ(reopened->GetString("PlayerName"), "Ada");
+  EXPECT_TRUE(CorruptFiles(dir.path()).empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Names that hold something else than a file
+
+// Each would block the game forever (a FIFO with no writer) or feed it endless bytes (a device).
+struct NotAFileCase {
+  const char* name;
+  const char* entry;  // under the data directory
+  bool fifo;          // else a link to /dev/zero
+};
+
+const NotAFileCase kNotAFileCases[] = {
+    {"FifoAsStore", "store.db", true},
+    {"FifoAsLog", "store.db-wal", true},
+    {"DeviceAsStore", "store.db", false},
+    {"DeviceAsIndex", "store.db-shm", false},
+};
+
+class StoreNotAFile : public testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(StoreNotAFile, IsLeftAloneAndTheGameRunsInMemory) {
+  TempDir dir;
+  const std::string entry = dir / GetParam().entry;
+  if (GetParam().fifo) {
+    ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+  } else {
+    ASSERT_EQ(symlink("/dev/zero", entry.c_str()), 0);
+  }
+  if (std::string(GetParam().entry) != "store.db") {
+    auto store = Store::Open(dir / "first");  // a real store beside it would only hide the case
+  }
+  Log::ClearRecent();
+  auto opening = std::async(std::launch::async, [&] { return Store::Open(dir.path()); });
+  if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the stuck open go, so the test can report instead of hanging.
+    const int fd = open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    FAIL() << "opening the store blocked on " << GetParam().entry;
+  }
+  auto store = opening.get();
+  EXPECT_FALSE(store->IsPersistent());
+  store->SetInt("level", 3);
+  EXPECT_EQ(store->GetInt("level"), 3);
+  EXPECT_EQ(CountLog("store: cannot write"), 1);
+  EXPECT_EQ(CountLog(GetParam().fifo ? "is a FIFO" : "is a device"), 1);
+  EXPECT_TRUE(CorruptFiles(dir.path()).empty()) << "nothing was moved aside: it is not our file";
+  struct stat st {};
+  ASSERT_EQ(lstat(entry.c_str(), &st), 0);
+  EXPECT_TRUE(GetParam().fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StoreNotAFile, testing::ValuesIn(kNotAFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreFile, ZeroLengthFileIsSaidAndStartsFresh) {
+  TempDir dir;
+  WriteBytes(dir / "store.db", "");
+  Log::ClearRecent();
+  auto store = Store::Open(dir.path());
+  EXPECT_TRUE(store->IsPersistent());
+  EXPECT_EQ(CountLog("is empty (0 bytes); starting with fresh progress"), 1);
+  store->SetInt("level", 2);
+  store.reset();
+  EXPECT_EQ(Store::Open(dir.path())->GetInt("level"), 2);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Batches
+
+// What the file holds at each commit, as a crash right after that commit would leave it.
+std::vector<std::pair<int32_t, int32_t>> CommitsOf(const std::function<void(Store&)>& writes) {
+  TempDir dir;
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  auto store = Store::Open(dir.path());
+  store->SetInt("TotalEarning", 1000);
+  store->SetCommitObserver([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((dir / "store.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int32_t values[2] = {0, 0};
+    const char* keys[2] = {"Earning", "TotalEarning"};
+    for (int i = 0; i < 2; ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, "SELECT value FROM ints WHERE key = ?1", -1, &stmt, nullptr);
+      sqlite3_bind_text(stmt, 1, keys[i], -1, SQLITE_STATIC);
+      if (sqlite3_step(stmt) == SQLITE_ROW) values[i] = sqlite3_column_int(stmt, 0);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    seen.emplace_back(values[0], values[1]);
+  });
+  writes(*store);
+  EXPECT_EQ(store->GetInt("TotalEarning"), 1900) << "writes read back at once, in a batch too";
+  return seen;
+}
+
+TEST(StoreBatch, WritesReachTheFileTogether) {
+  const auto payout = [](Store& store) {
+    store.SetInt("Earning", 900);
+    store.SetInt("TotalEarning", store.GetInt("TotalEarning") + store.GetInt("Earning"));
+  };
+  const auto apart = CommitsOf(payout);
+  ASSERT_EQ(apart.size(), 2u) << "one commit per write outside a batch";
+  EXPECT_EQ(apart[0], std::make_pair(900, 1000)) << "the moment a crash would lose the coins";
+
+  const auto together = CommitsOf([&](Store& store) {
+    Store::Batch batch(store);
+    {
+      Store::Batch inner(store);  // nested: only the outermost batch commits
+      payout(store);
+    }
+    store.SetInt("level", 4);
+  });
+  ASSERT_EQ(together.size(), 1u);
+  EXPECT_EQ(together[0], std::make_pair(900, 1900));
 }
 
 // ---------------------------------------------------------------------------------------------------------

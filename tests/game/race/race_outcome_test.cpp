@@ -2,6 +2,11 @@
 // when (real-time waits on the virtual clock), and that a later outcome changes nothing.
 #include "race_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace game::test {
 namespace {
 
@@ -305,6 +310,38 @@ TEST_F(RaceOutcome, ARaceWithoutAudioScriptStillEnds) {
   Gm()->LevelCompleted();
   Run(1.0);
   EXPECT_TRUE(Shown("levelCompletePanel"));
+}
+
+
+// A crash the moment the first write of a payout reaches the file: the race's "Earning", the coins added
+// for it and the next level's opening are all there, or none of them is.
+TEST_F(RaceOutcome, APayoutReachesTheFileAsOneWrite) {
+  char pattern[] = "/tmp/mudlark-payout-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  store = mud::Store::Open(dir);
+  engine.SetService<mud::Store>(store.get());
+  store->SetInt(keys::kTotalEarning, 4242);
+  store->SetInt(keys::kUnlockedSingleLevel, 2);
+  EnterStartedRace(keys::kModeFree, 2);
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    store->SetCommitObserver([] { _exit(0); });  // killed right after the first commit
+    Gm()->LevelCompleted();
+    _exit(2);  // nothing was committed at all
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const auto after = mud::Store::Open(dir);
+  const int32_t earning = after->GetInt(keys::kEarning);
+  EXPECT_GE(earning, 800) << "the first commit holds the payout";
+  EXPECT_EQ(after->GetInt(keys::kTotalEarning), 4242 + earning) << "coins and \"Earning\" land together";
+  EXPECT_EQ(after->GetInt(keys::kUnlockedSingleLevel), 3);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
