@@ -1,6 +1,7 @@
-#include "game/levels/validate_levels.h"
+#include "app/tools/validate_levels.h"
 
 #include <chrono>
+#include <exception>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -21,7 +22,13 @@
 #include "packages/vehicle/car_profile.h"
 #include "packages/vehiclecomp/autopilot.h"
 
-namespace game::levels {
+namespace mud::app {
+
+using namespace game::levels;
+namespace keys = game::keys;
+namespace tags = game::tags;
+namespace scene_names = game::scene_names;
+using game::GameManager;
 
 namespace {
 
@@ -186,17 +193,24 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
   for (int n : levels) {
     const std::string file = LevelFileName(n);
     const auto t0 = std::chrono::steady_clock::now();
-    LevelLoadResult loaded = LoadLevelFile(LevelFilePath(options.assetsDir, n));
-    std::vector<std::string> errors = loaded.errors;
+    std::vector<std::string> errors;
     LevelFigures figures;
     std::string name = "-";
-    if (loaded.ok()) {
-      const LevelData& level = *loaded.level;
-      name = level.name;
-      const LevelLayout layout = BuildLayout(level);
-      for (auto& e : CheckLayout(level, layout)) errors.push_back(e);
-      for (auto& e : CheckCars(level, carCount)) errors.push_back(e);
-      figures = FiguresOf(level, layout.route, &layout);
+    try {
+      LevelLoadResult loaded = LoadLevelFile(LevelFilePath(options.assetsDir, n));
+      errors = loaded.errors;
+      if (loaded.ok()) {
+        const LevelData& level = *loaded.level;
+        name = level.name;
+        const LevelLayout layout = BuildLayout(level);
+        for (auto& e : CheckLayout(level, layout)) errors.push_back(e);
+        for (auto& e : CheckCars(level, carCount)) errors.push_back(e);
+        figures = FiguresOf(level, layout.route, &layout);
+      }
+    } catch (const std::exception& e) {
+      errors.push_back(file + ": checking it failed: " + e.what());
+    } catch (...) {
+      errors.push_back(file + ": checking it failed");
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::snprintf(line, sizeof line, "  %-14s %-18.18s %7.0f %7.0f %6.0f %6.2f %6.1f %5.0fms  %s\n", file.c_str(),
@@ -213,7 +227,15 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
   out << line;
   for (int n : levels) {
     for (int mode : options.modes) {
-      const ValidationRow row = DriveLevel(engine, n, mode, options);
+      ValidationRow row;
+      try {
+        row = DriveLevel(engine, n, mode, options);
+      } catch (const std::exception& e) {
+        row.outcome = "error";
+        row.note = e.what();
+      } catch (...) {
+        row.outcome = "error";
+      }
       char margin[32] = "-";
       if (row.hasMargin) std::snprintf(margin, sizeof margin, "%+.1f", row.marginSeconds);
       std::snprintf(line, sizeof line, "  %-9s %-12s %-11s %9.1f %10s  %s\n", scene_names::LevelSceneName(n).c_str(),
@@ -227,4 +249,4 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
   return ok;
 }
 
-}  // namespace game::levels
+}  // namespace mud::app

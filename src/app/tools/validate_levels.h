@@ -1,7 +1,9 @@
 // The level validator behind `mudlark --headless --validate-levels`: checks every level file and its
 // generated ground, then loads each race scene in each game mode and lets the autopilot drive it, printing
 // one row per level and mode (outcome, race time, margin). Needs an engine whose scene catalogue holds
-// "Level 1".."Level 10"; it swaps in a throw-away store while it runs so no progress is written.
+// "Level 1".."Level 10"; it swaps in a throw-away store while it runs so no progress is written. Whatever a
+// level file holds, the validator prints its row: a failure while checking or driving one level is that
+// level's INVALID row, never the end of the run. Depends on the game's levels and race rules.
 #pragma once
 #include <iosfwd>
 #include <string>
@@ -11,7 +13,7 @@ namespace mud {
 class Engine;
 }
 
-namespace game::levels {
+namespace mud::app {
 
 struct ValidationOptions {
   std::string assetsDir;             // where levels/ and cars.json live
@@ -41,4 +43,4 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
 // One race: load level `level` in `mode`, autopilot on, run to the outcome.
 ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const ValidationOptions& options);
 
-}  // namespace game::levels
+}  // namespace mud::app

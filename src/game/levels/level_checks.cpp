@@ -76,7 +76,7 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
     if (std::abs(samples[i].x) > inner || std::abs(samples[i].y) > inner) {
       r.Add("route.points", "the route leaves the open ground at " + Fmt(route.DistanceOfSample(i)) + " m (x " +
                                 Fmt(samples[i].x) + ", z " + Fmt(samples[i].y) + "; keep within +-" + Fmt(inner) + ")");
-      break;
+      return r.out;  // nothing else about the track can be judged
     }
   }
   // Clear of itself: two passes of the track must not merge into one another.

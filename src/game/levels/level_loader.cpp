@@ -4,10 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <set>
-#include <sstream>
 
+#include "engine/core/file_io.h"
+#include "engine/data/json_reader.h"
 #include "game/levels/level_checks.h"
 #include "game/levels/route.h"
 
@@ -67,178 +66,19 @@ std::string LevelFilePath(const std::string& assetsDir, int n) { return assetsDi
 
 namespace {
 
-// Collects "FILE: FIELD: message" lines.
-struct Errors {
-  std::string file;
-  std::vector<std::string>& out;
-  void Add(const std::string& field, const std::string& message) { out.push_back(file + ": " + field + ": " + message); }
-};
+std::string Num(double v) { return mud::data::NumberText(v); }
 
-std::string Num(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
-}
-
-// One JSON object being read: each read names its field, a missing required field or a value of the wrong
-// kind is an error, and a key nobody read is reported as unknown (a typo in a level file must not pass).
-class Obj {
-public:
-  Obj(const json* j, std::string path, Errors& errors) : j_(j), path_(std::move(path)), errors_(errors) {}
-  Obj(const Obj&) = delete;
-  Obj(Obj&& o) noexcept : j_(o.j_), path_(std::move(o.path_)), errors_(o.errors_), read_(std::move(o.read_)) {
-    o.j_ = nullptr;
-  }
-  ~Obj() {
-    if (!j_ || !j_->is_object()) return;
-    for (auto it = j_->begin(); it != j_->end(); ++it)
-      if (!read_.count(it.key())) errors_.Add(Field(it.key()), "unknown field");
-  }
-
-  std::string Field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
-  const std::string& path() const { return path_; }
-  Errors& errors() { return errors_; }
-  bool Has(const std::string& key) const { return j_ && j_->is_object() && j_->contains(key); }
-
-  const json* Get(const std::string& key, bool required) {
-    read_.insert(key);
-    if (!Has(key)) {
-      if (required) errors_.Add(Field(key), "missing");
-      return nullptr;
-    }
-    return &(*j_)[key];
-  }
-
-  float Float(const std::string& key, float def, float lo, float hi, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return def;
-    if (!v->is_number()) {
-      errors_.Add(Field(key), "must be a number");
-      return def;
-    }
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) {
-      errors_.Add(Field(key), Num(d) + " is outside " + Num(lo) + ".." + Num(hi));
-      return def;
-    }
-    return static_cast<float>(d);
-  }
-
-  int Int(const std::string& key, int def, int lo, int hi, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return def;
-    if (!v->is_number_integer()) {
-      errors_.Add(Field(key), "must be a whole number");
-      return def;
-    }
-    const long long n = v->get<long long>();
-    if (n < lo || n > hi) {
-      errors_.Add(Field(key), std::to_string(n) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
-      return def;
-    }
-    return static_cast<int>(n);
-  }
-
-  std::string String(const std::string& key, const std::string& def, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return def;
-    if (!v->is_string()) {
-      errors_.Add(Field(key), "must be a string");
-      return def;
-    }
-    return v->get<std::string>();
-  }
-
-  bool Bool(const std::string& key, bool def) {
-    const json* v = Get(key, false);
-    if (!v) return def;
-    if (!v->is_boolean()) {
-      errors_.Add(Field(key), "must be true or false");
-      return def;
-    }
-    return v->get<bool>();
-  }
-
-  // "#rrggbb"
-  glm::vec3 Color(const std::string& key, glm::vec3 def, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return def;
-    unsigned r = 0, g = 0, b = 0;
-    char tail = 0;
-    if (!v->is_string() || v->get<std::string>().size() != 7 ||
-        std::sscanf(v->get<std::string>().c_str(), "#%2x%2x%2x%c", &r, &g, &b, &tail) != 3) {
-      errors_.Add(Field(key), "must be a colour \"#rrggbb\"");
-      return def;
-    }
-    return glm::vec3(r, g, b) / 255.0f;
-  }
-
-  template <int N>
-  bool Numbers(const std::string& key, float (&out)[N], bool required, float limit) {
-    const json* v = Get(key, required);
-    if (!v) return false;
-    if (!v->is_array() || v->size() != N) {
-      errors_.Add(Field(key), "must be an array of " + std::to_string(N) + " numbers");
-      return false;
-    }
-    for (int i = 0; i < N; ++i) {
-      const json& e = (*v)[i];
-      if (!e.is_number() || !std::isfinite(e.get<double>()) || std::abs(e.get<double>()) > limit) {
-        errors_.Add(Field(key) + "[" + std::to_string(i) + "]", "must be a number within +-" + Num(limit));
-        return false;
-      }
-      out[i] = e.get<float>();
-    }
-    return true;
-  }
-
-  glm::vec2 Vec2(const std::string& key, glm::vec2 def, bool required = false) {
-    float v[2];
-    return Numbers<2>(key, v, required, 1e5f) ? glm::vec2(v[0], v[1]) : def;
-  }
-  glm::vec3 Vec3(const std::string& key, glm::vec3 def, bool required = false) {
-    float v[3];
-    return Numbers<3>(key, v, required, 1e5f) ? glm::vec3(v[0], v[1], v[2]) : def;
-  }
-
-  // A nested object; an absent optional one reads as an empty object.
-  Obj Child(const std::string& key, bool required = false) {
-    const json* v = Get(key, required);
-    if (v && !v->is_object()) {
-      errors_.Add(Field(key), "must be an object");
-      v = nullptr;
-    }
-    return Obj(v, Field(key), errors_);
-  }
-
-  // An array of objects.
-  std::vector<Obj> Objects(const std::string& key, bool required = false) {
-    std::vector<Obj> out;
-    const json* v = Get(key, required);
-    if (!v) return out;
-    if (!v->is_array()) {
-      errors_.Add(Field(key), "must be an array");
-      return out;
-    }
-    for (size_t i = 0; i < v->size(); ++i) {
-      const std::string f = Field(key) + "[" + std::to_string(i) + "]";
-      if (!(*v)[i].is_object()) {
-        errors_.Add(f, "must be an object");
-        continue;
-      }
-      out.emplace_back(&(*v)[i], f, errors_);
-    }
-    return out;
-  }
-
-private:
-  const json* j_;
-  std::string path_;
-  Errors& errors_;
-  std::set<std::string> read_;
-};
+using Obj = mud::data::JsonObject;
 
 constexpr float kBig = 1e5f;
+constexpr size_t kMaxRoutePoints = 1000;
+constexpr float kMaxRouteLengthM = 20000.0f;
+// Names are drawn on screen: the level's in the title, the drivers' over their cars.
+constexpr size_t kMaxNameCharacters = 32;
+constexpr size_t kMaxDriverNameCharacters = 16;
+constexpr size_t kMaxDriverNames = 64;
+// Far above any level file (the largest is a few kilobytes).
+constexpr size_t kMaxLevelFileBytes = 1u << 20;
 
 // A place given either by distance along the route ("atM", negative counts from the end) or by position
 // ("position" [x, z], with an optional "headingDeg"; the route's own heading otherwise).
@@ -270,7 +110,7 @@ PlaceSpec ReadPlace(Obj& o, bool required) {
   return p;
 }
 
-TrackPlace Resolve(const PlaceSpec& profile, const Route& route, Errors& errors) {
+TrackPlace Resolve(const PlaceSpec& profile, const Route& route, mud::data::FieldErrors& errors) {
   TrackPlace place;
   if (route.Empty()) return place;
   if (profile.byDistance) {
@@ -302,39 +142,39 @@ PropKind ParsePropKind(Obj& o, const std::string& key) {
 }
 
 void ReadTheme(Obj o, Theme& t) {
-  t.name = o.String("name", "", true);
-  t.skyTop = o.Color("skyTop", t.skyTop, true);
-  t.skyHorizon = o.Color("skyHorizon", t.skyHorizon, true);
-  t.fogColor = o.Color("fogColor", t.fogColor, true);
+  t.name = o.String("name", "", true, kMaxNameCharacters);
+  t.skyTop = o.Colour("skyTop", t.skyTop, true);
+  t.skyHorizon = o.Colour("skyHorizon", t.skyHorizon, true);
+  t.fogColor = o.Colour("fogColor", t.fogColor, true);
   t.fogStartM = o.Float("fogStartM", t.fogStartM, 0, 5000);
   t.fogEndM = o.Float("fogEndM", t.fogEndM, 1, 10000);
   if (t.fogEndM <= t.fogStartM) o.errors().Add(o.Field("fogEndM"), "must be beyond fogStartM");
   t.sunDirection = o.Vec3("sunDirection", t.sunDirection, true);
   if (t.sunDirection.y <= 0.02f) o.errors().Add(o.Field("sunDirection"), "must point above the horizon (y > 0)");
-  t.sunColor = o.Color("sunColor", t.sunColor, true);
-  t.ambient = o.Color("ambient", t.ambient, true);
+  t.sunColor = o.Colour("sunColor", t.sunColor, true);
+  t.ambient = o.Colour("ambient", t.ambient, true);
   t.cloudCover = o.Float("cloudCover", t.cloudCover, 0, 1);
   {
     Obj p = o.Child("palette", true);
     GroundPalette& g = t.palette;
-    g.grass = p.Color("grass", g.grass, true);
-    g.grassAlt = p.Color("grassAlt", g.grassAlt, true);
-    g.dirt = p.Color("dirt", g.dirt, true);
-    g.rock = p.Color("rock", g.rock, true);
-    g.snow = p.Color("snow", g.snow);
-    g.sand = p.Color("sand", g.sand);
+    g.grass = p.Colour("grass", g.grass, true);
+    g.grassAlt = p.Colour("grassAlt", g.grassAlt, true);
+    g.dirt = p.Colour("dirt", g.dirt, true);
+    g.rock = p.Colour("rock", g.rock, true);
+    g.snow = p.Colour("snow", g.snow);
+    g.sand = p.Colour("sand", g.sand);
     g.sandBelowM = p.Float("sandBelowM", g.sandBelowM, -1000, 1000);
     g.snowAboveM = p.Float("snowAboveM", g.snowAboveM, -1000, 1000);
     g.dirtSlopeDegrees = p.Float("dirtSlopeDegrees", g.dirtSlopeDegrees, 0, 90);
     g.rockSlopeDegrees = p.Float("rockSlopeDegrees", g.rockSlopeDegrees, 0, 90);
   }
-  t.trackColor = o.Color("trackColor", t.trackColor, true);
-  t.mudColor = o.Color("mudColor", t.mudColor);
-  t.waterColor = o.Color("waterColor", t.waterColor);
+  t.trackColor = o.Colour("trackColor", t.trackColor, true);
+  t.mudColor = o.Colour("mudColor", t.mudColor);
+  t.waterColor = o.Colour("waterColor", t.waterColor);
   t.waterGlows = o.Bool("waterGlows", false);
   {
     Obj f = o.Child("fence");
-    t.fenceColor = f.Color("color", t.fenceColor);
+    t.fenceColor = f.Colour("color", t.fenceColor);
     t.fenceSpacingM = f.Float("spacingM", 0, 0, 200);
     if (t.fenceSpacingM > 0 && t.fenceSpacingM < 3) f.errors().Add(f.Field("spacingM"), "posts closer than 3 m");
   }
@@ -345,8 +185,8 @@ void ReadTheme(Obj o, Theme& t) {
     layer.minScale = p.Float("minScale", layer.minScale, 0.1f, 10);
     layer.maxScale = p.Float("maxScale", layer.maxScale, 0.1f, 10);
     if (layer.maxScale < layer.minScale) p.errors().Add(p.Field("maxScale"), "must be at least minScale");
-    layer.color = p.Color("color", layer.color, true);
-    layer.trunkColor = p.Color("trunkColor", layer.trunkColor);
+    layer.color = p.Colour("color", layer.color, true);
+    layer.trunkColor = p.Colour("trunkColor", layer.trunkColor);
     layer.clearanceM = p.Float("clearanceM", layer.clearanceM, 0, 200);
     layer.solid = p.Bool("solid", true);
     t.props.push_back(layer);
@@ -439,16 +279,46 @@ void ReadTerrain(Obj o, TerrainParams& t, std::vector<std::pair<size_t, PlaceSpe
   }
 }
 
+// The route's control points, each inside the terrain and all together at most kMaxRouteLengthM long: the
+// curve is sampled every few metres and checked against itself, so its size must be bounded before it is made.
+void ReadRoute(Obj r, const TerrainParams& terrain, std::vector<glm::vec2>& points) {
+  const json* pts = r.Get("points", true);
+  if (!pts) return;
+  if (!pts->is_array() || pts->size() < 3 || pts->size() > kMaxRoutePoints) {
+    r.errors().Add(r.Field("points"), "must be an array of 3 to " + std::to_string(kMaxRoutePoints) + " [x, z] points");
+    return;
+  }
+  const float half = terrain.SizeM() * 0.5f;
+  float lengthM = 0.0f;
+  for (size_t i = 0; i < pts->size(); ++i) {
+    const json& p = (*pts)[i];
+    const std::string field = r.Field("points") + "[" + std::to_string(i) + "]";
+    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+      r.errors().Add(field, "must be [x, z]");
+      continue;
+    }
+    const double x = p[0].get<double>(), z = p[1].get<double>();
+    if (!(std::abs(x) <= half && std::abs(z) <= half)) {
+      r.errors().Add(field, "[" + Num(x) + ", " + Num(z) + "] is outside the terrain (+-" + Num(half) + " m)");
+      continue;
+    }
+    const glm::vec2 point(static_cast<float>(x), static_cast<float>(z));
+    if (!points.empty()) lengthM += std::hypot(point.x - points.back().x, point.y - points.back().y);
+    points.push_back(point);
+  }
+  if (lengthM > kMaxRouteLengthM)
+    r.errors().Add(r.Field("points"), "the route is " + Num(std::round(lengthM)) + " m long (at most " +
+                                          Num(kMaxRouteLengthM) + " m)");
+}
+
 }  // namespace
 
 LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
   LevelLoadResult result;
-  Errors errors{fileName, result.errors};
+  mud::data::FieldErrors errors(fileName, mud::data::Policy::kStrict, result.errors);
   json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    errors.Add("(file)", std::string("not valid JSON: ") + e.what());
+  if (mud::data::ParseFailure failure; !mud::data::ParseJson(text, root, failure)) {
+    errors.Add(failure.field, failure.problem);
     return result;
   }
   if (!root.is_object()) {
@@ -467,26 +337,11 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
     const int format = o.Int("format", kLevelFormat, 1, 1000, true);
     if (format != kLevelFormat) errors.Add("format", "this game reads format " + std::to_string(kLevelFormat));
     level.number = o.Int("number", 1, 1, 99, true);
-    level.name = o.String("name", "", true);
+    level.name = o.String("name", "", true, kMaxNameCharacters);
     ReadTheme(o.Child("theme", true), level.theme);
     ReadTerrain(o.Child("terrain", true), level.terrain, routeFeatures);
 
-    {
-      Obj r = o.Child("route", true);
-      const json* pts = r.Get("points", true);
-      if (pts && (!pts->is_array() || pts->size() < 3)) {
-        errors.Add(r.Field("points"), "must be an array of at least 3 [x, z] points");
-      } else if (pts) {
-        for (size_t i = 0; i < pts->size(); ++i) {
-          const json& p = (*pts)[i];
-          if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
-            errors.Add(r.Field("points") + "[" + std::to_string(i) + "]", "must be [x, z]");
-            continue;
-          }
-          level.routeControlM.emplace_back(p[0].get<float>(), p[1].get<float>());
-        }
-      }
-    }
+    ReadRoute(o.Child("route", true), level.terrain, level.routeControlM);
 
     {
       Obj s = o.Child("start", true);
@@ -543,14 +398,14 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
     }
     for (Obj& l : o.Objects("racingLines", true)) {
       RacingLine line;
-      line.name = l.String("name", "line" + std::to_string(level.racingLines.size()));
+      line.name = l.String("name", "line" + std::to_string(level.racingLines.size()), false, kMaxNameCharacters);
       line.offsetM = l.Float("offsetM", 0, -40, 40);
       line.spacingM = l.Float("spacingM", line.spacingM, 2, 50);
       level.racingLines.push_back(line);
     }
     for (Obj& p : o.Objects("opponents", true)) {
       Opponent op;
-      op.name = p.String("name", "Opponent " + std::to_string(level.opponents.size() + 1));
+      op.name = p.String("name", "Opponent " + std::to_string(level.opponents.size() + 1), false, kMaxNameCharacters);
       op.car = p.Int("car", 0, 0, 99, true);
       op.skill = p.Float("skill", op.skill, 0, 1, true);
       op.line = p.Int("line", 0, 0, 99);
@@ -559,14 +414,17 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
     {
       const json* names = o.Get("driverNames", false);
       if (names) {
-        if (!names->is_array()) {
-          errors.Add("driverNames", "must be an array of strings");
+        if (!names->is_array() || names->size() > kMaxDriverNames) {
+          errors.Add("driverNames", "must be an array of at most " + std::to_string(kMaxDriverNames) + " strings");
         } else {
           for (size_t i = 0; i < names->size(); ++i) {
-            if ((*names)[i].is_string() && !(*names)[i].get<std::string>().empty())
-              level.driverNames.push_back((*names)[i].get<std::string>());
+            const json& name = (*names)[i];
+            if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
+                mud::data::CharacterCount(name.get_ref<const std::string&>()) <= kMaxDriverNameCharacters)
+              level.driverNames.push_back(name.get<std::string>());
             else
-              errors.Add("driverNames[" + std::to_string(i) + "]", "must be a non-empty string");
+              errors.Add("driverNames[" + std::to_string(i) + "]",
+                         "must be a name of 1 to " + std::to_string(kMaxDriverNameCharacters) + " characters");
           }
         }
       }
@@ -620,15 +478,13 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
 
 LevelLoadResult LoadLevelFile(const std::string& path) {
   const std::string fileName = path.substr(path.find_last_of('/') + 1);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const mud::FileText file = mud::ReadRegularFile(path, kMaxLevelFileBytes);
+  if (!file.ok) {
     LevelLoadResult r;
-    r.errors.push_back(fileName + ": (file): cannot be read from " + path);
+    r.errors.push_back(fileName + ": (file): cannot be read from " + path + " (" + file.error + ")");
     return r;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLevel(text.str(), fileName);
+  return ParseLevel(file.text, fileName);
 }
 
 }  // namespace game::levels

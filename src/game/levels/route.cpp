@@ -12,6 +12,16 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDenseStepM = 0.25f;  // the curve is walked this finely before it is resampled evenly
+// Far beyond any level's segment (the level loader keeps routes inside the terrain); bounds the work and
+// keeps the step count a valid int whatever points it is given.
+constexpr float kMaxSegmentM = 50000.0f;
+
+// The sample index at a distance, clamped to [0, last]; a distance that is not a number reads as 0.
+size_t SampleIndex(float distanceM, size_t last) {
+  const float i = distanceM / Route::kStepM;
+  if (!(i > 0.0f)) return 0;
+  return i >= static_cast<float>(last) ? last : static_cast<size_t>(i);
+}
 
 glm::vec2 Lerp(glm::vec2 a, glm::vec2 b, float ta, float tb, float t) {
   const float span = tb - ta;
@@ -49,8 +59,10 @@ float HeadingDifference(float aDeg, float bDeg) {
 Route::Route(const std::vector<glm::vec2>& control) {
   // Drop repeated points; they would give zero-length segments.
   std::vector<glm::vec2> pts;
-  for (glm::vec2 p : control)
+  for (glm::vec2 p : control) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     if (pts.empty() || glm::length(p - pts.back()) > 0.01f) pts.push_back(p);
+  }
   if (pts.size() < 2) return;
 
   std::vector<glm::vec2> dense{pts.front()};
@@ -58,7 +70,8 @@ Route::Route(const std::vector<glm::vec2>& control) {
     const glm::vec2 p1 = pts[i], p2 = pts[i + 1];
     const glm::vec2 p0 = i > 0 ? pts[i - 1] : p1 * 2.0f - p2;
     const glm::vec2 p3 = i + 2 < pts.size() ? pts[i + 2] : p2 * 2.0f - p1;
-    const int steps = std::max(2, static_cast<int>(std::ceil(glm::length(p2 - p1) / kDenseStepM)));
+    const float segmentM = std::min(glm::length(p2 - p1), kMaxSegmentM);
+    const int steps = std::max(2, static_cast<int>(std::ceil(segmentM / kDenseStepM)));
     for (int k = 1; k <= steps; ++k) dense.push_back(CatmullRom(p0, p1, p2, p3, static_cast<float>(k) / steps));
   }
 
@@ -91,7 +104,7 @@ float Route::DistanceOfSample(size_t i) const {
 glm::vec2 Route::PointAt(float d) const {
   if (samples_.empty()) return glm::vec2(0.0f);
   d = std::clamp(d, 0.0f, length_);
-  const size_t i = std::min(static_cast<size_t>(d / kStepM), samples_.size() - 2);
+  const size_t i = SampleIndex(d, samples_.size() - 2);
   const float d0 = DistanceOfSample(i), d1 = DistanceOfSample(i + 1);
   const float t = d1 > d0 ? std::clamp((d - d0) / (d1 - d0), 0.0f, 1.0f) : 0.0f;
   return samples_[i] + (samples_[i + 1] - samples_[i]) * t;
@@ -141,8 +154,8 @@ Route::Projection Route::Project(glm::vec2 p) const {
 Route::Projection Route::Project(glm::vec2 p, float hint, float search) const {
   if (samples_.size() < 2) return {};
   const float lo = std::max(0.0f, hint - search), hi = std::min(length_, hint + search);
-  const size_t first = static_cast<size_t>(lo / kStepM);
-  const size_t last = std::min(samples_.size() - 1, static_cast<size_t>(hi / kStepM) + 1);
+  const size_t first = SampleIndex(lo, samples_.size() - 1);
+  const size_t last = std::min(samples_.size() - 1, SampleIndex(hi, samples_.size() - 1) + 1);
   return ProjectRange(p, first, std::max(last, first + 1));
 }
 

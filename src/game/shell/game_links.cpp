@@ -1,27 +1,27 @@
 #include "game/shell/game_links.h"
 
-#include <fstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/data/json_reader.h"
 
 namespace game {
+
+namespace {
+// A few hundred bytes of addresses; anything near this is not our file.
+constexpr size_t kMaxFileBytes = 64u << 10;
+constexpr size_t kMaxUrlLength = 2048;
+}  // namespace
 
 GameLinks LoadGameLinks(const std::string& assetsDir) {
   GameLinks links;
   const std::string path = assetsDir + "/links.json";
   nlohmann::json doc;
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      mud::Log::Line(path + ": cannot be read; the game's web links are off");
-      return links;
-    }
-    doc = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    mud::Log::Line(path + ": not valid JSON (" + e.what() + "); the game's web links are off");
+  if (mud::data::ParseFailure failure; !mud::data::LoadJsonFile(path, kMaxFileBytes, doc, failure)) {
+    const std::string where = failure.field == "(file)" ? "" : failure.field + ": ";
+    mud::Log::Line(path + ": " + where + failure.problem + "; the game's web links are off");
     return links;
   }
   if (!doc.is_object()) {
@@ -45,6 +45,8 @@ GameLinks LoadGameLinks(const std::string& assetsDir) {
       mud::Log::Line(path + ": " + name + " is missing; that link is off");
     } else if (!it->is_string()) {
       mud::Log::Line(path + ": " + name + " must be a string; that link is off");
+    } else if (it->get_ref<const std::string&>().size() > kMaxUrlLength) {
+      mud::Log::Line(path + ": " + name + " is longer than " + std::to_string(kMaxUrlLength) + " bytes; that link is off");
     } else {
       *target = it->get<std::string>();
     }

@@ -1,16 +1,16 @@
 #include "packages/vehicle/car_profile.h"
 
-#include "engine/core/log.h"
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <utility>
+
+#include "engine/core/file_io.h"
+#include "engine/data/json_reader.h"
 
 namespace mud::vehicle {
 
@@ -27,205 +27,102 @@ constexpr std::array<std::pair<BodyStyle, std::string_view>, 6> kStyleNames{{
     {BodyStyle::Sports, "sports"},
 }};
 
-std::string Fmt(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", double(v));
-  return buf;
-}
+using data::JsonObject;
 
-std::string HexColour(const glm::vec3& c) {
-  char buf[8];
-  auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-  return buf;
-}
+std::string Fmt(float v) { return data::NumberText(v); }
 
-// Reads fields of one JSON object; every problem becomes "FILE: PATH.FIELD: problem; using FALLBACK".
-class FieldReader {
-public:
-  FieldReader(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
-
-  void Error(const std::string& field, const std::string& problem, const std::string& fallback) {
-    std::string line = file_ + ": " + field + ": " + problem;
-    if (!fallback.empty()) line += "; using " + fallback;
-    Log::Line(line);
-    errors_.push_back(std::move(line));
-  }
-
-  // nullptr when missing (and reported, unless optional).
-  const json* Find(const json& obj, const std::string& path, const char* key, bool required) {
-    auto it = obj.find(key);
-    if (it != obj.end()) return &*it;
-    if (required) Error(path + "." + key, "missing", "");
-    return nullptr;
-  }
-
-  float Number(const json& obj, const std::string& path, const char* key, float fallback, float lo, float hi,
-               bool required = true) {
-    const std::string field = path + "." + key;
-    const json* v = Find(obj, path, key, false);
-    if (!v) {
-      if (required) Error(field, "missing", Fmt(fallback));
-      return fallback;
-    }
-    if (!v->is_number()) {
-      Error(field, "must be a number, got " + v->dump(), Fmt(fallback));
-      return fallback;
-    }
-    const float f = v->get<float>();
-    if (!std::isfinite(f) || f < lo || f > hi) {
-      Error(field, "must be between " + Fmt(lo) + " and " + Fmt(hi) + ", got " + v->dump(), Fmt(fallback));
-      return fallback;
-    }
-    return f;
-  }
-
-  int Integer(const json& obj, const std::string& path, const char* key, int fallback, int lo, int hi) {
-    const std::string field = path + "." + key;
-    const json* v = Find(obj, path, key, false);
-    if (!v) {
-      Error(field, "missing", std::to_string(fallback));
-      return fallback;
-    }
-    if (!v->is_number_integer()) {
-      Error(field, "must be a whole number, got " + v->dump(), std::to_string(fallback));
-      return fallback;
-    }
-    const auto i = v->get<long long>();
-    if (i < lo || i > hi) {
-      Error(field, "must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ", got " + v->dump(),
-            std::to_string(fallback));
-      return fallback;
-    }
-    return static_cast<int>(i);
-  }
-
-  std::string String(const json& obj, const std::string& path, const char* key, const std::string& fallback) {
-    const std::string field = path + "." + key;
-    const json* v = Find(obj, path, key, false);
-    if (!v || !v->is_string() || v->get<std::string>().empty()) {
-      Error(field, v ? "must be a non-empty string, got " + v->dump() : "missing", "\"" + fallback + "\"");
-      return fallback;
-    }
-    return v->get<std::string>();
-  }
-
-  glm::vec3 Colour(const json& obj, const std::string& path, const char* key, glm::vec3 fallback, bool required) {
-    const std::string field = path + "." + key;
-    const json* v = Find(obj, path, key, false);
-    if (!v) {
-      if (required) Error(field, "missing", HexColour(fallback));
-      return fallback;
-    }
-    unsigned r = 0, g = 0, b = 0;
-    char tail = 0;
-    if (!v->is_string() || v->get<std::string>().size() != 7 ||
-        std::sscanf(v->get<std::string>().c_str(), "#%2x%2x%2x%c", &r, &g, &b, &tail) != 3) {
-      Error(field, "must be a colour like \"#c04020\", got " + v->dump(), HexColour(fallback));
-      return fallback;
-    }
-    return glm::vec3(float(r), float(g), float(b)) / 255.0f;
-  }
-
-  // The group object under key, or nullptr (reported once) when missing or not an object: the caller then
-  // takes the whole group from the default car rather than reporting each of its fields.
-  const json* Group(const json& obj, const std::string& path, const char* key) {
-    const json* v = Find(obj, path, key, false);
-    if (!v || !v->is_object()) {
-      Error(path + "." + key, v ? "must be an object, got " + v->dump() : "missing", "the default " + std::string(key));
-      return nullptr;
-    }
-    return v;
-  }
-
-private:
-  const std::string& file_;
-  std::vector<std::string>& errors_;
-};
+// Names are drawn in the garage and over the cars.
+constexpr size_t kMaxNameCharacters = 24;
+constexpr size_t kMaxCars = 64;
+// Far above the shipped file (a few kilobytes).
+constexpr size_t kMaxFileBytes = 1u << 20;
 
 std::vector<TorquePoint> DefaultCurve(float idleRpm, float redlineRpm) {
   const float r = redlineRpm;
   return {{idleRpm, 0.55f}, {0.4f * r, 0.85f}, {0.65f * r, 1.0f}, {0.85f * r, 0.95f}, {r, 0.8f}};
 }
 
-EngineSpec ReadEngine(FieldReader& in, const json& obj, const std::string& path, const EngineSpec& def) {
+EngineSpec ReadEngine(JsonObject& o, const EngineSpec& def) {
   EngineSpec e;
-  e.powerKw = in.Number(obj, path, "powerKw", def.powerKw, 10.0f, 2000.0f);
-  e.idleRpm = in.Number(obj, path, "idleRpm", def.idleRpm, 300.0f, 3000.0f);
-  e.redlineRpm = in.Number(obj, path, "redlineRpm", def.redlineRpm, 2000.0f, 20000.0f);
+  e.powerKw = o.Float("powerKw", def.powerKw, 10.0f, 2000.0f, true);
+  e.idleRpm = o.Float("idleRpm", def.idleRpm, 300.0f, 3000.0f, true);
+  e.redlineRpm = o.Float("redlineRpm", def.redlineRpm, 2000.0f, 20000.0f, true);
   if (e.redlineRpm < e.idleRpm + 1000.0f) {
-    in.Error(path + ".redlineRpm", "must be at least 1000 above idleRpm", Fmt(e.idleRpm + 4000.0f));
+    o.errors().Add(o.Field("redlineRpm"), "must be at least 1000 above idleRpm", Fmt(e.idleRpm + 4000.0f));
     e.redlineRpm = e.idleRpm + 4000.0f;
   }
-  const std::string field = path + ".torqueCurve";
-  const json* curve = in.Find(obj, path, "torqueCurve", false);
-  bool good = curve && curve->is_array() && curve->size() >= 2;
-  std::string problem = curve ? "must be an array of at least two [rpm, factor] pairs" : "missing";
+  const json* curve = o.Get("torqueCurve", false);
+  bool good = curve && curve->is_array() && curve->size() >= 2 && curve->size() <= 64;
+  std::string problem = curve ? "must be an array of 2 to 64 [rpm, factor] pairs" : "missing";
   if (good) {
     for (size_t i = 0; i < curve->size() && good; ++i) {
       const json& p = (*curve)[i];
       if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
         good = false;
-        problem = "point " + std::to_string(i) + " must be [rpm, factor], got " + p.dump();
+        problem = "point " + std::to_string(i) + " must be [rpm, factor], got " + data::Describe(p);
         break;
       }
-      const TorquePoint tp{p[0].get<float>(), p[1].get<float>()};
-      if (!(tp.factor > 0.0f && tp.factor <= 1.5f)) {
+      const double rpm = p[0].get<double>(), factor = p[1].get<double>();
+      if (!(factor > 0.0 && factor <= 1.5)) {
         good = false;
-        problem = "point " + std::to_string(i) + " factor must be in (0, 1.5], got " + p[1].dump();
-      } else if (!e.torqueCurve.empty() && !(tp.rpm > e.torqueCurve.back().rpm)) {
+        problem = "point " + std::to_string(i) + " factor must be in (0, 1.5], got " + data::Describe(p[1]);
+      } else if (!(rpm >= 0.0 && rpm <= 30000.0)) {
+        good = false;
+        problem = "point " + std::to_string(i) + " rpm must be between 0 and 30000, got " + data::Describe(p[0]);
+      } else if (!e.torqueCurve.empty() && !(rpm > e.torqueCurve.back().rpm)) {
         good = false;
         problem = "point " + std::to_string(i) + " rpm must be above the previous point's";
       }
-      e.torqueCurve.push_back(tp);
+      e.torqueCurve.push_back({static_cast<float>(rpm), static_cast<float>(factor)});
     }
   }
   if (!good) {
-    in.Error(field, problem, "a standard curve");
+    o.errors().Add(o.Field("torqueCurve"), problem, "a standard curve");
     e.torqueCurve = DefaultCurve(e.idleRpm, e.redlineRpm);
   }
   return e;
 }
 
-GearboxSpec ReadGears(FieldReader& in, const json& obj, const std::string& path, const GearboxSpec& def) {
+GearboxSpec ReadGears(JsonObject& o, const GearboxSpec& def) {
   GearboxSpec g;
-  const json* fwd = in.Find(obj, path, "forward", false);
+  const json* fwd = o.Get("forward", false);
   bool good = fwd && fwd->is_array() && !fwd->empty() && fwd->size() <= 10;
   std::string problem = fwd ? "must be an array of 1 to 10 ratios" : "missing";
   if (good) {
     for (size_t i = 0; i < fwd->size(); ++i) {
       const json& r = (*fwd)[i];
-      if (!r.is_number() || !(r.get<float>() > 0.05f) || r.get<float>() > 20.0f) {
+      const double ratio = r.is_number() ? r.get<double>() : 0.0;
+      if (!r.is_number() || !(ratio > 0.05) || ratio > 20.0) {
         good = false;
-        problem = "ratio " + std::to_string(i) + " must be a number in (0.05, 20], got " + r.dump();
+        problem = "ratio " + std::to_string(i) + " must be a number in (0.05, 20], got " + data::Describe(r);
         break;
       }
-      if (!g.forwardRatios.empty() && !(r.get<float>() < g.forwardRatios.back())) {
+      if (!g.forwardRatios.empty() && !(ratio < g.forwardRatios.back())) {
         good = false;
         problem = "ratio " + std::to_string(i) + " must be lower than the gear before it";
         break;
       }
-      g.forwardRatios.push_back(r.get<float>());
+      g.forwardRatios.push_back(static_cast<float>(ratio));
     }
   }
   if (!good) {
-    in.Error(path + ".forward", problem, "the default gears");
+    o.errors().Add(o.Field("forward"), problem, "the default gears");
     g.forwardRatios = def.forwardRatios;
   }
-  g.reverseRatio = in.Number(obj, path, "reverse", def.reverseRatio, 0.1f, 20.0f);
-  g.shiftSeconds = in.Number(obj, path, "shiftSeconds", def.shiftSeconds, 0.0f, 1.0f, false);
+  g.reverseRatio = o.Float("reverse", def.reverseRatio, 0.1f, 20.0f, true);
+  g.shiftSeconds = o.Float("shiftSeconds", def.shiftSeconds, 0.0f, 1.0f);
   return g;
 }
 
-HandlingSpec ReadHandling(FieldReader& in, const json& obj, const std::string& path, const HandlingSpec& def) {
+HandlingSpec ReadHandling(JsonObject& o, const HandlingSpec& def) {
   HandlingSpec h;
-  h.steerAngleDeg = in.Number(obj, path, "steerAngleDeg", def.steerAngleDeg, 5.0f, 60.0f);
-  h.highSpeedSteerFactor = in.Number(obj, path, "highSpeedSteerFactor", def.highSpeedSteerFactor, 0.05f, 1.0f);
-  h.grip = in.Number(obj, path, "grip", def.grip, 0.2f, 3.0f);
-  h.rearGripFactor = in.Number(obj, path, "rearGripFactor", def.rearGripFactor, 0.5f, 1.5f, false);
-  h.brakeDecelG = in.Number(obj, path, "brakeDecelG", def.brakeDecelG, 0.2f, 3.0f);
-  h.downforce = in.Number(obj, path, "downforce", def.downforce, 0.0f, 20.0f);
-  const json* drive = in.Find(obj, path, "drive", false);
+  h.steerAngleDeg = o.Float("steerAngleDeg", def.steerAngleDeg, 5.0f, 60.0f, true);
+  h.highSpeedSteerFactor = o.Float("highSpeedSteerFactor", def.highSpeedSteerFactor, 0.05f, 1.0f, true);
+  h.grip = o.Float("grip", def.grip, 0.2f, 3.0f, true);
+  h.rearGripFactor = o.Float("rearGripFactor", def.rearGripFactor, 0.5f, 1.5f);
+  h.brakeDecelG = o.Float("brakeDecelG", def.brakeDecelG, 0.2f, 3.0f, true);
+  h.downforce = o.Float("downforce", def.downforce, 0.0f, 20.0f, true);
+  const json* drive = o.Get("drive", false);
   const std::string name = drive && drive->is_string() ? drive->get<std::string>() : "";
   if (name == "rear")
     h.drive = DriveLayout::Rear;
@@ -234,83 +131,96 @@ HandlingSpec ReadHandling(FieldReader& in, const json& obj, const std::string& p
   else if (name == "all")
     h.drive = DriveLayout::All;
   else {
-    in.Error(path + ".drive", drive ? "must be \"rear\", \"front\" or \"all\", got " + drive->dump() : "missing",
-             "\"all\"");
+    o.errors().Add(o.Field("drive"),
+                   drive ? "must be \"rear\", \"front\" or \"all\", got " + data::Describe(*drive) : "missing",
+                   "\"all\"");
     h.drive = DriveLayout::All;
   }
   return h;
 }
 
-SuspensionSpec ReadSuspension(FieldReader& in, const json& obj, const std::string& path, const SuspensionSpec& def) {
+SuspensionSpec ReadSuspension(JsonObject& o, const SuspensionSpec& def) {
   SuspensionSpec s;
-  s.restLengthM = in.Number(obj, path, "restLengthM", def.restLengthM, 0.05f, 1.5f);
-  s.travelM = in.Number(obj, path, "travelM", def.travelM, 0.02f, 1.5f);
+  s.restLengthM = o.Float("restLengthM", def.restLengthM, 0.05f, 1.5f, true);
+  s.travelM = o.Float("travelM", def.travelM, 0.02f, 1.5f, true);
   if (s.travelM > s.restLengthM) {
-    in.Error(path + ".travelM", "must not exceed restLengthM", Fmt(s.restLengthM * 0.8f));
+    o.errors().Add(o.Field("travelM"), "must not exceed restLengthM", Fmt(s.restLengthM * 0.8f));
     s.travelM = s.restLengthM * 0.8f;
   }
-  s.frequencyHz = in.Number(obj, path, "frequencyHz", def.frequencyHz, 0.5f, 5.0f);
+  s.frequencyHz = o.Float("frequencyHz", def.frequencyHz, 0.5f, 5.0f, true);
   // The car must sit on its springs, not on the bump stops.
   const float omega = 2.0f * 3.14159265f * s.frequencyHz;
   const float sag = 9.81f / (omega * omega);
   if (sag > 0.85f * s.travelM) {
     const float stiffer = std::sqrt(9.81f / (0.6f * s.travelM)) / (2.0f * 3.14159265f);
-    in.Error(path + ".frequencyHz", "too soft for travelM: it would sag " + Fmt(sag) + " m", Fmt(stiffer));
+    o.errors().Add(o.Field("frequencyHz"), "too soft for travelM: it would sag " + Fmt(sag) + " m", Fmt(stiffer));
     s.frequencyHz = stiffer;
   }
-  s.dampingRatio = in.Number(obj, path, "dampingRatio", def.dampingRatio, 0.05f, 2.0f);
-  s.antiRollNpm = in.Number(obj, path, "antiRollNpm", def.antiRollNpm, 0.0f, 200000.0f);
+  s.dampingRatio = o.Float("dampingRatio", def.dampingRatio, 0.05f, 2.0f, true);
+  s.antiRollNpm = o.Float("antiRollNpm", def.antiRollNpm, 0.0f, 200000.0f, true);
   return s;
 }
 
-BodySpec ReadBody(FieldReader& in, const json& obj, const std::string& path, const BodySpec& def) {
+BodySpec ReadBody(JsonObject& o, const BodySpec& def) {
   BodySpec b;
-  const json* style = in.Find(obj, path, "style", false);
+  const json* style = o.Get("style", false);
   const auto parsed = style && style->is_string() ? ParseBodyStyle(style->get<std::string>()) : std::nullopt;
   if (parsed) {
     b.style = *parsed;
   } else {
     std::string known;
     for (const auto& [s, n] : kStyleNames) known += (known.empty() ? "" : ", ") + std::string(n);
-    in.Error(path + ".style", style ? "must be one of " + known + ", got " + style->dump() : "missing",
-             "\"" + std::string(BodyStyleName(def.style)) + "\"");
+    o.errors().Add(o.Field("style"), style ? "must be one of " + known + ", got " + data::Describe(*style) : "missing",
+                   "\"" + std::string(BodyStyleName(def.style)) + "\"");
     b.style = def.style;
   }
-  b.lengthM = in.Number(obj, path, "lengthM", def.lengthM, 1.0f, 10.0f);
-  b.widthM = in.Number(obj, path, "widthM", def.widthM, 0.8f, 4.0f);
-  b.heightM = in.Number(obj, path, "heightM", def.heightM, 0.3f, 4.0f);
-  b.wheelRadiusM = in.Number(obj, path, "wheelRadiusM", def.wheelRadiusM, 0.15f, 1.5f);
-  b.wheelWidthM = in.Number(obj, path, "wheelWidthM", def.wheelWidthM, 0.05f, 1.0f);
-  b.wheelbaseM = in.Number(obj, path, "wheelbaseM", def.wheelbaseM, 0.5f, b.lengthM);
-  b.trackM = in.Number(obj, path, "trackM", def.trackM, 0.5f, b.widthM + 1.0f);
-  b.groundClearanceM = in.Number(obj, path, "groundClearanceM", def.groundClearanceM, 0.05f, 2.0f);
-  b.comHeightM = in.Number(obj, path, "comHeightM", def.comHeightM, 0.1f, 3.0f);
+  b.lengthM = o.Float("lengthM", def.lengthM, 1.0f, 10.0f, true);
+  b.widthM = o.Float("widthM", def.widthM, 0.8f, 4.0f, true);
+  b.heightM = o.Float("heightM", def.heightM, 0.3f, 4.0f, true);
+  b.wheelRadiusM = o.Float("wheelRadiusM", def.wheelRadiusM, 0.15f, 1.5f, true);
+  b.wheelWidthM = o.Float("wheelWidthM", def.wheelWidthM, 0.05f, 1.0f, true);
+  b.wheelbaseM = o.Float("wheelbaseM", def.wheelbaseM, 0.5f, b.lengthM, true);
+  b.trackM = o.Float("trackM", def.trackM, 0.5f, b.widthM + 1.0f, true);
+  b.groundClearanceM = o.Float("groundClearanceM", def.groundClearanceM, 0.05f, 2.0f, true);
+  b.comHeightM = o.Float("comHeightM", def.comHeightM, 0.1f, 3.0f, true);
   return b;
 }
 
-CarProfile ReadCar(FieldReader& in, const json& obj, const std::string& path) {
+// A group of fields (engine, gears, ...): when it is missing or not an object, it is reported once and the
+// caller takes the whole group from the default car rather than reporting each of its fields.
+bool ReadGroup(JsonObject& car, const char* key, const std::function<void(JsonObject&)>& read) {
+  const json* v = car.Get(key, false);
+  if (!v || !v->is_object()) {
+    car.errors().Add(car.Field(key), v ? "must be an object, got " + data::Describe(*v) : "missing",
+                     "the default " + std::string(key));
+    return false;
+  }
+  JsonObject group(v, car.Field(key), car.errors());
+  read(group);
+  return true;
+}
+
+CarProfile ReadCar(JsonObject& o) {
   const CarProfile def = DefaultCarProfile();
   CarProfile c = def;
-  c.name = in.String(obj, path, "name", def.name);
-  c.price = in.Integer(obj, path, "price", 0, 0, 10'000'000);
-  c.massKg = in.Number(obj, path, "massKg", def.massKg, 200.0f, 10000.0f);
-  c.topSpeedKmh = in.Number(obj, path, "topSpeedKmh", def.topSpeedKmh, 30.0f, 400.0f);
-  if (const json* g = in.Group(obj, path, "engine")) c.engine = ReadEngine(in, *g, path + ".engine", def.engine);
-  if (const json* g = in.Group(obj, path, "gears")) c.gearbox = ReadGears(in, *g, path + ".gears", def.gearbox);
-  if (const json* g = in.Group(obj, path, "handling"))
-    c.handling = ReadHandling(in, *g, path + ".handling", def.handling);
-  if (const json* g = in.Group(obj, path, "suspension"))
-    c.suspension = ReadSuspension(in, *g, path + ".suspension", def.suspension);
-  if (const json* g = in.Group(obj, path, "body")) c.body = ReadBody(in, *g, path + ".body", def.body);
-  if (const json* g = in.Group(obj, path, "nitro")) {
-    c.nitroCapacitySeconds = in.Number(*g, path + ".nitro", "capacitySeconds", def.nitroCapacitySeconds, 0.0f, 60.0f);
-    c.nitroForceN = in.Number(*g, path + ".nitro", "forceN", def.nitroForceN, 0.0f, 50000.0f);
-  }
-  if (const json* g = in.Group(obj, path, "colours")) {
-    c.colours.body = in.Colour(*g, path + ".colours", "body", def.colours.body, true);
-    c.colours.accent = in.Colour(*g, path + ".colours", "accent", def.colours.accent, true);
-    c.colours.wheels = in.Colour(*g, path + ".colours", "wheels", def.colours.wheels, false);
-  }
+  c.name = o.String("name", def.name, true, kMaxNameCharacters, true);
+  c.price = o.Int("price", 0, 0, 10'000'000, true);
+  c.massKg = o.Float("massKg", def.massKg, 200.0f, 10000.0f, true);
+  c.topSpeedKmh = o.Float("topSpeedKmh", def.topSpeedKmh, 30.0f, 400.0f, true);
+  ReadGroup(o, "engine", [&](JsonObject& g) { c.engine = ReadEngine(g, def.engine); });
+  ReadGroup(o, "gears", [&](JsonObject& g) { c.gearbox = ReadGears(g, def.gearbox); });
+  ReadGroup(o, "handling", [&](JsonObject& g) { c.handling = ReadHandling(g, def.handling); });
+  ReadGroup(o, "suspension", [&](JsonObject& g) { c.suspension = ReadSuspension(g, def.suspension); });
+  ReadGroup(o, "body", [&](JsonObject& g) { c.body = ReadBody(g, def.body); });
+  ReadGroup(o, "nitro", [&](JsonObject& g) {
+    c.nitroCapacitySeconds = g.Float("capacitySeconds", def.nitroCapacitySeconds, 0.0f, 60.0f, true);
+    c.nitroForceN = g.Float("forceN", def.nitroForceN, 0.0f, 50000.0f, true);
+  });
+  ReadGroup(o, "colours", [&](JsonObject& g) {
+    c.colours.body = g.Colour("body", def.colours.body, true);
+    c.colours.accent = g.Colour("accent", def.colours.accent, true);
+    c.colours.wheels = g.Colour("wheels", def.colours.wheels, false);
+  });
   return c;
 }
 
@@ -336,47 +246,54 @@ CarProfile DefaultCarProfile() {
   return c;
 }
 
-CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName) {
-  CarProfileList out;
-  FieldReader in(fileName, out.errors);
-  json doc;
-  try {
-    doc = json::parse(jsonText.begin(), jsonText.end());
-  } catch (const json::parse_error& e) {
-    in.Error("(file)", std::string("not valid JSON: ") + e.what(), "the default car");
+namespace {
+
+void ReadCars(const json* doc, data::FieldErrors& errors, CarProfileList& out) {
+  const json* cars = doc && doc->is_object() && doc->contains("cars") ? &doc->at("cars") : nullptr;
+  if (!cars || !cars->is_array() || cars->empty() || cars->size() > kMaxCars) {
+    errors.Add("cars", "must be a non-empty array of at most " + std::to_string(kMaxCars) + " car objects",
+               "the default car");
     out.cars.push_back(DefaultCarProfile());
-    return out;
-  }
-  const json* cars = doc.is_object() ? in.Find(doc, "(file)", "cars", false) : nullptr;
-  if (!cars || !cars->is_array() || cars->empty()) {
-    in.Error("cars", "must be a non-empty array of car objects", "the default car");
-    out.cars.push_back(DefaultCarProfile());
-    return out;
+    return;
   }
   for (size_t i = 0; i < cars->size(); ++i) {
     const std::string path = "cars[" + std::to_string(i) + "]";
     const json& car = (*cars)[i];
     if (!car.is_object()) {
-      in.Error(path, "must be an object, got " + car.dump(), "the default car");
+      errors.Add(path, "must be an object, got " + data::Describe(car), "the default car");
       out.cars.push_back(DefaultCarProfile());
       continue;
     }
-    out.cars.push_back(ReadCar(in, car, path));
+    JsonObject o(&car, path, errors);
+    out.cars.push_back(ReadCar(o));
   }
+}
+
+}  // namespace
+
+CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName) {
+  CarProfileList out;
+  data::FieldErrors errors(fileName, data::Policy::kLenient, out.errors);
+  json doc;
+  if (data::ParseFailure failure; !data::ParseJson(jsonText, doc, failure)) {
+    errors.Add(failure.field, failure.problem, "the default car");
+    out.cars.push_back(DefaultCarProfile());
+    return out;
+  }
+  ReadCars(&doc, errors, out);
   return out;
 }
 
 CarProfileList LoadCarProfiles(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const FileText file = ReadRegularFile(path, kMaxFileBytes);
+  if (!file.ok) {
     CarProfileList out;
-    FieldReader(path, out.errors).Error("(file)", "cannot be read", "the default car");
+    data::FieldErrors(path, data::Policy::kLenient, out.errors)
+        .Add("(file)", "cannot be read (" + file.error + ")", "the default car");
     out.cars.push_back(DefaultCarProfile());
     return out;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseCarProfiles(text.str(), path);
+  return ParseCarProfiles(file.text, path);
 }
 
 float TorqueFactorAt(const EngineSpec& engine, float rpm) {

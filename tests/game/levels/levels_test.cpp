@@ -251,6 +251,37 @@ const BrokenCase kBroken[] = {
 INSTANTIATE_TEST_SUITE_P(Table, BrokenLevel, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
 
+// Edits only the raw text can make (a number no double holds), and values that used to freeze or exhaust
+// the loader; each is refused at once, naming the field.
+TEST(BrokenLevelFile, OutOfRangeNumbersAreRefusedBeforeAnythingIsBuilt) {
+  struct TextCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* expected;
+  };
+  const TextCase cases[] = {
+      {"TimeTooLargeForADouble", "\"levelTime\": 35", "\"levelTime\": 1e999",
+       "level01.json: timing.levelTime: the number 1e999 is too large"},
+      {"RoutePointAMillionMetresOut", "[[-100, 430]", "[[1e6, 430]",
+       "level01.json: route.points[0]: [1e+06, 430] is outside the terrain (+-512 m)"},
+      {"RoutePointAHundredMillionMetresOut", "[[-100, 430]", "[[1e8, 430]", "level01.json: route.points[0]"},
+      {"RoutePointNotANumber", "[[-100, 430]", "[[-100, \"north\"]", "level01.json: route.points[0]: must be [x, z]"},
+      {"LongLevelName", "\"name\": \"Clover Meadows\"", "\"name\": \"Clover Meadows Clover Meadows Clover Meadows\"",
+       "level01.json: name: longer than 32 characters"},
+  };
+  const std::string original = ReadText(LevelFilePath(kAssets, 1));
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = original;
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    const LevelLoadResult r = ParseLevel(text, "level01.json");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.ErrorText().find(c.expected), std::string::npos) << r.ErrorText();
+  }
+}
+
 TEST(BrokenLevelFile, UnreadableFileNamesItself) {
   const LevelLoadResult r = LoadLevelFile("/nonexistent/levels/level04.json");
   ASSERT_FALSE(r.ok());

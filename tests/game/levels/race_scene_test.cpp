@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/clip_cache.h"
@@ -21,7 +24,7 @@
 #include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
 #include "game/levels/level_loader.h"
-#include "game/levels/validate_levels.h"
+#include "app/tools/validate_levels.h"
 #include "game/race/check_points_info.h"
 #include "game/race/game_manager.h"
 #include "game/race/track_tags.h"
@@ -331,12 +334,57 @@ TEST(RaceSceneAssets, BrokenLevelFileStopsTheBuild) {
   std::filesystem::remove_all(dir);
 }
 
+// The validator over a copy of the assets with the files that used to abort, freeze or hang it: each level
+// gets its INVALID row and the run goes on to the end.
+TEST(RaceSceneAssets, ValidatorPrintsARowForEveryBrokenLevel) {
+  mud::Log::SetQuiet(true);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mudlark_validator_assets";
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(kAssets, dir, std::filesystem::copy_options::recursive);
+  auto edit = [&](const std::string& name, const std::string& from, const std::string& to) {
+    std::ifstream in(dir / "levels" / name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(dir / "levels" / name, std::ios::trunc) << text;
+  };
+  edit("level02.json", "\"levelTime\": ", "\"levelTime\": 1e999, \"x\": ");
+  edit("level04.json", "\"points\": [[", "\"points\": [[1e8, 0], [");
+  std::filesystem::remove(dir / "levels" / "level03.json");
+  ASSERT_EQ(mkfifo((dir / "levels" / "level03.json").c_str(), 0600), 0);
+  std::ofstream(dir / "cars.json", std::ios::trunc) << "{\"cars\":" << std::string(100000, '[') << "}";
+
+  mud::Engine engine;
+  auto store = mud::Store::InMemory();
+  engine.SetService<mud::Store>(store.get());
+  SceneContext context;
+  context.assetsDir = dir.string();
+  context.headless = true;
+  RegisterScenes(engine, context);
+  mud::app::ValidationOptions options;
+  options.assetsDir = dir.string();
+  options.levels = {2, 3, 4};
+  options.modes = {game::keys::kModeFree};
+  std::ostringstream out;
+  EXPECT_FALSE(mud::app::ValidateLevels(engine, out, options));
+  const std::string table = out.str();
+  for (const char* expected : {"level02.json: timing.levelTime: the number 1e999 is too large",
+                               "level03.json: (file): cannot be read", "(a FIFO)",
+                               "level04.json: route.points[0]: [1e+08, 0] is outside the terrain",
+                               "Some levels are invalid"})
+    EXPECT_NE(table.find(expected), std::string::npos) << expected << "\n" << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n') >= 10, true) << table;
+  for (const char* row : {"Level 2", "Level 3", "Level 4"}) EXPECT_NE(table.find(row), std::string::npos) << table;
+  EXPECT_TRUE(mud::Log::Contains("nested deeper than 64 levels")) << "the car file's fault is said too";
+  std::filesystem::remove_all(dir);
+}
+
 // ---- driving -------------------------------------------------------------------------------------------------
 
 TEST_F(RaceScene, AutopilotFinishesTheFirstLevel) {
-  game::levels::ValidationOptions options;
+  mud::app::ValidationOptions options;
   options.assetsDir = assets;
-  const game::levels::ValidationRow row = game::levels::DriveLevel(engine, 1, game::keys::kModeFree, options);
+  const mud::app::ValidationRow row = mud::app::DriveLevel(engine, 1, game::keys::kModeFree, options);
   EXPECT_EQ(row.outcome, "completed") << row.note;
   EXPECT_GT(row.raceSeconds, 20.0) << "a kilometre takes a while";
   EXPECT_EQ(row.note, "") << "every track object carries its tag";

@@ -53,8 +53,11 @@ TEST_F(GameLinksTest, ADamagedFileLeavesLinksEmptyAndSaysWhy) {
   };
   const Case cases[] = {
       {"missing file", nullptr, "links.json: cannot be read"},
-      {"not JSON", "{\"rateUs\": ", "links.json: not valid JSON"},
+      {"not JSON", "{\"rateUs\": ", "links.json: rateUs: not valid JSON"},
       {"not an object", "[\"https://a.example\"]", "links.json: expected an object"},
+      {"number too large", "{\"rateUs\": 1e999}", "links.json: rateUs: the number 1e999 is too large"},
+      {"nested too deep", "{\"website\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+       "links.json: website[0]"},
   };
   for (const Case& c : cases) {
     mud::Log::ClearRecent();

@@ -134,8 +134,14 @@ TEST_P(BrokenFileTest, FallsBackToTheDefaultCar) {
   EXPECT_EQ(list.cars[0].name, DefaultCarProfile().name);
 }
 
+// A hundred thousand levels of nesting: refused where it starts, never walked or printed.
+const std::string kDeeplyNested = "{\"cars\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                          testing::Values(BrokenFile{"NotJson", "{ \"cars\": [", "not valid JSON"},
+                                         BrokenFile{"MassTooLargeForADouble", "{ \"cars\": [{ \"massKg\": 1e999 }] }",
+                                                    "cars[0].massKg: the number 1e999 is too large"},
+                                         BrokenFile{"NestedDeep", kDeeplyNested.c_str(), "nested deeper than 64 levels"},
                                          BrokenFile{"NoCars", "{ \"vans\": [] }", "cars: must be a non-empty array"},
                                          BrokenFile{"EmptyCars", "{ \"cars\": [] }", "cars: must be a non-empty array"},
                                          BrokenFile{"TopLevelArray", "[1, 2]", "cars: must be a non-empty array"}),
