@@ -143,7 +143,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   }
   // The HUD comes up with the start signal: a scene seen before its first frame (automation right after a
   // load) must not show it either.
-  u.gamePanel->SetActive(false);
+  gamePanel->SetActive(false);
 
   Object* wrongWayPanel = ui::CreatePanel(u.canvas, "wrongWayPanel", Placement::Centered({760, 150}, {0, -250}), theme.danger);
   ui::CreateText(wrongWayPanel, "WrongWayText", "WRONG WAY!", theme.headingFontSize, Placement::Fill());
