@@ -199,7 +199,8 @@ mud::vehicle::VehicleController* GameManager::ActiveController() const {
 // ---------------------------------------------------------------- pause, reset, settings
 
 void GameManager::PauseButton() {
-  if (!isGameStarted || isLevelCompleted || isLevelFailed || isGamePaused) return;
+  // While leaving, a pause would freeze and mute the load and ask for a second ad.
+  if (!isGameStarted || isLevelCompleted || isLevelFailed || isGamePaused || isLeaving) return;
   DesignEvents::Send(engine(), DesignEvents::kPauseScreenOpened);
   isGamePaused = true;
   Show(pausePanel, true);
@@ -231,9 +232,12 @@ void GameManager::VibrationControl() { SoundSettings::VibrateIfOn(engine()); }
 
 void GameManager::TimeCalculation() {
   if (!isTimeTrialMode) return;
+  // While time is short the clock pulses beat after beat. Each beat starts only once the last one has
+  // ended: restarted every frame, a pulse never gets past its first frame and is never seen.
   if (levelTime < kShortTimeSeconds) {
     if (mud::ui::Text* text = timeRemainingText.Get())
-      if (auto* pulse = text->object().GetComponent<mud::ui::AnimationPlayer>()) mud::tween::Restart(*pulse);
+      if (auto* pulse = text->object().GetComponent<mud::ui::AnimationPlayer>(); pulse && !pulse->isPlaying())
+        mud::tween::Restart(*pulse);
   }
   // Tested before the decrement: the frame that first goes below 0 still shows the clock, and the level
   // fails on the next racing frame (a finish in between wins).
@@ -360,6 +364,7 @@ void GameManager::RateUsButton(const std::string& url) {
 }
 
 void GameManager::BeginLeaving(std::string_view eventName) {
+  isLeaving = true;
   Show(loadingPanel, true);
   engine().time().SetTimeScale(1.0f);
   if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);

@@ -43,6 +43,8 @@ public:
   bool isTimeTrialMode = false;
   bool isSinglePlayerMode = false;
   bool isMultiPlayerMode = false;
+  // Set by a leave button: the scene is on its way out, and nothing may pause it again.
+  bool isLeaving = false;
 
   // ---- scene objects (the race screen's panels, texts and sliders are the RaceScreen fields)
   // Car number i is cars[i - 1].

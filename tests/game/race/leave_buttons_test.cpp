@@ -2,6 +2,8 @@
 // the level just played, clicks, loads its scene behind the progress bar and asks for exactly one ad.
 #include "race_fixture.h"
 
+#include "game/services/design_events.h"
+
 namespace game::test {
 namespace {
 
@@ -51,6 +53,17 @@ TEST_P(LeaveButtons, LoadTheirSceneAtNormalSpeedWithOneAdRequest) {
   EXPECT_EQ(InterstitialAsks(), requests + 1) << "exactly one interstitial per leave button";
   EXPECT_EQ(store->GetInt(keys::kLevel), c.levelAfter);
   EXPECT_EQ(TextOf("loadingPercentageText"), " 0%") << "the first step writes the bar at once";
+
+  // Escape or pad Start while the scene is being left (what the race keys call): no second pause, so no
+  // frozen, silent load and no second ad request.
+  const int pauses = analytics.CountOf(DesignEvents::kPauseScreenOpened);
+  Gm()->PauseButton();
+  EXPECT_FALSE(Gm()->isGamePaused);
+  EXPECT_FALSE(Shown("pausePanel"));
+  EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+  EXPECT_FLOAT_EQ(Volume(), 1.0f);
+  EXPECT_EQ(analytics.CountOf(DesignEvents::kPauseScreenOpened), pauses);
+  EXPECT_EQ(InterstitialAsks(), requests + 1);
 
   RunUntil([&] { return engine.activeScene()->name() == c.sceneAfter && GameManager::instance != race; }, 5.0);
   EXPECT_EQ(engine.activeScene()->name(), c.sceneAfter);

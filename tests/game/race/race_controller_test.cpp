@@ -3,6 +3,8 @@
 #include "game/race/start_countdown.h"
 #include "race_fixture.h"
 
+#include <algorithm>
+
 namespace game::test {
 namespace {
 
@@ -257,24 +259,45 @@ TEST(InitialClockText, CutsTheFraction) {
   EXPECT_EQ(GameManager::InitialClockText(90.0f), " 90Sec");
 }
 
-TEST_F(RaceController, ClockPulsesOnEveryFrameBelowTenSecondsOnly) {
+// Below ten seconds the clock text pulses beat after beat: each beat plays to its end before the next one
+// starts (restarted every frame, it would never show).
+TEST_F(RaceController, ClockPulsesBeatAfterBeatBelowTenSecondsOnly) {
   setup.levelTime = 10.05f;
   EnterStartedRace(2, 1);
   auto* pulse = Obj("timeRemainingText")->GetComponent<mud::ui::AnimationPlayer>();
-  // Running: the pulse's clip time grows, so no restart has happened while the time was 10 or more.
+  pulse->clips[0].lengthSeconds = 0.5f;  // the beat it played when shown ends now
+  Frames(1);
+  // Running: the clip time only grows, so no restart happens while the time is 10 or more.
+  float last = pulse->clipTime();
   while (Gm()->levelTime >= 10.0f) {
     Frames(1);
     if (Gm()->levelTime >= 10.0f) {
-      EXPECT_GT(pulse->clipTime(), 0.0f);
+      EXPECT_GE(pulse->clipTime(), last);
+      EXPECT_FALSE(pulse->isPlaying());
     }
+    last = pulse->clipTime();
   }
-  Frames(1);  // this frame's clock step saw 9.98...: restarted
+  Frames(1);  // this frame's clock step saw 9.98...: a beat starts
   EXPECT_EQ(pulse->clipTime(), 0.0f);
-  Frames(1);
-  EXPECT_EQ(pulse->clipTime(), 0.0f) << "restarted again while the time stays short";
-  Gm()->levelTime += 15.0f;  // a checkpoint bonus lifts it to about 24 s
-  Frames(3);
-  EXPECT_GT(pulse->clipTime(), 0.0f) << "no more restarts once the time is up again";
+  EXPECT_TRUE(pulse->isPlaying());
+  int beats = 1;
+  float longest = 0.0f;
+  last = 0.0f;
+  for (int frame = 0; frame < 120; ++frame) {  // two seconds
+    Frames(1);
+    if (pulse->clipTime() < last) {
+      ++beats;
+      // The pulse steps before the clock in a frame: the beat ends and the next starts in the same frame.
+      EXPECT_GE(last, 0.5f - kFrame - 1e-4) << "a new beat only once the last one has ended";
+    }
+    longest = std::max(longest, pulse->clipTime());
+    last = pulse->clipTime();
+  }
+  EXPECT_GE(longest, 0.45f) << "each beat is seen whole";
+  EXPECT_GE(beats, 3);
+  Gm()->levelTime += 15.0f;  // a checkpoint bonus lifts it to about 22 s
+  Run(1.0);
+  EXPECT_FALSE(pulse->isPlaying()) << "no more beats once the time is up again";
 }
 
 TEST_F(RaceController, ExactlyZeroLeftDoesNotFailYet) {
