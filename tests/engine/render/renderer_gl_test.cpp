@@ -354,7 +354,16 @@ TEST_F(RendererGlTest, WindowReportsSizesAndSwitchesFullscreen) {
   window_->ToggleFullscreen();
   window_->ToggleFullscreen();
   EXPECT_EQ(window_->IsFullscreen(), before);
+  // Every window mode either takes or leaves the window as it was: Mode() always says what it is.
+  for (WindowMode mode : {WindowMode::ExclusiveFullscreen, WindowMode::BorderlessFullscreen, WindowMode::Windowed}) {
+    Log::SetQuiet(true);
+    const bool taken = window_->SetMode(mode);
+    Log::SetQuiet(false);
+    if (taken) EXPECT_EQ(window_->Mode(), mode);
+    EXPECT_EQ(window_->IsFullscreen(), window_->Mode() != WindowMode::Windowed);
+  }
   window_->SetFullscreen(false);
+  EXPECT_EQ(window_->Mode(), WindowMode::Windowed);
   window_->SetWindowSize(kSize.x, kSize.y);
   EXPECT_EQ(window_->DrawableSize(), kSize);
   window_->SwapBuffers();

@@ -13,6 +13,7 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/input/input_state.h"
 #include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/touchcontrols/touch_controls.h"
 
@@ -332,6 +333,37 @@ TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
     const float lineY = glm::mix(cam.y, look.y, s);
     EXPECT_GT(lineY, kGroundY + 4.0f) << "at z " << z;
   }
+}
+
+TEST(FollowCameraSettings, PlayerDistanceAndFieldOfViewMoveTheRestingCamera) {
+  // A parked target on flat ground; the camera settles where it means to be for each setting.
+  struct Case {
+    float distanceScale, fov;
+  } cases[] = {{1.0f, 60.0f}, {1.4f, 75.0f}, {0.7f, 50.0f}};
+  float restingBack[3] = {}, restingFov[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    Engine engine;
+    view::CameraSettings settings{cases[i].distanceScale, cases[i].fov};
+    engine.SetService<view::CameraSettings>(&settings);
+    engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+      s.AddSystem<physics::PhysicsScene>();
+      s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = Ground();
+      Object* target = s.CreateObject("Target");
+      target->transform().localPosition = glm::vec3(0.0f, kGroundY + 0.8f, 0.0f);
+      Object* cam = s.CreateObject("cam");
+      cam->AddComponent<view::Camera>();
+      cam->AddComponent<FollowCamera>()->target = target;
+      co_return;
+    });
+    ASSERT_TRUE(engine.LoadSceneImmediately("S"));
+    for (int f = 0; f < 30; ++f) engine.Frame(kFrame);
+    const Object* cam = engine.Find("cam");
+    restingBack[i] = glm::length(cam->transform().WorldPosition() - engine.Find("Target")->transform().WorldPosition());
+    restingFov[i] = cam->GetComponent<view::Camera>()->fieldOfViewDegrees;
+    EXPECT_NEAR(restingFov[i], cases[i].fov, 0.01f) << "at rest the view is the player's base field of view";
+  }
+  EXPECT_NEAR(restingBack[1] / restingBack[0], 1.4f, 0.05f);
+  EXPECT_NEAR(restingBack[2] / restingBack[0], 0.7f, 0.05f);
 }
 
 TEST_F(PlayerCarTest, AutopilotNeedsALineAndThenDrivesTheCarAlongIt) {
