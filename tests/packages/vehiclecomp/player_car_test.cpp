@@ -304,18 +304,11 @@ TEST_F(PlayerCarTest, ChaseCameraSitsBehindAboveAndClearsARidge) {
   EXPECT_LT(back, meant + 1.0f) << "at " << car->SpeedMps() << " m/s";
 }
 
-TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
-  Engine engine;
-  engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+// A still target on the given ground with a chase camera "cam" on it, settled for half a second.
+void SettleCameraOn(Engine& engine, HeightGrid ground) {
+  engine.AddScene("S", [ground](Engine&, Scene& s) -> BuildSteps {
     s.AddSystem<physics::PhysicsScene>();
-    // A wall of ground 4 m high just behind the target (z in [2, 6]).
-    HeightGrid g = Ground();
-    for (int z = 0; z < g.rows; ++z)
-      for (int x = 0; x < g.columns; ++x) {
-        const float wz = -200.0f + z * 2.0f;
-        if (wz >= 2.0f && wz <= 6.0f) g.heightsMeters[z * g.columns + x] = kGroundY + 4.0f;
-      }
-    s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = g;
+    s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = ground;
     Object* target = s.CreateObject("Target");
     target->transform().localPosition = glm::vec3(0.0f, kGroundY + 0.8f, 0.0f);
     Object* cam = s.CreateObject("cam");
@@ -325,6 +318,18 @@ TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
   });
   ASSERT_TRUE(engine.LoadSceneImmediately("S"));
   for (int i = 0; i < 30; ++i) engine.Frame(kFrame);
+}
+
+TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
+  Engine engine;
+  // A wall of ground 4 m high just behind the target (z in [2, 6]).
+  HeightGrid g = Ground();
+  for (int z = 0; z < g.rows; ++z)
+    for (int x = 0; x < g.columns; ++x) {
+      const float wz = -200.0f + z * 2.0f;
+      if (wz >= 2.0f && wz <= 6.0f) g.heightsMeters[z * g.columns + x] = kGroundY + 4.0f;
+    }
+  SettleCameraOn(engine, g);
   const glm::vec3 cam = engine.Find("cam")->transform().WorldPosition();
   const glm::vec3 look = engine.Find("cam")->GetComponent<FollowCamera>()->lookPointWorld();
   // The sight line from the camera to the look point passes above the ridge top at z = 2..6.
@@ -345,18 +350,7 @@ TEST(FollowCameraSettings, PlayerDistanceAndFieldOfViewMoveTheRestingCamera) {
     Engine engine;
     view::CameraSettings settings{cases[i].distanceScale, cases[i].fov};
     engine.SetService<view::CameraSettings>(&settings);
-    engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
-      s.AddSystem<physics::PhysicsScene>();
-      s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = Ground();
-      Object* target = s.CreateObject("Target");
-      target->transform().localPosition = glm::vec3(0.0f, kGroundY + 0.8f, 0.0f);
-      Object* cam = s.CreateObject("cam");
-      cam->AddComponent<view::Camera>();
-      cam->AddComponent<FollowCamera>()->target = target;
-      co_return;
-    });
-    ASSERT_TRUE(engine.LoadSceneImmediately("S"));
-    for (int f = 0; f < 30; ++f) engine.Frame(kFrame);
+    SettleCameraOn(engine, Ground());
     const Object* cam = engine.Find("cam");
     restingBack[i] = glm::length(cam->transform().WorldPosition() - engine.Find("Target")->transform().WorldPosition());
     restingFov[i] = cam->GetComponent<view::Camera>()->fieldOfViewDegrees;
