@@ -259,6 +259,23 @@ TEST_F(RendererGlTest, FollowsTheDrawableSize) {
   EXPECT_GT(small.At(200, 5).b - small.At(200, 5).r, small.At(200, 160).b - small.At(200, 160).r);
 }
 
+// The player's resolution scale goes below the quality level's floor: a sharpness-for-speed choice.
+TEST_F(RendererGlTest, PlayerResolutionScaleShrinksTheSceneButNotTheOutput) {
+  FrameDescription frame;
+  renderer_->SetQuality(2);
+  struct Case {
+    float scale;
+    glm::ivec2 scene;
+  } cases[] = {{0.5f, {400, 300}}, {0.75f, {600, 450}}, {0.2f, {400, 300}} /* clamped to half */, {1.0f, {800, 600}}};
+  for (const Case& c : cases) {
+    renderer_->SetResolutionScale(c.scale);
+    renderer_->Render(frame, {800, 600});
+    EXPECT_EQ(renderer_->LastStats().sceneSizePx, c.scene) << "scale " << c.scale;
+    EXPECT_EQ(renderer_->ReadPixels().width, 800);
+  }
+  EXPECT_FLOAT_EQ(renderer_->ResolutionScale(), 1.0f);
+}
+
 // A big drawable is where the render scale pays: the 3D image shrinks, the output does not.
 TEST_F(RendererGlTest, RenderScaleShrinksTheSceneOnLargeDrawables) {
   window_->SetWindowSize(1920, 1200);
