@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::ads {
@@ -46,6 +47,25 @@ Object* Label(Object* parent, const std::string& name, const std::string& text, 
   options.wordWrap = wrap;
   if (wrap) options.verticalAlign = ui::TextVAlign::Top;
   return ui::CreateText(parent, name, text, size, placement, options);
+}
+
+// A line that must stay on one line in a small space: smaller type first (down to two thirds), then cut
+// with an ellipsis.
+void FitLine(Object* label, float widthPx) {
+  auto* text = label ? label->GetComponent<ui::Text>() : nullptr;
+  const ui::UiSystem* ui = label ? ui::UiSystem::Of(label->scene().engine()) : nullptr;
+  if (!text || !ui || text->text.empty()) return;
+  auto width = [&] { return ui->MeasureText(text->text, text->fontSize, text->bold).x; };
+  const float smallest = text->fontSize * 0.67f;
+  while (width() > widthPx && text->fontSize * 0.94f >= smallest) text->fontSize *= 0.94f;
+  if (width() <= widthPx) return;
+  std::string cut = text->text;
+  while (!cut.empty() && width() > widthPx) {
+    cut.pop_back();
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();  // whole characters
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    text->text = cut + "\xE2\x80\xA6";
+  }
 }
 
 // The small yellow "Ad" tag in a corner, so no house ad passes for part of the game.
@@ -162,8 +182,10 @@ void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
     AdBadge(root, {8, 8}, 16);
     Label(root, "Badge", card.badge, 12, Placement::At(anchor::TopLeft, {12, pictureH + 8}, {w - 24, 16}), card.accent,
           true);
-    Label(root, "Title", card.title, 21, Placement::At(anchor::TopLeft, {12, pictureH + 24}, {w - 24, 26}), kText, true);
-    Label(root, "Body", card.body, 12, Placement::At(anchor::TopLeft, {12, pictureH + 52}, {w - 110, 48}), kTextMuted,
+    FitLine(Label(root, "Title", card.title, 21, Placement::At(anchor::TopLeft, {12, pictureH + 24}, {w - 24, 26}), kText,
+                  true),
+            w - 24);
+    Label(root, "Body", card.body, 11, Placement::At(anchor::TopLeft, {12, pictureH + 52}, {w - 112, 50}), kTextMuted,
           false, ui::TextAlign::Left, true);
     CallToAction(root, CallToActionText(card), Placement::At(anchor::BottomRight, {-12, -12}, {84, 28}), card.accent, 13);
     return;
@@ -173,10 +195,14 @@ void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
   Object* picture = ui::CreateRect(root, "Picture", Placement::At(anchor::Left, {0, 0}, {pictureW, h}, {0, 0.5f}));
   PaintScene(picture, card, {pictureW, h}, false);
   AdBadge(root, {3, 3}, 12);
-  Label(root, "Title", card.title, h * 0.34f, Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.1f}, {w - pictureW - 80, h * 0.42f}),
-        kText, true);
-  Label(root, "Body", card.badge.empty() ? card.body : card.badge + "  \xC2\xB7  " + card.body, h * 0.22f,
-        Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.54f}, {w - pictureW - 80, h * 0.36f}), kTextMuted, false);
+  const float textW = w - pictureW - 84;
+  FitLine(Label(root, "Title", card.title, h * 0.34f,
+                Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.1f}, {textW, h * 0.42f}), kText, true),
+          textW);
+  // A strip has room for one short line under the title: what the card is.
+  FitLine(Label(root, "Body", card.badge.empty() ? "MUDLARK" : card.badge, h * 0.22f,
+                Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.54f}, {textW, h * 0.36f}), card.accent, true),
+          textW);
   CallToAction(root, CallToActionText(card), Placement::At(anchor::Right, {-7, 0}, {62, h * 0.52f}, {1, 0.5f}),
                card.accent, h * 0.22f);
 }
@@ -295,7 +321,7 @@ void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const
   AdBadge(pill, {10, 11}, 22);
   clip.countdown = Label(pill, "Countdown", "", 19, Placement::At(anchor::TopLeft, {56, 0}, {190, 44}), kText, true)
                        ->GetComponent<ui::Text>();
-  Object* caption = Shape(root, "Caption", Placement::At(anchor::BottomLeft, {24, -40}, {560, 86}), {0, 0, 0, 0.5f},
+  Object* caption = Shape(root, "Caption", Placement::At(anchor::BottomLeft, {24, -40}, {560, 86}), {0.03f, 0.04f, 0.06f, 0.78f},
                           ui::ImageShape::Rounded);
   clip.caption = ObjectRef(caption);
   Label(caption, "Badge", card.badge, 15, Placement::At(anchor::TopLeft, {18, 10}, {520, 20}), card.accent, true);
@@ -326,7 +352,8 @@ void Move(const ObjectRef& ref, glm::vec2 topLeft) {
 void HouseAdOverlay::AnimateClip(double seconds) {
   if (!clip_) return;
   Clip& c = *clip_;
-  const float t = static_cast<float>(std::min(seconds, videoSeconds_));
+  // The drive goes on behind the end card; only the progress stops at the end.
+  const float t = static_cast<float>(seconds);
   float width = kReference.x;
   if (Object* root = fullScreenRoot_.Get())
     if (auto* rt = root->GetComponent<ui::RectTransform>(); rt && rt->computedRect.z > 0) width = rt->computedRect.z;
@@ -357,7 +384,7 @@ void HouseAdOverlay::AnimateClip(double seconds) {
     }
     if (auto* img = puff->GetComponent<ui::Image>()) img->color.a = 0.55f * (1 - u) * std::min(1.0f, t * 4);
   }
-  if (ui::Slider* bar = c.progress.Get()) bar->SetValue(t);
+  if (ui::Slider* bar = c.progress.Get()) bar->SetValue(static_cast<float>(std::min(seconds, videoSeconds_)));
   if (ui::Text* text = c.countdown.Get()) {
     const int left = static_cast<int>(std::ceil(videoSeconds_ - seconds));
     text->text = finished_ ? "Reward earned" : "Reward in " + std::to_string(std::max(left, 0)) + " s";

@@ -58,17 +58,28 @@ void AnalyticsClient::Initialise(const std::string& stateDir) {
 
 std::string AnalyticsClient::WhyNameIsRejected(std::string_view name) {
   if (name.empty()) return "the name is empty";
-  if (name.size() > kMaxNameLength)
-    return "the name is " + std::to_string(name.size()) + " characters long (at most " +
-           std::to_string(kMaxNameLength) + ")";
-  for (unsigned char c : name)
-    if (c < 0x20 || c > 0x7e) return "the name holds a character that is not printable ASCII";
+  auto allowed = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
+           c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '-' || c == '_' || c == '.' || c == '(' ||
+           c == ')' || c == '!' || c == '?';
+  };
+  size_t parts = 0;
   size_t partStart = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == ':') {
-      if (i == partStart) return "the name has an empty part";
-      partStart = i + 1;
+    if (i < name.size() && name[i] != ':') {
+      if (!allowed(static_cast<unsigned char>(name[i])))
+        return "part " + std::to_string(parts + 1) +
+               " holds a character other than letters, digits, white space and - _ . ( ) ! ?";
+      continue;
     }
+    const size_t length = i - partStart;
+    ++parts;
+    if (length == 0) return "part " + std::to_string(parts) + " is empty";
+    if (length > kMaxPartLength)
+      return "part " + std::to_string(parts) + " is " + std::to_string(length) + " characters long (at most " +
+             std::to_string(kMaxPartLength) + ")";
+    if (parts > kMaxParts) return "the name has more than " + std::to_string(kMaxParts) + " parts";
+    partStart = i + 1;
   }
   return {};
 }

@@ -23,8 +23,11 @@ struct DesignEvent {
 
 class AnalyticsClient {
 public:
-  // Longest name the service takes; longer ones are rejected rather than cut, so no two events merge.
-  static constexpr size_t kMaxNameLength = 255;
+  // The service's name rule: 1 to kMaxParts parts separated by ":", each 1 to kMaxPartLength characters
+  // of letters, digits, white space and - _ . ( ) ! ?. Anything else is dropped, never cut or mended, so
+  // no two events merge.
+  static constexpr size_t kMaxParts = 5;
+  static constexpr size_t kMaxPartLength = 64;
   // The memory copy keeps this many recent events, so a long soak run cannot grow it without end.
   static constexpr size_t kMaxKeptEvents = 10000;
   static constexpr std::string_view kEventsFileName = "events.jsonl";
@@ -49,8 +52,7 @@ public:
   // Before Initialise an accepted event is kept in memory only.
   bool SendDesignEvent(std::string_view name);
 
-  // Empty when the name is acceptable: parts separated by ":", none empty, printable ASCII only
-  // (blank included), at most kMaxNameLength characters. Otherwise the reason, for the log line.
+  // Empty when the name keeps the name rule above; otherwise the reason, for the log line.
   static std::string WhyNameIsRejected(std::string_view name);
 
   // Accepted events, oldest first (the most recent kMaxKeptEvents).

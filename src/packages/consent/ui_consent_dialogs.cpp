@@ -49,6 +49,8 @@ Object* BuildLayer(Engine& engine, const std::string& canvasName, const std::str
   dim->GetComponent<ui::Image>()->color = {0.02f, 0.03f, 0.05f, 0.82f};
   Object* panel = dim->Find("Panel");
   panel->SetName(dialogName);
+  // Solid, so the screen behind does not read through the words.
+  if (auto* image = panel->GetComponent<ui::Image>()) image->color.a = image->gradientBottom.a = 0.985f;
   canvasOut = ObjectRef(canvas);
   return panel;
 }
@@ -154,7 +156,7 @@ private:
 
   void Build() {
     const auto& theme = ui::DefaultTheme();
-    const float sectionHeight = 250;
+    const float sectionHeight = 200;
     const float linksHeight = 80.0f * static_cast<float>(policies_.size()) + 70;
     const float height = std::min(1040.0f, 190 + sectionHeight * static_cast<float>(sections_.size()) + linksHeight + 150);
     Object* panel = BuildLayer(*context_->engine, "ConsentCanvas", kConsentDialogName, {1280, height},
@@ -164,7 +166,7 @@ private:
       Object* toggle = ui::CreateToggle(panel, s.id, s.title, s.on, Placement::At(anchor::Top, {0, y}, {1140, 70}, {0.5f, 0}));
       toggle->Find("Label")->GetComponent<ui::Text>()->bold = true;
       ui::CreateText(panel, s.id + "Description", s.description, theme.smallFontSize,
-                     Placement::At(anchor::Top, {0, y + 82}, {1140, 150}, {0.5f, 0}),
+                     Placement::At(anchor::Top, {0, y + 82}, {1140, 110}, {0.5f, 0}),
                      {.align = ui::TextAlign::Left, .verticalAlign = ui::TextVAlign::Top, .color = theme.textMuted,
                       .shadow = false, .wordWrap = true});
       y += sectionHeight;

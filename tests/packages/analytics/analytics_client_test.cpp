@@ -45,7 +45,7 @@ struct NameCase {
 };
 class NameRule : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(NameRule, AcceptsOnlyColonSeparatedPrintableNames) {
+TEST_P(NameRule, TakesOneToFivePartsOfTheAllowedCharacters) {
   Log::SetQuiet(true);
   AnalyticsClient client;
   client.Initialise("");
@@ -70,12 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"UI_Navigation:Selected_Mode_1:LevelSelection_Screen:Level_Num_4", true},
                       NameCase{"Menu:Opened (first time)!", true}));
 
+// The rule: 1 to 5 parts separated by ":", each 1 to 64 characters of letters, digits, white space and
+// - _ . ( ) ! ?; anything else is dropped whole.
 INSTANTIATE_TEST_SUITE_P(
-    Malformed, NameRule,
+    Rule, NameRule,
     ::testing::Values(NameCase{"", false}, NameCase{":Gameplay", false}, NameCase{"Gameplay:", false},
-                      NameCase{"UI::Gameplay", false}, NameCase{"UI:Game\tplay", false},
-                      NameCase{"UI:Game\nplay", false}, NameCase{"UI:Caf\xc3\xa9", false},
-                      NameCase{std::string(255, 'a'), true}, NameCase{std::string(256, 'a'), false}));
+                      NameCase{"UI::Gameplay", false}, NameCase{"Solo", true}, NameCase{"a:b:c:d:e", true},
+                      NameCase{"a:b:c:d:e:f", false}, NameCase{"Every-allowed_one. (yes)! ?", true},
+                      NameCase{"UI:Game\tplay", true}, NameCase{"UI:Caf\xc3\xa9", false},
+                      NameCase{std::string(64, 'a'), true}, NameCase{std::string(65, 'a'), false},
+                      NameCase{"x:" + std::string(65, 'b'), false},
+                      NameCase{std::string(64, 'a') + ":" + std::string(64, 'b') + ":" + std::string(64, 'c') + ":" +
+                                   std::string(64, 'd') + ":" + std::string(64, 'e'),
+                               true},
+                      NameCase{"Level/Complete", false}, NameCase{"Quote:\"x\"", false}, NameCase{"Semi;colon", false},
+                      NameCase{"Comma,list", false}, NameCase{"Plus+1", false}, NameCase{"Percent%", false},
+                      NameCase{"Hash#1", false}, NameCase{"At@home", false}, NameCase{"Back\\slash", false},
+                      NameCase{std::string("Nul\0byte", 8), false}));
 
 TEST(AnalyticsClient, AppendsOneJsonLinePerAcceptedEvent) {
   Log::SetQuiet(true);
@@ -89,13 +100,14 @@ TEST(AnalyticsClient, AppendsOneJsonLinePerAcceptedEvent) {
     client.SendDesignEvent("UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7");
     client.SendDesignEvent("bad::name");
     now = 2.25;
-    client.SendDesignEvent(R"(Quote:"and\back)");
+    client.SendDesignEvent("Tab:\tinside");
   }
   const auto lines = dir.Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], R"({"t":1.5,"event":"UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7","value":0})");
   const auto second = nlohmann::json::parse(lines[1]);
-  EXPECT_EQ(second["event"], R"(Quote:"and\back)");
+  EXPECT_EQ(second["event"], "Tab:\tinside");
+  EXPECT_NE(lines[1].find("\\t"), std::string::npos) << "escaped, so the line stays one line";
   EXPECT_EQ(second["t"], 2.25);
   EXPECT_EQ(second["value"], 0);
 }

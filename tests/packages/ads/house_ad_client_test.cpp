@@ -1,0 +1,365 @@
+// The offline house-ad client on the engine's virtual clock: loads complete after the profile's latency and
+// are reported from the client's own thread; fill follows the profile and the seed; the overlay shows each
+// kind where a player sees it, with the interstitial's delayed close button and the rewarded clip that pays
+// only when it plays to its end. Also run under ThreadSanitizer (see docs/architecture.md).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <type_traits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input_state.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "packages/ads/house_ad_client.h"
+#include "packages/ads/house_ad_overlay.h"
+
+namespace mud::ads {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+AdRequest Request(const char* npa = "1") { return AdRequest::Builder().AddExtra("npa", npa).Build(); }
+
+HouseAdCard LevelCard(const char* title) {
+  HouseAdCard card;
+  card.kind = HouseAdCard::Kind::Level;
+  card.badge = "LEVEL 4";
+  card.title = title;
+  card.body = "Dust and switchbacks.";
+  return card;
+}
+
+// What one ad object reported, with the frame it was handled in and the thread it came from.
+struct Report {
+  std::string event;
+  uint64_t frame;
+  bool fromClientThread;
+};
+
+class HouseAds : public ::testing::Test {
+protected:
+  explicit HouseAds(HouseAdProfile profile = FastProfile(), uint64_t seed = 7) {
+    Log::SetQuiet(true);
+    Log::ClearRecent();
+    engine.SetService<ui::UiSystem>(&ui);
+    client.emplace(engine, profile, seed);
+    client->SetInventory({LevelCard("Quarry Run")});
+  }
+  ~HouseAds() override { client.reset(); }
+
+  static HouseAdProfile FastProfile() {
+    HouseAdProfile p;
+    p.minLoadSeconds = 0.5;
+    p.maxLoadSeconds = 1.0;
+    p.closeDelaySeconds = 2.0;
+    p.videoSeconds = 4.0;
+    return p;
+  }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) engine.Frame(kFrame);
+  }
+  void Run(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+  double Now() const { return engine.time().unscaledTime(); }
+  bool Shown(const std::string& path) const {
+    const Object* o = engine.Find(path);
+    return o && o->activeInHierarchy();
+  }
+  // Presses a button the way a player's click does; false when it cannot be pressed (hidden).
+  bool Click(const std::string& path) {
+    Object* o = engine.Find(path);
+    return o && ui.Activate(*o);
+  }
+
+  template <class Ad>
+  void Record(Ad& ad) {
+    auto note = [this](std::string event) {
+      reports.push_back({std::move(event), engine.time().frameCount(), std::this_thread::get_id() != mainThread});
+    };
+    ad.OnAdLoaded.Add([note] { note("loaded"); });
+    ad.OnAdFailedToLoad.Add([note](const std::string& m) { note("failed: " + m); });
+    ad.OnAdOpening.Add([note] { note("opening"); });
+    ad.OnAdClosed.Add([note] { note("closed"); });
+    if constexpr (std::is_same_v<Ad, RewardedAd>) {
+      ad.OnAdFailedToShow.Add([note](const std::string& m) { note("failed to show: " + m); });
+      ad.OnUserEarnedReward.Add([note](const Reward& r) { note("reward " + std::to_string(r.amount) + " " + r.type); });
+    }
+  }
+  std::vector<std::string> Events() const {
+    std::vector<std::string> events;
+    for (const auto& r : reports) events.push_back(r.event);
+    return events;
+  }
+
+  ui::UiSystem ui;
+  Engine engine;
+  std::optional<HouseAdClient> client;  // made after the engine, gone before it
+  std::vector<Report> reports;
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST_F(HouseAds, ALoadCompletesAfterItsLatencyFromTheClientsThread) {
+  auto ad = client->CreateInterstitialAd("unit");
+  Record(*ad);
+  Frames(1);
+  const double requestedAt = Now();
+  ad->LoadAd(Request());
+  EXPECT_TRUE(Log::Contains("ad request interstitial npa=1"));
+  Run(0.45);
+  EXPECT_TRUE(reports.empty()) << "not before the shortest latency";
+  EXPECT_FALSE(ad->IsLoaded());
+  while (reports.empty() && Now() - requestedAt < 5) Frames(1);
+  ASSERT_EQ(Events(), std::vector<std::string>{"loaded"});
+  EXPECT_TRUE(reports[0].fromClientThread);
+  EXPECT_GE(Now() - requestedAt, 0.5 - 1e-9);
+  EXPECT_LE(Now() - requestedAt, 1.0 + 2 * kFrame);
+  EXPECT_TRUE(ad->IsLoaded());
+}
+
+TEST_F(HouseAds, TheSameSeedServesTheSameWayAndEveryLoadFinishesWithinTheLatency) {
+  auto runOnce = [](uint64_t seed) {
+    Engine engine;
+    HouseAdProfile profile = FastProfile();
+    profile.fillRate = 0.5;
+    HouseAdClient client(engine, profile, seed);
+    std::vector<std::pair<uint64_t, bool>> outcomes;  // frame, filled
+    std::vector<std::shared_ptr<RewardedAd>> ads;
+    for (int i = 0; i < 40; ++i) {
+      ads.push_back(client.CreateRewardedAd("unit"));
+      ads.back()->OnAdLoaded.Add([&] { outcomes.push_back({engine.time().frameCount(), true}); });
+      ads.back()->OnAdFailedToLoad.Add([&](const std::string&) { outcomes.push_back({engine.time().frameCount(), false}); });
+      ads.back()->LoadAd(Request());
+    }
+    for (int f = 0; f < 70; ++f) engine.Frame(kFrame);  // just over the longest latency
+    return outcomes;
+  };
+  const auto a = runOnce(11), b = runOnce(11), c = runOnce(12);
+  ASSERT_EQ(a.size(), 40u) << "every load reported by the longest latency";
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  int filled = 0;
+  for (const auto& [frame, ok] : a) {
+    filled += ok;
+    EXPECT_GE(frame, 30u);
+  }
+  EXPECT_GT(filled, 8);
+  EXPECT_LT(filled, 32);
+}
+
+TEST_F(HouseAds, TheInterstitialsCloseButtonWaitsOutTheDelay) {
+  auto ad = client->CreateInterstitialAd("unit");
+  Record(*ad);
+  ad->Show();
+  EXPECT_FALSE(Shown(HouseAdOverlay::kInterstitialName)) << "nothing to show before it loaded";
+  ad->LoadAd(Request());
+  Run(1.1);
+  ASSERT_TRUE(ad->IsLoaded());
+  ad->Show();
+  EXPECT_FALSE(ad->IsLoaded()) << "one showing per load";
+  EXPECT_TRUE(Shown("InterstitialAd"));
+  EXPECT_FALSE(Shown("InterstitialAd/CloseButton"));
+  ui.Layout(engine, {1280, 720});
+  EXPECT_TRUE(ui.ModalShown());
+  Run(1.0);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "opening"}));
+  EXPECT_FALSE(Click("InterstitialAd/CloseButton")) << "hidden: cannot be pressed yet";
+  Run(1.1);
+  ASSERT_TRUE(Shown("InterstitialAd/CloseButton"));
+  EXPECT_TRUE(Click("InterstitialAd/CloseButton"));
+  Frames(2);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "opening", "closed"}));
+  EXPECT_FALSE(Shown("InterstitialAd"));
+  ui.Layout(engine, {1280, 720});
+  EXPECT_FALSE(ui.ModalShown());
+  for (const auto& r : reports) EXPECT_TRUE(r.fromClientThread) << r.event;
+}
+
+struct ClipCase {
+  const char* name;
+  double closeAfterSeconds;  // from the clip's start
+  std::vector<std::string> events;
+};
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardedClip : public HouseAds, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(RewardedClip, PaysOnlyWhenPlayedToItsEnd) {
+  auto ad = client->CreateRewardedAd("unit");
+  Record(*ad);
+  ad->LoadAd(Request("0"));
+  Run(1.1);
+  ASSERT_TRUE(ad->IsLoaded());
+  ad->Show();
+  EXPECT_TRUE(Shown("RewardedAd"));
+  EXPECT_TRUE(Shown("RewardedAd/CloseButton")) << "visible from the clip's start";
+  Run(GetParam().closeAfterSeconds);
+  ASSERT_TRUE(Click("RewardedAd/CloseButton"));
+  Frames(2);
+  EXPECT_EQ(Events(), GetParam().events);
+  EXPECT_FALSE(Shown("RewardedAd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, RewardedClip,
+    ::testing::Values(ClipCase{"AtOnce", 0.0, {"loaded", "opening", "closed"}},
+                      ClipCase{"JustBeforeTheEnd", 3.8, {"loaded", "opening", "closed"}},
+                      ClipCase{"AfterTheEnd", 4.2, {"loaded", "opening", "reward 1.000000 coins", "closed"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HouseAds, TheClipCountsDownAndShowsTheRewardEarned) {
+  auto ad = client->CreateRewardedAd("unit");
+  ad->LoadAd(Request());
+  Run(1.1);
+  ad->Show();
+  Run(1.0);
+  const Object* countdown = engine.Find("RewardedAd/CountdownPill/Countdown");
+  ASSERT_NE(countdown, nullptr);
+  EXPECT_EQ(countdown->GetComponent<ui::Text>()->text, "Reward in 3 s");
+  const auto* car = engine.Find("RewardedAd/Car")->GetComponent<ui::RectTransform>();
+  const glm::vec2 carAt = car->anchoredPosition;
+  const auto* rut = engine.Find("RewardedAd/Rut0")->GetComponent<ui::RectTransform>();
+  const float rutAt = rut->anchoredPosition.x;
+  Frames(3);
+  EXPECT_NE(car->anchoredPosition, carAt) << "the car bounces along";
+  EXPECT_NE(rut->anchoredPosition.x, rutAt) << "the track goes by";
+  EXPECT_FALSE(Shown("RewardedAd/EndCard"));
+  Run(3.1);
+  EXPECT_EQ(countdown->GetComponent<ui::Text>()->text, "Reward earned");
+  EXPECT_TRUE(Shown("RewardedAd/EndCard"));
+}
+
+TEST_F(HouseAds, TheBackKeyClosesAFullScreenAdOnlyWhenItsCloseButtonShows) {
+  auto ad = client->CreateInterstitialAd("unit");
+  Record(*ad);
+  ad->LoadAd(Request());
+  Run(1.1);
+  ad->Show();
+  Frames(1);
+  input::InputState input;
+  auto pressBack = [&] {
+    input.BeginFrame();
+    input.InjectKey("Escape", true);
+    ui.Update(engine, input, {1280, 720});
+    input.BeginFrame();
+    input.InjectKey("Escape", false);
+    ui.Update(engine, input, {1280, 720});
+    Frames(2);
+  };
+  pressBack();
+  EXPECT_TRUE(Shown("InterstitialAd")) << "the close button is not up yet";
+  EXPECT_FALSE(ui.BackPressedThisFrame());
+  Run(2.0);
+  pressBack();
+  EXPECT_FALSE(Shown("InterstitialAd"));
+  EXPECT_EQ(Events().back(), "closed");
+}
+
+TEST_F(HouseAds, ABannerShowsWhenLoadedAtItsPlaceAndSizeUntilDestroyed) {
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::TopRight);
+  auto rectangle = client->CreateBannerView("unit", kMediumRectangleSize, AdPosition::Center);
+  Record(*banner);
+  banner->LoadAd(Request());
+  rectangle->LoadAd(Request());
+  EXPECT_TRUE(Log::Contains("ad request banner npa=1"));
+  EXPECT_TRUE(Log::Contains("ad request rectangle npa=1"));
+  EXPECT_FALSE(Shown("BannerAd"));
+  Run(1.1);
+  ASSERT_TRUE(Shown("BannerAd"));
+  ASSERT_TRUE(Shown("RectangleAd"));
+  // 320x50 on a 1280x720 screen, in from the top-right corner; twice that on a screen twice as big.
+  for (const glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(2560, 1440)}) {
+    ui.Layout(engine, screen);
+    const float k = screen.x / 1280;
+    const auto rect = ui.ScreenRectOf(*engine.Find("BannerAd"));
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->z, 320 * k, 1);
+    EXPECT_NEAR(rect->w, 50 * k, 1);
+    EXPECT_NEAR(rect->x + rect->z, screen.x - 4 * k, 1);
+    EXPECT_NEAR(rect->y, 4 * k, 1);
+    const auto box = ui.ScreenRectOf(*engine.Find("RectangleAd"));
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->z, 300 * k, 1);
+    EXPECT_NEAR(box->x + box->z / 2, screen.x / 2, 1);
+  }
+  EXPECT_FALSE(ui.ModalShown()) << "banners leave the game its controls";
+  banner->Hide();
+  EXPECT_FALSE(Shown("BannerAd"));
+  banner->Show();
+  EXPECT_TRUE(Shown("BannerAd"));
+  banner->Destroy();
+  Frames(1);
+  EXPECT_EQ(engine.Find("BannerAd"), nullptr);
+  EXPECT_EQ(Events(), std::vector<std::string>{"loaded"});
+}
+
+TEST_F(HouseAds, ADestroyedAdReportsNothingMoreAndAHiddenOneStaysHiddenWhenItLoads) {
+  auto interstitial = client->CreateInterstitialAd("unit");
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::Bottom);
+  Record(*interstitial);
+  Record(*banner);
+  interstitial->LoadAd(Request());
+  banner->LoadAd(Request());
+  interstitial->Destroy();
+  banner->Hide();
+  Run(1.1);
+  EXPECT_EQ(Events(), std::vector<std::string>{"loaded"}) << "only the hidden banner's load";
+  EXPECT_FALSE(interstitial->IsLoaded());
+  EXPECT_NE(engine.Find("BannerAd"), nullptr);
+  EXPECT_FALSE(Shown("BannerAd"));
+}
+
+TEST_F(HouseAds, ARewardedVideoShownBeforeItLoadedFailsToShow) {
+  auto ad = client->CreateRewardedAd("unit");
+  Record(*ad);
+  ad->LoadAd(Request());
+  ad->Show();
+  Frames(1);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].rfind("failed to show: ", 0), 0u) << Events()[0];
+  EXPECT_FALSE(Shown("RewardedAd"));
+}
+
+TEST_F(HouseAds, InitialisationReportsBothAdaptersFromTheClientsThread) {
+  std::optional<InitializationStatus> status;
+  bool fromClientThread = false;
+  client->Initialize([&](const InitializationStatus& s) {
+    status = s;
+    fromClientThread = std::this_thread::get_id() != mainThread;
+  });
+  Run(0.2);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(fromClientThread);
+  EXPECT_EQ(status->adapterStatusMap.at(HouseAdClient::kHouseAdapterName).state, AdapterState::Ready);
+  EXPECT_EQ(status->adapterStatusMap.at(HouseAdClient::kPartnerAdapterName).state, AdapterState::NotReady);
+}
+
+class NeverFills : public HouseAds {
+protected:
+  NeverFills() : HouseAds(HouseAdProfile::NeverFills()) {}
+};
+
+TEST_F(NeverFills, EveryLoadFailsWithTheProfilesMessage) {
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::Top);
+  auto interstitial = client->CreateInterstitialAd("unit");
+  auto rewarded = client->CreateRewardedAd("unit");
+  Record(*banner);
+  Record(*interstitial);
+  Record(*rewarded);
+  banner->LoadAd(Request());
+  interstitial->LoadAd(Request());
+  rewarded->LoadAd(Request());
+  Run(2.0);
+  const std::string failed = "failed: " + HouseAdProfile::NeverFills().failureMessage;
+  EXPECT_EQ(Events(), (std::vector<std::string>{failed, failed, failed}));
+  EXPECT_FALSE(interstitial->IsLoaded());
+  EXPECT_FALSE(rewarded->IsLoaded());
+  EXPECT_FALSE(Shown("BannerAd"));
+}
+
+}  // namespace
+}  // namespace mud::ads

@@ -1,0 +1,97 @@
+// Reading a house-ad profile: fields left out keep the defaults, each bad value or unknown field is refused
+// naming the field, and the two built-in profiles keep the timings the game promises.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "packages/ads/house_ad_profile.h"
+
+namespace mud::ads {
+namespace {
+
+TEST(HouseAdProfile, TheBuiltInProfilesKeepTheirPromises) {
+  const HouseAdProfile d = HouseAdProfile::Default();
+  EXPECT_EQ(d.fillRate, 1.0);
+  EXPECT_LE(d.maxLoadSeconds, 2.0);
+  EXPECT_LE(d.minLoadSeconds, d.maxLoadSeconds);
+  EXPECT_LE(d.closeDelaySeconds, 5.0);
+  EXPECT_LE(d.videoSeconds, 30.0);
+  EXPECT_EQ(d.rewardType, "coins");
+  EXPECT_EQ(d.rewardAmount, 1.0);
+  const HouseAdProfile none = HouseAdProfile::NeverFills();
+  EXPECT_EQ(none.fillRate, 0.0);
+  EXPECT_FALSE(none.failureMessage.empty());
+}
+
+TEST(HouseAdProfile, ReadsEveryFieldAndKeepsDefaultsForTheRest) {
+  HouseAdProfile p;
+  std::string error;
+  ASSERT_TRUE(ParseHouseAdProfile(R"({"fillRate": 0.25, "loadLatencySeconds": [0.1, 3], "videoSeconds": 8})", p, error))
+      << error;
+  EXPECT_EQ(p.fillRate, 0.25);
+  EXPECT_EQ(p.minLoadSeconds, 0.1);
+  EXPECT_EQ(p.maxLoadSeconds, 3.0);
+  EXPECT_EQ(p.videoSeconds, 8.0);
+  EXPECT_EQ(p.closeDelaySeconds, HouseAdProfile::Default().closeDelaySeconds);
+  ASSERT_TRUE(ParseHouseAdProfile(R"({"loadLatencySeconds": 0, "failureMessage": "Server busy", "closeDelaySeconds": 0,
+                                      "rewardType": "gems", "rewardAmount": 2.5})",
+                                  p, error))
+      << error;
+  EXPECT_EQ(p.minLoadSeconds, 0.0);
+  EXPECT_EQ(p.maxLoadSeconds, 0.0);
+  EXPECT_EQ(p.failureMessage, "Server busy");
+  EXPECT_EQ(p.closeDelaySeconds, 0.0);
+  EXPECT_EQ(p.rewardType, "gems");
+  EXPECT_EQ(p.rewardAmount, 2.5);
+  EXPECT_EQ(p.fillRate, 1.0) << "each parse starts from the defaults";
+}
+
+struct BadProfile {
+  const char* json;
+  const char* field;  // named in the error
+};
+
+class BadProfiles : public ::testing::TestWithParam<BadProfile> {};
+
+TEST_P(BadProfiles, AreRefusedNamingTheFieldAndLeaveTheProfileAlone) {
+  HouseAdProfile p;
+  p.videoSeconds = 9;
+  std::string error;
+  EXPECT_FALSE(ParseHouseAdProfile(GetParam().json, p, error));
+  EXPECT_NE(error.find(GetParam().field), std::string::npos) << error;
+  EXPECT_EQ(p.videoSeconds, 9.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadProfiles,
+    ::testing::Values(BadProfile{"not json", "JSON"}, BadProfile{"[1, 2]", "object"},
+                      BadProfile{R"({"fillRate": 1.5})", "fillRate"}, BadProfile{R"({"fillRate": "all"})", "fillRate"},
+                      BadProfile{R"({"loadLatencySeconds": -1})", "loadLatencySeconds"},
+                      BadProfile{R"({"loadLatencySeconds": [2, 1]})", "loadLatencySeconds"},
+                      BadProfile{R"({"loadLatencySeconds": [1]})", "loadLatencySeconds"},
+                      BadProfile{R"({"loadLatencySeconds": 1000})", "loadLatencySeconds"},
+                      BadProfile{R"({"videoSeconds": 0})", "videoSeconds"},
+                      BadProfile{R"({"videoSeconds": 500})", "videoSeconds"},
+                      BadProfile{R"({"closeDelaySeconds": 90})", "closeDelaySeconds"},
+                      BadProfile{R"({"failureMessage": ""})", "failureMessage"},
+                      BadProfile{"{\"failureMessage\": \"two\\nlines\"}", "failureMessage"},
+                      BadProfile{R"({"rewardType": 3})", "rewardType"},
+                      BadProfile{R"({"rewardAmount": 0})", "rewardAmount"},
+                      BadProfile{R"({"filRate": 1})", "filRate"}));
+
+TEST(HouseAdProfile, AFileThatCannotBeReadIsNamed) {
+  HouseAdProfile p;
+  std::string error;
+  EXPECT_FALSE(LoadHouseAdProfile("/nonexistent/profile.json", p, error));
+  EXPECT_NE(error.find("/nonexistent/profile.json"), std::string::npos);
+  const auto path = std::filesystem::temp_directory_path() / "mudlark-ads-profile-test.json";
+  std::ofstream(path) << R"({"videoSeconds": "long"})";
+  EXPECT_FALSE(LoadHouseAdProfile(path.string(), p, error));
+  EXPECT_NE(error.find(path.string() + ": videoSeconds"), std::string::npos) << error;
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace mud::ads
