@@ -5,6 +5,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/settings/key_bindings.h"
 #include "game/shell/prefs.h"
@@ -27,8 +28,20 @@ public:
   std::string_view TypeName() const override { return "ControlsPanelView"; }
   std::array<mud::Ref<mud::ui::Text>, mud::touch::kActionCount> keys, pads;
   mud::Ref<mud::ui::Text> schemeText;
+  static constexpr float kValueFontSize = 32.0f;
+  static constexpr float kSmallestFontSize = 27.0f;  // 18 px at 1280x720
 
 protected:
+  // Long key names ("Keypad Enter / Right Bracket") shrink to their column instead of running past it.
+  void Fit(mud::ui::Text& t) const {
+    const auto* ui = mud::ui::UiSystem::Of(engine());
+    const auto* rect = t.object().GetComponent<mud::ui::RectTransform>();
+    t.fontSize = kValueFontSize;
+    if (!ui || !rect) return;
+    while (t.fontSize > kSmallestFontSize && ui->MeasureText(t.text, t.fontSize, t.bold).x > rect->sizeDelta.x)
+      t.fontSize -= 1.0f;
+  }
+
   void OnEnable() override {
     const mud::touch::Bindings b = game::LoadBindings(engine());
     for (const mud::touch::ActionInfo& info : mud::touch::Actions()) {
@@ -37,15 +50,21 @@ protected:
       std::string keyText;
       for (const std::string& k : slot.keys) {
         if (k.empty()) continue;
-        if (!keyText.empty()) keyText += "  /  ";
+        if (!keyText.empty()) keyText += " / ";
         keyText += k;
       }
       std::string padText(mud::touch::PadControlName(slot.pad));
       // The left stick always steers, whatever the buttons say.
       if (info.action == mud::touch::Action::SteerLeft || info.action == mud::touch::Action::SteerRight)
-        padText += std::string(padText.empty() ? "" : "  /  ") + "left stick";
-      if (auto* t = keys[i].Get()) t->text = keyText.empty() ? "-" : keyText;
-      if (auto* t = pads[i].Get()) t->text = padText.empty() ? "-" : padText;
+        padText += std::string(padText.empty() ? "" : " / ") + "left stick";
+      if (auto* t = keys[i].Get()) {
+        t->text = keyText.empty() ? "-" : keyText;
+        Fit(*t);
+      }
+      if (auto* t = pads[i].Get()) {
+        t->text = padText.empty() ? "-" : padText;
+        Fit(*t);
+      }
     }
     if (auto* t = schemeText.Get()) {
       const bool wheel = game::Prefs::GetString(engine(), game::keys::kControls) == game::keys::kControlsSteering;
@@ -59,7 +78,10 @@ protected:
 
 Object* BuildControlsPanel(Object* parent, const ControlsPanelOptions& options) {
   const auto& theme = mud::ui::DefaultTheme();
-  Object* card = mud::ui::CreatePanel(parent, "controlsCard", Placement::Centered({kControlsCardWidth, kControlsCardHeight}));
+  // Opaque: the menu behind must not show through the rows.
+  glm::vec4 cardColor = theme.panel;
+  cardColor.a = 0.98f;
+  Object* card = mud::ui::CreatePanel(parent, "controlsCard", Placement::Centered({kControlsCardWidth, kControlsCardHeight}), cardColor);
   auto* view = card->AddComponent<ControlsPanelView>();
   mud::ui::CreateText(card, "ControlsTitle", "CONTROLS", theme.headingFontSize, TopLeft(60, 30, 800, 80),
                       {.align = mud::ui::TextAlign::Left, .color = theme.accent, .bold = true});
@@ -68,11 +90,11 @@ Object* BuildControlsPanel(Object* parent, const ControlsPanelOptions& options) 
         ->GetComponent<mud::ui::Button>()
         ->Bind(options.closeHandlerName, options.onClose);
 
-  constexpr float kActionX = 60, kKeysX = 480, kPadX = 960, kTop = 140, kRow = 52;
+  constexpr float kActionX = 60, kKeysX = 430, kKeysWidth = 560, kPadX = 1010, kPadWidth = 530, kTop = 140, kRow = 52;
   const mud::ui::TextOptions heading{.align = mud::ui::TextAlign::Left, .color = theme.textMuted, .bold = true};
   mud::ui::CreateText(card, "ActionHeading", "ACTION", theme.smallFontSize, TopLeft(kActionX, kTop, 400, 40), heading);
-  mud::ui::CreateText(card, "KeyboardHeading", "KEYBOARD", theme.smallFontSize, TopLeft(kKeysX, kTop, 440, 40), heading);
-  mud::ui::CreateText(card, "PadHeading", "GAMEPAD", theme.smallFontSize, TopLeft(kPadX, kTop, 400, 40), heading);
+  mud::ui::CreateText(card, "KeyboardHeading", "KEYBOARD", theme.smallFontSize, TopLeft(kKeysX, kTop, kKeysWidth, 40), heading);
+  mud::ui::CreateText(card, "PadHeading", "GAMEPAD", theme.smallFontSize, TopLeft(kPadX, kTop, kPadWidth, 40), heading);
   const mud::ui::TextOptions left{.align = mud::ui::TextAlign::Left};
   const mud::ui::TextOptions value{.align = mud::ui::TextAlign::Left, .color = theme.accent, .bold = true};
   for (const mud::touch::ActionInfo& info : mud::touch::Actions()) {
@@ -82,21 +104,21 @@ Object* BuildControlsPanel(Object* parent, const ControlsPanelOptions& options) 
     if (i % 2 == 0)
       mud::ui::CreateImage(card, std::string(info.id) + "Band", TopLeft(40, y - 4, kControlsCardWidth - 80, kRow),
                            glm::vec4(1, 1, 1, 0.04f), mud::ui::ImageShape::Rounded);
-    mud::ui::CreateText(card, std::string(info.id) + "Label", std::string(info.label), 32, TopLeft(kActionX, y, 400, 44), left);
-    view->keys[i] = mud::ui::CreateText(card, std::string(info.id) + "Keys", "", 32, TopLeft(kKeysX, y, 460, 44), value)
+    mud::ui::CreateText(card, std::string(info.id) + "Label", std::string(info.label), 32, TopLeft(kActionX, y, 370, 44), left);
+    view->keys[i] = mud::ui::CreateText(card, std::string(info.id) + "Keys", "", 32, TopLeft(kKeysX, y, kKeysWidth, 44), value)
                         ->GetComponent<mud::ui::Text>();
-    view->pads[i] = mud::ui::CreateText(card, std::string(info.id) + "Pad", "", 32, TopLeft(kPadX, y, 400, 44), value)
+    view->pads[i] = mud::ui::CreateText(card, std::string(info.id) + "Pad", "", 32, TopLeft(kPadX, y, kPadWidth, 44), value)
                         ->GetComponent<mud::ui::Text>();
   }
   const float notesY = kTop + 50 + mud::touch::kActionCount * kRow + 20;
   const mud::ui::TextOptions note{.align = mud::ui::TextAlign::Left, .color = theme.textMuted, .wordWrap = true};
   view->schemeText =
-      mud::ui::CreateText(card, "controlsSchemeText", "", theme.smallFontSize, TopLeft(kActionX, notesY, 1280, 40), note)
+      mud::ui::CreateText(card, "controlsSchemeText", "", theme.smallFontSize, TopLeft(kActionX, notesY, kControlsCardWidth - 120, 40), note)
           ->GetComponent<mud::ui::Text>();
   mud::ui::CreateText(card, "controlsMenuText",
                       "Menus: arrows or D-pad move, Enter or A chooses, Esc or B goes back. F11: fullscreen. "
                       "Change any binding under Settings, Controls.",
-                      theme.smallFontSize, TopLeft(kActionX, notesY + 46, 1280, 80), note);
+                      theme.smallFontSize, TopLeft(kActionX, notesY + 46, kControlsCardWidth - 120, 80), note);
   return card;
 }
 

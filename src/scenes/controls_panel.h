@@ -16,7 +16,7 @@ struct ControlsPanelOptions {
   std::function<void()> onClose;
 };
 
-inline constexpr float kControlsCardWidth = 1400.0f;
+inline constexpr float kControlsCardWidth = 1600.0f;
 inline constexpr float kControlsCardHeight = 900.0f;
 
 // Returns the card ("controlsCard"), centred in the parent. Each action's texts are named after its id:

@@ -245,7 +245,10 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   const auto& theme = mud::ui::DefaultTheme();
   EnsureBloomSwitch(parent->scene());
   SettingsPanel p;
-  p.card = mud::ui::CreatePanel(parent, "settingsCard", Placement::Centered({kSettingsCardWidth, kSettingsCardHeight}));
+  // Opaque: the menu behind must not show through the rows.
+  glm::vec4 cardColor = theme.panel;
+  cardColor.a = 0.98f;
+  p.card = mud::ui::CreatePanel(parent, "settingsCard", Placement::Centered({kSettingsCardWidth, kSettingsCardHeight}), cardColor);
   p.pages = p.card->AddComponent<game::SettingsPanelScript>();
   p.bindings = p.card->AddComponent<game::KeyBindingScript>();
   p.controls = p.card->AddComponent<game::ControlSettingsScript>();

@@ -209,14 +209,32 @@ TEST_F(PanelFixture, ControlsScreenListsTheCurrentBindings) {
   });
   Tick();
   EXPECT_EQ(TextAt("ResetKeys"), "T");
-  EXPECT_EQ(TextAt("NitroKeys"), "Shift  /  N");
+  EXPECT_EQ(TextAt("NitroKeys"), "Shift / N");
   EXPECT_EQ(TextAt("PausePad"), "Start");
-  EXPECT_EQ(TextAt("SteerLeftPad"), "D-pad Left  /  left stick");
+  EXPECT_EQ(TextAt("SteerLeftPad"), "D-pad Left / left stick");
 }
 
 // ---- drawn for real
 
-class PanelLook : public PanelFixture, public ::testing::WithParamInterface<glm::ivec2> {};
+class PanelLook : public PanelFixture, public ::testing::WithParamInterface<glm::ivec2> {
+protected:
+  // Text that runs past its rect is cut off or overlaps its neighbours; small text is unreadable.
+  void ExpectTextsFit(Object* root, const std::string& what, glm::ivec2 size) {
+    std::vector<Object*> stack{root};
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      for (size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+      const auto* t = o->GetComponent<Text>();
+      const auto* rect = o->GetComponent<RectTransform>();
+      if (!t || !rect || t->text.empty() || t->wordWrap) continue;
+      const float width = ui.MeasureText(t->text, t->fontSize, t->bold).x;
+      EXPECT_LE(width, rect->computedRect.z + 1.0f) << what << ": \"" << t->text << "\" overflows " << o->name();
+      EXPECT_GE(t->fontSize * size.y / 1080.0f, 18.0f) << what << ": " << o->name() << " too small to read";
+    }
+  }
+};
 
 TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
   const glm::ivec2 size = GetParam();
@@ -231,20 +249,7 @@ TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
     Pages().ShowPage(page);
     Tick();
     Tick();
-    // Text that runs past its rect is cut off or overlaps its neighbours.
-    std::vector<Object*> stack{Obj("settingsCard")};
-    while (!stack.empty()) {
-      Object* o = stack.back();
-      stack.pop_back();
-      if (!o->activeInHierarchy()) continue;
-      for (size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
-      const auto* t = o->GetComponent<Text>();
-      const auto* rect = o->GetComponent<RectTransform>();
-      if (!t || !rect || t->text.empty() || t->wordWrap) continue;
-      const float width = ui.MeasureText(t->text, t->fontSize, t->bold).x;
-      EXPECT_LE(width, rect->computedRect.z + 1.0f) << page << ": \"" << t->text << "\" overflows " << o->name();
-      EXPECT_GE(t->fontSize * size.y / 1080.0f, 18.0f) << page << ": " << o->name() << " too small to read";
-    }
+    ExpectTextsFit(Obj("settingsCard"), page, size);
     mud::UiDrawList list(gl->fonts.get());
     list.Clear(glm::vec2(size));
     ui.Emit(list);
@@ -256,6 +261,25 @@ TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
     std::printf("saved %s\n", path.c_str());
     frame.ui = nullptr;
   }
+}
+
+TEST_P(PanelLook, ControlsScreenReadableWithLongBindings) {
+  const glm::ivec2 size = GetParam();
+  auto gl = mud::test::GlContext::Open(size);
+  if (!gl->renderer || !gl->fonts) GTEST_SKIP() << "no GL context: " << gl->failure;
+  screen = glm::vec2(size);
+  ui.SetFonts(gl->fonts.get());
+  // The longest names a binding can show.
+  store->SetString(game::keys::BindingKeyKey("Throttle", 1), "Keypad Enter");
+  store->SetString(game::keys::BindingKeyKey("Throttle", 2), "Right Bracket");
+  store->SetString(game::keys::BindingPadKey("SteerRight"), "D-pad Right");
+  Build([](mud::Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    BuildControlsPanel(CreateRect(canvas, "controlsDialogue", Placement::Fill()), {"Test.Close", [] {}});
+  });
+  Tick();
+  Tick();
+  ExpectTextsFit(Obj("controlsCard"), "controls", size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PanelLook, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
