@@ -98,6 +98,12 @@ bool AutomationBridge::Invoke(const std::string& className, const std::string& o
       error = className + "." + operation + " takes no argument";
       return false;
     }
+    if (entry.check) {
+      if (const std::string wanted = entry.check(argument.value_or("")); !wanted.empty()) {
+        error = className + "." + operation + " takes " + wanted + ", not '" + argument.value_or("") + "'";
+        return false;
+      }
+    }
     entry.call(argument);
     return true;
   }

@@ -1,6 +1,8 @@
 #include "scenes/scene_catalogue.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/core/engine.h"
 #include "scenes/menu_scenes.h"
@@ -8,9 +10,24 @@
 
 namespace scenes {
 
+std::string ChooseAssetsDir(const char* environment, const std::string& exeDir, const std::string& installedRelative,
+                            const std::string& buildDir, const std::string& sourceAssets) {
+  namespace fs = std::filesystem;
+  if (environment && *environment) return environment;
+  std::error_code ec;
+  const fs::path installed = (fs::path(exeDir) / installedRelative).lexically_normal();
+  if (!exeDir.empty() && fs::exists(installed / "cars.json", ec)) return installed.string();
+  // A program in its build tree reads the source tree it was built from.
+  const fs::path relative = fs::path(exeDir).lexically_relative(buildDir);
+  if (!exeDir.empty() && !buildDir.empty() && !relative.empty() && *relative.begin() != "..") return sourceAssets;
+  return installed.string();  // missing: every loader says which file it could not read
+}
+
 std::string DefaultAssetsDir() {
-  if (const char* env = std::getenv("MUDLARK_ASSETS"); env && *env) return env;
-  return MUDLARK_ASSETS_DIR;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ChooseAssetsDir(std::getenv("MUDLARK_ASSETS"), ec ? std::string() : exe.parent_path().string(),
+                         MUDLARK_INSTALLED_ASSETS, MUDLARK_BUILD_DIR, MUDLARK_ASSETS_DIR);
 }
 
 void RegisterScenes(mud::Engine& engine, const SceneContext& given) {

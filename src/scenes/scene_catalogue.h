@@ -17,7 +17,12 @@ struct SceneContext {
 };
 
 void RegisterScenes(mud::Engine& engine, const SceneContext& context);
-// $MUDLARK_ASSETS, else the source tree's assets/.
+// Where the game's data files are: $MUDLARK_ASSETS; else the installed copy beside the program
+// (<bindir>/../share/mudlark/assets); else, for a program still in its build tree, the source tree's assets/.
+// An installed copy never reads the source tree, even on the machine it was built on.
 std::string DefaultAssetsDir();
+// The same choice from given places (tests): `exeDir` is the program's own folder.
+std::string ChooseAssetsDir(const char* environment, const std::string& exeDir, const std::string& installedRelative,
+                            const std::string& buildDir, const std::string& sourceAssets);
 
 }  // namespace scenes

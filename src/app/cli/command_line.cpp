@@ -37,23 +37,58 @@ WindowSize ParseWindow(std::string_view s) {
 
 std::string UsageText() {
   return "usage: mudlark [options]\n"
+         "Options:\n"
          "  --headless            run with no window, no GL, silent audio and a virtual clock\n"
-         "  --scene NAME          start in this scene instead of build index 0\n"
+         "  --scene NAME          start in this scene (\"Home\", \"Level 3\") instead of build index 0\n"
          "  --script FILE         drive the game with an automation script; exit 1 if it fails\n"
-         "  --seed N              fix randomness (a non-negative integer)\n"
+         "  --seed N              fix randomness (a non-negative integer); otherwise each run draws its own\n"
+         "                        seed and logs it\n"
          "  --autopilot           an AI driver steers the player's car\n"
-         "  --data-dir DIR        keep the store and logs in DIR instead of $XDG_DATA_HOME/mudlark\n"
+         "  --data-dir DIR        keep the store, the log and the events in DIR instead of the XDG places\n"
          "  --window WxH          window size in pixels (default 1280x720)\n"
          "  --fullscreen          fill the screen instead of opening a window\n"
-         "  --fps N               virtual frames per second when headless (default 60)\n"
-         "  --bench NAME          run a scripted whole-game benchmark\n"
-         "  --validate-levels     check every level file and exit\n"
-         "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
+         "  --fps N               virtual frames per second when headless or scripted, 1 to 1000 (default 60)\n"
          "  --ads FILE.json       the offline house-ad client's profile (fill rate, load latency, failure\n"
          "                        message, video length, close delay); --ads none: no ad ever fills\n"
+         "  --bench NAME          run a scripted whole-game benchmark (race, soak N) and print its figures\n"
+         "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
+         "  --validate-levels     check every level file, drive each level in each mode, print the table\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
+}
+
+std::string HelpText() {
+  return "Mudlark: off-road racing through checkpoints in three modes, with coins, cars and unlocks.\n\n" + UsageText() +
+         "\n"
+         "Benchmarks:\n"
+         "  race                  whole multiplayer races on levels 1, 5 and 10: build time and simulated\n"
+         "                        seconds per wall second\n"
+         "  soak N                N autopilot races through the menus in one process: memory at start, peak\n"
+         "                        and end, and the time of the first and last ten races\n"
+         "\n"
+         "Environment:\n"
+         "  MUDLARK_ASSETS        where cars.json, links.json and levels/ are read from (default: beside the\n"
+         "                        program, in ../share/mudlark/assets, or the source tree's assets/)\n"
+         "  XDG_DATA_HOME         progress is kept in $XDG_DATA_HOME/mudlark (default ~/.local/share/mudlark)\n"
+         "  XDG_STATE_HOME        the log and events go to $XDG_STATE_HOME/mudlark (default ~/.local/state/mudlark)\n"
+         "\n"
+         "Files:\n"
+         "  store.db              the player's progress (SQLite); a damaged one is moved aside to\n"
+         "                        store.db.corrupt-TIME and the game starts fresh\n"
+         "  mudlark.lock          one copy of the game per data directory: a second one says which process\n"
+         "                        holds it and exits\n"
+         "  mudlark.log           the log, rotated to mudlark.log.1 at 4 MiB\n"
+         "  events.jsonl          the analytics design events, one JSON object a line, rotated at 8 MiB\n"
+         "\n"
+         "Exit status:\n"
+         "  0                     the game was quit, or the script, demo, benchmark or validation passed\n"
+         "  1                     a script or validation failed, no window could be opened, no scene could\n"
+         "                        be shown, or another copy of the game uses the data directory\n"
+         "  2                     the command line was not understood\n"
+         "\n"
+         "The automation script language is described in automation.md (docs/ in the source, the package's\n"
+         "documentation directory when installed).\n";
 }
 
 std::string VersionText() { return std::string("mudlark ") + MUDLARK_VERSION + "\n"; }
@@ -91,7 +126,7 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
       if (flag == "--help" || flag == "-h") {
         noValue();
         result.run = false;
-        result.stdoutText = UsageText();
+        result.stdoutText = HelpText();
         return result;
       } else if (flag == "--version") {
         noValue();
@@ -131,7 +166,10 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
       } else if (flag == "--fps") {
         std::string_view v = value();
         auto fps = ToNumber<int32_t>(v);
-        if (!fps || *fps <= 0) throw UsageError{"--fps needs a whole number above 0, got '" + std::string(v) + "'"};
+        // Past a thousand a frame says nothing new, and a virtual second takes that many frames to pass.
+        if (!fps || *fps <= 0 || *fps > kMaxFps)
+          throw UsageError{"--fps needs a whole number from 1 to " + std::to_string(kMaxFps) + ", got '" +
+                           std::string(v) + "'"};
         o.fps = *fps;
       } else if (flag == "--window") {
         o.window = ParseWindow(value());

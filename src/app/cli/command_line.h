@@ -49,7 +49,13 @@ struct CommandLineResult {
 CommandLineResult ParseCommandLine(std::span<const std::string_view> args);
 CommandLineResult ParseCommandLine(int argc, const char* const* argv);
 
+inline constexpr int32_t kMaxFps = 1000;
+
+// The options, as printed with a usage error.
 std::string UsageText();
+// `--help`: the options and what else a user needs (benchmarks, environment, files, exit status). The man
+// page is made from this text.
+std::string HelpText();
 std::string VersionText();  // "mudlark <version>"
 
 }  // namespace mud::app

@@ -1,5 +1,7 @@
 #include "engine/core/component.h"
 
+#include <charconv>
+
 #include "engine/core/engine.h"
 
 namespace mud {
@@ -31,5 +33,21 @@ bool Component::IsInvoking(const std::string& name) const { return engine().sche
 RoutineId Component::StartRoutine(Routine routine) { return engine().routines().Start(id_, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { engine().routines().Stop(id); }
 void Component::StopAllRoutines() { engine().routines().StopAllOwnedBy(id_); }
+
+std::optional<int> ParseWholeNumber(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+OperationList::ArgumentCheck WholeNumberFrom(int lo, int hi) {
+  return [lo, hi](const std::string& argument) -> std::string {
+    const std::optional<int> n = ParseWholeNumber(argument);
+    if (n && *n >= lo && *n <= hi) return {};
+    return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  };
+}
 
 }  // namespace mud

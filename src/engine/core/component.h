@@ -21,23 +21,36 @@ struct Registry;
 // Named operations a component exposes to buttons and to automation ("click Class.Operation(arg)").
 class OperationList {
 public:
+  // Why an argument cannot be taken ("a whole number from 1 to 10"), or "" when it can. Buttons pass only
+  // arguments their scene chose; automation passes what a script says, so it asks first and fails the script
+  // on a refused one instead of calling the rule with it.
+  using ArgumentCheck = std::function<std::string(const std::string&)>;
+
   void Add(std::string name, std::function<void()> op) {
-    entries_.push_back({std::move(name), [op = std::move(op)](const std::optional<std::string>&) { op(); }, false});
+    entries_.push_back(
+        {std::move(name), [op = std::move(op)](const std::optional<std::string>&) { op(); }, false, {}});
   }
-  void AddWithArgument(std::string name, std::function<void(const std::string&)> op) {
+  void AddWithArgument(std::string name, std::function<void(const std::string&)> op, ArgumentCheck check = {}) {
     entries_.push_back({std::move(name), [op = std::move(op)](const std::optional<std::string>& a) { op(a.value_or("")); },
-                        true});
+                        true, std::move(check)});
   }
   struct Entry {
     std::string name;
     std::function<void(const std::optional<std::string>&)> call;
     bool takesArgument;
+    ArgumentCheck check;  // empty: any argument is taken
   };
   const std::vector<Entry>& entries() const { return entries_; }
 
 private:
   std::vector<Entry> entries_;
 };
+
+// An argument that must be a whole decimal number from lo to hi, all of it (no sign but '-', no blanks,
+// nothing after the digits): "7abc" and "banana" are refused, not read as 7 and 0.
+OperationList::ArgumentCheck WholeNumberFrom(int lo, int hi);
+// The number such an argument holds, or nullopt.
+std::optional<int> ParseWholeNumber(std::string_view text);
 
 class Component {
 public:

@@ -31,7 +31,10 @@ std::optional<int> ParseLevelNumber(const std::string& text) {
 }  // namespace
 
 void LevelListController::ListOperations(mud::OperationList& ops) {
-  ops.AddWithArgument("LoadLevel", [this](const std::string& name) { LoadLevel(name); });
+  ops.AddWithArgument("LoadLevel", [this](const std::string& name) { LoadLevel(name); },
+                      [this](const std::string& name) {
+                        return mud::WholeNumberFrom(1, static_cast<int>(levelButton.size()))(name);
+                      });
   ops.Add("Selectlevel", [this] { Selectlevel(); });
   ops.Add("NextButtonFunction", [this] { NextButtonFunction(); });
   ops.Add("OkButtonClick", [this] { OkButtonClick(); });

@@ -98,7 +98,7 @@ void AdsPluginScript::ListOperations(mud::OperationList& ops) {
       return;
     }
     RequestRectangle(pos);
-  });
+  }, mud::WholeNumberFrom(0, 6));
   ops.Add("ShowBanner", [this] { ShowBanner(); });
   ops.Add("HideBanner", [this] { HideBanner(); });
   ops.Add("ShowRectangleAd", [this] { ShowRectangleAd(); });

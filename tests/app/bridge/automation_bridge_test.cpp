@@ -21,7 +21,7 @@ public:
   int presses = 0;
   void ListOperations(OperationList& ops) override {
     ops.Add("Reset", [this] { presses = 0; });
-    ops.AddWithArgument("Add", [this](const std::string& n) { presses += std::stoi(n); });
+    ops.AddWithArgument("Add", [this](const std::string& n) { presses += *ParseWholeNumber(n); }, WholeNumberFrom(1, 9));
   }
 
 protected:
@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingCase{"wait 0.1\nexpect text counterText \"presses 9\"\n", "presses 0"},
                       FailingCase{"click NoSuchButton\n", "NoSuchButton"},
                       FailingCase{"click KeyCounter.Jump\n", "no operation Jump"},
+                      // Arguments are read whole and strictly, never as far as they look like a number.
+                      FailingCase{"click KeyCounter.Add(7abc)\n", "KeyCounter.Add takes a whole number from 1 to 9, not '7abc'"},
+                      FailingCase{"click KeyCounter.Add(banana)\n", "takes a whole number from 1 to 9, not 'banana'"},
+                      FailingCase{"click KeyCounter.Add(99)\n", "not '99'"},
+                      FailingCase{"click KeyCounter.Add\n", "not ''"},
                       FailingCase{"load Level 7\n", "Level 7"},
                       FailingCase{"wait-until shown pausePanel timeout 0.5\n", "test.mud:1"},
                       FailingCase{"screenshot shot.png\n", "needs a window"}));

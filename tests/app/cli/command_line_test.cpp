@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--seed", "0"}, {.seed = 0}},
         GoodCase{{"--seed", "18446744073709551615"}, {.seed = 18446744073709551615ull}},
         GoodCase{{"--fps", "60", "--fps=120"}, {.fps = 120}},
+        GoodCase{{"--fps", "1000"}, {.fps = 1000}},
         GoodCase{{"--scene=a=b"}, {.scene = "a=b"}},
         GoodCase{{"--ads", "none"}, {.ads = "none"}},
         GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}));
@@ -90,11 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--headless", "--bogus=1"}, "unknown option '--bogus=1'"},
         BadCase{{"-x"}, "unknown option '-x'"},
         BadCase{{"level1"}, "unknown option 'level1'"},
-        BadCase{{"--fps", "0"}, "--fps needs a whole number above 0, got '0'"},
-        BadCase{{"--fps", "-5"}, "--fps needs a whole number above 0, got '-5'"},
-        BadCase{{"--fps=abc"}, "--fps needs a whole number above 0, got 'abc'"},
-        BadCase{{"--fps=2.5"}, "--fps needs a whole number above 0, got '2.5'"},
+        BadCase{{"--fps", "0"}, "--fps needs a whole number from 1 to 1000, got '0'"},
+        BadCase{{"--fps", "-5"}, "--fps needs a whole number from 1 to 1000, got '-5'"},
+        BadCase{{"--fps=abc"}, "--fps needs a whole number from 1 to 1000, got 'abc'"},
+        BadCase{{"--fps=2.5"}, "--fps needs a whole number from 1 to 1000, got '2.5'"},
         BadCase{{"--fps"}, "--fps needs a value"},
+        // 2147483647 would take hours of frames to reach the menu.
+        BadCase{{"--fps", "2147483647"}, "--fps needs a whole number from 1 to 1000, got '2147483647'"},
+        BadCase{{"--fps", "1001"}, "--fps needs a whole number from 1 to 1000, got '1001'"},
         BadCase{{"--window", "800"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '800'"},
         BadCase{{"--window", "800x"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '800x'"},
         BadCase{{"--window", "0x600"}, "--window needs WIDTHxHEIGHT in pixels, e.g. 1280x720; got '0x600'"},
@@ -117,13 +121,18 @@ TEST(CommandLine, HelpGoesToStdoutAndExits0) {
     CommandLineResult r = Parse(args);
     EXPECT_FALSE(r.run);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.stdoutText, UsageText());
+    EXPECT_EQ(r.stdoutText, HelpText());
     EXPECT_EQ(r.stderrText, "");
   }
-  // Every flag the game accepts is in the usage text.
+  // Every flag the game accepts is in the usage text, and the help says the rest a user needs.
   for (const char* flag : {"--headless", "--scene", "--script", "--seed", "--autopilot", "--data-dir", "--window",
-                           "--fullscreen", "--fps", "--bench", "--validate-levels", "--ads", "--help", "--version"})
+                           "--fullscreen", "--fps", "--bench", "--demo", "--validate-levels", "--ads", "--help",
+                           "--version"})
     EXPECT_NE(UsageText().find(flag), std::string::npos) << flag;
+  for (const char* part : {"Benchmarks:", "soak N", "MUDLARK_ASSETS", "XDG_DATA_HOME", "XDG_STATE_HOME", "Files:",
+                           "Exit status:", "automation.md"})
+    EXPECT_NE(HelpText().find(part), std::string::npos) << part;
+  EXPECT_NE(HelpText().find(UsageText()), std::string::npos);
 }
 
 TEST(CommandLine, VersionPrintsTheProjectVersion) {
