@@ -3,8 +3,9 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.h"
-#include "engine/view/camera.h"
 #include "game/race/game_manager.h"
+#include "packages/vehicle/vehicle_controller.h"
+#include "packages/vehiclecomp/follow_camera.h"
 
 namespace game {
 
@@ -75,35 +76,28 @@ void VehicleNitro::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-bool VehicleNitro::KeyHeld() const {
-  const auto* touch = mud::touch::TouchControls::Of(engine());
-  return touch && touch->GetKey(key);
+mud::vehicle::VehicleController* VehicleNitro::Car() const {
+  return object().GetComponent<mud::vehicle::VehicleController>();
 }
 
-bool VehicleNitro::KeyPressed() const {
-  const auto* touch = mud::touch::TouchControls::Of(engine());
-  return touch && touch->GetKeyDown(key);
-}
-
-void VehicleNitro::PushForward(mud::physics::ForceMode forceMode) {
-  mud::physics::RigidBody* body = m_rigidbody.Get();
-  if (!body || glm::length(body->velocity()) >= maxVelocity) return;
-  // Objects face their local -Z.
-  body->AddRelativeForce(glm::vec3(0.0f, 0.0f, -value), forceMode);
+bool VehicleNitro::BelowMaxVelocity() const {
+  const mud::physics::RigidBody* body = m_rigidbody.Get();
+  return body && glm::length(body->velocity()) < maxVelocity;
 }
 
 void VehicleNitro::ShowEffects(bool shown) {
   Show(carAfterBurner1, shown);
   Show(carAfterBurner2, shown);
   Show(nosEffects, shown);
-  if (mud::Component* sound = nitroSoundEffects.Get()) sound->SetEnabled(shown);
+  if (mud::Component* sound = nitroSoundEffects.Get(); sound && sound->enabled() != shown) sound->SetEnabled(shown);
   if (GameManager* gm = GameManager::instance) Show(gm->nitroVignetteEffect, shown);
 }
 
 void VehicleNitro::Update() {
-  if (mode == Mode::Impulse && KeyPressed()) PushForward(mud::physics::ForceMode::VelocityChange);
   mud::ui::Slider* bar = nitroBar.Get();
   if (!bar) return;
+  // The flames, the sound and the vignette show what the last physics step did.
+  if (mode == Mode::Acceleration) ShowEffects(nitroInput);
   if (bar->value() > bar->maxValue) bar->SetValue(bar->maxValue);
   if (bar->value() < bar->minValue) bar->SetValue(bar->minValue);
   if (bar->value() >= kPermissionSetAt) haveNitro = true;
@@ -113,15 +107,18 @@ void VehicleNitro::Update() {
 void VehicleNitro::FixedUpdate() {
   // One step is one fixed step of game time, whatever the time scale (slow motion takes more frames).
   const float dt = static_cast<float>(engine().time().fixedDeltaTime());
+  mud::vehicle::VehicleController* car = Car();
+  const bool held = car && car->driveInput().nitro;
+  float pushMps2 = 0.0f, kickMps = 0.0f;
   mud::ui::Slider* bar = nitroBar.Get();
-  if (mode == Mode::Acceleration && bar) {
-    const bool held = KeyHeld();
+  if (mode == Mode::Impulse) {
+    if (held && !heldLastStep_ && BelowMaxVelocity()) kickMps = value;
+  } else if (bar) {
     if (held && bar->value() > kBoostNeedsAbove && haveNitro) {
       nitroInput = true;
       targetFieldOfView = kBoostFieldOfView;
-      ShowEffects(true);
       bar->SetValue(bar->value() - kDrainPerSecond * dt);
-      PushForward(mud::physics::ForceMode::Acceleration);
+      if (BelowMaxVelocity()) pushMps2 = value;
     } else {
       // Refused for lack of nitro: the permission goes here, in the step that ran dry. Left to the frame
       // loop alone it was never seen below 10 when several steps ran per frame, since the refill of the
@@ -129,17 +126,21 @@ void VehicleNitro::FixedUpdate() {
       if (held && bar->value() <= kBoostNeedsAbove) haveNitro = false;
       bar->SetValue(bar->value() + kRefillPerSecond * dt);
       targetFieldOfView = kNormalFieldOfView;
-      ShowEffects(false);
       nitroInput = false;
     }
   }
+  heldLastStep_ = held;
+  if (car && (pushMps2 > 0.0f || kickMps > 0.0f)) car->SetNitroPush(pushMps2, kickMps);
+  EaseFieldOfView(dt);
+}
+
+void VehicleNitro::EaseFieldOfView(float stepSeconds) {
+  // Only once the race has handed the chase camera over and it shows; the camera keeps the widening and
+  // adds it to its own view, so the speed widening and the nitro never undo each other.
   mud::Object* cam = Cam.Get();
-  if (cam && cam->activeInHierarchy()) {
-    if (mud::view::Camera* main = mud::view::Camera::Main(engine())) {
-      const float t = std::min(1.0f, kFieldOfViewEasePerSecond * dt);
-      main->fieldOfViewDegrees += (targetFieldOfView - main->fieldOfViewDegrees) * t;
-    }
-  }
+  if (!cam || !cam->activeInHierarchy()) return;
+  if (auto* chase = cam->GetComponentInChildren<mud::vehicle::FollowCamera>())
+    chase->EaseBoostWidening(targetFieldOfView - kNormalFieldOfView, std::min(1.0f, kFieldOfViewEasePerSecond * stepSeconds));
 }
 
 }  // namespace game

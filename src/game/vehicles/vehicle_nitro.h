@@ -1,7 +1,9 @@
 // The player car's nitro boost: while the nitro control is held and the race HUD's nitro bar allows it,
-// pushes the car forward, shows the flames, the vignette and the nitro sound, widens the main camera's view
+// pushes the car forward, shows the flames, the vignette and the nitro sound, widens the chase camera's view
 // and drains the bar; released, the bar refills. The amount is the bar's value, owned by the race controller.
-// Reads the touch controls and the race controller; must not depend on the vehicle package's physics.
+// The control and the push both travel in the car's controls (the driving input writes the one, the car
+// spends the other); the rules run per physics step, the flames, sound and vignette per frame. Reads the race
+// controller; must not depend on input devices or the vehicle package's physics.
 #pragma once
 #include <glm/vec4.hpp>
 
@@ -9,6 +11,10 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 #include "packages/touchcontrols/touch_controls.h"
+
+namespace mud::vehicle {
+class VehicleController;
+}
 
 namespace game {
 
@@ -22,6 +28,8 @@ public:
   static constexpr float kPermissionClearBelow = 10.0f;
   static constexpr float kDrainPerSecond = 15.0f;
   static constexpr float kRefillPerSecond = 50.0f;
+  // The view's target while boosting and otherwise, for the base view of 60 degrees: the chase camera adds
+  // the difference to its own view and its speed widening, so a player's wider base view stays wider.
   static constexpr float kBoostFieldOfView = 120.0f;
   static constexpr float kNormalFieldOfView = 60.0f;
   static constexpr float kFieldOfViewEasePerSecond = 4.0f;  // lerp fraction per step = this × step length
@@ -33,8 +41,8 @@ public:
   float value = 1.5f;
   // At or above this speed (m/s) no boost force is added; flames, sound and drain carry on.
   float maxVelocity = 50.0f;
-  // Read through the touch controls: the code of N stands for the emulated nitro key (Shift, N, pad X,
-  // the HUD's nitro button).
+  // The key behind the nitro control: the touch controls map it (Shift, N, pad X, the HUD's nitro button)
+  // and the driving input writes it into the car's controls, which is where this component reads it.
   int key = mud::touch::keycode::kN;
   mud::Ref<mud::physics::RigidBody> m_rigidbody;  // on this car's own object
   bool nitroInput = false;                        // a boost is being applied this step (Acceleration)
@@ -70,10 +78,12 @@ protected:
   void OnDestroy() override;
 
 private:
-  bool KeyHeld() const;
-  bool KeyPressed() const;
+  mud::vehicle::VehicleController* Car() const;
+  bool BelowMaxVelocity() const;
   void ShowEffects(bool shown);
-  void PushForward(mud::physics::ForceMode forceMode);
+  void EaseFieldOfView(float stepSeconds);
+
+  bool heldLastStep_ = false;  // the Impulse mode kicks when the control goes down
 };
 
 }  // namespace game

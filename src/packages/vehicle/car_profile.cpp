@@ -213,7 +213,6 @@ CarProfile ReadCar(JsonObject& o) {
   ReadGroup(o, "suspension", [&](JsonObject& g) { c.suspension = ReadSuspension(g, def.suspension); });
   ReadGroup(o, "body", [&](JsonObject& g) { c.body = ReadBody(g, def.body); });
   ReadGroup(o, "nitro", [&](JsonObject& g) {
-    c.nitroCapacitySeconds = g.Float("capacitySeconds", def.nitroCapacitySeconds, 0.0f, 60.0f, true);
     c.nitroForceN = g.Float("forceN", def.nitroForceN, 0.0f, 50000.0f, true);
   });
   ReadGroup(o, "colours", [&](JsonObject& g) {

@@ -84,8 +84,7 @@ struct CarProfile {
   HandlingSpec handling;
   SuspensionSpec suspension;
   BodySpec body;
-  float nitroCapacitySeconds = 4.0f;
-  float nitroForceN = 4000.0f;
+  float nitroForceN = 4000.0f;  // the nitro's push; the race gives its boost this force over the car's mass
   CarColours colours;
 };
 

@@ -98,10 +98,6 @@ constexpr float kSafeUpDot = 0.9f;
 constexpr float kSafeYawRate = 1.0f;
 constexpr float kSafeSettleSeconds = 0.5f;
 
-// Nitro: refills at a quarter of a second per second while not pressed; capped above top speed.
-constexpr float kNitroRefillRate = 0.25f;
-constexpr float kNitroSpeedCapShare = 1.3f;
-
 float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 float Approach(float value, float target, float maxStep) {
@@ -227,7 +223,6 @@ RaycastCar::RaycastCar(PhysicsWorld& world, const CarProfile& profile, const glm
       rays_(raycaster ? raycaster : &worldRays_) {
   if (spec_.gearbox.forwardRatios.empty()) spec_.gearbox.forwardRatios = DefaultCarProfile().gearbox.forwardRatios;
   body_ = world_.CreateBody(ChassisDef(spec_, tuning_, positionWorld, yawRadians, userId));
-  nitroRemainingSeconds_ = spec_.nitroCapacitySeconds;
   safePoint_ = SafePoint{positionWorld, yawRadians};
   ClearMotionState();
 }
@@ -242,7 +237,6 @@ void RaycastCar::ClearMotionState() {
   shiftTimer_ = shiftCooldown_ = reverseTimer_ = 0.0f;
   safeTimer_ = 0.0f;
   stuckSeconds_ = 0.0f;
-  nitroActive_ = false;
   for (WheelState& w : wheels_) {
     const float spin = w.spinAngleRad;
     w = WheelState{};
@@ -341,6 +335,7 @@ void RaycastCar::UpdateGearbox(const VehicleControls& c, float forwardSpeed, flo
 void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
   if (!(dt > 0.0f) || !world_.IsValid(body_)) return;
   const VehicleControls c = controls.Clamped();
+  ApplyNitroPush(c);
 
   const glm::vec3 p = world_.Position(body_);
   const glm::quat rot = world_.Rotation(body_);
@@ -534,17 +529,6 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
   const float upright = std::max(0.0f, glm::dot(up, kWorldUp));
   world_.ApplyForce(body_, -up * (spec_.handling.downforce * forwardSpeed * forwardSpeed * upright));
 
-  // --- nitro
-  const bool boost = c.nitro && nitroAllowed_ && !held_ && nitroRemainingSeconds_ > 0.0f && gear_ >= 0 &&
-                     forwardSpeed < t.topSpeedMps * kNitroSpeedCapShare;
-  nitroActive_ = boost;
-  if (boost) {
-    world_.ApplyForce(body_, fwd * spec_.nitroForceN);
-    nitroRemainingSeconds_ = std::max(0.0f, nitroRemainingSeconds_ - dt);
-  } else if (!c.nitro) {
-    nitroRemainingSeconds_ = std::min(spec_.nitroCapacitySeconds, nitroRemainingSeconds_ + kNitroRefillRate * dt);
-  }
-
   ApplyAirAndRightingAids(c, dt);
 
   // --- wheel transforms for drawing
@@ -555,6 +539,14 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     w.rotationWorld = rot * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) * glm::angleAxis(w.spinAngleRad, kCarRightLocal);
   }
   UpdateSafePoint(dt);
+}
+
+void RaycastCar::ApplyNitroPush(const VehicleControls& c) {
+  // First of the step's forces, and the kick before the step reads the car's speed: the push is whatever the
+  // nitro decided from the speed it saw, and a held car gets none.
+  if (held_) return;
+  if (c.nitroKickMps > 0.0f) world_.ApplyRelativeForce(body_, kCarForwardLocal * c.nitroKickMps, ForceMode::VelocityChange);
+  if (c.nitroPushMps2 > 0.0f) world_.ApplyRelativeForce(body_, kCarForwardLocal * c.nitroPushMps2, ForceMode::Acceleration);
 }
 
 void RaycastCar::ApplyAirAndRightingAids(const VehicleControls& c, float dt) {

@@ -1,5 +1,6 @@
 // The player's car physics: one rigid body on four raycast wheels, with engine, automatic gearbox, brakes,
-// tyres, anti-roll bars, downforce, air control, a righting aid, safe-point tracking and nitro. It drives a
+// tyres, anti-roll bars, downforce, air control, a righting aid, safe-point tracking and the nitro's push
+// (the push comes in the controls; the nitro's rules live with the game). It drives a
 // body in a PhysicsWorld and reads only a VehicleControls value; the engine's objects reach it through the
 // bridge. Must not depend on the object core, input devices, the renderer or game rules.
 #pragma once
@@ -138,15 +139,9 @@ public:
   // The ground's surface for every wheel in contact from the next step on; empty for hard track everywhere.
   void SetSurfaceMap(SurfaceMap map) { surfaceMap_ = std::move(map); }
 
-  // A held car keeps its brakes locked and gets no drive or nitro, whatever the controls (race start).
+  // A held car keeps its brakes locked and gets no drive or nitro push, whatever the controls (race start).
   void SetHeld(bool held);
   bool IsHeld() const { return held_; }
-
-  // Nitro pushes while controls.nitro is set, the car is not held, the tank is not empty and this allows it.
-  void SetNitroAllowed(bool allowed) { nitroAllowed_ = allowed; }
-  bool NitroActive() const { return nitroActive_; }
-  float NitroRemainingSeconds() const { return nitroRemainingSeconds_; }
-  void RefillNitro() { nitroRemainingSeconds_ = spec_.nitroCapacitySeconds; }
 
   BodyId Body() const { return body_; }
   const CarProfile& Profile() const { return spec_; }
@@ -176,6 +171,7 @@ private:
   void UpdateSteering(float steer, float forwardSpeed, float dt);
   void UpdateGearbox(const VehicleControls& c, float forwardSpeed, float dt);
   void UpdateSafePoint(float dt);
+  void ApplyNitroPush(const VehicleControls& c);
   void ApplyAirAndRightingAids(const VehicleControls& c, float dt);
   void ClearMotionState();
 
@@ -196,9 +192,6 @@ private:
   float shiftCooldown_ = 0.0f;  // no new shift while > 0
   float reverseTimer_ = 0.0f;   // brake held at a standstill
   bool held_ = false;
-  bool nitroAllowed_ = true;
-  bool nitroActive_ = false;
-  float nitroRemainingSeconds_ = 0.0f;
   SafePoint safePoint_;
   float safeTimer_ = 0.0f;
   float stuckSeconds_ = 0.0f;   // tipped over and nearly still

@@ -1,6 +1,7 @@
-// The player vehicle package as the game rules reach it: the car's controller component.
-// Switching the component off (SetEnabled(false)) stops it reading the driving input; the car then only
-// follows an override or rolls. Game rules include this header only, never the physics behind it.
+// The player vehicle package as the game rules reach it: the car's controller component and the controls it
+// drives with on the coming physics step. The driving input writes those every step; the nitro adds its push
+// to them. Switching the component off (SetEnabled(false)) stops it reading them; the car then rolls.
+// Game rules include this header only, never the physics behind it.
 #pragma once
 #include "engine/core/engine.h"
 #include <glm/vec3.hpp>
@@ -31,17 +32,23 @@ public:
     (void)yawRadians;
     return false;
   }
-  // While set, the override replaces the driving input (end-of-race braking, autopilot).
-  void SetInputOverride(const DriveInput& input) {
-    override_ = input;
-    hasOverride_ = true;
+
+  // The controls for the coming physics step (the driving input writes them every step, with no push).
+  void SetDriveInput(const DriveInput& input) { input_ = input.Clamped(); }
+  const DriveInput& driveInput() const { return input_; }
+  // The nitro's push for the coming step, on top of what the driving input wrote (see VehicleControls).
+  void SetNitroPush(float accelerationMps2, float kickMps) {
+    input_.nitroPushMps2 = accelerationMps2;
+    input_.nitroKickMps = kickMps;
+    input_ = input_.Clamped();
   }
-  void ClearInputOverride() { hasOverride_ = false; }
-  bool hasInputOverride() const { return hasOverride_; }
-  const DriveInput& inputOverride() const { return override_; }
+
+protected:
+  // The car has spent this step's push.
+  void ClearNitroPush() { input_.nitroPushMps2 = input_.nitroKickMps = 0.0f; }
+
 private:
-  DriveInput override_;
-  bool hasOverride_ = false;
+  DriveInput input_;
 };
 
 }  // namespace mud::vehicle

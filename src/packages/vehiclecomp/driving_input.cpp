@@ -29,11 +29,13 @@ float GripSteerLimit(const CarProfile& profile, float speedMps, float gripShare)
 
 void DrivingInput::FixedUpdate() {
   VehicleControls c;
+  const touch::TouchControls* touch = touch::TouchControls::Of(engine());
   if (overrideActive && overrideActive()) {
     c = kEndOfRaceControls;
+    c.nitro = touch && touch->GetKey(touch::key::kNitro);
   } else if (VehicleControls pilot; autopilot && autopilot(pilot)) {
     c = pilot;
-  } else if (const touch::TouchControls* touch = touch::TouchControls::Of(engine())) {
+  } else if (touch) {
     c.steer = touch->GetAxis(touch::axis::kHorizontal);
     c.throttle = touch->GetAxis(touch::axis::kThrottle);
     c.brake = touch->GetAxis(touch::axis::kBrake);
@@ -45,7 +47,7 @@ void DrivingInput::FixedUpdate() {
     }
   }
   last_ = c.Clamped();
-  if (auto* car = object().GetComponent<PlayerCar>()) car->SetDriveInput(last_);
+  if (auto* car = object().GetComponent<VehicleController>()) car->SetDriveInput(last_);
 }
 
 void DrivingInput::Update() {

@@ -15,7 +15,8 @@ public:
   std::string_view TypeName() const override { return "DrivingInput"; }
 
   // While this returns true, every step writes steer -1, throttle 0, brake 1, handbrake 1, whatever the
-  // player holds and whatever the autopilot says (wired by the race rules to "the level is completed").
+  // player holds and whatever the autopilot says (wired by the race rules to "the level is completed"). The
+  // nitro control is not part of the override: it stays the player's.
   std::function<bool()> overrideActive;
   // When set and returning true, the controls it filled replace the player's input (the autopilot).
   std::function<bool(VehicleControls&)> autopilot;

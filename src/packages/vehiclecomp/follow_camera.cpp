@@ -83,7 +83,7 @@ void FollowCamera::RideOnBumper(const Object& t, float dt) {
   hasHeading_ = false;  // back to a chase view, it starts afresh behind the car
   float forwardSpeed = 0.0f;
   if (const auto* rb = t.GetComponent<physics::RigidBody>()) forwardSpeed = std::max(0.0f, glm::dot(rb->velocity(), t.transform().Forward()));
-  ApplyFov(BaseFovDelta() + std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps) * kBumperFovShare);
+  speedWideningDegrees_ = std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps) * kBumperFovShare;
 }
 
 float FollowCamera::GroundAt(const Object& t, float x, float z, float fallback) const {
@@ -98,6 +98,13 @@ float FollowCamera::GroundAt(const Object& t, float x, float z, float fallback) 
 }
 
 void FollowCamera::LateUpdate() {
+  // Without a car to chase (before the race hands one over, after the finish) the camera stays where it is,
+  // and its view keeps its widening, with whatever the nitro still eases.
+  Chase();
+  ApplyFieldOfView();
+}
+
+void FollowCamera::Chase() {
   Object* t = target.Get();
   if (!t || !t->activeInHierarchy()) return;
   const float dt = static_cast<float>(engine().time().deltaTime());
@@ -144,7 +151,6 @@ void FollowCamera::LateUpdate() {
   // field of view, on top of which speed widens it.
   const auto* prefs = engine().service<view::CameraSettings>();
   const float distanceScale = prefs ? std::clamp(prefs->followDistanceScale, 0.3f, 3.0f) : 1.0f;
-  const float baseFovDelta = BaseFovDelta();
   const bool farOff =
       glm::length(toDesired) > snapDistanceMeters + (distanceMeters + maxExtraDistanceMeters) * distanceScale;
   const bool snap = !hasHeading_ || newTarget || farOff || cut;
@@ -198,22 +204,24 @@ void FollowCamera::LateUpdate() {
   const glm::vec3 view = look_ - position;
   if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
 
-  ApplyFov(baseFovDelta + std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps));
+  speedWideningDegrees_ = std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps);
 }
 
-float FollowCamera::BaseFovDelta() const {
+void FollowCamera::EaseBoostWidening(float targetDegrees, float fraction) {
+  boostWideningDegrees_ += (targetDegrees - boostWideningDegrees_) * std::clamp(fraction, 0.0f, 1.0f);
+}
+
+void FollowCamera::ApplyFieldOfView() {
   const auto* prefs = engine().service<view::CameraSettings>();
-  return prefs ? prefs->fieldOfViewDegrees - view::CameraSettings::kDefaultFieldOfViewDegrees : 0.0f;
-}
-
-void FollowCamera::ApplyFov(float extra) {
-  // Layered on whatever the field of view is now (the nitro eases it too): add only the change of our part.
-  if (auto* cam = object().GetComponent<view::Camera>()) cam->fieldOfViewDegrees += extra - appliedFov_;
-  appliedFov_ = extra;
+  const float base = prefs ? prefs->fieldOfViewDegrees : baseFieldOfViewDegrees;
+  if (auto* cam = object().GetComponent<view::Camera>())
+    cam->fieldOfViewDegrees = base + speedWideningDegrees_ + boostWideningDegrees_;
 }
 
 void FollowCamera::OnDisable() {
-  ApplyFov(0.0f);
+  // Switched off, the chase starts afresh: no speed is carried into the next one.
+  speedWideningDegrees_ = 0.0f;
+  ApplyFieldOfView();
   hasHeading_ = false;
 }
 

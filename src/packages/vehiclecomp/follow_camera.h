@@ -2,10 +2,11 @@
 // follows `target` from behind and above (near or far), or rides on its front bumper; looks a little ahead
 // of where the car is going, pulls back and widens the view with speed, swings round faster the further a
 // sharp turn has left it behind, looks back over the car on request, shakes on a knock, and keeps itself
-// above the terrain between it and the car by sampling the heightfield. It moves only its own transform
-// (and adds its speed widening to the camera's field of view). The player's camera settings
-// (view::CameraSettings, when the app provides them) scale its chase distance and height and move the base
-// field of view its widening starts from. Must not depend on input devices or game rules.
+// above the terrain between it and the car by sampling the heightfield. It moves only its own transform, and
+// it is the one owner of the camera's field of view: the base view, plus its own widening with speed, plus
+// the boost widening the nitro eases in. The player's camera settings (view::CameraSettings, when the app
+// provides them) scale its chase distance and height and give the base view. Must not depend on input
+// devices or game rules.
 #pragma once
 #include <optional>
 
@@ -45,6 +46,7 @@ public:
   float maxExtraDistanceMeters = 2.5f;
   float fovPerMps = 0.3f;              // ... and widens the view
   float maxExtraFovDegrees = 12.0f;
+  float baseFieldOfViewDegrees = 60.0f;  // at a standstill without nitro; the camera settings replace it
   float followRate = 7.0f;             // 1/s: how fast it closes on its place (exponential)
   float turnRate = 3.5f;               // 1/s: how fast it swings round behind a turning car ...
   float catchUpTurnRate = 9.0f;        // ... and up to this much faster when a sharp turn left it far behind
@@ -54,7 +56,12 @@ public:
   // Where the camera wants to be and look this frame (after the terrain check), for tests and tools.
   glm::vec3 desiredPositionWorld() const { return desired_; }
   glm::vec3 lookPointWorld() const { return look_; }
-  float extraFovDegrees() const { return appliedFov_; }
+  float extraFovDegrees() const { return speedWideningDegrees_; }
+  float boostWideningDegrees() const { return boostWideningDegrees_; }
+
+  // The nitro's widening over the base view, eased a `fraction` (0..1) of the way toward `targetDegrees`
+  // (0 when not boosting); called once per physics step while the nitro has this camera.
+  void EaseBoostWidening(float targetDegrees, float fraction);
   // The angle between where the camera looks from and the car's heading, degrees (0 right behind it).
   float headingLagDegrees() const { return headingLagDeg_; }
 
@@ -64,8 +71,8 @@ protected:
 
 private:
   float GroundAt(const Object& target, float x, float z, float fallback) const;
-  void ApplyFov(float extra);
-  float BaseFovDelta() const;
+  void Chase();
+  void ApplyFieldOfView();
   void RideOnBumper(const Object& target, float dt);
   glm::vec3 ShakeOffset(float dt);
 
@@ -85,7 +92,8 @@ private:
   Id lastTargetId_;
   glm::vec3 desired_{0.0f};
   glm::vec3 look_{0.0f};
-  float appliedFov_ = 0.0f;
+  float speedWideningDegrees_ = 0.0f;
+  float boostWideningDegrees_ = 0.0f;
 };
 
 }  // namespace mud::vehicle

@@ -22,7 +22,6 @@ void PlayerCar::Awake() {
   const glm::vec3 forward = t.Forward();
   const float yaw = std::atan2(-forward.x, -forward.z);
   car_ = std::make_unique<RaycastCar>(physics->world(), profile, t.WorldPosition(), yaw, physics::PackObjectId(object().id()));
-  car_->SetNitroAllowed(packageNitro);
   car_->SetSurfaceMap(surface);
   // The chassis carries the object's tag, so track triggers that test tags see the car as its object.
   auto* rb = body();
@@ -50,12 +49,11 @@ void PlayerCar::PhysicsStep(float dt) {
     DriveInput coast;
     coast.brake = std::fabs(car_->ForwardSpeedMps()) > 1.0f ? kCoastBrake : 0.0f;
     applied_ = coast;
-  } else if (hasInputOverride()) {
-    applied_ = inputOverride().Clamped();
   } else {
-    applied_ = input_;
+    applied_ = driveInput();
   }
   car_->FixedUpdate(applied_, dt);
+  ClearNitroPush();
 }
 
 void PlayerCar::Update() { PlaceWheels(); }

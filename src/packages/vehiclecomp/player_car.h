@@ -29,8 +29,6 @@ public:
   // Wheel objects drawn at the wheels, front-left, front-right, rear-left, rear-right; best as children of
   // the car. Empty entries are skipped.
   std::array<ObjectRef, 4> wheelObjects;
-  // The raycast car's own nitro push. Off by default: the game's nitro (the race HUD's bar) pushes instead.
-  bool packageNitro = false;
   // The ground's surface under the wheels (grass, mud); empty for hard track everywhere. Read when the car
   // is made.
   SurfaceMap surface;
@@ -43,9 +41,6 @@ public:
   void ResetToSafePoint() override;
   bool PlaceOnGround(const glm::vec3& groundPointWorld, float yawRadians) override;
 
-  // The driving input for the next physics steps (DrivingInput writes it every step).
-  void SetDriveInput(const DriveInput& input) { input_ = input.Clamped(); }
-  const DriveInput& driveInput() const { return input_; }
   // What the car was given on the last physics step (input, override or coasting).
   const DriveInput& appliedControls() const { return applied_; }
 
@@ -74,7 +69,6 @@ private:
   void PlaceWheels();
 
   std::unique_ptr<RaycastCar> car_;
-  DriveInput input_;
   DriveInput applied_;
 };
 

@@ -1,6 +1,7 @@
 // The nitro boost on a real race scene: GameManager with its nitro bar, effect objects and follow camera,
-// the player car (rigid body, VehicleNitro, flames, sound) activated by the race start, and the real touch
-// controls fed by keyboard events each frame. A probe that steps after the nitro records every physics step.
+// the player car (rigid body, driving input, VehicleNitro, flames, sound) activated by the race start, and
+// the real touch controls fed by keyboard events each frame. A stand-in for the car physics spends the push
+// the nitro puts in the controls on the rigid body; a probe that steps after the nitro records every step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,11 @@
 #include "engine/view/camera.h"
 #include "game/race/game_manager.h"
 #include "game/shell/store_keys.h"
+#include "game/vehicles/car_controller.h"
 #include "game/vehicles/vehicle_nitro.h"
+#include "packages/vehicle/vehicle_controller.h"
+#include "packages/vehiclecomp/driving_input.h"
+#include "packages/vehiclecomp/follow_camera.h"
 #include "packages/touchcontrols/touch_controls.h"
 
 namespace game {
@@ -31,6 +36,26 @@ constexpr float kStep = 1.0f / 120.0f;
 class LoopingSound : public mud::Component {
 public:
   std::string_view TypeName() const override { return "AudioSource"; }
+};
+
+// The car as the nitro sees it: a controller whose controls the driving input fills and whose push it spends
+// on its rigid body, as the real car does, once per step after the nitro.
+class PushedCar : public mud::vehicle::VehicleController {
+public:
+  float SpeedMps() const override { return 0.0f; }
+  int CurrentGear() const override { return 1; }
+  float EngineRpm() const override { return 0.0f; }
+  void ResetCar() override {}
+  void ResetToSafePoint() override {}
+
+protected:
+  void FixedUpdate() override {
+    auto* body = object().GetComponent<mud::physics::RigidBody>();
+    const mud::vehicle::DriveInput& c = driveInput();
+    if (body && c.nitroKickMps > 0.0f) body->AddRelativeForce({0, 0, -c.nitroKickMps}, mud::physics::ForceMode::VelocityChange);
+    if (body && c.nitroPushMps2 > 0.0f) body->AddRelativeForce({0, 0, -c.nitroPushMps2}, mud::physics::ForceMode::Acceleration);
+    ClearNitroPush();
+  }
 };
 
 struct StepRecord {
@@ -53,6 +78,7 @@ struct SceneSetup {
   Mode mode = Mode::Acceleration;
   float barStart = 100.0f;
   float gameStartTime = 1.0f;
+  bool followCamera = false;  // the race's chase camera on `cam`, aimed by the race controller
 };
 
 class NitroRace : public ::testing::Test {
@@ -74,6 +100,7 @@ protected:
       startCamera->AddComponent<mud::view::Camera>()->depth = 0;
       mud::Object* cam = s.CreateObject("cam");
       cam->AddComponent<mud::view::Camera>()->depth = 1;
+      if (setup.followCamera) cam->AddComponent<mud::vehicle::FollowCamera>();
 
       // A car of another garage slot, never chosen: its flames must not be taken for the player's.
       mud::Object* other = s.CreateObject("Car 2");
@@ -84,8 +111,10 @@ protected:
       mud::Object* car = s.CreateObject("Car 1");
       car->SetTag("Player");
       car->AddComponent<mud::physics::RigidBody>()->mass = 1200.0f;
+      car->AddComponent<mud::vehicle::DrivingInput>();
       auto* nitro = car->AddComponent<VehicleNitro>();
       nitro->mode = setup.mode;
+      car->AddComponent<PushedCar>();
       s.CreateObject("AfterBurner1", car);
       s.CreateObject("AfterBurner2", car);
       s.CreateObject("nitroSoundEffects", car)->AddComponent<LoopingSound>();
@@ -98,6 +127,7 @@ protected:
       gm->nitroVignetteEffect = vignette;
       gm->cam = cam;
       gm->cars = {car, other};
+      if (setup.followCamera) ConnectFollowCamera(*gm);
       gm->gameStartTime = setup.gameStartTime;
 
       s.CreateObject("Probe")->AddComponent<StepProbe>()->log = &steps;
@@ -198,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(FrameLengths, HeldFromFull,
                            return std::to_string(static_cast<int>(std::lround(1.0 / info.param))) + "fps";
                          });
 
-// Every way the player has to hold nitro reaches the boost through the touch controls' nitro key.
+// Every way the player has to hold nitro reaches the boost: through the touch controls' nitro key into the
+// car's controls.
 struct NitroSource {
   const char* name;
   void (*set)(mud::input::InputState&, mud::touch::TouchControls&, bool down);
@@ -388,7 +419,14 @@ TEST_F(NitroRace, ImpulseModeKicksOncePerPressAndNeverDrainsTheBar) {
 }
 
 TEST_F(NitroRace, FieldOfViewWidensOnlyOnceTheRaceHasStartedAndTheFollowCameraIsOn) {
-  Build({Mode::Acceleration, 100.0f, 1.0f});
+  Build({Mode::Acceleration, 100.0f, 1.0f, true});
+  // Held still, so the chase camera's own speed widening stays out of the figures.
+  auto Run = [this](double seconds, double frame) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / frame)); ++i) {
+      Body().SetVelocity(glm::vec3(0.0f));
+      Frame(frame);
+    }
+  };
   Press();
   Run(0.8, 1.0 / 60);  // before the start: no camera handed over
   EXPECT_FALSE(Nitro()->Cam);
@@ -405,6 +443,39 @@ TEST_F(NitroRace, FieldOfViewWidensOnlyOnceTheRaceHasStartedAndTheFollowCameraIs
   Release();
   Run(2.0, 1.0 / 60);
   EXPECT_LT(MainFov(), 62.0f);
+}
+
+// The chase camera widens the view with speed and the nitro eases it wider still: both on the one camera,
+// neither erasing the other, and braking never narrows the view below its base.
+TEST_F(NitroRace, SpeedWideningAndNitroEasingAddUpOnTheChaseCamera) {
+  SceneSetup setup;
+  setup.followCamera = true;
+  Build(setup);
+  const glm::vec3 forward = engine.Find("Car 1")->transform().Forward();
+  float lowest = 1e9f;
+  auto drive = [&](double seconds, float speedMps) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) {
+      Body().SetVelocity(forward * speedMps);  // a steady speed, whatever the nitro pushes
+      Frame(1.0 / 60);
+      lowest = std::min(lowest, MainFov());
+    }
+  };
+  drive(4.0, 30.0f);  // the chase camera is on from 3.5 s
+  ASSERT_EQ(mud::view::Camera::Main(engine)->object().name(), "cam");
+  drive(3.0, 30.0f);
+  // 30 m/s widens the view by 0.3 degrees per m/s: 9 degrees over the base 60.
+  EXPECT_NEAR(MainFov(), 69.0f, 0.5f) << "the speed widening holds without nitro";
+
+  Press();
+  drive(3.0, 30.0f);
+  EXPECT_NEAR(MainFov(), 129.0f, 0.5f) << "the nitro's 60 degrees come on top of the speed's 9";
+  Release();
+  drive(3.0, 30.0f);
+  EXPECT_NEAR(MainFov(), 69.0f, 0.5f);
+
+  drive(3.0, 0.0f);  // braked to a stop
+  EXPECT_NEAR(MainFov(), 60.0f, 0.1f);
+  EXPECT_GE(lowest, 60.0f - 1e-3f) << "slowing down never narrows the view below its base";
 }
 
 TEST_F(NitroRace, TheStaticInstanceGoesWithItsComponent) {

@@ -372,15 +372,17 @@ TEST_F(DrivingTest, HeldCarDoesNotMoveWhateverTheControlsThenDrivesWhenReleased)
   VehicleControls c;
   c.throttle = 1.0f;
   c.nitro = true;
+  c.nitroPushMps2 = 5.0f;  // a held car takes no push, steady or at once
+  c.nitroKickMps = 1.0f;
   c.steer = 1.0f;
   Run(c, 3.0f);
   EXPECT_LT(glm::length(car.Position() - start), 0.005f);
   EXPECT_EQ(car.Gear(), 0);
-  EXPECT_FALSE(car.NitroActive());
   EXPECT_GT(car.EngineRpm(), 2.0f * profile.engine.idleRpm) << "revving in neutral on the start line";
 
   car.SetHeld(false);
   c.nitro = false;
+  c.nitroPushMps2 = c.nitroKickMps = 0.0f;
   c.steer = 0.0f;
   Run(c, 2.0f);
   EXPECT_GE(car.Gear(), 1);
@@ -433,25 +435,33 @@ TEST_F(DrivingTest, HandbrakeLocksTheRearAndSwingsTheTail) {
   EXPECT_LT(gripSlip, slideSlip);
 }
 
-TEST_F(DrivingTest, NitroPushesWhileHeldAndAllowedAndDrainsTheTank) {
-  auto gained = [&](bool nitro, bool allowed) {
+// The nitro's rules live with the game; the car spends the push they put in its controls, along its own
+// forward axis whatever its mass, on the step that reads it.
+TEST_F(DrivingTest, TheControlsNitroPushDrivesTheCarOnAlongItsNose) {
+  auto gained = [&](float pushMps2) {
     car.Reset(glm::vec3(0.0f, RideHeight(profile), 100.0f), 0.0f);
-    car.RefillNitro();
-    car.SetNitroAllowed(allowed);
     VehicleControls c;
     c.throttle = 1.0f;
     Run(c, 2.0f);
     const float before = car.ForwardSpeedMps();
-    c.nitro = nitro;
+    c.nitro = true;  // the control alone pushes nothing: the push is what counts
+    c.nitroPushMps2 = pushMps2;
     Run(c, 2.0f);
     return car.ForwardSpeedMps() - before;
   };
-  const float plain = gained(false, true);
-  const float boosted = gained(true, true);
-  EXPECT_NEAR(car.NitroRemainingSeconds(), profile.nitroCapacitySeconds - 2.0f, 0.05f);
-  const float refused = gained(true, false);
-  EXPECT_GT(boosted, plain + 1.0f);
-  EXPECT_NEAR(refused, plain, 0.05f);
+  const float plain = gained(0.0f);
+  const float boosted = gained(1.5f);
+  // 1.5 m/s² for two seconds, less what the extra speed costs in drag and gear changes; never more.
+  EXPECT_GT(boosted - plain, 2.2f);
+  EXPECT_LT(boosted - plain, 3.0f);
+
+  car.Reset(glm::vec3(0.0f, RideHeight(profile), 100.0f), 0.0f);
+  Run(VehicleControls{}, 1.0f);
+  VehicleControls kick;
+  kick.nitroKickMps = 2.0f;
+  const float at = car.ForwardSpeedMps();
+  Run(kick, kDt);
+  EXPECT_NEAR(car.ForwardSpeedMps() - at, 2.0f, 0.1f) << "a kick changes the speed at once";
 }
 
 TEST_F(DrivingTest, WheelStatesDescribeTheCarAtRest) {

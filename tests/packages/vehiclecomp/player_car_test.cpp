@@ -206,15 +206,17 @@ TEST_F(PlayerCarTest, EndOfRaceOverrideWritesFullLeftLockAndBrakesWhateverIsHeld
   EXPECT_EQ(in->lastWritten().throttle, 1.0f);
 
   // A table of what the player and the autopilot might be doing when the level completes.
+  // The nitro control is not the override's: it stays what the player holds (the nitro's rules run on).
   struct Case {
     const char* name;
     std::initializer_list<const char*> keys;
     bool autopilotDrives;
+    bool nitro;
   };
-  const Case cases[] = {{"nothing held", {}, false},
-                        {"full throttle right", {"W", "D"}, false},
-                        {"brake, handbrake and nitro", {"S", "Space", "Left Shift"}, false},
-                        {"autopilot driving", {"W"}, true}};
+  const Case cases[] = {{"nothing held", {}, false, false},
+                        {"full throttle right", {"W", "D"}, false, false},
+                        {"brake, handbrake and nitro", {"S", "Space", "Left Shift"}, false, true},
+                        {"autopilot driving", {"W"}, true, false}};
   completed = true;
   for (const Case& c : cases) {
     bool pilot = c.autopilotDrives;
@@ -229,7 +231,7 @@ TEST_F(PlayerCarTest, EndOfRaceOverrideWritesFullLeftLockAndBrakesWhateverIsHeld
     EXPECT_EQ(w.throttle, 0.0f) << c.name;
     EXPECT_EQ(w.brake, 1.0f) << c.name;
     EXPECT_EQ(w.handbrake, 1.0f) << c.name;
-    EXPECT_FALSE(w.nitro) << c.name;
+    EXPECT_EQ(w.nitro, c.nitro) << c.name;
     EXPECT_EQ(car->appliedControls().steer, -1.0f) << c.name << ": the car got it too";
     for (const char* k : c.keys) input.InjectKey(k, false);
   }
