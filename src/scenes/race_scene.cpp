@@ -349,6 +349,9 @@ void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCou
       need(o.GetComponent<game::PlayerTrigger>() != nullptr, o, "an opponent needs a PlayerTrigger (the finish stops it)");
       need(!o.CompareTag(tags::kPlayer), o, "an opponent must not be tagged Player");
     }
+    if (o.GetComponent<game::PlayerTrigger>() && !o.CompareTag(tags::kPlayer))
+      need(o.GetComponent<game::AICarController>() != nullptr, o,
+           "a car other than the player's with track triggers needs an AICarController to stop at the finish");
   }
   auto needScene = [&](bool ok, const std::string& what) {
     if (!ok) Fail(file, what);

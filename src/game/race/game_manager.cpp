@@ -347,6 +347,11 @@ mud::Routine GameManager::WaitLevelFailed() {
   Show(levelFailedPanel, true);
 }
 
+void GameManager::OpponentReachedFinish(mud::Object& car) {
+  opponentReachedFinish.Invoke(car);
+  LevelFailed();
+}
+
 void GameManager::TimeOver() {
   // Only a first outcome writes anything: a late time-out must not zero a completed race's "Earning".
   if (isLevelCompleted || isLevelFailed) return;

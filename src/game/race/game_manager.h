@@ -100,6 +100,12 @@ public:
   void LevelCompleted();
   void LevelFailed();
   void TimeOver();
+  // An opponent crossed the finish line (the track triggers report it): it is told to stop first, through
+  // opponentReachedFinish, then the level fails unless it is already won.
+  void OpponentReachedFinish(mud::Object& car);
+  // Fired with the car of each opponent that reaches the finish; the opponent's own start control listens
+  // for its car and switches the engine off. The race rules do not know the opponent's classes.
+  mud::Event<mud::Object&> opponentReachedFinish;
   void StopCar();
   void RateUsButton(const std::string& url);
   void RestartButton();

@@ -11,7 +11,6 @@
 #include "game/race/popping_text_controller.h"
 #include "game/race/track_tags.h"
 #include "game/settings/audio_script.h"
-#include "game/vehicles/car_controller.h"
 
 namespace game {
 
@@ -60,8 +59,6 @@ std::vector<std::string> PlayerTrigger::CheckTrackContent(const mud::Scene& scen
     if (o.CompareTag(tags::kFailed) && !ColliderOf(o)) problem(o, "has no collider");
     if (gate && o.childCount() == 0) problem(o, "has no child marker to show when crossed");
     if (o.CompareTag(tags::kCheckPoint) && !o.GetComponent<CheckPointsInfo>()) problem(o, "has no CheckPointsInfo");
-    if (o.GetComponent<PlayerTrigger>() && !o.CompareTag(tags::kPlayer) && !o.GetComponent<AICarController>())
-      problem(o, "is a car other than the player's without an AICarController");
   }
   if (!canvas) problems.push_back("the scene has no object named 'Canvas' for the notices");
   return problems;
@@ -141,11 +138,10 @@ void PlayerTrigger::OnTriggerEnter(mud::Object& other) {
     if (isPlayer) {
       if (manager) manager->LevelCompleted();
     } else {
-      if (auto* opponent = object().GetComponent<AICarController>())
-        opponent->StopCar();
+      if (manager)
+        manager->OpponentReachedFinish(object());
       else
-        mud::Log::Line("Car '" + object().Path() + "' reached the finish without an AICarController");
-      if (manager) manager->LevelFailed();
+        mud::Log::Line("Car '" + object().Path() + "' reached the finish with no race controller to stop it");
     }
   } else if (other.CompareTag(tags::kFailed)) {
     if (isPlayer && manager) manager->LevelFailed();

@@ -29,9 +29,9 @@ public:
   void WrongeWayIdentifier();
 
   // What the track rules need of a race scene and do not test while racing: every gate has a collider and
-  // a child marker, every checkpoint its CheckPointsInfo, every marker and zone its collider, every car
-  // but the player's that carries a PlayerTrigger an AICarController, and the scene a "Canvas". One line
-  // per fault, naming the object; empty when the scene is sound. Scene builders call it once built.
+  // a child marker, every checkpoint its CheckPointsInfo, every marker and zone its collider, and the scene
+  // a "Canvas". One line per fault, naming the object; empty when the scene is sound. Scene builders call it
+  // once built (and check themselves that every opponent can be stopped at the finish).
   static std::vector<std::string> CheckTrackContent(const mud::Scene& scene);
 
   // "Time Bonus  ++ " and the seconds in their shortest decimal form (10 → "10", 7.5 → "7.5").

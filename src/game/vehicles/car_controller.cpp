@@ -72,12 +72,30 @@ void AICarController::ListOperations(mud::OperationList& ops) {
   ops.Add("StartCar", [this] { StartCar(); });
 }
 
-void AICarController::Awake() { instance = this; }
+void AICarController::Awake() {
+  instance = this;
+  ListenForTheFinish();
+}
 
-void AICarController::Start() { HoldUntilTheStart(*this); }
+void AICarController::ListenForTheFinish() {
+  // The track triggers tell the race controller when an opponent reaches the finish; this one stops its own
+  // car there (before the race learns whether it was lost).
+  GameManager* gm = GameManager::instance;
+  if (!gm || race_) return;
+  race_ = gm;
+  finishListener_ = gm->opponentReachedFinish.Add([this](mud::Object& car) {
+    if (&car == &object()) StopCar();
+  });
+}
+
+void AICarController::Start() {
+  ListenForTheFinish();  // a race controller that came up after this car
+  HoldUntilTheStart(*this);
+}
 
 void AICarController::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (GameManager* gm = race_.Get()) gm->opponentReachedFinish.Remove(finishListener_);
 }
 
 mud::ai::OpponentCar* AICarController::Opponent() const { return object().GetComponent<mud::ai::OpponentCar>(); }

@@ -63,6 +63,11 @@ protected:
 
 private:
   mud::ai::OpponentCar* Opponent() const;
+  void ListenForTheFinish();
+
+  // The race controller this opponent listens to for its own arrival at the finish.
+  mud::Ref<GameManager> race_;
+  int finishListener_ = 0;
 };
 
 // Points the race controller's camera hook at the player vehicle package's follow camera on `cam` (or below

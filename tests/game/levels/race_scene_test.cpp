@@ -27,6 +27,7 @@
 #include "app/tools/validate_levels.h"
 #include "game/race/check_points_info.h"
 #include "game/race/game_manager.h"
+#include "game/race/player_trigger.h"
 #include "game/race/track_tags.h"
 #include "game/shell/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
@@ -291,6 +292,8 @@ const Breakage kBreakages[] = {
      "GameManager.wrongWayPanel sits on 'WarningPanel'"},
     // Automation and the wiring find a field's object by its name: a second object of that name is a fault.
     {"FieldNameTaken", [](mud::Scene& s) { s.CreateObject("gearText"); }, "GameManager.gearText names 2 objects"},
+    {"TriggeredCarWithoutStartControl", [](mud::Scene& s) { s.CreateObject("Stray car")->AddComponent<game::PlayerTrigger>(); },
+     "scene object 'Stray car': a car other than the player's with track triggers needs an AICarController"},
     {"CarWithoutAfterburners",
      [](mud::Scene& s) {
        s.Find("Car3/AfterBurner1")->SetName("Flame");

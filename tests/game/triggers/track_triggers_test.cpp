@@ -243,7 +243,6 @@ const ContentFault kFaults[] = {
     {"GateWithoutMarker", [](mud::Engine& e) { e.Destroy(e.Find("StartPoint object/Marker")); }, "StartPoint object' (StartPoint): has no child marker"},
     {"CheckPointWithoutInfo", [](mud::Engine& e) { e.Destroy(e.Find("CheckPoint object")->GetComponent<CheckPointsInfo>()); }, "has no CheckPointsInfo"},
     {"FinishWithoutVolume", [](mud::Engine& e) { e.Destroy(e.Find("Finish object")->GetComponent<mud::physics::TriggerVolume>()); }, "'Finish object' (Finish): has no trigger volume"},
-    {"OpponentWithoutStartControl", [](mud::Engine& e) { e.Destroy(e.Find("Opponent car")->GetComponent<AICarController>()); }, "without an AICarController"},
     {"NoCanvas", [](mud::Engine& e) { e.Find("Canvas")->SetName("Overlay"); }, "no object named 'Canvas'"},
 };
 
