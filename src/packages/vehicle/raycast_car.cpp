@@ -1,7 +1,8 @@
 // Raycast car: suspension, tyres, engine and aids as forces on one rigid body, once per physics step.
 //
-// Sections: tuning constants · derived tuning · construction and reset · per-step update (steering,
-// gearbox, suspension, tyres, aero, nitro, aids, safe point) · readings.
+// Sections: tuning constants · derived tuning · construction and reset · per-step update (nitro push,
+// steering, gearbox, then the stages wheel casts → suspension → drive → tyre forces → aero → aids → wheel
+// poses, and the safe point) · readings.
 //
 // The tyres use a stability-first model: each force is capped by the force that would cancel the slide in
 // one step, so nothing oscillates at low speed, and below walking pace the tyres also cancel the pull of
@@ -337,28 +338,49 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
   const VehicleControls c = controls.Clamped();
   ApplyNitroPush(c);
 
-  const glm::vec3 p = world_.Position(body_);
-  const glm::quat rot = world_.Rotation(body_);
-  const glm::vec3 right = rot * kCarRightLocal, up = rot * kCarUpLocal, fwd = rot * kCarForwardLocal;
-  const glm::vec3 com = world_.CenterOfMassWorld(body_);
-  const glm::vec3 v = world_.LinearVelocity(body_);
-  const float mass = spec_.massKg;
-  const float invMass = 1.0f / mass;
-  const glm::mat3 invInertia = world_.InverseInertiaWorld(body_);
-  const glm::vec3 gravity = world_.Gravity();
-  const float forwardSpeed = glm::dot(v, fwd);
+  Step step;
+  step.dt = dt;
+  step.controls = c;
+  step.position = world_.Position(body_);
+  step.rotation = world_.Rotation(body_);
+  step.right = step.rotation * kCarRightLocal;
+  step.up = step.rotation * kCarUpLocal;
+  step.forward = step.rotation * kCarForwardLocal;
+  step.centerOfMass = world_.CenterOfMassWorld(body_);
+  step.velocity = world_.LinearVelocity(body_);
+  step.invInertia = world_.InverseInertiaWorld(body_);
+  step.gravity = world_.Gravity();
+  step.forwardSpeed = glm::dot(step.velocity, step.forward);
+
+  UpdateSteering(c.steer, step.forwardSpeed, dt);
+  UpdateGearbox(c, step.forwardSpeed, dt);
+  CastWheels(step);
+  Suspension(step);
+  Drive(step);
+  TyreForces(step);
+  Aero(step);
+  ApplyAirAndRightingAids(c, dt);
+  PlaceWheels(step);
+  UpdateSafePoint(dt);
+}
+
+void RaycastCar::CastWheels(Step& s) {
+  // One ray per wheel down the car's up axis, from its hardpoint.
+  for (int i = 0; i < 4; ++i) {
+    s.hardpointsWorld[i] = s.position + s.rotation * tuning_.hardpointsLocal[i];
+    s.hits[i] = rays_->Cast(s.hardpointsWorld[i], s.hardpointsWorld[i] - s.up * tuning_.rayLength, body_);
+  }
+}
+
+void RaycastCar::Suspension(Step& s) {
   const CarTuning& t = tuning_;
-
-  UpdateSteering(c.steer, forwardSpeed, dt);
-  UpdateGearbox(c, forwardSpeed, dt);
-
-  // --- suspension: one ray per wheel down the car's up axis
-  std::array<float, 4> compression{}, force{};
-  int contacts = 0;
+  const glm::vec3 up = s.up;
+  std::array<float, 4>& compression = s.compression;
+  std::array<float, 4>& force = s.loadN;
   for (int i = 0; i < 4; ++i) {
     WheelState& w = wheels_[i];
-    const glm::vec3 hard = p + rot * t.hardpointsLocal[i];
-    const auto hit = rays_->Cast(hard, hard - up * t.rayLength, body_);
+    const glm::vec3 hard = s.hardpointsWorld[i];
+    const std::optional<RayHit>& hit = s.hits[i];
     // A ray that meets a wall edge-on does not hold the car up; the chassis collides with it instead.
     const bool touching = hit && hit->distanceMeters <= t.rayLength && glm::dot(hit->normalWorld, up) > 0.2f;
     w.inContact = touching;
@@ -370,7 +392,7 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
       w.surface = GroundSurface{};
       continue;
     }
-    ++contacts;
+    ++s.contacts;
     w.contactPointWorld = hit->pointWorld;
     w.contactNormalWorld = hit->normalWorld;
     w.groundUserId = hit->userId;
@@ -396,15 +418,20 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     if (wheels_[l].inContact) force[l] += bar;
     if (wheels_[r].inContact) force[r] -= bar;
   }
-  const float maxLoad = kMaxWheelLoadG * mass * -gravity.y;
-  glm::vec3 external = gravity * mass;  // what the tyres must resist to hold the car still
+  const float mass = spec_.massKg;
+  const float maxLoad = kMaxWheelLoadG * mass * -s.gravity.y;
+  s.external = s.gravity * mass;  // what the tyres must resist to hold the car still
   for (int i = 0; i < 4; ++i) {
     force[i] = wheels_[i].inContact ? std::clamp(force[i], 0.0f, maxLoad) : 0.0f;
     wheels_[i].loadN = force[i];
-    external += up * force[i];
+    s.external += up * force[i];
   }
+}
 
-  // --- engine
+void RaycastCar::Drive(Step& s) {
+  const CarTuning& t = tuning_;
+  const float forwardSpeed = s.forwardSpeed;
+  const float mass = spec_.massKg;
   const auto& ratios = spec_.gearbox.forwardRatios;
   const float ratio = gear_ > 0 ? ratios[gear_ - 1] : (gear_ < 0 ? spec_.gearbox.reverseRatio : 0.0f);
   const float redline = spec_.engine.redlineRpm, idle = spec_.engine.idleRpm;
@@ -418,12 +445,25 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     if (gear_ < 0) driveForce = -driveForce;
   }
   if (gear_ != 0 && drivePedal_ < 0.05f && std::fabs(forwardSpeed) > kHoldSpeedMps)
-    driveForce = -Sign(forwardSpeed) * kEngineBrakeG * mass * -gravity.y * std::min(1.0f, wheelRpm / redline);
-  const float rpmTarget = (gear_ == 0 || contacts == 0) ? idle + drivePedal_ * (0.85f * redline - idle) : torqueRpm;
-  engineRpm_ += (rpmTarget - engineRpm_) * std::min(1.0f, dt * 10.0f);
+    driveForce = -Sign(forwardSpeed) * kEngineBrakeG * mass * -s.gravity.y * std::min(1.0f, wheelRpm / redline);
+  const float rpmTarget = (gear_ == 0 || s.contacts == 0) ? idle + drivePedal_ * (0.85f * redline - idle) : torqueRpm;
+  engineRpm_ += (rpmTarget - engineRpm_) * std::min(1.0f, s.dt * 10.0f);
   engineLoad_ = drivePedal_;
+  s.driveForceN = driveForce;
+}
 
-  // --- tyres
+void RaycastCar::TyreForces(Step& s) {
+  const CarTuning& t = tuning_;
+  const VehicleControls& c = s.controls;
+  const float dt = s.dt;
+  const glm::vec3 fwd = s.forward, right = s.right, up = s.up, com = s.centerOfMass;
+  const float invMass = 1.0f / spec_.massKg;
+  const glm::mat3& invInertia = s.invInertia;
+  const float forwardSpeed = s.forwardSpeed;
+  const float driveForce = s.driveForceN;
+  const std::array<float, 4>& force = s.loadN;
+  const glm::vec3 external = s.external;
+  const int contacts = s.contacts;
   const bool holding = held_ || (drivePedal_ < 0.05f && std::fabs(forwardSpeed) < kHoldSpeedMps);
   const bool handbrakeLock = c.handbrake > 0.5f;
   float driveWeightSum = 0.0f;
@@ -523,22 +563,24 @@ void RaycastCar::FixedUpdate(const VehicleControls& controls, float dt) {
     w.slip = std::clamp(std::max((w.slipLateralMps - 1.0f) / 5.0f, w.slipLongitudinalMps / 6.0f), 0.0f, 1.0f);
     w.spinRateRps = lockedSlide || holding ? 0.0f : (vLong + Sign(driveForce) * w.slipLongitudinalMps) / t.wheelRadius;
   }
+}
 
-  // --- aero: drag against the motion, downforce along the car's down axis with forward speed squared
-  world_.ApplyForce(body_, -v * glm::length(v) * t.dragCoefficient);
-  const float upright = std::max(0.0f, glm::dot(up, kWorldUp));
-  world_.ApplyForce(body_, -up * (spec_.handling.downforce * forwardSpeed * forwardSpeed * upright));
+void RaycastCar::Aero(Step& s) {
+  // Drag against the motion, downforce along the car's down axis with forward speed squared.
+  world_.ApplyForce(body_, -s.velocity * glm::length(s.velocity) * tuning_.dragCoefficient);
+  const float upright = std::max(0.0f, glm::dot(s.up, kWorldUp));
+  world_.ApplyForce(body_, -s.up * (spec_.handling.downforce * s.forwardSpeed * s.forwardSpeed * upright));
+}
 
-  ApplyAirAndRightingAids(c, dt);
-
-  // --- wheel transforms for drawing
+void RaycastCar::PlaceWheels(Step& s) {
+  // Wheel poses for drawing.
+  const CarTuning& t = tuning_;
   for (int i = 0; i < 4; ++i) {
     WheelState& w = wheels_[i];
-    w.spinAngleRad = std::remainder(w.spinAngleRad - w.spinRateRps * dt, 2.0f * glm::pi<float>());
-    w.centerWorld = p + rot * (t.hardpointsLocal[i] - kCarUpLocal * w.suspensionLengthMeters);
-    w.rotationWorld = rot * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) * glm::angleAxis(w.spinAngleRad, kCarRightLocal);
+    w.spinAngleRad = std::remainder(w.spinAngleRad - w.spinRateRps * s.dt, 2.0f * glm::pi<float>());
+    w.centerWorld = s.position + s.rotation * (t.hardpointsLocal[i] - kCarUpLocal * w.suspensionLengthMeters);
+    w.rotationWorld = s.rotation * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) * glm::angleAxis(w.spinAngleRad, kCarRightLocal);
   }
-  UpdateSafePoint(dt);
 }
 
 void RaycastCar::ApplyNitroPush(const VehicleControls& c) {

@@ -9,6 +9,7 @@
 #include "packages/vehicle/vehicle_controls.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -168,6 +169,30 @@ public:
   bool IsUpsideDown() const;
 
 private:
+  // One physics step in stages, in this order: wheel casts → suspension → drive → tyre forces → aero → wheel
+  // poses. What the step reads of the chassis once, and what each stage hands the next, travels in Step.
+  struct Step {
+    float dt = 0.0f;
+    VehicleControls controls;
+    glm::vec3 position{0.0f}, right{0.0f}, up{0.0f}, forward{0.0f}, centerOfMass{0.0f}, velocity{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::mat3 invInertia{1.0f};
+    glm::vec3 gravity{0.0f};
+    float forwardSpeed = 0.0f;
+    std::array<glm::vec3, 4> hardpointsWorld{};
+    std::array<std::optional<RayHit>, 4> hits;  // wheel casts
+    std::array<float, 4> compression{};         // suspension: metres in from rest
+    std::array<float, 4> loadN{};               // suspension: force pressing each tyre down
+    int contacts = 0;
+    glm::vec3 external{0.0f};  // gravity and springs: what the tyres must resist to hold the car still
+    float driveForceN = 0.0f;  // drive: at the driven wheels together
+  };
+  void CastWheels(Step& s);
+  void Suspension(Step& s);
+  void Drive(Step& s);
+  void TyreForces(Step& s);
+  void Aero(Step& s);
+  void PlaceWheels(Step& s);
   void UpdateSteering(float steer, float forwardSpeed, float dt);
   void UpdateGearbox(const VehicleControls& c, float forwardSpeed, float dt);
   void UpdateSafePoint(float dt);
