@@ -12,9 +12,22 @@
 #include "engine/render/font.h"
 #include "engine/render/ui_draw_list.h"
 #include "engine/ui/ui_theme.h"
+#include "engine/ui/utf8_text.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::ui {
+
+namespace {
+
+// What a text widget shows: the text itself, or its first Text::kMaxShownCharacters characters. A UTF-8
+// character is at most four bytes, so text within four bytes a character is counted only when it is long.
+std::string_view ShownText(const std::string& text, std::string& cut) {
+  if (text.size() <= Text::kMaxShownCharacters || utf8::Length(text) <= Text::kMaxShownCharacters) return text;
+  cut = utf8::Truncate(std::string_view(text).substr(0, 4 * Text::kMaxShownCharacters), Text::kMaxShownCharacters);
+  return cut;
+}
+
+}  // namespace
 
 namespace {
 
@@ -190,8 +203,9 @@ struct UiSystem::Impl {
       if (auto* fitter = o->GetComponent<ContentFitter>(); fitter && fitter->isActiveAndEnabled()) {
         const Text* t = n.text ? n.text : o->GetComponentInChildren<Text>();
         if (t) {
+          std::string cut;
           const float width =
-              std::clamp(self.MeasureText(t->text, t->fontSize, t->bold).x + fitter->paddingX, fitter->minWidth,
+              std::clamp(self.MeasureText(ShownText(t->text, cut), t->fontSize, t->bold).x + fitter->paddingX, fitter->minWidth,
                          fitter->maxWidth);
           rt->sizeDelta.x = width - (rt->anchorMax.x - rt->anchorMin.x) * parentRect.z;
         }
@@ -1058,10 +1072,12 @@ struct Painter {
       st.shadowOffsetPx = {o * 0.5f, o};
       st.shadowColor = {0, 0, 0, 0.6f * n.alpha * t.color.a};
     }
+    std::string cut;
+    const std::string_view shown = ShownText(t.text, cut);
     if (t.wordWrap)
-      list.Text(r, Wrap(t.text, r.w, st.sizePx, st.bold), st);
+      list.Text(r, Wrap(std::string(shown), r.w, st.sizePx, st.bold), st);
     else
-      list.Text(r, t.text, st);
+      list.Text(r, shown, st);
   }
 };
 

@@ -91,6 +91,9 @@ enum class TextVAlign { Top, Middle, Bottom };
 class Text : public Component {
 public:
   std::string_view TypeName() const override { return "Text"; }
+  // The most characters a text widget lays out and draws; the rest is cut (ending in "…"). No screen holds
+  // more, and a string from outside (a name from a damaged store) must not stall every frame.
+  static constexpr size_t kMaxShownCharacters = 400;
   std::string text;
   float fontSize = 36;
   bool bold = false;

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "game/shell/store_keys.h"
 
 namespace game {
 
@@ -39,7 +40,7 @@ public:
 
   // The label shows at most this many characters of a stored name (the name field's own limit), so a long
   // name from an older store is cut with "…" rather than pushed off the card.
-  static constexpr size_t kNameLabelCharacters = 20;
+  static constexpr size_t kNameLabelCharacters = keys::kPlayerNameShownCharacters;
 
   void PlayButton();
   void DoLoadingAnimation(mud::Object* gameObjectToActivate);

@@ -3,6 +3,7 @@
 // store gives 0 or "") and what the value means. Header-only; needs nothing beyond the standard library.
 // Packages that keep entries of their own in the store (consent answers, control settings) define theirs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,6 +88,9 @@ inline constexpr std::string_view kQuality = "Quality";
 inline constexpr std::string_view kControls = "Controls";
 // string; missing "". The name shown over the player's car in a race. Nothing in the game writes it yet.
 inline constexpr std::string_view kPlayerName = "PlayerName";
+// Where a stored name is shown (the main menu's greeting, the label over the player's car) it is cut to this
+// many characters: the name field takes no more, but a store written elsewhere may hold any length.
+inline constexpr size_t kPlayerNameShownCharacters = 20;
 // int; missing 0. Meant to say a name was confirmed; nothing reads or writes it yet.
 inline constexpr std::string_view kNameSet = "NameSet";
 

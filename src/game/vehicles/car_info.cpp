@@ -1,5 +1,6 @@
 #include "game/vehicles/car_info.h"
 
+#include "engine/ui/utf8_text.h"
 #include "engine/view/camera.h"
 #include "game/shell/prefs.h"
 #include "game/shell/store_keys.h"
@@ -17,7 +18,8 @@ void AICarsInfo::Start() {
 }
 
 void PlayerCarInfo::Start() {
-  if (mud::ui::Text* text = playerName.Get()) text->text = Prefs::GetString(engine(), keys::kPlayerName);
+  if (mud::ui::Text* text = playerName.Get())
+    text->text = mud::ui::utf8::Truncate(Prefs::GetString(engine(), keys::kPlayerName), keys::kPlayerNameShownCharacters);
 }
 
 void PlayerCarInfo::LateUpdate() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -748,14 +749,15 @@ const std::string kPadding(1500, '.');  // makes the log grow so some kills land
   }
 }
 
-// Reads acknowledgements until end of file or the timeout; returns whether any arrived.
-bool ReadAcks(int fd, int32_t& lastAck, bool untilFirst) {
+// Reads acknowledgements until end of file or until `timeoutMs` passes with nothing; returns whether any
+// arrived.
+bool ReadAcks(int fd, int32_t& lastAck, bool untilFirst, int timeoutMs) {
   bool any = false;
   char buffer[4096];
   size_t held = 0;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return any;
+    if (poll(&p, 1, timeoutMs) <= 0) return any;
     const ssize_t n = read(fd, buffer + held, sizeof buffer - held);
     if (n <= 0) return any;
     held += static_cast<size_t>(n);
@@ -772,10 +774,20 @@ bool ReadAcks(int fd, int32_t& lastAck, bool untilFirst) {
   }
 }
 
+// The kill times come from a fixed seed, so a failure repeats; MUDLARK_STORE_KILL_SEED=N tries another
+// sequence (a failure prints the seed it ran with).
+unsigned KillSeed() {
+  const char* given = std::getenv("MUDLARK_STORE_KILL_SEED");
+  return given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261224u;
+}
+
+// Nothing here depends on how fast the machine is: where the test waits for the writer it waits for an
+// acknowledgement (a minute at most, which only a hung writer misses), and what it checks is only what
+// those acknowledgements promise.
 TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
   TempDir dir;
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = KillSeed();
+  SCOPED_TRACE("MUDLARK_STORE_KILL_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> delayUs(0, 12000);
   std::bernoulli_distribution duringOpen(0.2);  // some kills land while the writer opens or recovers
@@ -792,12 +804,18 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
       CountForever(dir.path(), fds[1]);
     }
     close(fds[1]);
-    if (!duringOpen(rng)) ReadAcks(fds[0], lastAck, true);
+    const int32_t before = lastAck;
+    const bool waited = !duringOpen(rng);
+    if (waited) {
+      const bool acknowledged = ReadAcks(fds[0], lastAck, true, 60000);
+      if (!acknowledged) kill(pid, SIGKILL);
+      ASSERT_TRUE(acknowledged) << "the writer acknowledged nothing in a minute";
+    }
     usleep(static_cast<useconds_t>(delayUs(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ReadAcks(fds[0], lastAck, false);
+    ReadAcks(fds[0], lastAck, false, 5000);  // the pipe is closed now: this only drains it
     close(fds[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the writer stopped by itself with exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
@@ -809,6 +827,9 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
     // Acknowledged means both writes returned; the writer may have landed one more it could not report.
     ASSERT_GE(stored, lastAck);
     ASSERT_LE(stored, lastAck + 1);
+    if (waited) {
+      ASSERT_GT(stored, before) << "a write acknowledged in this round survived";
+    }
     const std::string text = store->GetString("counterText");
     if (text.empty()) {
       EXPECT_LE(stored, 1);
@@ -819,7 +840,6 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
     }
     lastAck = stored;
   }
-  EXPECT_GT(lastAck, kKills) << "the writers hardly wrote anything before being killed";
 }
 
 }  // namespace

@@ -44,6 +44,29 @@ protected:
   std::unique_ptr<UiDrawList> list;
 };
 
+// A text far longer than any screen holds (a name from a damaged store) is cut before layout: the frame
+// draws at most the cap, with "…" to show the cut, and text within the cap draws whole.
+TEST_F(Emit, TextIsCutToTheShownMaximum) {
+  const std::string huge(1 << 20, 'n');
+  Build([&](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    CreateText(canvas, "Name", huge, 30, Placement::At(anchor::TopLeft, {0, 0}, {1900, 60}),
+               {.align = TextAlign::Left, .shadow = false});
+  });
+  auto glyphs = [&] {
+    size_t quads = 0;
+    for (const UiDrawCmd& cmd : list->Commands())
+      if (cmd.fill == UiFill::Glyphs) quads += cmd.indexCount / 6;
+    return quads;
+  };
+  Draw();
+  EXPECT_LE(glyphs(), Text::kMaxShownCharacters);
+  EXPECT_GE(glyphs(), Text::kMaxShownCharacters - 1) << "cut, not dropped";
+  Obj("Name")->GetComponent<Text>()->text = std::string(Text::kMaxShownCharacters, 'n');
+  Draw();
+  EXPECT_EQ(glyphs(), Text::kMaxShownCharacters);
+}
+
 TEST_F(Emit, TextSitsInsideItsRectByAlignment) {
   Build([](Scene& s) {
     Object* canvas = CreateCanvas(s, "Canvas");

@@ -258,6 +258,19 @@ TEST(NamesDraw, EveryNameOfThePoolTurnsUp) {
   EXPECT_TRUE(seen[1]);
 }
 
+// A stored name of any length (a damaged or hand-edited store) shows cut to the name's length, never whole.
+TEST_F(RaceTest, ALongStoredNameIsShownCut) {
+  store->SetString(keys::kPlayerName, std::string(1 << 20, 'n'));
+  Build([](Scene& s) {
+    auto* text = s.CreateObject("playerName", s.Find("Car1"))->AddComponent<mud::ui::Text>();
+    s.Find("Car1")->AddComponent<PlayerCarInfo>()->playerName = text;
+  });
+  Frame();
+  const std::string shown = engine.Find("playerName")->GetComponent<mud::ui::Text>()->text;
+  EXPECT_EQ(shown, std::string(keys::kPlayerNameShownCharacters - 1, 'n') + "\u2026");
+  EXPECT_EQ(store->GetString(keys::kPlayerName).size(), 1u << 20) << "the stored name is left as it is";
+}
+
 TEST_F(RaceTest, PlayerNameLabelShowsTheStoredNameAndFacesTheCameraAsTheCarTurns) {
   Build([](Scene& s) {
     Object* label = s.CreateObject("playerName", s.Find("Car1"));
