@@ -1,10 +1,12 @@
 #include "packages/ads/house_ad_profile.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/file_io.h"
+#include "engine/data/json_reader.h"
 
 namespace mud::ads {
 
@@ -45,9 +47,9 @@ HouseAdProfile HouseAdProfile::NeverFills() {
 }
 
 bool ParseHouseAdProfile(std::string_view jsonText, HouseAdProfile& profile, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, false);
-  if (doc.is_discarded()) {
-    error = "not valid JSON";
+  nlohmann::json doc;
+  if (data::ParseFailure failure; !data::ParseJson(jsonText, doc, failure)) {
+    error = (failure.field == "(file)" ? "" : failure.field + ": ") + failure.problem;
     return false;
   }
   if (!doc.is_object()) {
@@ -110,14 +112,14 @@ bool ParseHouseAdProfile(std::string_view jsonText, HouseAdProfile& profile, std
 }
 
 bool LoadHouseAdProfile(const std::string& path, HouseAdProfile& profile, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  // A profile is a handful of fields; a file of this size is not one (and a FIFO or device never ends).
+  constexpr size_t kMaxFileBytes = 64u << 10;
+  const FileText file = ReadRegularFile(path, kMaxFileBytes);
+  if (!file.ok) {
+    error = path + ": cannot be read (" + file.error + ")";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!ParseHouseAdProfile(text.str(), profile, error)) {
+  if (!ParseHouseAdProfile(file.text, profile, error)) {
     error = path + ": " + error;
     return false;
   }

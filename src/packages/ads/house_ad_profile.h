@@ -1,7 +1,8 @@
 // How the offline house-ad client behaves: the share of requests it fills, how long a load takes, the
 // message a failed load carries, how long the rewarded clip runs and what it pays, and how long an
 // interstitial keeps its close button back. `--ads FILE.json` reads one; `--ads none` never fills.
-// Plain data and a JSON reader that names the field it refuses. Depends on the standard library only.
+// Plain data and a JSON reader that names the field it refuses. Depends on engine/core and engine/data
+// (the safe file and JSON readers).
 #pragma once
 #include <string>
 #include <string_view>

@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"{\"failureMessage\": \"two\\nlines\"}", "failureMessage"},
                       BadProfile{R"({"rewardType": 3})", "rewardType"},
                       BadProfile{R"({"rewardAmount": 0})", "rewardAmount"},
-                      BadProfile{R"({"filRate": 1})", "filRate"}));
+                      BadProfile{R"({"filRate": 1})", "filRate"},
+                      BadProfile{R"({"videoSeconds": 1e999})", "videoSeconds: the number 1e999 is too large"},
+                      BadProfile{"{\"fillRate\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+                                 "nested deeper than 64 levels"}));
 
 TEST(HouseAdProfile, AFileThatCannotBeReadIsNamed) {
   HouseAdProfile p;
@@ -91,6 +94,9 @@ TEST(HouseAdProfile, AFileThatCannotBeReadIsNamed) {
   EXPECT_FALSE(LoadHouseAdProfile(path.string(), p, error));
   EXPECT_NE(error.find(path.string() + ": videoSeconds"), std::string::npos) << error;
   std::filesystem::remove(path);
+  // A directory (or FIFO) given as the profile is refused, not read (or waited on) forever.
+  EXPECT_FALSE(LoadHouseAdProfile(std::filesystem::temp_directory_path().string(), p, error));
+  EXPECT_NE(error.find("(a directory)"), std::string::npos) << error;
 }
 
 }  // namespace
