@@ -29,7 +29,7 @@ ninja -C "$WORK/build" -j "$(nproc)" >/dev/null
 (cd "$WORK/build" && cpack -G DEB >/dev/null)
 DEB="$(ls "$WORK"/build/mudlark_*.deb)"
 say "package"
-dpkg-deb --info "$DEB" | sed -n '/Package:/,/Description:/p'
+dpkg-deb --field "$DEB" Package Version Architecture Section Depends Recommends Installed-Size
 dpkg-deb --contents "$DEB" | awk '{print $6}' | grep -v '/$'
 
 if [ ! -x "$CHROOT/usr/bin/apt-get" ]; then
@@ -46,7 +46,7 @@ say "install into a clean Debian 12"
 in_chroot dpkg --purge mudlark >/dev/null 2>&1 || true
 cp "$DEB" "$CHROOT/tmp/mudlark.deb"
 in_chroot apt-get update -q >/dev/null
-in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/mudlark.deb | tail -1
+in_chroot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/mudlark.deb 2>&1 | grep -E "^Setting up mudlark|newly installed"
 in_chroot mkdir -p /home/player
 
 say "mudlark --version"
