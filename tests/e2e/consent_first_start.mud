@@ -22,14 +22,28 @@ expect log "ad request interstitial npa=0"
 expect log "Adapter: HouseAdsAdapter is initialized."
 expect log "HandleInterstitialLoaded event received"
 expect pref int FirstPlay 1
-set pref int Mode 0
-set pref int level 1
-set pref int SelectedVehicle 1
-load Level 1
-wait-until scene Level 1 timeout 10
+# On to a race as a new player goes: a name, Play (the run's first, so the splash's interstitial shows and
+# is closed once its button appears), the first car, free ride, level 1.
+click playerNameInputField
+type Wren
+click playerNameInputDialogue/Panel/OkButton
+click PlayButton
+wait-until shown InterstitialAd timeout 2
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
+wait-until shown CarSelectionPanel timeout 5
+wait-until shown BannerAd timeout 3
+click NextButton
+wait-until shown ModeSelectionPanel timeout 5
+click LevelSelection/LevelButton1
+wait-until scene Level 1 timeout 30
 wait 0.05
+expect event "UI_Navigation:Selected_Mode_0:LevelSelection_Screen:Level_Num_1"
 expect event "UI_Navigation:Gameplay_Screen:Selected_Mode0:LevelNo_1"
+# The garage's banner stays up over the race.
+expect shown BannerAd
 expect hidden TermsOfServiceDialog
+wait-until shown gamePanel timeout 6
 # restart
 # The second start: straight to the splash and the menu.
 wait 0.1

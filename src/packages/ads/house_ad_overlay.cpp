@@ -116,10 +116,11 @@ Object* PaintCar(Object* parent, const std::string& name, const Placement& place
     const float cx = i == 0 ? 46 : 154;
     Object* wheel = Shape(car, "Wheel" + std::to_string(i), at(cx - 24, 52, 48, 48), {0.09f, 0.09f, 0.10f, 1},
                           ui::ImageShape::Circle);
-    Shape(wheel, "Rim", Placement::Centered({22 * s.x / 200, 22 * s.y / 100}), Shade(card.carAccent, 1.6f) + 0.25f,
-          ui::ImageShape::Circle);
-    Shape(wheel, "Hub" + std::to_string(i), Placement::Centered({8 * s.x / 200, 8 * s.y / 100}, {0, -14 * s.y / 100}),
-          {0.85f, 0.85f, 0.85f, 1}, ui::ImageShape::Circle);
+    Shape(wheel, "Rim", Placement::Centered({24 * s.x / 200, 24 * s.y / 100}),
+          Mix(card.carAccent, {0.62f, 0.63f, 0.66f, 1}, 0.7f), ui::ImageShape::Circle);
+    // A bolt off the centre, so a turning wheel reads as turning.
+    Shape(wheel, "Hub" + std::to_string(i), Placement::Centered({7 * s.x / 200, 7 * s.y / 100}, {0, -13 * s.y / 100}),
+          {0.93f, 0.80f, 0.30f, 1}, ui::ImageShape::Circle);
   }
   return car;
 }
@@ -311,7 +312,7 @@ void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const
   for (int i = 0; i < 2; ++i)
     if (Object* hub = car->Find("Wheel" + std::to_string(i) + "/Hub" + std::to_string(i))) clip.hubs.push_back(ObjectRef(hub));
   clip.wheelRadius = 24 * carSize.y / 100;
-  clip.hubOrbit = 14 * carSize.y / 100;
+  clip.hubOrbit = 13 * carSize.y / 100;
   clip.dustOrigin = clip.carRest + glm::vec2(30, carSize.y - 30);
 
   // What the viewer reads: the countdown to the reward, the level, the progress.
