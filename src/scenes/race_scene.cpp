@@ -21,6 +21,7 @@
 #include "game/levels/level_loader.h"
 #include "game/race/check_points_info.h"
 #include "game/race/game_manager.h"
+#include "game/race/result_widgets.h"
 #include "game/race/notice_prefabs.h"
 #include "game/race/player_trigger.h"
 #include "game/race/popping_text_controller.h"
@@ -211,16 +212,25 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   pausePanel->SetActive(false);
 
   // --- results
-  Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 760}, "LEVEL COMPLETE");
+  Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 840}, "LEVEL COMPLETE");
   {
     Object* p = levelCompletePanel->Find("Panel");
-    const char* rows[4][2] = {{"EARNING", "earningText"}, {"BONUS", "bonusText"}, {"TIME", "finalTime"}, {"TOTAL", "finalScoreText"}};
-    for (int i = 0; i < 4; ++i) {
+    const char* rows[5][2] = {{"EARNING", "earningText"},   {"BONUS", "bonusText"},        {"TIME", "finalTime"},
+                              {"TOTAL", "finalScoreText"}, {"STAR POINTS", "starsText"}};
+    for (int i = 0; i < 5; ++i) {
       const float y = 150.0f + 80.0f * static_cast<float>(i);
       ui::CreateText(p, std::string(rows[i][0]) + "Label", rows[i][0], theme.bodyFontSize,
                      Placement::At(anchor::TopLeft, {90, y}, {360, 64}), left);
       ui::CreateText(p, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), right);
     }
+    // The star points count up on their own a while after the panel shows.
+    Object* stars = p->Find("starsText");
+    TextOn(stars)->text = " 0";
+    TextOn(stars)->color = theme.accent;
+    stars->AddComponent<game::StarsPercentage>()->score = TextOn(stars);
+  }
+  {
+    Object* p = levelCompletePanel->Find("Panel");
     button(p, "NextButton", "NEXT", {0, -170}, ui::ButtonStyle::Primary, &GM::NextButton);
     button(p, "RestartButton", "RESTART", {-170, -50}, ui::ButtonStyle::Secondary, &GM::RestartButton);
     button(p, "HomeButton", "HOME", {170, -50}, ui::ButtonStyle::Secondary, &GM::HomeButton);
@@ -246,6 +256,20 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
                                      ui::ButtonStyle::Secondary);
     mud::ObjectRef panel(rateUsPanel);
     ButtonOn(later)->Bind("rateUsPanel.Hide", [panel] {
+      if (Object* o = panel.Get()) o->SetActive(false);
+    });
+    // The prompt waits a few seconds, counting down on a bar, then steps aside as LATER would; the level's
+    // model goes up beside the finish as it starts.
+    Object* bar = ui::CreateSlider(p, "rateUsCountdown", 0, 10, 10, Placement::At(anchor::Top, {-30, 250}, {560, 22}),
+                                   theme.accent);
+    Object* value = ui::CreateText(p, "rateUsCountdownText", "", theme.smallFontSize,
+                                   Placement::At(anchor::Top, {330, 236}, {80, 50}), left);
+    auto* countdown = bar->AddComponent<game::SliderDecrement>();
+    countdown->slider = bar->GetComponent<ui::Slider>();
+    countdown->sliderValueText = TextOn(value);
+    countdown->level = level.number;
+    countdown->slider->onValueChanged.Add([panel](float v) {
+      if (v > 0.0f) return;
       if (Object* o = panel.Get()) o->SetActive(false);
     });
   }
@@ -602,7 +626,13 @@ void RegisterRaceScenes(mud::Engine& engine, const SceneContext& context) {
         mud::Log::Line("Prefab/Level" + std::to_string(n) + ": " + loaded.ErrorText());
         return nullptr;
       }
-      return race::BuildLevelBadge(scene, parent, *loaded.level);
+      Object* badge = race::BuildLevelBadge(scene, parent, *loaded.level);
+      // In a race scene the model stands beside the finish line, facing the way the cars come in.
+      if (const Object* finish = scene.Find("Finish"); finish && badge && !parent) {
+        badge->transform().localPosition = finish->transform().TransformPoint({14.0f, 0.0f, 4.0f});
+        badge->transform().localRotation = finish->transform().WorldRotation();
+      }
+      return badge;
     });
   }
   game::RegisterNoticePrefabs(engine);

@@ -66,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{game::DesignEvents::RestartButtonPressed(7), true},
                       NameCase{game::DesignEvents::HomeButtonPressed(7), true},
                       NameCase{game::DesignEvents::NextButtonPressed(3), true},
-                      NameCase{"UI_Navigation:CarSelection_Screen:Selected_Car_0", true},
-                      NameCase{"UI_Navigation:Selected_Mode_1:LevelSelection_Screen:Level_Num_4", true},
+                      NameCase{game::DesignEvents::CarSelected(0), true},
+                      NameCase{game::DesignEvents::CarSelected(5), true},
+                      NameCase{game::DesignEvents::LevelSelected(1, 4), true},
+                      NameCase{game::DesignEvents::LevelSelected(2, 10), true},
                       NameCase{"Menu:Opened (first time)!", true}));
 
 // The rule: 1 to 5 parts separated by ":", each 1 to 64 characters of letters, digits, white space and
