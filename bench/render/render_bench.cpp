@@ -6,7 +6,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
-#include "engine/render/showcase.h"
+#include "game/art/car_meshes.h"
+#include "support/showcase.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -122,14 +123,14 @@ int main(int argc, char** argv) {
     if (!s->renderer) return 1;
     mud::FrameDescription frame;
     const mud::MeshHandle ground = s->renderer->CreateMesh(mud::BuildBox({40, 0.2f, 40}, mud::Matte({0.45f, 0.62f, 0.3f})));
-    for (int i = 0; i < mud::kCarStyleCount; ++i) {
-      const mud::CarBodyParams params = mud::DefaultCarBody(static_cast<mud::CarStyle>(i));
-      const mud::CarWheelLayout layout = mud::CarWheelLayoutFor(params);
-      const mud::MeshHandle body = s->renderer->CreateMesh(mud::BuildCarBody(params));
-      mud::WheelParams wp;
+    for (int i = 0; i < game::art::kCarStyleCount; ++i) {
+      const game::art::CarBodyParams params = game::art::DefaultCarBody(static_cast<game::art::CarStyle>(i));
+      const game::art::CarWheelLayout layout = game::art::CarWheelLayoutFor(params);
+      const mud::MeshHandle body = s->renderer->CreateMesh(game::art::BuildCarBody(params));
+      game::art::WheelParams wp;
       wp.radiusM = layout.radiusM;
       wp.widthM = layout.widthM;
-      const mud::MeshHandle wheel = s->renderer->CreateMesh(mud::BuildWheel(wp));
+      const mud::MeshHandle wheel = s->renderer->CreateMesh(game::art::BuildWheel(wp));
       frame.meshes.clear();
       frame.meshes.push_back({ground, glm::translate(glm::mat4(1.0f), {0, -0.1f, 0}), glm::vec3(1.0f), false});
       frame.meshes.push_back({body, glm::mat4(1.0f), glm::vec3(1.0f), true});

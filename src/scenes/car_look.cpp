@@ -10,16 +10,16 @@ using mud::Object;
 
 namespace {
 
-mud::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
+game::art::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
   switch (s) {
-    case mud::vehicle::BodyStyle::Buggy: return mud::CarStyle::Buggy;
-    case mud::vehicle::BodyStyle::Pickup: return mud::CarStyle::Pickup;
-    case mud::vehicle::BodyStyle::RallyHatch: return mud::CarStyle::RallyHatch;
-    case mud::vehicle::BodyStyle::Jeep: return mud::CarStyle::Jeep;
-    case mud::vehicle::BodyStyle::MonsterTruck: return mud::CarStyle::MonsterTruck;
-    case mud::vehicle::BodyStyle::Sports: return mud::CarStyle::Sports;
+    case mud::vehicle::BodyStyle::Buggy: return game::art::CarStyle::Buggy;
+    case mud::vehicle::BodyStyle::Pickup: return game::art::CarStyle::Pickup;
+    case mud::vehicle::BodyStyle::RallyHatch: return game::art::CarStyle::RallyHatch;
+    case mud::vehicle::BodyStyle::Jeep: return game::art::CarStyle::Jeep;
+    case mud::vehicle::BodyStyle::MonsterTruck: return game::art::CarStyle::MonsterTruck;
+    case mud::vehicle::BodyStyle::Sports: return game::art::CarStyle::Sports;
   }
-  return mud::CarStyle::RallyHatch;
+  return game::art::CarStyle::RallyHatch;
 }
 
 }  // namespace
@@ -27,20 +27,20 @@ mud::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
 float RideHeight(const mud::vehicle::CarProfile& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
 
 CarLook LookOf(const mud::vehicle::CarProfile& profile) {
-  mud::CarBodyParams p = mud::DefaultCarBody(DrawStyle(profile.body.style));
+  game::art::CarBodyParams p = game::art::DefaultCarBody(DrawStyle(profile.body.style));
   p.lengthM = profile.body.lengthM;
   p.widthM = profile.body.widthM;
   p.heightM = profile.body.groundClearanceM + profile.body.heightM + 0.35f;
   p.bodyColor = profile.colours.body;
   p.accentColor = profile.colours.accent;
   CarLook look;
-  look.body = std::make_shared<const mud::MeshData>(mud::BuildCarBody(p));
-  mud::WheelParams w;
+  look.body = std::make_shared<const mud::MeshData>(game::art::BuildCarBody(p));
+  game::art::WheelParams w;
   w.radiusM = profile.body.wheelRadiusM;
   w.widthM = profile.body.wheelWidthM;
   w.tyreColor = profile.colours.wheels * 0.6f;
   w.rimColor = glm::mix(profile.colours.accent, glm::vec3(0.8f), 0.5f);
-  look.wheel = std::make_shared<const mud::MeshData>(mud::BuildWheel(w));
+  look.wheel = std::make_shared<const mud::MeshData>(game::art::BuildWheel(w));
   // The body mesh stands on the ground; the car's frame is the centre of its body box at ride height.
   look.bodyOffset = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -RideHeight(profile), 0.0f));
   return look;

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/meshgen.h"
+#include "game/art/car_meshes.h"
 #include "packages/vehicle/car_profile.h"
 
 namespace scenes {

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/render/meshgen.h"
+#include "game/art/car_meshes.h"
+#include "game/art/track_meshes.h"
 #include "engine/render/particles.h"
 #include "engine/view/camera.h"
 #include "engine/view/mesh_renderer.h"
@@ -90,13 +92,13 @@ void BuildBackdrop(mud::Scene& scene) {
   for (const Prop& p : props) {
     mud::MeshData mesh;
     if (p.kind <= 1) {
-      mud::TreeParams t;
-      t.kind = p.kind == 0 ? mud::TreeKind::Pine : mud::TreeKind::Broadleaf;
+      game::art::TreeParams t;
+      t.kind = p.kind == 0 ? game::art::TreeKind::Pine : game::art::TreeKind::Broadleaf;
       t.heightM = p.size;
       t.seed = ++seed;
-      mesh = mud::BuildTree(t);
+      mesh = game::art::BuildTree(t);
     } else {
-      mesh = p.kind == 2 ? mud::BuildRock(p.size, ++seed) : mud::BuildBush(p.size, ++seed);
+      mesh = p.kind == 2 ? game::art::BuildRock(p.size, ++seed) : game::art::BuildBush(p.size, ++seed);
     }
     AddMesh(scene, stage, "Prop" + std::to_string(seed), std::move(mesh), p.at, seed * 37.0f);
   }

@@ -10,6 +10,8 @@
 
 #include "engine/bodies/colliders.h"
 #include "engine/render/meshgen.h"
+#include "game/art/car_meshes.h"
+#include "game/art/track_meshes.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
 #include "game/race/check_points_info.h"
@@ -124,19 +126,19 @@ MeshData PropPrototype(const game::levels::PropLayer& layer, uint32_t variant, u
   switch (layer.kind) {
     case PropKind::Pine:
     case PropKind::Broadleaf: {
-      mud::TreeParams p;
-      p.kind = layer.kind == PropKind::Pine ? mud::TreeKind::Pine : mud::TreeKind::Broadleaf;
+      game::art::TreeParams p;
+      p.kind = layer.kind == PropKind::Pine ? game::art::TreeKind::Pine : game::art::TreeKind::Broadleaf;
       p.heightM = layer.kind == PropKind::Pine ? 9.0f : 7.0f;
       p.seed = seed;
       p.trunkColor = layer.trunkColor;
       p.foliageColor = layer.color;
-      return mud::BuildTree(p);
+      return game::art::BuildTree(p);
     }
     case PropKind::DeadTree: return DeadTree(layer.trunkColor, variant);
     case PropKind::Cactus: return Cactus(layer.color, variant);
     case PropKind::Palm: return Palm(layer.color, layer.trunkColor, variant);
-    case PropKind::Rock: return mud::BuildRock(1.0f, seed, layer.color);
-    case PropKind::Bush: return mud::BuildBush(0.9f, seed, layer.color);
+    case PropKind::Rock: return game::art::BuildRock(1.0f, seed, layer.color);
+    case PropKind::Bush: return game::art::BuildBush(0.9f, seed, layer.color);
   }
   return {};
 }
@@ -315,7 +317,7 @@ void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& la
   for (size_t li = 0; li < theme.props.size(); ++li)
     for (uint32_t v = 0; v < kVariants; ++v)
       prototypes[li].push_back(PropPrototype(theme.props[li], v, level.terrain.seed * 13u + static_cast<uint32_t>(li) * 7u + v));
-  const MeshData post = mud::BuildFencePost(1.2f, theme.fenceColor);
+  const MeshData post = game::art::BuildFencePost(1.2f, theme.fenceColor);
 
   // Props are merged into square tiles: few draw calls, and the renderer can still cull by tile.
   constexpr float kTileM = 128.0f;
@@ -372,11 +374,11 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     Object* gate = Place(scene, "StartPoint", track, layout.OnTrack(d), route.HeadingAt(d));
     Trigger(gate, tags::kStartPoint, glm::vec3(trackWidth * 0.5f + 2.0f, 4.0f, 1.5f));
     crossedMarker(gate, trackWidth + 4.0f, {0.3f, 1.0f, 0.4f});
-    mud::GateParams arch;
+    game::art::GateParams arch;
     arch.widthM = trackWidth + 4.0f;
     arch.heightM = kGateHeightM;
     arch.bannerColor = {0.12f, 0.12f, 0.14f};
-    Draw(gate, Share(mud::BuildStartFinishArch(arch)));
+    Draw(gate, Share(game::art::BuildStartFinishArch(arch)));
   }
   for (size_t i = 0; i < level.checkpoints.size(); ++i) {
     const game::levels::Checkpoint& cp = level.checkpoints[i];
@@ -384,12 +386,12 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     Trigger(gate, tags::kCheckPoint, glm::vec3(cp.widthM * 0.5f, 4.0f, 1.5f));
     gate->AddComponent<game::CheckPointsInfo>()->timeToAdd = cp.timeToAdd;
     crossedMarker(gate, cp.widthM, {0.35f, 1.0f, 0.45f});
-    mud::GateParams params;
+    game::art::GateParams params;
     params.widthM = cp.widthM;
     params.heightM = kGateHeightM;
     params.bannerColor = {0.95f, 0.45f, 0.08f};
     params.stripeColor = {0.1f, 0.1f, 0.12f};
-    Draw(gate, Share(mud::BuildCheckpointGate(params)));
+    Draw(gate, Share(game::art::BuildCheckpointGate(params)));
   }
   for (size_t i = 0; i < level.wrongWayMarkers.size(); ++i) {
     const game::levels::TrackPlace& m = level.wrongWayMarkers[i];
@@ -401,11 +403,11 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
   {
     Object* finish = Place(scene, "Finish", track, layout.OnTrack(level.finish), level.finish.headingDeg);
     Trigger(finish, tags::kFinish, glm::vec3(level.finishWidthM * 0.5f, 4.0f, 1.5f));
-    mud::GateParams arch;
+    game::art::GateParams arch;
     arch.widthM = level.finishWidthM;
     arch.heightM = kGateHeightM + 0.5f;
     arch.bannerColor = {0.85f, 0.1f, 0.1f};
-    Draw(finish, Share(mud::BuildStartFinishArch(arch)));
+    Draw(finish, Share(game::art::BuildStartFinishArch(arch)));
   }
 
   Object* zones = scene.CreateObject("FailureZones", track);
@@ -422,7 +424,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     Object* ramp = Place(scene, "Ramp" + std::to_string(i + 1), track, r.baseCenterM - glm::vec3(0, 0.05f, 0), r.headingDeg);
     ramp->transform().localRotation =
         YawQuat(r.headingDeg) * glm::angleAxis(r.roadPitchDeg * kPi / 180.0f, glm::vec3(1, 0, 0));
-    Draw(ramp, Share(mud::BuildRamp(w, len, h, level.theme.trackColor * 0.75f, stripe)));
+    Draw(ramp, Share(game::art::BuildRamp(w, len, h, level.theme.trackColor * 0.75f, stripe)));
     auto* solid = ramp->AddComponent<mud::physics::MeshCollider>();
     solid->verticesLocal = {{-w * 0.5f, 0, 0},  {w * 0.5f, 0, 0},     {-w * 0.5f, h, -len},
                             {w * 0.5f, h, -len}, {-w * 0.5f, 0, -len}, {w * 0.5f, 0, -len}};
@@ -467,10 +469,10 @@ Object* BuildLevelBadge(mud::Scene& scene, Object* parent, const LevelData& leve
   m.Append(mud::BuildCylinder(4.0f, 0.6f, 24, mud::Matte(level.theme.palette.grass)),
            glm::translate(glm::mat4(1.0f), glm::vec3(0, -0.3f, 0)));
   m.Append(mud::BuildBox(glm::vec3(2.2f, 0.05f, 7.6f), mud::Matte(level.theme.trackColor)));
-  mud::GateParams arch;
+  game::art::GateParams arch;
   arch.widthM = 3.0f;
   arch.heightM = 2.2f;
-  m.Append(mud::BuildStartFinishArch(arch), glm::scale(glm::mat4(1.0f), glm::vec3(0.8f)));
+  m.Append(game::art::BuildStartFinishArch(arch), glm::scale(glm::mat4(1.0f), glm::vec3(0.8f)));
   if (!level.theme.props.empty()) {
     const MeshData prop = PropPrototype(level.theme.props.front(), 0, 7u);
     m.Append(prop, PropMatrix({2.6f, 0.0f, -1.5f}, 20.0f, 0.35f));

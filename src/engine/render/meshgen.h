@@ -1,5 +1,6 @@
-// CPU mesh data and the generators for everything the game draws (cars, wheels, props, trees,
-// terrain). Pure geometry: no GL, no object core, so it is testable headless and usable by tools.
+// CPU mesh data, the building blocks meshes are made of (boxes, beams, tapers, blobs), and the engine's
+// own generators (primitives, water, terrain); the game's cars, gates and props live in src/game/art.
+// Pure geometry: no GL, no object core, so it is testable headless and usable by tools.
 // Frame: metres, Y up, right-handed; a car's nose points toward -Z and its right side toward +X
 // (so a camera with identity rotation looks the way an unrotated car drives).
 #pragma once
@@ -61,88 +62,36 @@ MeshData BuildBeam(glm::vec3 a, glm::vec3 b, float thicknessM, glm::vec4 color);
 // Upright cylinder on the Y axis, centred on the origin, faceted sides and capped ends.
 MeshData BuildCylinder(float radiusM, float heightM, int segments, glm::vec4 color);
 
-struct WheelParams {
-  float radiusM = 0.36f;
-  float widthM = 0.26f;
-  int segments = 14;  // around the tread; low-poly look, still round at race distance
-  bool lowDetail = false;  // plain tyre and flat rim, for distant cars and shadows
-  glm::vec3 tyreColor{0.09f, 0.09f, 0.10f};
-  glm::vec3 rimColor{0.78f, 0.79f, 0.82f};
+// ---- Building blocks (the game's cars, gates and props are made of these) -------------------------------
+
+// Small deterministic generator so the same seed gives the same tree or rock on every machine.
+struct MeshRng {
+  uint32_t state;
+  explicit MeshRng(uint32_t seed);
+  uint32_t Next();
+  float Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 };
-// A wheel with its axle on the X axis, centred on the hub: chamfered tread, sidewalls, a rim with
-// spokes on both sides (wheels are mirrored between the car's sides).
-MeshData BuildWheel(const WheelParams& params);
+// A hash of two integers and a seed in 0..1, the same on every machine.
+float Hash01(int32_t x, int32_t y, uint32_t seed);
+// The colour scaled by a factor, kept within 0..1.
+glm::vec3 Shade(glm::vec3 rgb, float factor);
+// Axis-aligned box at `center`.
+void AddBox(MeshData& m, glm::vec3 center, glm::vec3 size, glm::vec4 color);
+// A square-section box from a to b.
+void AddBeam(MeshData& m, glm::vec3 a, glm::vec3 b, float thickness, glm::vec4 color);
+// Frustum of a cone on the Y axis from `base` (radius r0) up `height` (radius r1); r1 = 0 makes a cone.
+void AddTaper(MeshData& m, glm::vec3 base, float r0, float r1, float height, int segments, glm::vec4 color,
+              float twist = 0.0f, bool capBottom = true);
+// Icosphere, optionally lumpy: each shared corner is pushed in or out by its own hash so the shape stays
+// closed while every facet gets its own slope (the faceted low-poly look).
+void AddBlob(MeshData& m, glm::vec3 center, glm::vec3 radii, int subdivisions, float lumpiness, uint32_t seed,
+             glm::vec3 color, float toneJitter);
+// Flat polygon (convex, given in order) as a fan, facing away from `inside`.
+void AddPolygon(MeshData& m, const std::vector<glm::vec3>& pts, glm::vec4 color, glm::vec3 inside);
 
-// ---- Cars ---------------------------------------------------------------------------------------
+// ---- Water --------------------------------------------------------------------------------------
 
-enum class CarStyle { Buggy, Pickup, RallyHatch, MonsterTruck, Jeep, Sports };
-constexpr int kCarStyleCount = 6;
-const char* CarStyleName(CarStyle style);
-
-struct CarBodyParams {
-  CarStyle style = CarStyle::RallyHatch;
-  float lengthM = 4.0f;  // bumper to bumper
-  float widthM = 1.8f;   // body width (wheels may stick out a little)
-  float heightM = 1.45f;  // ground to roof when resting
-  // Fraction of the length the cabin (glasshouse) takes, and how far its centre sits toward the
-  // front (+) or the back (-) as a fraction of the length. Each style clamps these to sane ranges.
-  float cabinLengthFraction = 0.45f;
-  float cabinOffsetFraction = -0.05f;
-  glm::vec3 bodyColor{0.85f, 0.18f, 0.12f};
-  glm::vec3 accentColor{0.98f, 0.86f, 0.20f};  // stripes, fenders, wing, cage
-  glm::vec3 trimColor{0.12f, 0.12f, 0.13f};    // bumpers, sills, grille
-  glm::vec3 windowColor{0.16f, 0.22f, 0.30f};
-};
-
-struct CarWheelLayout {
-  float radiusM = 0.35f;
-  float widthM = 0.25f;
-  // Hub centres in the body frame: front-left, front-right, rear-left, rear-right.
-  glm::vec3 hubs[4];
-};
-
-// The body (everything but the wheels), origin on the ground under the middle of the wheelbase.
-MeshData BuildCarBody(const CarBodyParams& params);
-// Where the wheels of this body go and how big they are; the physics may use its own numbers.
-CarWheelLayout CarWheelLayoutFor(const CarBodyParams& params);
-// A sensible starting set of proportions and colours for each style.
-CarBodyParams DefaultCarBody(CarStyle style);
-
-// ---- Track props --------------------------------------------------------------------------------
-
-struct GateParams {
-  float widthM = 12.0f;  // inner clearance between the posts
-  float heightM = 5.0f;  // ground to the underside of the banner
-  glm::vec3 postColor{0.95f, 0.95f, 0.97f};
-  glm::vec3 bannerColor{0.10f, 0.55f, 0.95f};
-  glm::vec3 stripeColor{1.0f, 0.80f, 0.10f};
-  glm::vec3 lampColor{0.4f, 1.0f, 0.6f};  // self-lit strip under the banner
-};
-// Checkpoint gate: two posts on the X axis with a striped banner; cars pass along Z.
-MeshData BuildCheckpointGate(const GateParams& params);
-// Start/finish arch: thick pillars and a chequered banner on both faces.
-MeshData BuildStartFinishArch(const GateParams& params);
-
-// A wedge whose top rises toward -Z (a car driving forward climbs it); origin at the middle of the
-// low edge on the ground.
-MeshData BuildRamp(float widthM, float lengthM, float heightM, glm::vec3 color, glm::vec3 stripeColor);
-
-enum class TreeKind { Pine, Broadleaf };
-struct TreeParams {
-  TreeKind kind = TreeKind::Pine;
-  float heightM = 8.0f;
-  uint32_t seed = 1;  // shapes and tones vary with it
-  bool lowDetail = false;  // same silhouette from fewer faces, for distant trees
-  glm::vec3 trunkColor{0.42f, 0.28f, 0.18f};
-  glm::vec3 foliageColor{0.16f, 0.45f, 0.24f};
-};
-// Origin at the foot of the trunk.
-MeshData BuildTree(const TreeParams& params);
-// A lumpy faceted boulder resting on y = 0 (sunk a little so it sits in uneven ground).
-MeshData BuildRock(float radiusM, uint32_t seed, glm::vec3 color = {0.52f, 0.50f, 0.48f});
-MeshData BuildBush(float radiusM, uint32_t seed, glm::vec3 color = {0.22f, 0.52f, 0.20f});
-// Wooden post with a pointed top; origin at its foot.
-MeshData BuildFencePost(float heightM, glm::vec3 color = {0.55f, 0.40f, 0.26f});
 // Flat glossy sheet at y = 0 centred on the origin, split into cells so fog and light vary across it.
 MeshData BuildWaterPlane(float sizeXM, float sizeZM, int cells, glm::vec3 color = {0.16f, 0.48f, 0.62f});
 

@@ -1,4 +1,5 @@
 #include "engine/render/meshgen.h"
+#include "support/mesh_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +13,7 @@
 namespace mud {
 namespace {
 
-// Checks every mesh must pass: consistent arrays, indices in range, unit normals, a known
-// material code, and triangles wound so their face agrees with their vertex normals (the
-// renderer culls back faces, so a flipped triangle would be a hole in the picture).
-void ExpectWellFormed(const MeshData& m, const std::string& what) {
-  SCOPED_TRACE(what);
-  ASSERT_FALSE(m.Empty());
-  ASSERT_EQ(m.normals.size(), m.positions.size());
-  ASSERT_EQ(m.colors.size(), m.positions.size());
-  ASSERT_EQ(m.indices.size() % 3, 0u);
-  for (uint32_t i : m.indices) ASSERT_LT(i, m.positions.size());
-  int badNormals = 0, badCodes = 0, flipped = 0;
-  for (size_t i = 0; i < m.positions.size(); ++i) {
-    if (std::abs(glm::length(m.normals[i]) - 1.0f) > 1e-3f) ++badNormals;
-    const float a = m.colors[i].a;
-    if (a != kMaterialMatte && a != kMaterialGloss && a != kMaterialGlow) ++badCodes;
-    for (int c = 0; c < 3; ++c) ASSERT_TRUE(m.colors[i][c] >= 0.0f && m.colors[i][c] <= 1.0f);
-  }
-  for (size_t t = 0; t < m.indices.size(); t += 3) {
-    const glm::vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
-    const glm::vec3 face = glm::cross(b - a, c - a);
-    if (glm::length(face) < 1e-9f) continue;
-    for (int k = 0; k < 3; ++k) {
-      if (glm::dot(face, m.normals[m.indices[t + k]]) <= 0.0f) ++flipped;
-    }
-  }
-  EXPECT_EQ(badNormals, 0);
-  EXPECT_EQ(badCodes, 0);
-  EXPECT_EQ(flipped, 0);
-}
+using test::ExpectWellFormed;
 
 struct GeneratorCase {
   const char* name;
@@ -68,111 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratorCase{"beam", [] { return BuildBeam({0, 0, 0}, {1, 2, 3}, 0.1f, Matte({1, 1, 0})); }},
         GeneratorCase{"beam_vertical", [] { return BuildBeam({0, 0, 0}, {0, 2, 0}, 0.1f, Matte({1, 1, 0})); }},
         GeneratorCase{"cylinder", [] { return BuildCylinder(0.5f, 2.0f, 12, Matte({0, 1, 0})); }},
-        GeneratorCase{"wheel", [] { return BuildWheel({}); }},
-        GeneratorCase{"wheel_low_detail",
-                      [] {
-                        WheelParams w;
-                        w.lowDetail = true;
-                        return BuildWheel(w);
-                      }},
-        GeneratorCase{"gate", [] { return BuildCheckpointGate({}); }},
-        GeneratorCase{"arch", [] { return BuildStartFinishArch({}); }},
-        GeneratorCase{"ramp", [] { return BuildRamp(4, 6, 1.5f, {0.5f, 0.5f, 0.5f}, {1, 0, 0}); }},
-        GeneratorCase{"pine", [] { return BuildTree({TreeKind::Pine, 9.0f, 3}); }},
-        GeneratorCase{"broadleaf", [] { return BuildTree({TreeKind::Broadleaf, 7.0f, 4}); }},
-        GeneratorCase{"pine_low_detail", [] { return BuildTree({TreeKind::Pine, 9.0f, 3, true}); }},
-        GeneratorCase{"broadleaf_low_detail", [] { return BuildTree({TreeKind::Broadleaf, 7.0f, 4, true}); }},
-        GeneratorCase{"rock", [] { return BuildRock(1.5f, 5); }},
-        GeneratorCase{"bush", [] { return BuildBush(1.0f, 6); }},
-        GeneratorCase{"fence_post", [] { return BuildFencePost(1.2f); }},
         GeneratorCase{"water", [] { return BuildWaterPlane(50, 30, 8); }},
-        GeneratorCase{"terrain", [] { return BuildTerrain(Bumpy(24), {}); }},
-        GeneratorCase{"buggy", [] { return BuildCarBody(DefaultCarBody(CarStyle::Buggy)); }},
-        GeneratorCase{"pickup", [] { return BuildCarBody(DefaultCarBody(CarStyle::Pickup)); }},
-        GeneratorCase{"rally", [] { return BuildCarBody(DefaultCarBody(CarStyle::RallyHatch)); }},
-        GeneratorCase{"monster", [] { return BuildCarBody(DefaultCarBody(CarStyle::MonsterTruck)); }},
-        GeneratorCase{"jeep", [] { return BuildCarBody(DefaultCarBody(CarStyle::Jeep)); }},
-        GeneratorCase{"sports", [] { return BuildCarBody(DefaultCarBody(CarStyle::Sports)); }},
-        GeneratorCase{"short_cabin_sports",
-                      [] {
-                        CarBodyParams p = DefaultCarBody(CarStyle::Sports);
-                        p.cabinLengthFraction = 0.05f;  // clamped, and the screens shrink to leave a roof
-                        return BuildCarBody(p);
-                      }}),
+        GeneratorCase{"terrain", [] { return BuildTerrain(Bumpy(24), {}); }}),
     [](const ::testing::TestParamInfo<GeneratorCase>& info) { return std::string(info.param.name); });
-
-class CarStyleTest : public ::testing::TestWithParam<CarStyle> {};
-
-// Proportions and details that make each style read as a car pointing the right way.
-TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
-  const CarBodyParams p = DefaultCarBody(GetParam());
-  const MeshData m = BuildCarBody(p);
-  const Bounds b = m.ComputeBounds();
-  SCOPED_TRACE(CarStyleName(GetParam()));
-  EXPECT_NEAR(b.Size().z, p.lengthM, p.lengthM * 0.12f);
-  EXPECT_GE(b.Size().x, p.widthM * 0.9f);
-  EXPECT_LE(b.Size().x, p.widthM + 0.4f);  // mirrors and flares only
-  EXPECT_NEAR(b.max.y, p.heightM, p.heightM * 0.12f);
-  EXPECT_GE(b.min.y, -0.01f);              // nothing under the ground
-  EXPECT_NEAR(b.min.x, -b.max.x, 1e-3f);   // mirror-symmetric
-
-  int headlamps = 0, taillamps = 0, glass = 0;
-  for (size_t i = 0; i < m.positions.size(); ++i) {
-    const glm::vec4 c = m.colors[i];
-    if (c.a == kMaterialGlow && c.r > 0.9f && c.g > 0.9f && m.positions[i].z < -0.4f * p.lengthM) ++headlamps;
-    if (c.a == kMaterialGlow && c.r > 0.9f && c.g < 0.2f && m.positions[i].z > 0.4f * p.lengthM) ++taillamps;
-    if (glm::vec3(c) == p.windowColor) ++glass;
-  }
-  EXPECT_GT(headlamps, 0) << "white lamps must be at the nose (-Z)";
-  EXPECT_GT(taillamps, 0) << "red lamps must be at the tail (+Z)";
-  if (GetParam() != CarStyle::Buggy) {
-    EXPECT_GT(glass, 0) << "closed cabins have windows";
-  }
-
-  const CarWheelLayout w = CarWheelLayoutFor(p);
-  EXPECT_GT(w.radiusM, 0.1f);
-  for (const glm::vec3& hub : w.hubs) {
-    EXPECT_FLOAT_EQ(hub.y, w.radiusM);  // resting on the ground
-    EXPECT_LT(std::abs(hub.z), p.lengthM * 0.5f);
-  }
-  EXPECT_LT(w.hubs[0].z, w.hubs[2].z);  // front axle toward -Z
-  EXPECT_FLOAT_EQ(w.hubs[0].x, -w.hubs[1].x);
-}
-
-INSTANTIATE_TEST_SUITE_P(AllStyles, CarStyleTest,
-                         ::testing::Values(CarStyle::Buggy, CarStyle::Pickup, CarStyle::RallyHatch,
-                                           CarStyle::MonsterTruck, CarStyle::Jeep, CarStyle::Sports));
-
-// Distant stand-ins must keep the silhouette (bounds) while shedding most faces.
-TEST(LowDetail, SameSizeFarFewerFaces) {
-  struct Pair {
-    const char* name;
-    MeshData full, low;
-  };
-  WheelParams w;
-  WheelParams wLow = w;
-  wLow.lowDetail = true;
-  const Pair pairs[] = {
-      {"pine", BuildTree({TreeKind::Pine, 9.0f, 3}), BuildTree({TreeKind::Pine, 9.0f, 3, true})},
-      {"broadleaf", BuildTree({TreeKind::Broadleaf, 7.0f, 4}), BuildTree({TreeKind::Broadleaf, 7.0f, 4, true})},
-      {"wheel", BuildWheel(w), BuildWheel(wLow)},
-  };
-  for (const Pair& p : pairs) {
-    SCOPED_TRACE(p.name);
-    EXPECT_LT(p.low.TriangleCount() * 2, p.full.TriangleCount());
-    const glm::vec3 a = p.full.ComputeBounds().Size(), b = p.low.ComputeBounds().Size();
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b[k], a[k], a[k] * 0.2f);
-  }
-}
-
-TEST(CarBody, ColoursComeFromTheParameters) {
-  CarBodyParams p = DefaultCarBody(CarStyle::RallyHatch);
-  p.bodyColor = {0.1f, 0.2f, 0.9f};
-  const MeshData m = BuildCarBody(p);
-  int paint = 0;
-  for (const glm::vec4& c : m.colors) paint += glm::vec3(c) == p.bodyColor && c.a == kMaterialGloss;
-  EXPECT_GT(paint, static_cast<int>(m.colors.size() / 5));
-}
 
 // ---- Terrain ----------------------------------------------------------------------------------
 

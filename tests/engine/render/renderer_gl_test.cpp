@@ -4,7 +4,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
-#include "engine/render/showcase.h"
+#include "game/art/car_meshes.h"
+#include "game/art/track_meshes.h"
+#include "support/showcase.h"
 #include "support/gl_context.h"
 
 #include <epoxy/gl.h>
@@ -19,6 +21,8 @@
 #include <string>
 
 namespace mud {
+
+using namespace game::art;  // cars and trees as things to draw
 namespace {
 
 constexpr glm::ivec2 kSize{1280, 720};

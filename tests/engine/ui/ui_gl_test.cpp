@@ -9,7 +9,7 @@
 #include "engine/render/font.h"
 #include "engine/render/image.h"
 #include "engine/render/renderer.h"
-#include "engine/render/showcase.h"
+#include "support/showcase.h"
 #include "engine/render/ui_draw_list.h"
 #include "support/gl_context.h"
 #include "ui_fixture.h"

@@ -1,6 +1,9 @@
 // Showcase scene. Sections: 1. noise and layout helpers  2. terrain and track  3. props
 //   4. cars and their effects  5. per-frame update and the HUD
-#include "engine/render/showcase.h"
+#include "support/showcase.h"
+
+#include "game/art/car_meshes.h"
+#include "game/art/track_meshes.h"
 
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
@@ -14,6 +17,8 @@
 #include <cstdio>
 
 namespace mud {
+
+using namespace game::art;  // the cars, gates and props drawn
 
 // ================================================================================================
 // 1. Helpers

@@ -1,7 +1,7 @@
-// A self-contained race scene built only from the render module: valley terrain with a dirt
-// track, a lake, forests, props, a field of moving cars with dust and nitro, and a race HUD.
-// The render tests, the render benchmark and look checks use it; it is not game content and must
-// not depend on the object core or game code.
+// A self-contained race picture built from the render module and the game's mesh generators: valley
+// terrain with a dirt track, a lake, forests, props, a field of moving cars with dust and nitro, and a race
+// HUD. Test and benchmark support: the render tests, the render benchmark and look checks use it; it is not
+// game content and must not depend on the object core or game rules.
 #pragma once
 #include "engine/render/frame.h"
 #include "engine/render/meshgen.h"
