@@ -77,7 +77,7 @@ Object* LevelButton(Object* list, int level, const std::string& levelName, game:
   // A dimmed face with a lock badge in the corner: the number still reads, the lock at a glance.
   Object* mark = ui::CreateImage(button, "lockMark", Placement::Fill(), {0.02f, 0.03f, 0.05f, 0.55f}, ui::ImageShape::Rounded);
   mark->GetComponent<ui::Image>()->cornerRadius = theme.buttonCornerRadius;
-  Object* badge = ui::CreateImage(mark, "Badge", Placement::At(anchor::TopRight, {-10, 10}, {64, 64}, {1, 0}),
+  Object* badge = ui::CreateImage(mark, "Badge", Placement::At(anchor::TopRight, {-6, 6}, {56, 56}, {1, 0}),
                                   {0.02f, 0.03f, 0.05f, 0.9f}, ui::ImageShape::Circle);
   ui::CreateIcon(badge, "Icon", "lock", Placement::Fill(), theme.textMuted);
   // Child 2: room for the best time on this level.

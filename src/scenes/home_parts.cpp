@@ -168,11 +168,11 @@ void ShowWhenAllHidden::LateUpdate() {
   if (Object* t = target.Get(); t && t->activeSelf() == anyShown) t->SetActive(!anyShown);
 }
 
-void ModeLockBadges::OnEnable() {
+void ModeLockBadges::LateUpdate() {
   const game::ModeSelectionScript* m = modes.Get();
   if (!m) return;
   for (int i = 0; i < kModeCount; ++i)
-    if (Object* badge = badges[i].Get()) badge->SetActive(!m->IsModeOpen(i));
+    if (Object* badge = badges[i].Get(); badge && badge->activeSelf() == m->IsModeOpen(i)) badge->SetActive(!m->IsModeOpen(i));
 }
 
 }  // namespace scenes::home

@@ -174,8 +174,8 @@ protected:
   void LateUpdate() override;
 };
 
-// The lock badges of the mode buttons, refreshed each time the mode screen shows: a badge shows while its
-// mode is locked by the mode selection's own rule.
+// The lock badges of the mode buttons: a badge shows while its mode is locked by the mode selection's own
+// rule, checked each frame the mode screen shows.
 class ModeLockBadges : public mud::Component {
 public:
   std::string_view TypeName() const override { return "ModeLockBadges"; }
@@ -183,7 +183,7 @@ public:
   std::array<mud::ObjectRef, kModeCount> badges;
 
 protected:
-  void OnEnable() override;
+  void LateUpdate() override;
 };
 
 }  // namespace scenes::home

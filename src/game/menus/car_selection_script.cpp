@@ -153,15 +153,8 @@ void CarSelectionScript::Back() {
 }
 
 void CarSelectionScript::DoLoadingAnimation(mud::Object* gameObjectToActivate) {
-  PanelSwitch s;
-  s.loadingBar = loadingBar;
-  s.percentageText = loadingPercentageText;
-  s.resetBarFirst = true;
-  s.timeToLoad = timeToLoad;
-  s.target = mud::ObjectRef(gameObjectToActivate);
-  s.ownPanel = mud::ObjectRef(&object());
-  s.loading = loadingPanel;
-  StartRoutine(WaitForLoading(s));
+  // Unlike the other panels, the garage starts the bar from 0.
+  StartPanelSwitch(*this, gameObjectToActivate, loadingPanel, loadingBar, loadingPercentageText, timeToLoad, true);
 }
 
 void CarSelectionScript::OpenURL(const std::string& url) {

@@ -86,14 +86,7 @@ void MainMenuScript::PlayButton() {
 }
 
 void MainMenuScript::DoLoadingAnimation(mud::Object* gameObjectToActivate) {
-  PanelSwitch s;
-  s.loadingBar = loadingbar;
-  s.percentageText = loadingPercentageText;
-  s.timeToLoad = timeToLoad;
-  s.target = mud::ObjectRef(gameObjectToActivate);
-  s.ownPanel = mud::ObjectRef(&object());
-  s.loading = loading;
-  StartRoutine(WaitForLoading(s));
+  StartPanelSwitch(*this, gameObjectToActivate, loading, loadingbar, loadingPercentageText, timeToLoad);
 }
 
 void MainMenuScript::SettingsButton() {

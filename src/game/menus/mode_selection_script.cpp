@@ -68,13 +68,8 @@ void ModeSelectionScript::BackButton() {
 }
 
 void ModeSelectionScript::DoLoadingAnimation(mud::Object* gameObjectToActivate) {
-  PanelSwitch s;
-  s.loadingBar = loadingbar;  // this panel writes no percentage text
-  s.timeToLoad = timeToLoad;
-  s.target = mud::ObjectRef(gameObjectToActivate);
-  s.ownPanel = mud::ObjectRef(&object());
-  s.loading = loading;
-  StartRoutine(WaitForLoading(s));
+  // This panel writes no percentage text.
+  StartPanelSwitch(*this, gameObjectToActivate, loading, loadingbar, {}, timeToLoad);
 }
 
 }  // namespace game

@@ -22,4 +22,18 @@ mud::Routine WaitForLoading(PanelSwitch s) {
   if (mud::Object* o = s.loading.Get()) o->SetActive(false);
 }
 
+void StartPanelSwitch(mud::Component& owner, mud::Object* target, const mud::ObjectRef& loading,
+                      const mud::Ref<mud::ui::Slider>& bar, const mud::Ref<mud::ui::Text>& percentageText,
+                      float timeToLoad, bool resetBarFirst) {
+  PanelSwitch s;
+  s.loadingBar = bar;
+  s.percentageText = percentageText;
+  s.resetBarFirst = resetBarFirst;
+  s.timeToLoad = timeToLoad;
+  s.target = mud::ObjectRef(target);
+  s.ownPanel = mud::ObjectRef(&owner.object());
+  s.loading = loading;
+  owner.StartRoutine(WaitForLoading(s));
+}
+
 }  // namespace game

@@ -28,4 +28,9 @@ std::string PanelSwitchText(float barValue);
 // Run it with owner.StartRoutine(...): it ends with its owner, like the panel it belongs to.
 mud::Routine WaitForLoading(PanelSwitch panelSwitch);
 
+// The switch from the panel `owner` sits on to `target`, run on `owner`.
+void StartPanelSwitch(mud::Component& owner, mud::Object* target, const mud::ObjectRef& loading,
+                      const mud::Ref<mud::ui::Slider>& bar, const mud::Ref<mud::ui::Text>& percentageText,
+                      float timeToLoad, bool resetBarFirst = false);
+
 }  // namespace game

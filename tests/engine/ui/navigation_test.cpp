@@ -46,7 +46,7 @@ TEST_F(Navigation, ArrowsMoveFocusToTheNearestButtonThatWay) {
 }
 
 // Layouts where the nearest centre is the wrong answer: a grid with locked cells beside a column of
-// taller buttons (the quick-race menu) and a dialog whose rows are offset (the pause panel).
+// taller buttons (a menu's mode column) and a dialog whose rows are offset (the pause panel).
 class NavigationGrids : public UiFixture {
 protected:
   void SetUp() override {
