@@ -1,8 +1,11 @@
 #include "scenes/race_keys.h"
 
+#include "engine/input/input_state.h"
 #include "engine/ui/ui_system.h"
+#include "game/race/back_to_track.h"
 #include "game/race/game_manager.h"
 #include "packages/touchcontrols/touch_controls.h"
+#include "packages/vehiclecomp/follow_camera.h"
 
 namespace scenes::race {
 
@@ -20,6 +23,29 @@ void RaceKeys::Update() {
   } else if (pauseKey) {
     gm->PauseButton();  // refused by the controller before the start and once the race is over
   }
+  PauseWhileAway(*gm);
+  if (touch && touch->GetKeyDown(mud::touch::key::kBackToTrack))
+    if (game::BackToTrack* b = backToTrack.Get()) b->BackToTrackButton();
+  if (mud::Object* cam = gm->cam.Get())
+    if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
+      follow->lookBack = touch && touch->GetKey(mud::touch::key::kLookBack) && !gm->isGamePaused;
+}
+
+void RaceKeys::PauseWhileAway(game::GameManager& gm) {
+  const auto* input = engine().service<mud::input::InputState>();
+  if (!input || input->WindowFocused()) {
+    pausedWhileAway_ = false;
+    return;
+  }
+  // Away: pause as the pause key would, the first time the controller allows it. Once paused, the race
+  // stays as the player leaves it when they come back (a pad still in their hand may resume it meanwhile).
+  if (pausedWhileAway_) return;
+  if (gm.isGamePaused) {
+    pausedWhileAway_ = true;  // the player paused before going: that pause is the one they come back to
+    return;
+  }
+  gm.PauseButton();
+  pausedWhileAway_ = gm.isGamePaused;
 }
 
 RaceKeys* AddRaceKeys(mud::Scene& scene, game::GameManager* gameManager) {

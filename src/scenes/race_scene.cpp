@@ -36,12 +36,18 @@
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/touchcontrols/on_screen_controls.h"
+#include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/engine_sound.h"
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
+#include "game/race/track_guide.h"
+#include "game/shell/prefs.h"
+#include "game/shell/store_keys.h"
+#include "game/vehicles/rival_colours.h"
+#include "scenes/race_guides.h"
 #include "scenes/car_look.h"
 #include "scenes/race_props.h"
 #include "scenes/race_world.h"
@@ -114,17 +120,20 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
     u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
     u.steeringConttols->SetActive(false);
+    // Everything sits in the corners, clear of the road where the cars are: the level, race time, gates and
+    // place top left; the map top right under the buttons; a compact speed card bottom right.
     ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
-                                           Placement::At(anchor::TopLeft, {48, 90}, {400, 70}), left));
-    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::BottomRight, {-40, -40}, {520, 250}));
-    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize, Placement::At(anchor::TopLeft, {30, 24}, {140, 40}), left);
-    ui::CreateText(speedCard, "gearText", "1 ", 72, Placement::At(anchor::TopLeft, {30, 60}, {140, 90}), left);
-    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 56, Placement::At(anchor::TopRight, {-30, 60}, {330, 90}),
+                                           Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
+    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::BottomRight, {-36, -36}, {430, 168}),
+                                        {0.05f, 0.06f, 0.08f, 0.62f});
+    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 4, Placement::At(anchor::TopLeft, {24, 14}, {100, 34}), left);
+    ui::CreateText(speedCard, "gearText", "1 ", 64, Placement::At(anchor::TopLeft, {24, 44}, {90, 76}), left);
+    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 46, Placement::At(anchor::TopRight, {-24, 40}, {290, 80}),
                    right);
-    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize, Placement::At(anchor::BottomLeft, {30, -70}, {160, 40}), left);
-    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::BottomLeft, {30, -30}, {460, 30}),
+    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 4, Placement::At(anchor::BottomLeft, {24, -14}, {110, 34}), left);
+    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::BottomRight, {-24, -20}, {270, 22}),
                      theme.nitro);
     Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
     if (ui::Text* t = TextOn(nosEffects)) t->color = theme.nitro;
@@ -191,12 +200,12 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   using GM = game::GameManager;
 
   // --- pause
-  Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 640}, "PAUSED");
+  Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 770}, "PAUSED");
   {
     Object* p = pausePanel->Find("Panel");
-    button(p, "ResumeButton", "RESUME", {0, -330}, ui::ButtonStyle::Success, &GM::ResumeButton);
-    button(p, "RestartButton", "RESTART", {-170, -200}, ui::ButtonStyle::Secondary, &GM::RestartButton);
-    button(p, "HomeButton", "HOME", {170, -200}, ui::ButtonStyle::Secondary, &GM::HomeButton);
+    button(p, "ResumeButton", "RESUME", {0, -460}, ui::ButtonStyle::Success, &GM::ResumeButton);
+    button(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary, &GM::RestartButton);
+    button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary, &GM::HomeButton);
     Object* sound = BindToGm(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})),
                              &GM::SoundButton);
     Object* vibrate = BindToGm(ui::CreateIconButton(p, "VibrateButton", "settings", Placement::At(anchor::Bottom, {90, -60}, {110, 110})),
@@ -212,7 +221,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   pausePanel->SetActive(false);
 
   // --- results
-  Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 840}, "LEVEL COMPLETE");
+  Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 1000}, "LEVEL COMPLETE");
   {
     Object* p = levelCompletePanel->Find("Panel");
     const char* rows[5][2] = {{"EARNING", "earningText"},   {"BONUS", "bonusText"},        {"TIME", "finalTime"},
@@ -336,6 +345,37 @@ std::shared_ptr<const mud::ai::RacingLine> MakeLine(const LevelData& level, cons
   return std::make_shared<const mud::ai::RacingLine>(std::move(points), false, level.terrain.track.widthM - 2.0f);
 }
 
+// The key the player has bound to back-to-track, for the off-track sign's hint.
+std::string BackToTrackKeyName(const mud::Engine& engine) {
+  using mud::touch::Action;
+  if (const auto* touch = mud::touch::TouchControls::Of(engine)) return touch->bindings()[Action::BackToTrack].keys[0];
+  return std::string(mud::touch::InfoOf(Action::BackToTrack).defaultKeys[0]);
+}
+
+// The paint of the car the player chose; the race controller races car 1 for a number it does not have,
+// and so does this.
+game::PaintScheme PlayerPaint(const mud::Engine& engine, const mud::vehicle::CarProfileList& cars) {
+  int chosen = game::Prefs::GetInt(engine, game::keys::kSelectedVehicle);
+  if (chosen < 1 || chosen > static_cast<int>(cars.cars.size())) chosen = 1;
+  const mud::vehicle::CarColours& c = cars.cars[static_cast<size_t>(chosen - 1)].colours;
+  return {c.body, c.accent};
+}
+
+// The ghost: the recorded car's body and wheels, pale and see-through, casting no shadow.
+void DressGhost(mud::Scene& scene, Object& body, const mud::vehicle::CarProfile& recorded) {
+  mud::vehicle::CarProfile pale = recorded;
+  pale.colours.body = glm::mix(recorded.colours.body, glm::vec3(0.75f, 0.92f, 1.0f), 0.55f);
+  pale.colours.accent = glm::mix(recorded.colours.accent, glm::vec3(0.85f, 0.95f, 1.0f), 0.55f);
+  DressCar(scene, &body, pale, LookOf(pale));
+  std::vector<Object*> parts(body.children().begin(), body.children().end());
+  for (Object* part : parts)
+    if (auto* r = part->GetComponent<mud::view::MeshRenderer>()) {
+      r->opacity = 0.42f;
+      r->castsShadow = false;
+      r->blobShadow = false;
+    }
+}
+
 }  // namespace
 
 void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCount, int checkpointCount) {
@@ -456,6 +496,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   // --- the race screen and the controller
   // The store page comes from the game's links file, so a packager can point it elsewhere.
   RaceUi ui = BuildRaceUi(scene, level, game::LoadGameLinks(context.assetsDir).rateUs);
+  race::BuildGuideWidgets(scene, BackToTrackKeyName(engine));
   AddSceneSettings(scene, ui.steeringConttols, ui.touchScreenControls);  // the stored scheme and quality, at the start
   scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   Object* gmObject = scene.CreateObject("GameManager");
@@ -526,6 +567,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   }
 
   // --- the garage's cars, one per car in garage order, waiting inactive at the pole
+  race::GuideCars guideCars;
   ui::Text* playerLabel = CarLabel(ui.labels, "playerName", nullptr);
   mud::Ref<game::GameManager> gmRef(gm);
   const mud::vehicle::SurfaceMap surface = race::TrackSurfaceMap(level, layout);
@@ -560,6 +602,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     AddWheelSpray(scene, car, profile, level, layout);
     car->SetActive(false);
     gm->cars.push_back(car);
+    guideCars.playerCars.push_back(car);
+    guideCars.carVersions.push_back(mud::vehicle::DrivingFingerprint(profile));
   }
   playerLabel->object().GetComponent<race::ScreenLabel>()->followActiveCar = true;
   co_yield 0.88f;
@@ -571,12 +615,17 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   multi->AddComponent<race::OpponentPlayerLink>();
   auto* names = multi->AddComponent<game::AICarsInfo>();
   names->names = level.driverNames;
+  // Each rival in its own paint, none in the colours of the car the player chose.
+  const std::vector<game::PaintScheme> paints =
+      game::RivalColours::For(PlayerPaint(engine, cars), static_cast<int>(level.opponents.size()));
   for (size_t k = 0; k < level.opponents.size(); ++k) {
     const game::levels::Opponent& op = level.opponents[k];
-    const mud::vehicle::CarProfile& profile = cars.cars[static_cast<size_t>(op.car)];
+    mud::vehicle::CarProfile profile = cars.cars[static_cast<size_t>(op.car)];
+    profile.colours.body = paints[k].body;
+    profile.colours.accent = paints[k].accent;
     const race::GridSlot& slot = grid[k + 1];
     Object* car = scene.CreateObject("Opponent" + std::to_string(k + 1), multi);
-    car->SetTag("Opponent");
+    car->SetTag(std::string(game::tags::kOpponent));
     car->transform().localPosition = slot.groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
     car->transform().localRotation = race::YawQuat(slot.headingDeg);
     auto* driver = car->AddComponent<mud::ai::OpponentCar>();
@@ -592,6 +641,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     auto* turning = car->AddComponent<race::OpponentWheels>();
     for (Object* w : wheels) turning->wheels.push_back(w);
     names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));
+    guideCars.opponents.push_back(car);
+    guideCars.opponentColours.push_back(profile.colours.body);
   }
   multi->SetActive(false);
   {
@@ -603,6 +654,11 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
     route->line = lines.front();
   }
+  guideCars.dressGhost = [&scene, profiles = cars.cars](Object& body, int carNumber) {
+    if (carNumber < 1 || carNumber > static_cast<int>(profiles.size())) return;
+    DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
+  };
+  race::BuildRaceGuides(scene, level, race::MakeTrackGuide(level, layout), guideCars, race::FileFingerprint(path));
   co_yield 0.95f;
 
   // Every race-screen field is the object named after it.

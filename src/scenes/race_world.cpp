@@ -339,6 +339,7 @@ void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& la
     const PropSolid solid = SolidOf(prop.kind);
     if (theme.props[static_cast<size_t>(prop.layer)].solid && solid.half.x > 0.0f && prop.trackDistanceM < nearTrack) {
       Object* o = Place(scene, "PropCollider" + std::to_string(++solidCount), solids, prop.positionM, prop.yawDeg);
+      o->SetTag(std::string(game::tags::kProp));
       auto* box = o->AddComponent<mud::physics::BoxCollider>();
       box->halfExtentsMeters = solid.half * prop.scale;
       box->centerLocal = glm::vec3(0.0f, solid.centerY * prop.scale, 0.0f);

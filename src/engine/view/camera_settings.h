@@ -1,5 +1,6 @@
-// The player's view preferences for chase cameras: how far behind the car the camera sits (a factor
-// on each camera's own distance) and the base vertical field of view before speed or nitro widen it.
+// The player's view preferences for chase cameras: which view (near, far, bumper), how far behind the car
+// the camera sits (a factor on each camera's own distance) and the base vertical field of view before speed
+// or nitro widen it.
 // Set by the game's settings, read every frame by the cameras; plain data, no engine objects.
 #pragma once
 
@@ -8,6 +9,7 @@ namespace mud::view {
 struct CameraSettings {
   static constexpr float kDefaultFieldOfViewDegrees = 60.0f;  // the scene camera's own default
   float followDistanceScale = 1.0f;
+  int view = 0;  // which view a race camera shows: 0 chase near, 1 chase far, 2 on the bumper
   float fieldOfViewDegrees = kDefaultFieldOfViewDegrees;
 };
 

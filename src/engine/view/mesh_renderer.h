@@ -15,6 +15,8 @@ public:
   std::string_view TypeName() const override { return "MeshRenderer"; }
   std::shared_ptr<const MeshData> mesh;
   glm::vec3 tint{1.0f};
+  // Below 1 the object is drawn see-through (a ghost car), after everything solid and without a shadow.
+  float opacity = 1.0f;
   bool castsShadow = true;
   // A soft round shadow under the object on the quality levels without a shadow map (cars, trees, rocks).
   bool blobShadow = false;

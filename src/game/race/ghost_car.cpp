@@ -9,18 +9,19 @@ namespace game {
 
 void GhostCar::Start() {
   const PlayerRun* clock = run.Get();
-  if (mud::Object* body = ghostCar.Get()) body->SetActive(false);
-  if (!clock || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
+  const GameManager* gm = GameManager::instance;
+  mud::Object* body = gm ? gm->ghostCar.Get() : nullptr;
+  if (body) body->SetActive(false);
+  if (!clock || !body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
   ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, Prefs::GetInt(engine(), keys::kLevel),
                                  clock->levelVersion, [clock](int car) { return clock->CarVersion(car); });
-  if (ghost_ && dress)
-    if (mud::Object* body = ghostCar.Get()) dress(*body, ghost_->carNumber);
+  if (ghost_ && dress) dress(*body, ghost_->carNumber);
 }
 
 void GhostCar::LateUpdate() {
-  mud::Object* body = ghostCar.Get();
   const PlayerRun* clock = run.Get();
   const GameManager* gm = GameManager::instance;
+  mud::Object* body = gm ? gm->ghostCar.Get() : nullptr;
   if (!body || !clock) return;
   std::optional<GhostPose> pose;
   // Paused, the clock stands and so does the ghost; once the race is decided it leaves the track.

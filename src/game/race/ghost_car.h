@@ -1,7 +1,7 @@
 // The time-trial ghost: the best run so far of this level, driven again pose by pose in step with the
 // player's race clock as a see-through car. In time-trial mode only, and only when the stored best run was
-// driven on today's version of its car and of the level; `ghostCar` is shown while the ghost drives (from
-// the start until its recording ends, while the race runs). Decides nothing about the race.
+// driven on today's version of its car and of the level; the race screen's `ghostCar` is shown while the
+// ghost drives (from the start until its recording ends, while the race runs). Decides nothing about the race.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,6 @@ public:
   std::string_view TypeName() const override { return "GhostCar"; }
 
   mud::Ref<PlayerRun> run;  // the race clock the ghost keeps step with (and the versions it checks)
-  mud::ObjectRef ghostCar;  // the see-through body; shown while the ghost drives
   // Builds the look of the recorded car under `ghostCar` (the run may be of another car than the player's).
   std::function<void(mud::Object& ghostCar, int carNumber)> dress;
 

@@ -8,6 +8,8 @@
 #include "engine/ui/widgets.h"
 #include "game/levels/route.h"
 #include "game/race/game_manager.h"
+#include "game/settings/desktop_settings.h"
+#include "game/settings/settings_keys.h"
 
 namespace game {
 
@@ -37,6 +39,9 @@ void Minimap::Fit(glm::vec2 sizePx) {
 }
 
 void Minimap::Start() {
+  // The player may have turned the map off; the setting also hides and shows it while racing.
+  if (const SettingInfo* setting = FindSetting(keys::kShowMinimap); setting && ReadSetting(engine(), *setting) == 0)
+    object().SetActive(false);
   auto* g = object().GetComponent<mud::ui::VectorGraphic>();
   auto* rect = object().GetComponent<mud::ui::RectTransform>();
   if (!g || !rect || !guide || !guide->Valid()) return;

@@ -48,8 +48,9 @@ void PlayerRun::FixedUpdate() {
 
 void PlayerRun::Update() {
   const GameManager* gm = GameManager::instance;
-  if (gm && gm->isLevelCompleted && !finished_) Finish();
-  SetText(raceTimeText, RaceTimeText(RaceSeconds()));
+  if (!gm) return;
+  if (gm->isLevelCompleted && !finished_) Finish();
+  SetText(gm->raceTimeText, RaceTimeText(RaceSeconds()));
 }
 
 void PlayerRun::Finish() {
@@ -65,10 +66,10 @@ void PlayerRun::Finish() {
   // A recording cut off by its length limit would replay a ghost that stops halfway: keep the time only.
   if (!recording_.Full()) run.recording = recording_;
   newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run);
-  SetText(yourTimeText, RaceTimeText(run.timeMs / 1000.0));
+  SetText(gm->yourTimeText, RaceTimeText(run.timeMs / 1000.0));
   const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level);
-  SetText(bestTimeText, best ? RaceTimeText(*best / 1000.0) : std::string("-"));
-  if (mud::Object* badge = newBestBadge.Get()) badge->SetActive(newBest_);
+  SetText(gm->bestTimeText, best ? RaceTimeText(*best / 1000.0) : std::string("-"));
+  if (mud::Object* badge = gm->newBestBadge.Get()) badge->SetActive(newBest_);
 }
 
 }  // namespace game

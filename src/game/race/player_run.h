@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/ui/widgets.h"
 #include "game/race/best_run.h"
 
 namespace game {
@@ -16,13 +15,10 @@ class PlayerRun : public mud::Component {
 public:
   std::string_view TypeName() const override { return "PlayerRun"; }
 
-  // Wired by the scene builder (each may be left empty).
-  mud::Ref<mud::ui::Text> raceTimeText;  // the HUD's race time, in every mode
-  mud::Ref<mud::ui::Text> yourTimeText;  // completion panel: this run's time
-  mud::Ref<mud::ui::Text> bestTimeText;  // completion panel: the best of this level and mode, this run included
-  mud::ObjectRef newBestBadge;           // completion panel: shown when this run set the best
-  uint64_t levelVersion = 0;             // what the run was driven on (see RunVersions)
-  std::vector<uint64_t> carVersions;     // by car number - 1
+  // Wired by the scene builder. The texts it writes are the race screen's raceTimeText, yourTimeText and
+  // bestTimeText (bestTimeText counts this run), and it shows newBestBadge when this run set the best.
+  uint64_t levelVersion = 0;          // what the run was driven on (see RunVersions)
+  std::vector<uint64_t> carVersions;  // by car number - 1
 
   // Physics steps of racing so far: from the start, not while paused, up to the finish or the failure.
   int64_t raceSteps() const { return raceSteps_; }

@@ -72,7 +72,7 @@ void RaceProgress::Update() {
       next_ = static_cast<int>(i);
     }
   }
-  if (mud::ui::Text* t = gateCountText.Get()) t->text = GateCountText(passed_, static_cast<int>(gates.size()));
+  if (mud::ui::Text* t = gm->gateCountText.Get()) t->text = GateCountText(passed_, static_cast<int>(gates.size()));
 
   const bool racing = gm->isGameStarted && !gm->isLevelCompleted && !gm->isLevelFailed;
   if (racing && offTrackM_ > guide->HalfWidthM() + kOffTrackMarginM) {
@@ -81,15 +81,15 @@ void RaceProgress::Update() {
     offTrackSeconds_ = 0.0f;
   }
   offTrackShown_ = racing && offTrackSeconds_ > kOffTrackSeconds;
-  SetShown(offTrackSign, offTrackShown_);
+  SetShown(gm->offTrackSign, offTrackShown_);
   PlaceMarker(dt);
 }
 
 void RaceProgress::PlaceMarker(float dt) {
-  mud::Object* marker = nextGateMarker.Get();
   const GameManager* gm = GameManager::instance;
-  const bool show = marker && next_ >= 0 && gm && !gm->isLevelCompleted && !gm->isLevelFailed;
-  SetShown(nextGateMarker, show);
+  mud::Object* marker = gm ? gm->nextGateMarker.Get() : nullptr;
+  const bool show = marker && next_ >= 0 && !gm->isLevelCompleted && !gm->isLevelFailed;
+  if (gm) SetShown(gm->nextGateMarker, show);
   if (!show) return;
   const TrackGate& gate = guide->gates()[static_cast<size_t>(next_)];
   // A slow bob and turn catch the eye without pulling it off the road.

@@ -2,13 +2,13 @@
 // passes close to itself keeps the right pass), the gates passed (a checkpoint closes its trigger when the
 // player crosses it, the finish when the level completes), the next gate to make for, and how long the
 // car has been off the track. Shows "GATE n / N", floats the next-gate marker over that gate and shows the
-// off-track sign after a few seconds off the track. Reads the race state; decides no rule.
+// off-track sign after a few seconds off the track (the race screen's gateCountText, nextGateMarker and
+// offTrackSign). Reads the race state; decides no rule.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/ui/widgets.h"
 #include "game/race/track_guide.h"
 
 namespace game {
@@ -19,10 +19,7 @@ public:
 
   std::shared_ptr<const TrackGuide> guide;
   std::vector<mud::ObjectRef> gateObjects;  // one per gate of the guide, in its order: the finish last
-  mud::Ref<mud::ui::Text> gateCountText;    // "GATE 2 / 4"
-  mud::ObjectRef nextGateMarker;            // a world object floated over the next gate
-  mud::ObjectRef offTrackSign;              // the HUD's off-track sign
-  float markerHeightM = 8.5f;               // above the road at the gate
+  float markerHeightM = 8.5f;               // the race screen's nextGateMarker floats this high over the gate
 
   // Off the track means this far beyond the driven strip's edge ...
   static constexpr float kOffTrackMarginM = 3.0f;

@@ -44,6 +44,18 @@ struct RaceScreen {
 
   mud::Ref<mud::ui::Slider> loadingBar;
   mud::Ref<mud::ui::Slider> nitroBar;  // its value is the nitro amount
+
+  // ---- the race's guides and records, beside the controller's own (read by RaceProgress, Minimap,
+  // PlayerRun and GhostCar; automation finds them by these names)
+  mud::ObjectRef minimap;         // the HUD's map of the track; hidden when the player turned it off
+  mud::ObjectRef nextGateMarker;  // floats over the next gate in the world
+  mud::ObjectRef offTrackSign;    // the HUD's sign after a few seconds off the track
+  mud::ObjectRef ghostCar;        // the time-trial ghost's see-through body; shown while a ghost drives
+  mud::ObjectRef newBestBadge;    // completion panel: shown when this run set the best time
+  mud::Ref<mud::ui::Text> gateCountText;  // "GATE 2 / 4"
+  mud::Ref<mud::ui::Text> raceTimeText;   // the race time, in every mode
+  mud::Ref<mud::ui::Text> yourTimeText;   // completion panel: this run's time
+  mud::Ref<mud::ui::Text> bestTimeText;   // completion panel: the best of this level and mode
 };
 
 // One field of the race screen: its name (which is also its object's name) and where it lives.
@@ -89,6 +101,15 @@ inline constexpr RaceScreenField kRaceScreenFields[] = {
     {"gearText", &RaceScreen::gearText},
     {"loadingBar", &RaceScreen::loadingBar},
     {"nitroBar", &RaceScreen::nitroBar},
+    {"minimap", &RaceScreen::minimap},
+    {"nextGateMarker", &RaceScreen::nextGateMarker},
+    {"offTrackSign", &RaceScreen::offTrackSign},
+    {"ghostCar", &RaceScreen::ghostCar},
+    {"newBestBadge", &RaceScreen::newBestBadge},
+    {"gateCountText", &RaceScreen::gateCountText},
+    {"raceTimeText", &RaceScreen::raceTimeText},
+    {"yourTimeText", &RaceScreen::yourTimeText},
+    {"bestTimeText", &RaceScreen::bestTimeText},
 };
 
 // The field of that name; null when the race screen has none.

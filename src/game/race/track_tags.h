@@ -14,4 +14,8 @@ inline constexpr std::string_view kFinish = "Finish";                         //
 inline constexpr std::string_view kFailed = "Failed";                         // failure zone: trigger or solid
 inline constexpr std::string_view kStunt = "Stunt";                           // stunt zone: trigger
 
+// Solid things a car can knock into, for the knock's sparks and dust; the track rules ignore them.
+inline constexpr std::string_view kOpponent = "Opponent";  // a computer-driven rival
+inline constexpr std::string_view kProp = "Prop";          // a tree, rock, cactus or post beside the track
+
 }  // namespace game::tags

@@ -44,17 +44,25 @@ void ApplyFieldOfView(mud::Engine& e, int32_t v) {
   if (auto* c = e.service<mud::view::CameraSettings>()) c->fieldOfViewDegrees = static_cast<float>(v);
 }
 void ApplyShowFrameTime(mud::Engine& e, int32_t v) { ShowFrameTimeCounter(e, v != 0); }
+void ApplyCameraView(mud::Engine& e, int32_t v) {
+  if (auto* c = e.service<mud::view::CameraSettings>()) c->view = v;
+}
+// A race under way shows or hides its map at once; a race yet to start reads the setting as it starts.
+void ApplyShowMinimap(mud::Engine& e, int32_t v) {
+  if (mud::Object* map = e.activeScene() ? e.activeScene()->Find(kMinimapObjectName) : nullptr) map->SetActive(v != 0);
+}
 
 constexpr SettingChoice kWindowModes[] = {
     {static_cast<int32_t>(mud::WindowMode::Windowed), "Windowed"},
     {static_cast<int32_t>(mud::WindowMode::BorderlessFullscreen), "Borderless fullscreen"},
     {static_cast<int32_t>(mud::WindowMode::ExclusiveFullscreen), "Exclusive fullscreen"},
 };
+constexpr SettingChoice kCameraViews[] = {{0, "Chase near"}, {1, "Chase far"}, {2, "Bumper"}};
 constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
                                             {144, "144 fps"}, {240, "240 fps"}, {0, "No cap"}};
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
-// driver refuses it, full volumes, the chase camera's own distance and the 60° view.
+// driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap.
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
     {keys::kResolutionScale, "Resolution scale", SettingPage::Display, SettingKind::Slider, 100, 50, 100, 5, {}, "%",
@@ -69,6 +77,8 @@ const SettingInfo kSettings[] = {
      ApplyCameraDistance},
     {keys::kFieldOfView, "Field of view", SettingPage::Game, SettingKind::Slider, 60, 50, 90, 1, {}, "\xC2\xB0",
      ApplyFieldOfView},
+    {keys::kCameraView, "Camera", SettingPage::Game, SettingKind::Choice, 0, 0, 2, 1, kCameraViews, {}, ApplyCameraView},
+    {keys::kShowMinimap, "Minimap", SettingPage::Game, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyShowMinimap},
     {keys::kShowFrameTime, "Frame-time counter", SettingPage::Game, SettingKind::Toggle, 0, 0, 1, 1, {}, {},
      ApplyShowFrameTime},
 };

@@ -36,6 +36,9 @@ struct SettingInfo {
   void (*apply)(mud::Engine& engine, int32_t value) = nullptr;
 };
 
+// The race HUD's map, which the minimap setting shows and hides.
+inline constexpr std::string_view kMinimapObjectName = "minimap";
+
 std::span<const SettingInfo> DesktopSettings();
 const SettingInfo* FindSetting(std::string_view key);
 

@@ -32,6 +32,10 @@ inline constexpr std::string_view kEffectsVolume = "EffectsVolume";
 inline constexpr std::string_view kCameraDistance = "CameraDistance";
 // int; missing → 60. The chase camera's base vertical field of view in degrees, 50..90.
 inline constexpr std::string_view kFieldOfView = "FieldOfView";
+// int; missing → 0 = chase near. The race camera's view: 1 = chase far, 2 = bumper (mud::vehicle::CameraView).
+inline constexpr std::string_view kCameraView = "CameraView";
+// int; missing → 1 = shown. 0 = the race HUD's minimap is hidden.
+inline constexpr std::string_view kShowMinimap = "Minimap";
 // int; missing → 0 = hidden. 1 = the frame-time counter shows in every scene.
 inline constexpr std::string_view kShowFrameTime = "ShowFrameTime";
 

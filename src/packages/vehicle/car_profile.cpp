@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -315,6 +316,47 @@ float PeakTorqueNm(const EngineSpec& engine) {
     best = std::max(best, TorqueFactorAt(engine, rpm) * rpm * (2.0f * 3.14159265f / 60.0f));
   }
   return best > 0.0f ? engine.powerKw * 1000.0f / best : 0.0f;
+}
+
+uint64_t DrivingFingerprint(const CarProfile& p) {
+  // FNV-1a over each number's bits, in a fixed order.
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  };
+  auto whole = [&add](int v) { add(static_cast<float>(v)); };
+  add(p.massKg);
+  add(p.topSpeedKmh);
+  add(p.engine.powerKw);
+  add(p.engine.idleRpm);
+  add(p.engine.redlineRpm);
+  whole(static_cast<int>(p.engine.torqueCurve.size()));
+  for (const TorquePoint& t : p.engine.torqueCurve) {
+    add(t.rpm);
+    add(t.factor);
+  }
+  whole(static_cast<int>(p.gearbox.forwardRatios.size()));
+  for (float r : p.gearbox.forwardRatios) add(r);
+  add(p.gearbox.reverseRatio);
+  add(p.gearbox.shiftSeconds);
+  const HandlingSpec& hs = p.handling;
+  for (float v : {hs.steerAngleDeg, hs.highSpeedSteerFactor, hs.grip, hs.rearGripFactor, hs.brakeDecelG, hs.downforce}) add(v);
+  whole(static_cast<int>(hs.drive));
+  const SuspensionSpec& s = p.suspension;
+  for (float v : {s.restLengthM, s.travelM, s.frequencyHz, s.dampingRatio, s.antiRollNpm}) add(v);
+  const BodySpec& b = p.body;
+  whole(static_cast<int>(b.style));
+  for (float v : {b.lengthM, b.widthM, b.heightM, b.wheelRadiusM, b.wheelWidthM, b.wheelbaseM, b.trackM,
+                  b.groundClearanceM, b.comHeightM})
+    add(v);
+  add(p.nitroCapacitySeconds);
+  add(p.nitroForceN);
+  return h;
 }
 
 }  // namespace mud::vehicle

@@ -4,6 +4,7 @@
 #pragma once
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,11 @@ struct CarProfileList {
 // Reads and checks a cars file. Field errors are logged and replaced by the default car's value.
 CarProfileList LoadCarProfiles(const std::string& path);
 CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName);
+
+// A fingerprint of everything in a profile that changes how the car drives (mass, engine, gears, handling,
+// suspension, body and wheel geometry, nitro): equal for two profiles that drive alike, whatever their name,
+// price or paint. Recordings of a run keep it, so a run driven on an older tune of the car can be told apart.
+uint64_t DrivingFingerprint(const CarProfile& profile);
 
 // Torque factor at an rpm, linear between curve points and flat beyond the ends.
 float TorqueFactorAt(const EngineSpec& engine, float rpm);

@@ -111,6 +111,10 @@ void FollowCamera::Chase() {
   const glm::vec3 carPos = t->transform().WorldPosition();
   const bool newTarget = !(lastTargetId_ == t->id());
   lastTargetId_ = t->id();
+  // The player's chosen view, when the settings name one this camera has.
+  if (const auto* prefs = engine().service<view::CameraSettings>();
+      prefs && prefs->view >= 0 && prefs->view < kCameraViewCount && prefs->view != static_cast<int>(view_))
+    SetView(static_cast<CameraView>(prefs->view));
   if (view_ == CameraView::Bumper) {
     lastTargetPosition_ = carPos;
     hasLastTarget_ = true;

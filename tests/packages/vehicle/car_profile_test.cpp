@@ -147,6 +147,35 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                                          BrokenFile{"TopLevelArray", "[1, 2]", "cars: must be a non-empty array"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CarProfileTest, TheDrivingFingerprintChangesWithTheDriveAndNotWithThePaint) {
+  const CarProfile base = DefaultCarProfile();
+  const uint64_t print = DrivingFingerprint(base);
+  struct Change {
+    const char* what;
+    void (*apply)(CarProfile&);
+    bool drivesDifferently;
+  };
+  const Change changes[] = {
+      {"name", [](CarProfile& p) { p.name = "Another"; }, false},
+      {"price", [](CarProfile& p) { p.price += 500; }, false},
+      {"paint", [](CarProfile& p) { p.colours.body = {0.1f, 0.2f, 0.9f}; }, false},
+      {"mass", [](CarProfile& p) { p.massKg += 1.0f; }, true},
+      {"power", [](CarProfile& p) { p.engine.powerKw *= 1.01f; }, true},
+      {"a torque point", [](CarProfile& p) { p.engine.torqueCurve.back().factor -= 0.01f; }, true},
+      {"a gear", [](CarProfile& p) { p.gearbox.forwardRatios.push_back(0.7f); }, true},
+      {"grip", [](CarProfile& p) { p.handling.grip += 0.01f; }, true},
+      {"drive layout", [](CarProfile& p) { p.handling.drive = DriveLayout::Front; }, true},
+      {"springs", [](CarProfile& p) { p.suspension.frequencyHz += 0.1f; }, true},
+      {"wheelbase", [](CarProfile& p) { p.body.wheelbaseM += 0.05f; }, true},
+      {"nitro", [](CarProfile& p) { p.nitroForceN += 10.0f; }, true},
+  };
+  for (const Change& c : changes) {
+    CarProfile changed = base;
+    c.apply(changed);
+    EXPECT_EQ(DrivingFingerprint(changed) != print, c.drivesDifferently) << c.what;
+  }
+}
+
 TEST(CarProfileTest, UnreadableFileNamesThePath) {
   Log::SetQuiet(true);
   const CarProfileList list = LoadCarProfiles("/nonexistent/cars.json");

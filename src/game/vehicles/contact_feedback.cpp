@@ -1,0 +1,103 @@
+#include "game/vehicles/contact_feedback.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/bodies/rigid_body.h"
+#include "engine/core/time.h"
+#include "engine/view/mesh_renderer.h"
+#include "game/race/game_manager.h"
+#include "packages/vehiclecomp/follow_camera.h"
+#include "packages/vehiclecomp/player_car.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kThudRateHz = 22050;
+
+// A dull body knock: a low thump that drops in pitch, with a short crunch of noise on top.
+std::vector<float> MakeThud() {
+  const int n = kThudRateHz * 3 / 10;
+  std::vector<float> pcm(static_cast<size_t>(n));
+  uint32_t noise = 12345u;
+  float phase = 0.0f, low = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kThudRateHz;
+    phase += (55.0f + 90.0f * std::exp(-t * 25.0f)) / kThudRateHz;
+    noise = noise * 1664525u + 1013904223u;
+    const float white = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+    low += 0.25f * (white - low);
+    const float attack = std::min(1.0f, t * 600.0f);
+    pcm[static_cast<size_t>(i)] =
+        attack * (0.8f * std::sin(6.2831853f * phase) * std::exp(-t * 14.0f) + 0.5f * low * std::exp(-t * 40.0f));
+  }
+  return pcm;
+}
+
+}  // namespace
+
+void ContactFeedback::Awake() {
+  if (auto* audio = engine().service<mud::audio::AudioDevice>()) {
+    const std::vector<float> pcm = MakeThud();
+    thud_ = audio->CreateClip(pcm, kThudRateHz);
+  }
+}
+
+void ContactFeedback::OnDestroy() {
+  if (auto* audio = engine().service<mud::audio::AudioDevice>(); audio && !thud_.IsNull()) audio->DestroyClip(thud_);
+  thud_ = {};
+}
+
+void ContactFeedback::FixedUpdate() {
+  // The velocity before this step's physics: the contact report that follows compares against it.
+  if (const auto* rb = object().GetComponent<mud::physics::RigidBody>()) lastVelocity_ = rb->velocity();
+  sinceKnock_ += static_cast<float>(mud::Time::kFixedDeltaSeconds);
+}
+
+void ContactFeedback::OnCollisionEnter(mud::Object& other) {
+  const bool rival = other.CompareTag(rivalTag);
+  if (!rival && !other.CompareTag(propTag)) return;
+  const auto* rb = object().GetComponent<mud::physics::RigidBody>();
+  if (!rb) return;
+  const float impact = glm::length(rb->velocity() - lastVelocity_);
+  if (!(impact >= minImpactMps) || sinceKnock_ < cooldownSeconds) return;
+  Knock(other, impact, rival);
+}
+
+void ContactFeedback::Knock(mud::Object& other, float impactMps, bool rival) {
+  sinceKnock_ = 0.0f;
+  ++knocks_;
+  lastImpactMps_ = impactMps;
+  const float strength = std::clamp((impactMps - minImpactMps) / (fullImpactMps - minImpactMps), 0.0f, 1.0f);
+
+  // Where the two met: from the car's centre toward the other object, stopped at the car's own outline.
+  const mud::Transform& me = object().transform();
+  const glm::vec3 centre = me.WorldPosition();
+  glm::vec3 half(0.9f, 0.5f, 2.0f);
+  if (const auto* pc = object().GetComponent<mud::vehicle::PlayerCar>())
+    half = glm::vec3(pc->profile.body.widthM, pc->profile.body.heightM, pc->profile.body.lengthM) * 0.5f;
+  glm::vec3 toward = glm::inverse(me.WorldRotation()) * (other.transform().WorldPosition() - centre);
+  toward.y = 0.0f;
+  const float reach = std::max({std::abs(toward.x) / half.x, std::abs(toward.z) / half.z, 1e-3f});
+  const glm::vec3 contact = centre + me.WorldRotation() * (toward / reach);
+
+  if (mud::Object* fx = (rival ? sparks : dust).Get()) {
+    fx->transform().SetWorldPosition(contact);
+    if (auto* emitter = fx->GetComponent<mud::view::ParticleEmitter>()) emitter->Burst(8 + static_cast<int>(40.0f * strength));
+  }
+  if (const GameManager* gm = GameManager::instance)
+    if (mud::Object* cam = gm->cam.Get())
+      if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
+        follow->Shake(0.06f + 0.28f * strength, 0.18f + 0.25f * strength);
+  if (auto* audio = engine().service<mud::audio::AudioDevice>(); audio && !thud_.IsNull()) {
+    // Harder knocks are louder and a touch deeper; rivals ring a little higher than a tree trunk.
+    const float pitch = (rival ? 1.15f : 0.95f) - 0.15f * strength;
+    audio->PlayOneShot(thud_, 0.35f + 0.65f * strength, pitch);
+  }
+}
+
+}  // namespace game

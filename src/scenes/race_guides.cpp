@@ -1,0 +1,252 @@
+#include "scenes/race_guides.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/render/meshgen.h"
+#include "engine/render/particles.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/view/mesh_renderer.h"
+#include "game/race/back_to_track.h"
+#include "game/race/best_run.h"
+#include "game/race/game_manager.h"
+#include "game/race/ghost_car.h"
+#include "game/race/minimap.h"
+#include "game/race/player_run.h"
+#include "game/race/race_progress.h"
+#include "game/race/track_guide.h"
+#include "game/vehicles/contact_feedback.h"
+#include "scenes/controls_panel.h"
+#include "scenes/race_keys.h"
+
+namespace scenes::race {
+
+using mud::Object;
+using mud::ui::Placement;
+namespace anchor = mud::ui::anchor;
+namespace ui = mud::ui;
+
+namespace {
+
+ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
+
+ui::TextOptions Aligned(ui::TextAlign align, bool bold = false) {
+  ui::TextOptions o;
+  o.align = align;
+  o.bold = bold;
+  return o;
+}
+
+// The HUD's readouts in the top-left corner, under the level's name: the race time large, the gates passed
+// beneath it. Top-left is sky or far hills in every view, never the cars.
+void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
+  const ui::Theme& theme = ui::DefaultTheme();
+  ui::TextOptions time = Aligned(ui::TextAlign::Left, true);
+  time.outlineWidth = 2;
+  ui::CreateText(hud, "raceTimeText", "0:00.00", 60, Placement::At(anchor::TopLeft, {48, 84}, {380, 70}), time);
+  ui::TextOptions gates = Aligned(ui::TextAlign::Left, true);
+  gates.outlineWidth = 2;
+  ui::CreateText(hud, "gateCountText", "", theme.smallFontSize + 4, Placement::At(anchor::TopLeft, {50, 156}, {380, 44}),
+                 gates);
+
+  // The map under the pause and reset buttons, on a dark card so the track line reads over any sky.
+  Object* map = ui::CreatePanel(hud, "minimap", Placement::At(anchor::TopRight, {-40, 170}, {300, 300}),
+                                {0.04f, 0.05f, 0.07f, 0.55f});
+  if (auto* img = map->GetComponent<ui::Image>()) img->raycastTarget = false;
+  map->AddComponent<ui::VectorGraphic>();
+
+  Object* sign = ui::CreatePanel(hud, "offTrackSign", Placement::At(anchor::Top, {0, 168}, {820, 76}), theme.danger);
+  if (auto* img = sign->GetComponent<ui::Image>()) img->raycastTarget = false;
+  std::string hint = "OFF TRACK";
+  if (!backToTrackKey.empty()) {
+    std::string key = backToTrackKey;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    hint += "  -  " + key + ": BACK TO TRACK";
+  }
+  ui::CreateText(sign, "OffTrackText", hint, theme.bodyFontSize, Placement::Fill(), Aligned(ui::TextAlign::Center, true));
+  sign->SetActive(false);
+}
+
+// The rows the completion panel has before these: earning, bonus, time, total, star points.
+constexpr int kOutcomeRows = 5;
+
+void BuildResultRows(Object* panel) {
+  const ui::Theme& theme = ui::DefaultTheme();
+  // Two rows under the outcome's own: this run's time and the level's best in this mode.
+  const char* rows[2][2] = {{"YOUR TIME", "yourTimeText"}, {"BEST", "bestTimeText"}};
+  for (int i = 0; i < 2; ++i) {
+    const float y = 150.0f + 80.0f * static_cast<float>(kOutcomeRows + i);
+    ui::CreateText(panel, std::string(i == 0 ? "YourTime" : "BestTime") + "Label", rows[i][0], theme.bodyFontSize,
+                   Placement::At(anchor::TopLeft, {90, y}, {360, 64}), Aligned(ui::TextAlign::Left));
+    ui::TextOptions value = Aligned(ui::TextAlign::Right, true);
+    if (i == 1) value.color = theme.focusRing;
+    ui::CreateText(panel, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), value);
+  }
+  ui::TextOptions badge = Aligned(ui::TextAlign::Center, true);
+  badge.color = theme.focusRing;
+  Object* best = ui::CreateText(panel, "newBestBadge", "NEW BEST TIME!", theme.bodyFontSize,
+                                Placement::At(anchor::Top, {0, 100}, {700, 50}), badge);
+  best->SetActive(false);
+}
+
+// Back to the track and the Controls screen, on the row under the leave buttons.
+void BuildPauseExtras(Object* pausePanel) {
+  Object* card = pausePanel->Find("Panel");
+  if (!card) return;
+  // Bound once its component exists (BuildRaceGuides).
+  ui::CreateButton(card, "BackToTrackButton", "BACK TO TRACK", Placement::At(anchor::Bottom, {-170, -200}, {300, 96}),
+                   ui::ButtonStyle::Secondary);
+  Object* controls = ui::CreateButton(card, "ControlsButton", "CONTROLS", Placement::At(anchor::Bottom, {170, -200}, {300, 96}),
+                                      ui::ButtonStyle::Secondary);
+  // The Controls screen over the pause panel, inside it, so resuming closes both.
+  Object* overlay = ui::CreateRect(pausePanel, "controlsPanel", Placement::Fill());
+  auto* dim = overlay->AddComponent<ui::Image>();
+  dim->color = ui::DefaultTheme().backdrop;
+  mud::ObjectRef overlayRef(overlay);
+  ControlsPanelOptions options;
+  options.closeHandlerName = "controlsPanel.Hide";
+  options.onClose = [overlayRef] {
+    if (Object* o = overlayRef.Get()) o->SetActive(false);
+  };
+  BuildControlsPanel(overlay, options);
+  overlay->SetActive(false);
+  ButtonOn(controls)->Bind("controlsPanel.Show", [overlayRef] {
+    if (Object* o = overlayRef.Get()) o->SetActive(true);
+  });
+}
+
+// A glowing arrow pointing down at the gate, drawn self-lit so it reads through haze and dusk.
+std::shared_ptr<const mud::MeshData> GateMarkerMesh() {
+  mud::MeshData m;
+  const glm::vec4 glow = mud::Glow({1.0f, 0.72f, 0.12f});
+  const glm::vec4 rim = mud::Glow({1.0f, 0.95f, 0.55f});
+  const float head = 1.1f, shaft = 0.32f;
+  const glm::vec3 tip(0.0f, 0.0f, 0.0f);
+  const glm::vec3 inside(0.0f, 0.8f, 0.0f);
+  const glm::vec3 base[4] = {{-head, 1.5f, -head}, {head, 1.5f, -head}, {head, 1.5f, head}, {-head, 1.5f, head}};
+  for (int i = 0; i < 4; ++i) m.AddFacet(tip, base[i], base[(i + 1) % 4], i % 2 ? glow : rim, inside);
+  m.AddFacetQuad(base[0], base[1], base[2], base[3], glow, inside);
+  m.Append(mud::BuildBox({shaft * 2.0f, 1.6f, shaft * 2.0f}, glow), glm::translate(glm::mat4(1.0f), glm::vec3(0, 2.3f, 0)));
+  return std::make_shared<const mud::MeshData>(std::move(m));
+}
+
+mud::ParticleEmitterSettings SparkSettings() {
+  mud::ParticleEmitterSettings s;
+  s.blend = mud::ParticleBlend::Additive;
+  s.shape = mud::ParticleShape::Square;
+  s.ratePerSecond = 0.0f;  // bursts only
+  s.lifetimeSeconds = 0.45f;
+  s.lifetimeJitter = 0.4f;
+  s.velocityMps = {0.0f, 3.5f, 0.0f};
+  s.velocitySpreadMps = {5.0f, 2.5f, 5.0f};
+  s.accelerationMps2 = {0.0f, -14.0f, 0.0f};
+  s.startSizeM = 0.12f;
+  s.endSizeM = 0.04f;
+  s.colorOverLife = {{0.0f, {1.0f, 0.95f, 0.7f, 1.0f}}, {0.4f, {1.0f, 0.6f, 0.15f, 0.9f}}, {1.0f, {0.8f, 0.2f, 0.05f, 0.0f}}};
+  s.maxParticles = 64;
+  return s;
+}
+
+mud::ParticleEmitterSettings KnockDustSettings(glm::vec3 colour) {
+  mud::ParticleEmitterSettings s = mud::DustSettings(colour);
+  s.ratePerSecond = 0.0f;
+  s.velocityMps = {0.0f, 1.6f, 0.0f};
+  s.velocitySpreadMps = {2.0f, 1.0f, 2.0f};
+  s.lifetimeSeconds = 0.9f;
+  s.startSizeM = 0.5f;
+  s.endSizeM = 1.6f;
+  s.maxParticles = 48;
+  return s;
+}
+
+}  // namespace
+
+void BuildGuideWidgets(mud::Scene& scene, const std::string& backToTrackKey) {
+  if (Object* hud = scene.Find("gamePanel")) BuildHudReadouts(hud, backToTrackKey);
+  if (Object* done = scene.Find("levelCompletePanel/Panel")) BuildResultRows(done);
+  if (Object* pause = scene.Find("pausePanel")) BuildPauseExtras(pause);
+}
+
+std::shared_ptr<const game::TrackGuide> MakeTrackGuide(const game::levels::LevelData& level,
+                                                       const game::levels::LevelLayout& layout) {
+  std::vector<game::TrackGate> gates;
+  for (const game::levels::Checkpoint& cp : level.checkpoints)
+    gates.push_back({cp.place.atM, cp.place.positionM, cp.place.headingDeg, cp.widthM, false});
+  gates.push_back({level.finish.atM, level.finish.positionM, level.finish.headingDeg, level.finishWidthM, true});
+  std::vector<game::TrackSpan> keepClear;
+  for (const game::levels::StuntRamp& r : level.ramps)
+    keepClear.push_back({r.place.atM - 3.0f, r.place.atM + r.lengthM + r.zoneLengthM});
+  for (const game::levels::Feature& f : level.terrain.features)
+    if (f.kind == game::levels::FeatureKind::Ford) keepClear.push_back({f.atM - f.radiusM - 4.0f, f.atM + f.radiusM + 4.0f});
+  return std::make_shared<const game::TrackGuide>(layout.route, layout.roadHeightM, level.terrain.track.widthM,
+                                                  level.start.atM, std::move(gates), std::move(keepClear));
+}
+
+void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
+                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion) {
+  // --- the next gate's marker, moved by the race progress
+  Object* marker = scene.CreateObject("nextGateMarker");
+  auto* arrow = marker->AddComponent<mud::view::MeshRenderer>();
+  arrow->mesh = GateMarkerMesh();
+  arrow->castsShadow = false;
+
+  // --- the guides: where the player is, the run and its record, back to the track
+  Object* guides = scene.CreateObject("RaceGuides");
+  auto* progress = guides->AddComponent<game::RaceProgress>();
+  progress->guide = guide;
+  for (size_t i = 0; i < level.checkpoints.size(); ++i)
+    progress->gateObjects.push_back(scene.Find("CheckPoint" + std::to_string(i + 1)));
+  progress->gateObjects.push_back(scene.Find("Finish"));
+  auto* run = guides->AddComponent<game::PlayerRun>();
+  run->levelVersion = levelVersion;
+  run->carVersions = cars.carVersions;
+  auto* back = guides->AddComponent<game::BackToTrack>();
+  back->progress = progress;
+  for (Object* o : cars.opponents) back->others.push_back(o);
+  if (Object* keys = scene.Find("RaceKeys"))
+    if (auto* k = keys->GetComponent<RaceKeys>()) k->backToTrack = back;
+  if (ui::Button* button = ButtonOn(scene.Find("pausePanel/Panel/BackToTrackButton"))) {
+    mud::Ref<game::BackToTrack> ref(back);
+    button->Bind("BackToTrack.BackToTrackButton", [ref] {
+      if (game::BackToTrack* b = ref.Get()) b->BackToTrackButton();
+    });
+  }
+
+  // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car
+  Object* driver = scene.CreateObject("GhostDriver");
+  Object* ghostBody = scene.CreateObject("ghostCar", driver);
+  ghostBody->SetActive(false);
+  auto* ghost = driver->AddComponent<game::GhostCar>();
+  ghost->run = run;
+  ghost->dress = cars.dressGhost;
+
+  // --- the map
+  if (Object* map = scene.Find("minimap")) {
+    auto* m = map->AddComponent<game::Minimap>();
+    m->guide = guide;
+    m->progress = progress;
+    for (size_t i = 0; i < cars.opponents.size(); ++i)
+      m->others.push_back({cars.opponents[i], glm::vec4(i < cars.opponentColours.size() ? cars.opponentColours[i] : glm::vec3(1.0f), 1.0f)});
+    m->others.push_back({ghostBody, glm::vec4(cars.ghostColour, 0.8f)});
+  }
+
+  // --- knocks: one spark and one dust emitter shared by the player's cars (only one drives)
+  Object* sparks = scene.CreateObject("KnockSparks");
+  sparks->AddComponent<mud::view::ParticleEmitter>(SparkSettings())->emitting = false;
+  Object* dust = scene.CreateObject("KnockDust");
+  dust->AddComponent<mud::view::ParticleEmitter>(KnockDustSettings(level.theme.trackColor * 1.2f))->emitting = false;
+  for (Object* car : cars.playerCars) {
+    auto* knock = car->AddComponent<game::ContactFeedback>();
+    knock->sparks = sparks;
+    knock->dust = dust;
+  }
+}
+
+uint64_t FileFingerprint(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return game::Fingerprint(bytes);
+}
+
+}  // namespace scenes::race
