@@ -433,6 +433,24 @@ std::vector<float> CoinJingle(float seconds) {
   return s;
 }
 
+// A dull knock of bodywork: a low thump that drops in pitch as it dies, under a short crunch of noise.
+std::vector<float> BodyKnock(float seconds) {
+  std::vector<float> s(Frames(seconds));
+  Rng rng(707);
+  Oscillator thump;
+  Svf crunch;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = TimeOf(i);
+    const float hz = 55.0f + 95.0f * std::exp(-t / 0.04f);
+    const float body = thump.Sine(hz) * Strike(t, 0.0015f, 0.07f);
+    const float grit = crunch.Run(rng.Bipolar(), 900.0f, 0.9f).band * Strike(t, 0.0008f, 0.025f);
+    s[i] = body + 0.9f * grit;
+  }
+  FadeEdges(s, 0.001f, 0.05f);
+  Normalize(s, 0.8f);
+  return s;
+}
+
 // ---- 5. Table, bank ---------------------------------------------------------------------------
 
 constexpr std::array<SoundInfo, kSoundCount> kInfo = {{
@@ -445,6 +463,7 @@ constexpr std::array<SoundInfo, kSoundCount> kInfo = {{
     {"fail sting", 1.90f, false},
     {"checkpoint chime", 1.00f, false},
     {"coin jingle", 0.50f, false},
+    {"body knock", 0.30f, false},
 }};
 
 }  // namespace
@@ -469,6 +488,7 @@ Pcm Synthesize(Sound sound) {
     case Sound::FailSting: pcm.samples = FailSting(seconds); break;
     case Sound::CheckpointChime: pcm.samples = CheckpointChime(seconds); break;
     case Sound::CoinJingle: pcm.samples = CoinJingle(seconds); break;
+    case Sound::BodyKnock: pcm.samples = BodyKnock(seconds); break;
   }
   return pcm;
 }

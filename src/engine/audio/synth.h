@@ -20,8 +20,9 @@ enum class Sound {
   FailSting,
   CheckpointChime,
   CoinJingle,
+  BodyKnock,  // a car knocking into another or into a tree or rock
 };
-inline constexpr int kSoundCount = 9;
+inline constexpr int kSoundCount = 10;
 
 inline constexpr int kSynthRateHz = 44100;
 

@@ -9,8 +9,8 @@ namespace mud::view {
 struct CameraSettings {
   static constexpr float kDefaultFieldOfViewDegrees = 60.0f;  // the scene camera's own default
   float followDistanceScale = 1.0f;
-  int view = 0;  // which view a race camera shows: 0 chase near, 1 chase far, 2 on the bumper
   float fieldOfViewDegrees = kDefaultFieldOfViewDegrees;
+  int view = 0;  // which view a race camera shows: 0 chase near, 1 chase far, 2 on the bumper
 };
 
 }  // namespace mud::view

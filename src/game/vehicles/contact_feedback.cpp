@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
+#include "engine/audio/synth.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/time.h"
 #include "engine/view/mesh_renderer.h"
@@ -14,43 +14,6 @@
 #include "packages/vehiclecomp/player_car.h"
 
 namespace game {
-
-namespace {
-
-constexpr int kThudRateHz = 22050;
-
-// A dull body knock: a low thump that drops in pitch, with a short crunch of noise on top.
-std::vector<float> MakeThud() {
-  const int n = kThudRateHz * 3 / 10;
-  std::vector<float> pcm(static_cast<size_t>(n));
-  uint32_t noise = 12345u;
-  float phase = 0.0f, low = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i) / kThudRateHz;
-    phase += (55.0f + 90.0f * std::exp(-t * 25.0f)) / kThudRateHz;
-    noise = noise * 1664525u + 1013904223u;
-    const float white = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-    low += 0.25f * (white - low);
-    const float attack = std::min(1.0f, t * 600.0f);
-    pcm[static_cast<size_t>(i)] =
-        attack * (0.8f * std::sin(6.2831853f * phase) * std::exp(-t * 14.0f) + 0.5f * low * std::exp(-t * 40.0f));
-  }
-  return pcm;
-}
-
-}  // namespace
-
-void ContactFeedback::Awake() {
-  if (auto* audio = engine().service<mud::audio::AudioDevice>()) {
-    const std::vector<float> pcm = MakeThud();
-    thud_ = audio->CreateClip(pcm, kThudRateHz);
-  }
-}
-
-void ContactFeedback::OnDestroy() {
-  if (auto* audio = engine().service<mud::audio::AudioDevice>(); audio && !thud_.IsNull()) audio->DestroyClip(thud_);
-  thud_ = {};
-}
 
 void ContactFeedback::FixedUpdate() {
   // The velocity before this step's physics: the contact report that follows compares against it.
@@ -93,10 +56,12 @@ void ContactFeedback::Knock(mud::Object& other, float impactMps, bool rival) {
     if (mud::Object* cam = gm->cam.Get())
       if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
         follow->Shake(0.06f + 0.28f * strength, 0.18f + 0.25f * strength);
-  if (auto* audio = engine().service<mud::audio::AudioDevice>(); audio && !thud_.IsNull()) {
+  auto* audio = engine().service<mud::audio::AudioDevice>();
+  const auto* bank = engine().service<mud::audio::SoundBank>();
+  if (audio && bank) {
     // Harder knocks are louder and a touch deeper; rivals ring a little higher than a tree trunk.
     const float pitch = (rival ? 1.15f : 0.95f) - 0.15f * strength;
-    audio->PlayOneShot(thud_, 0.35f + 0.65f * strength, pitch);
+    audio->PlayOneShot((*bank)[mud::audio::Sound::BodyKnock], 0.35f + 0.65f * strength, pitch);
   }
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 #include <string_view>
 
-#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "game/race/track_tags.h"
 
@@ -34,9 +33,7 @@ public:
   void OnCollisionEnter(mud::Object& other) override;
 
 protected:
-  void Awake() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
 
 private:
   void Knock(mud::Object& other, float impactMps, bool rival);
@@ -45,7 +42,6 @@ private:
   float sinceKnock_ = 1e9f;
   int knocks_ = 0;
   float lastImpactMps_ = 0.0f;
-  mud::audio::ClipId thud_;
 };
 
 }  // namespace game
