@@ -354,7 +354,6 @@ uint64_t DrivingFingerprint(const CarProfile& p) {
   for (float v : {b.lengthM, b.widthM, b.heightM, b.wheelRadiusM, b.wheelWidthM, b.wheelbaseM, b.trackM,
                   b.groundClearanceM, b.comHeightM})
     add(v);
-  add(p.nitroCapacitySeconds);
   add(p.nitroForceN);
   return h;
 }

@@ -173,8 +173,11 @@ void FollowCamera::Chase() {
   const glm::vec3 away = lookBack ? -heading_ : heading_;
 
   const float forwardSpeed = std::max(0.0f, glm::dot(flatVel, heading_));
-  const float distance = (distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps)) * distanceScale;
-  glm::vec3 desired = carPos - away * distance + glm::vec3(0.0f, heightMeters * distanceScale, 0.0f);
+  // The nitro's widening would shrink the car to a speck; the chase closes in as it widens (see BoostCloseIn).
+  const float closeIn = BoostCloseIn();
+  const float distance =
+      (distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps)) * distanceScale * closeIn;
+  glm::vec3 desired = carPos - away * distance + glm::vec3(0.0f, heightMeters * distanceScale * closeIn, 0.0f);
 
   // Terrain: keep the camera above the ground under it, and above the ground on the way to the car so a
   // crest between them does not hide the car.
@@ -209,6 +212,20 @@ void FollowCamera::Chase() {
   if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
 
   speedWideningDegrees_ = std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps);
+}
+
+float FollowCamera::BoostCloseIn() const {
+  if (boostWideningDegrees_ <= 0.01f) return 1.0f;
+  // A car's size on screen goes as 1 / (distance * tan(view / 2)). The widening alone would scale it by
+  // tan(plain / 2) / tan(boosted / 2); moving in keeps all but boostShrinkShare of that loss.
+  constexpr float kHalfDegToRad = kPi / 360.0f;
+  const auto* prefs = engine().service<view::CameraSettings>();
+  const float plain = (prefs ? prefs->fieldOfViewDegrees : baseFieldOfViewDegrees) + speedWideningDegrees_;
+  const float boosted = std::min(plain + boostWideningDegrees_, 170.0f);
+  const float tanPlain = std::tan(plain * kHalfDegToRad), tanBoosted = std::tan(boosted * kHalfDegToRad);
+  const float alone = tanPlain / tanBoosted;
+  const float kept = 1.0f - (1.0f - alone) * std::clamp(boostShrinkShare, 0.0f, 1.0f);
+  return std::clamp(alone / kept, 0.3f, 1.0f);
 }
 
 void FollowCamera::EaseBoostWidening(float targetDegrees, float fraction) {

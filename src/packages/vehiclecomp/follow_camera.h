@@ -47,6 +47,9 @@ public:
   float fovPerMps = 0.3f;              // ... and widens the view
   float maxExtraFovDegrees = 12.0f;
   float baseFieldOfViewDegrees = 60.0f;  // at a standstill without nitro; the camera settings replace it
+  // The nitro's widening may take this share of the car's size on screen; the chase moves in for the rest
+  // (so a boost feels fast without leaving the car a speck far ahead of the camera).
+  float boostShrinkShare = 1.0f / 3.0f;
   float followRate = 7.0f;             // 1/s: how fast it closes on its place (exponential)
   float turnRate = 3.5f;               // 1/s: how fast it swings round behind a turning car ...
   float catchUpTurnRate = 9.0f;        // ... and up to this much faster when a sharp turn left it far behind
@@ -73,6 +76,7 @@ private:
   float GroundAt(const Object& target, float x, float z, float fallback) const;
   void Chase();
   void ApplyFieldOfView();
+  float BoostCloseIn() const;
   void RideOnBumper(const Object& target, float dt);
   glm::vec3 ShakeOffset(float dt);
 

@@ -1,7 +1,8 @@
 // The chase camera's views as a player sees them: near and far chase from behind at their own distances,
 // the bumper view rides on the car's nose, look-back cuts to a view back over the car and cuts straight
-// back, a hairpin at speed never leaves the car off the middle of the screen for long, and a knock shakes
-// the view without moving where it settles.
+// back, a hairpin at speed never leaves the car off the middle of the screen for long, a nitro boost's
+// widening takes at most a third of the car's size on screen, and a knock shakes the view without moving
+// where it settles.
 #include "packages/vehiclecomp/follow_camera.h"
 
 #include "engine/bodies/colliders.h"
@@ -156,6 +157,30 @@ TEST_F(Chase, AHairpinAtSpeedKeepsTheCarInTheMiddleOfTheScreen) {
   // The view leads the car into the turn a little; it must never leave it out by the frame's edge.
   EXPECT_LT(worstScreenX, 0.45f) << "the car drifts toward the edge of the frame";
   EXPECT_LE(framesToCatchUp, 24) << "the camera is still swinging round 0.4 s after the turn";
+}
+
+TEST_F(Chase, ANitroBoostWidensTheViewButTheCarLosesAtMostAThirdOfWhatTheWideningAloneWouldTake) {
+  Build(2);
+  Follow(1).boostShrinkShare = 1.0f;  // the chase that only widens, for comparison
+  auto carWidthPx = [&](int i) {
+    const view::Camera& cam = *Cam(i).GetComponent<view::Camera>();
+    const glm::vec3 side = Car().WorldRotation() * glm::vec3(0.9f, 0, 0);
+    return glm::length(glm::vec2(cam.WorldToScreenPoint(Car().WorldPosition() + side, kScreen)) -
+                       glm::vec2(cam.WorldToScreenPoint(Car().WorldPosition() - side, kScreen)));
+  };
+  Drive(3.0, 25.0f);
+  const float plain = carWidthPx(0);
+  ASSERT_NEAR(plain, carWidthPx(1), 0.5f);
+  for (int i = 0; i < 180; ++i) {
+    for (int c = 0; c < 2; ++c) Follow(c).EaseBoostWidening(60.0f, 0.2f);
+    Step(25.0f);
+  }
+  const float boosted = carWidthPx(0), wideningAlone = carWidthPx(1);
+  EXPECT_NEAR(Cam(0).GetComponent<view::Camera>()->fieldOfViewDegrees, Cam(1).GetComponent<view::Camera>()->fieldOfViewDegrees, 0.01f)
+      << "the view widens just as much";
+  EXPECT_LT(wideningAlone, plain * 0.5f) << "the widening alone leaves the car a speck";
+  EXPECT_LE(plain - boosted, (plain - wideningAlone) / 3.0f + 1.0f) << plain << " px, boosted " << boosted;
+  EXPECT_GT(glm::length(CameraInCarFrame(0)), 2.5f) << "and the camera stays well clear of the car";
 }
 
 TEST_F(Chase, AKnockShakesTheViewAndSettlesWhereItWouldHaveBeen) {
