@@ -37,6 +37,9 @@ struct MeshInstance {
   // On levels without a shadow map: a soft dark patch on the instance's own y = 0 plane, sized
   // by the mesh bounds. For things whose origin sits on the ground (car bodies, trees, rocks).
   bool blobShadow = false;
+  // Below 1 the instance is see-through (a ghost car): drawn after the sky over what it covers, its nearest
+  // surface only, casting no shadow.
+  float opacity = 1.0f;
 };
 
 struct FrameDescription {

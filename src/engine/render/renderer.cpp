@@ -281,6 +281,7 @@ struct Renderer::Impl {
   std::vector<VisibleInstance> visible;
   std::vector<DrawGroup> groups;
   std::vector<DrawGroup> shadowGroups;
+  std::vector<DrawGroup> seeThroughGroups;  // one instance each, farthest first
   std::vector<InstanceGpu> instanceData;
   std::vector<ParticleGpu> alphaParticles, additiveParticles;
   std::vector<std::pair<float, ParticleGpu>> sortScratch;
@@ -321,6 +322,10 @@ struct Renderer::Impl {
                   float fogStart, float fogEnd, bool shadows);
   void BlobPass(const glm::mat4& viewProj);
   void SkyPass(const FrameDescription& frame, const glm::mat4& viewProj);
+  void SeeThroughPass(const FrameDescription& frame, const glm::mat4& viewProj, const glm::mat4& shadowViewProj,
+                      float fogStart, float fogEnd, bool shadows);
+  Program& UseLit(const FrameDescription& frame, const glm::mat4& viewProj, const glm::mat4& shadowViewProj,
+                  float fogStart, float fogEnd, bool shadows);
   void ParticlePass(const glm::mat4& view, const glm::mat4& proj);
   void ResolvePass(bool direct);
   void BloomPass(const Environment& env);
@@ -787,7 +792,7 @@ InstanceGpu PackInstance(const MeshInstance& inst) {
   g.tint[0] = inst.tint.r;
   g.tint[1] = inst.tint.g;
   g.tint[2] = inst.tint.b;
-  g.tint[3] = 1.0f;
+  g.tint[3] = inst.opacity;
   return g;
 }
 
@@ -820,8 +825,10 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
   blobs.clear();
   groups.clear();
   shadowGroups.clear();
+  seeThroughGroups.clear();
   instanceData.clear();
   std::vector<VisibleInstance> casters;
+  std::vector<VisibleInstance> seeThrough;
   for (const MeshInstance& inst : frame.meshes) {
     if (inst.mesh.index == 0 || inst.mesh.index >= meshes.size()) continue;
     const MeshSlot& slot = meshes[inst.mesh.index];
@@ -830,7 +837,7 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
     const float radius = slot.radius * MaxScale(inst.modelToWorld);
     const float distance = glm::length(center - eye);
     const float surfaceDistance = std::max(distance - radius, 0.0f);
-    if (shadows && inst.castsShadow) {
+    if (shadows && inst.castsShadow && inst.opacity >= 1.0f) {
       // Casters are kept if they touch the shadowed box, even off screen (their shadow may not be).
       const glm::vec3 ls = glm::vec3(shadowViewProj * glm::vec4(center, 1.0f));
       const float rs = radius * std::abs(shadowViewProj[0][0]);
@@ -852,6 +859,11 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
                                 glm::abs(basis[2]) * halfLocal.z;
     const float boxDistance = glm::length(glm::max(glm::abs(eye - center) - halfWorld, glm::vec3(0.0f)));
     const uint32_t drawn = LodFor(inst.mesh.index, boxDistance, q.lodDistanceScale);
+    if (inst.opacity < 1.0f) {
+      seeThrough.push_back({drawn, distance, &inst});
+      stats.trianglesDrawn += meshes[drawn].indexCount / 3;
+      continue;
+    }
     visible.push_back({drawn, distance, &inst});
     stats.trianglesDrawn += meshes[drawn].indexCount / 3;
     if (!shadows && inst.blobShadow && surfaceDistance < q.detailDistanceM) {
@@ -865,10 +877,19 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
       blobs.push_back(g);
     }
   }
-  stats.instancesDrawn = static_cast<int>(visible.size());
+  stats.instancesDrawn = static_cast<int>(visible.size());  // see-through ones are added below
   stats.shadowCastersDrawn = static_cast<int>(casters.size());
   BuildGroups(visible, groups, instanceData);
   BuildGroups(casters, shadowGroups, instanceData);
+  // See-through instances blend over what lies behind them, so they go back to front, one draw each (there
+  // are a handful at most: the ghost's body and wheels).
+  std::sort(seeThrough.begin(), seeThrough.end(),
+            [](const VisibleInstance& a, const VisibleInstance& b) { return a.distance > b.distance; });
+  for (const VisibleInstance& v : seeThrough) {
+    seeThroughGroups.push_back({v.mesh, static_cast<uint32_t>(instanceData.size()), 1u, v.distance});
+    instanceData.push_back(PackInstance(*v.instance));
+  }
+  stats.instancesDrawn += static_cast<int>(seeThrough.size());
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   EnsureInstanceCapacity(instanceData.size());
   // Orphan and refill: the driver hands us fresh storage instead of waiting for last frame's draws.
@@ -1021,7 +1042,6 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
                                 const glm::mat4& shadowViewProj, float fogStart, float fogEnd, bool shadows) {
   PassScope pass;
   const Environment& env = frame.environment;
-  const Lighting light = LightingFor(env);
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   glViewport(0, 0, sceneSize.x, sceneSize.y);
   glClearColor(env.fogColor.r, env.fogColor.g, env.fogColor.b, 1.0f);
@@ -1030,6 +1050,26 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
+  UseLit(frame, viewProj, shadowViewProj, fogStart, fogEnd, shadows);
+  // A software rasteriser only starts on queued work at a flush; flushing every few thousand
+  // triangles lets its threads rasterise while this thread is still submitting.
+  constexpr long long kFlushTriangles = 5000;
+  long long sinceFlush = 0;
+  const long long flushEvery = kFlushTriangles;
+  for (const DrawGroup& g : groups) {
+    const MeshSlot& m = meshes[g.mesh];
+    BindInstances(m, g.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(g.count));
+    ++stats.drawCalls;
+    sinceFlush += static_cast<long long>(m.indexCount / 3) * g.count;
+    if (flushEvery > 0 && sinceFlush > flushEvery) { glFlush(); sinceFlush = 0; }
+  }
+}
+
+Program& Renderer::Impl::UseLit(const FrameDescription& frame, const glm::mat4& viewProj, const glm::mat4& shadowViewProj,
+                                float fogStart, float fogEnd, bool shadows) {
+  const Environment& env = frame.environment;
+  const Lighting light = LightingFor(env);
   Program& p = shadows ? litShadowed : lit;
   glUseProgram(p.id());
   p.Set("uViewProj", viewProj);
@@ -1053,18 +1093,36 @@ void Renderer::Impl::OpaquePass(const FrameDescription& frame, const glm::mat4& 
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
   }
-  // A software rasteriser only starts on queued work at a flush; flushing every few thousand
-  // triangles lets its threads rasterise while this thread is still submitting.
-  constexpr long long kFlushTriangles = 5000;
-  long long sinceFlush = 0;
-  const long long flushEvery = kFlushTriangles;
-  for (const DrawGroup& g : groups) {
+  return p;
+}
+
+void Renderer::Impl::SeeThroughPass(const FrameDescription& frame, const glm::mat4& viewProj,
+                                    const glm::mat4& shadowViewProj, float fogStart, float fogEnd, bool shadows) {
+  if (seeThroughGroups.empty()) return;
+  PassScope pass;
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+  glViewport(0, 0, sceneSize.x, sceneSize.y);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  UseLit(frame, viewProj, shadowViewProj, fogStart, fogEnd, shadows);
+  for (const DrawGroup& g : seeThroughGroups) {
     const MeshSlot& m = meshes[g.mesh];
     BindInstances(m, g.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, static_cast<GLsizei>(g.count));
-    ++stats.drawCalls;
-    sinceFlush += static_cast<long long>(m.indexCount / 3) * g.count;
-    if (flushEvery > 0 && sinceFlush > flushEvery) { glFlush(); sinceFlush = 0; }
+    // First its depth alone, then its colour where it is the nearest surface: a see-through body shows
+    // its own front only, not its inside folded over it. The same program draws both, so depths match.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+    // The scene's own alpha stays as it was, so nothing downstream sees a hole.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, m.indexType, nullptr, 1);
+    stats.drawCalls += 2;
   }
 }
 
@@ -1329,6 +1387,7 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
   r.BlobPass(viewProj);  // ground decals belong to the opaque stage: before the sky
   mark(2);
   r.SkyPass(frame, viewProj);
+  r.SeeThroughPass(frame, viewProj, shadowViewProj, fogStart, fogEnd, shadows);  // timed with the sky
   mark(3);
   r.ParticlePass(view, proj);
   mark(4);

@@ -31,6 +31,7 @@ uniform vec3 uFogColor;
 uniform vec3 uFogSunColor;
 uniform vec2 uFog;  // start, 1 / (end - start)
 out vec3 vBase;     // ambient light and fog: everything the sun's shadow does not touch
+out float vAlpha;   // the instance's opacity (1 for everything solid)
 #ifdef SHADOWS
 uniform mat4 uShadowViewProj;
 uniform float uShadowNormalBias;
@@ -44,6 +45,7 @@ void main() {
   // Cofactor matrix: the normal matrix up to scale, without an inverse per vertex.
   vec3 n = normalize(cross(m[1], m[2]) * aNormal.x + cross(m[2], m[0]) * aNormal.y + cross(m[0], m[1]) * aNormal.z);
   vec3 albedo = aColor.rgb * aTint.rgb;
+  vAlpha = aTint.a;
   // A touch more saturation than the authored colours: the finished look of the game.
   float luma = dot(albedo, vec3(0.299, 0.587, 0.114));
   albedo = clamp(mix(vec3(luma), albedo, 1.1), 0.0, 1.0);
@@ -96,6 +98,7 @@ void main() {
 
 inline constexpr const char* kLitFragment = R"(
 in vec3 vBase;
+in float vAlpha;
 out vec4 oColor;
 #ifdef SHADOWS
 in vec3 vSun;
@@ -125,9 +128,9 @@ void main() {
 #ifdef SHADOWS
   vec3 sun = vSun;
   if (sun.r + sun.g + sun.b > 0.002) sun *= SunVisibility();
-  oColor = vec4(vBase + sun, 1.0);
+  oColor = vec4(vBase + sun, vAlpha);
 #else
-  oColor = vec4(vBase, 1.0);
+  oColor = vec4(vBase, vAlpha);
 #endif
 }
 )";

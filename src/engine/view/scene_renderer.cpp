@@ -1,5 +1,7 @@
 #include "engine/view/scene_renderer.h"
 
+#include <algorithm>
+
 #include "engine/render/particles.h"
 #include "engine/render/quality.h"
 #include "engine/render/renderer.h"
@@ -74,8 +76,10 @@ void SceneRenderer::BuildFrame(const Engine& engine, glm::ivec2 drawableSizePx, 
           instance.mesh = UploadWithLods(*mr);
           instance.modelToWorld = object->transform().WorldMatrix() * mr->meshOffset;
           instance.tint = mr->tint;
-          instance.castsShadow = mr->castsShadow;
-          instance.blobShadow = mr->blobShadow;
+          instance.opacity = std::clamp(mr->opacity, 0.0f, 1.0f);
+          instance.castsShadow = mr->castsShadow && instance.opacity >= 1.0f;
+          instance.blobShadow = mr->blobShadow && instance.opacity >= 1.0f;
+          if (instance.opacity <= 0.0f) continue;
           frame.meshes.push_back(instance);
         } else if (auto* env = dynamic_cast<SceneEnvironment*>(c); env && !haveEnvironment) {
           frame.environment = env->environment;

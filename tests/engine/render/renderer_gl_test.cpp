@@ -336,6 +336,43 @@ TEST_F(RendererGlTest, BlobShadowsDarkenTheGroundBesideACar) {
   renderer_->DestroyMesh(body);
 }
 
+// A see-through instance shows what is behind it through its nearest surface only: half opaque over a red
+// wall it reads as half its own colour and half the wall's, even where it is two shells thick.
+TEST_F(RendererGlTest, SeeThroughInstancesBlendTheirNearestSurfaceOverTheScene) {
+  const MeshHandle wall = renderer_->CreateMesh(BuildBox({30, 30, 0.5f}, Matte({0.9f, 0.1f, 0.1f})));
+  MeshData shells = BuildBox({3, 3, 3}, Matte({0.2f, 0.4f, 1.0f}));
+  shells.Append(BuildBox({2, 2, 2}, Matte({0.2f, 0.4f, 1.0f})));
+  const MeshHandle ghost = renderer_->CreateMesh(shells);
+  FrameDescription frame;
+  frame.camera.positionWorld = {0, 0, 12};
+  frame.environment.fogStartM = 500.0f;
+  frame.environment.fogEndM = 600.0f;
+  MeshInstance back{wall, glm::translate(glm::mat4(1.0f), {0, 0, -10}), glm::vec3(1.0f), false, false};
+  MeshInstance front{ghost, glm::mat4(1.0f), glm::vec3(1.0f), false, false};
+  renderer_->SetQuality(2);
+  renderer_->SetBloomEnabled(false);
+  const glm::ivec2 size{320, 180};
+  auto centre = [&](std::vector<MeshInstance> meshes) {
+    frame.meshes = std::move(meshes);
+    renderer_->Render(frame, size);
+    return renderer_->ReadPixels().At(size.x / 2, size.y / 2);
+  };
+  const glm::vec4 red = centre({back});
+  const glm::vec4 solid = centre({back, front});
+  front.opacity = 0.5f;
+  const glm::vec4 seen = centre({back, front});
+  const glm::vec3 half = glm::mix(glm::vec3(red), glm::vec3(solid), 0.5f);
+  EXPECT_LT(glm::length(glm::vec3(seen) - half), 0.04f) << "one layer at half strength over the wall";
+  EXPECT_NEAR(seen.a, 1.0f, 0.01f) << "the picture keeps no hole where the ghost is";
+  EXPECT_EQ(renderer_->LastStats().instancesDrawn, 2);
+  renderer_->SetQuality(5);  // with a shadow map, the ghost is no caster
+  centre({back, front});
+  EXPECT_EQ(renderer_->LastStats().shadowCastersDrawn, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  renderer_->DestroyMesh(wall);
+  renderer_->DestroyMesh(ghost);
+}
+
 TEST_F(RendererGlTest, DistantInstancesDrawTheirLod) {
   const MeshHandle full = renderer_->CreateMesh(BuildTree({TreeKind::Broadleaf, 8.0f, 2}));
   const MeshHandle low = renderer_->CreateMesh(BuildTree({TreeKind::Broadleaf, 8.0f, 2, true}));

@@ -134,7 +134,9 @@ TEST_P(LookBack, CutsToAViewBackOverTheCarAndCutsStraightBack) {
   Follow().lookBack = false;
   Step(12.0f);
   EXPECT_GT(glm::dot(Cam().transform().Forward(), carForward), 0.9f) << "forward again in one frame";
-  if (view != CameraView::Bumper) EXPECT_GT(CameraInCarFrame().z, 4.0f) << "behind again, without swinging past";
+  if (view != CameraView::Bumper) {
+    EXPECT_GT(CameraInCarFrame().z, 4.0f) << "behind again, without swinging past";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, LookBack, testing::Values(CameraView::ChaseNear, CameraView::ChaseFar, CameraView::Bumper));
