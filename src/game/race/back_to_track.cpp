@@ -14,8 +14,9 @@ void BackToTrack::BackToTrackButton() {
   GameManager* gm = GameManager::instance;
   RaceProgress* race = progress.Get();
   if (!gm || !race || !race->guide || !race->guide->Valid()) return;
-  // The same window as the pause: not while the cars are held at the start, not once the race is decided.
-  if (!gm->isGameStarted || gm->isLevelCompleted || gm->isLevelFailed) return;
+  // The same window as the pause: not while the cars are held at the start, not once the race is decided,
+  // not while it is being left.
+  if (!gm->isGameStarted || gm->isLevelCompleted || gm->isLevelFailed || gm->isLeaving) return;
   mud::Object* car = gm->activeCar.Get();
   auto* controller = car ? car->GetComponentInChildren<mud::vehicle::VehicleController>() : nullptr;
   if (!controller) return;
