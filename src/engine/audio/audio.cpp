@@ -74,7 +74,7 @@ public:
     Slot& s = slots_[index - 1];
     s.live = false;
     s.value = T{};
-    ++s.generation;
+    if (++s.generation == 0) s.generation = 1;  // 0 is the null handle's
     free_.push_back(index - 1);
   }
 

@@ -1,32 +1,23 @@
 // Sound output: clips made from PCM samples, fire-and-forget one-shots and looping sources,
 // with the listener gain as the game's global volume. OpenAL Soft underneath, or a silent
 // backend with the same behaviour when no device opens (or in headless mode).
-// Must not depend on the object/component core, on SDL, or on game code.
+// Must not depend on the object and component classes, on SDL, or on game code (the handle type is plain).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "engine/core/handle.h"
+
 #include <glm/vec3.hpp>
 
 namespace mud::audio {
 
-// Handles are {index, generation} by value; a zero index is null, and a handle whose slot was
-// freed reads as invalid everywhere (every call on it is a logged-nothing no-op).
-struct ClipId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  bool IsNull() const { return index == 0; }
-  friend bool operator==(ClipId, ClipId) = default;
-};
-
-struct SourceId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  bool IsNull() const { return index == 0; }
-  friend bool operator==(SourceId, SourceId) = default;
-};
+// Engine handles (index = slot + 1): a handle whose slot was freed reads as invalid everywhere (every call
+// on it is a logged-nothing no-op).
+using ClipId = Handle<struct ClipTag>;
+using SourceId = Handle<struct SourceTag>;
 
 enum class BackendKind { OpenAl, Silent };
 

@@ -1,19 +1,27 @@
-// Generation-checked ids and the slot table that resolves them.
-// A stale id (its slot reused or freed) resolves to null, so references across systems never dangle.
+// Generation-checked handles and the slot table that resolves object and component ids.
+// Every handle across systems (objects, components, bodies, meshes, textures, sounds) is a Handle: an index
+// and a generation by value, null when its generation is 0 (never issued), and read invalid where it is
+// resolved once its slot was freed or reused, so references across systems never dangle.
 // Standard library only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace mud {
 
-// {index, generation}; generation 0 is never issued, so a default Id is null.
-struct Id {
+// {index, generation}; the Tag keeps the kinds apart, so a mesh handle never passes for a body.
+template <class Tag>
+struct Handle {
   uint32_t index = 0;
-  uint32_t generation = 0;
+  uint32_t generation = 0;  // 0 is never issued: a default handle is null
+  bool IsNull() const { return generation == 0; }
   explicit operator bool() const { return generation != 0; }
-  friend bool operator==(Id a, Id b) { return a.index == b.index && a.generation == b.generation; }
+  friend bool operator==(Handle, Handle) = default;
 };
+
+// Objects and components in the engine's registry.
+using Id = Handle<struct RegistryTag>;
 
 template <class T>
 class SlotTable {

@@ -3,6 +3,7 @@
 // carries a user id so the engine can map it back to its object. Bullet stays inside physics_world.cpp.
 // Must not depend on the object core, the renderer or any game code.
 #pragma once
+#include "engine/core/handle.h"
 #include "engine/physics/height_grid.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -17,15 +18,8 @@
 
 namespace mud {
 
-// A handle to a body or trigger. {0, 0} is null; an id whose body was destroyed reads invalid forever.
-struct BodyId {
-  uint32_t index = 0;  // slot + 1, so 0 means null
-  uint32_t generation = 0;
-
-  bool IsNull() const { return index == 0; }
-  explicit operator bool() const { return index != 0; }
-  friend bool operator==(const BodyId&, const BodyId&) = default;
-};
+// A handle to a body or trigger (index = slot + 1); an id whose body was destroyed reads invalid forever.
+using BodyId = Handle<struct BodyTag>;
 
 enum class ShapeKind { Box, Sphere, Capsule, Compound };
 
