@@ -11,6 +11,7 @@
 #include "engine/audio/clip_cache.h"
 #include "engine/bodies/colliders.h"
 #include "engine/bodies/physics_scene.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/render/meshgen.h"
 #include "engine/ui/ui_builder.h"
@@ -66,8 +67,17 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& file, const std::string& what) { throw std::runtime_error(file + ": " + what); }
 
-ui::Text* TextOn(Object* o) { return o ? o->GetComponent<ui::Text>() : nullptr; }
-ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
+// The widget the UI builder put on an object it just made; anything else is a mistake in this builder.
+ui::Text* TextOn(Object* o) {
+  ui::Text* text = o ? o->GetComponent<ui::Text>() : nullptr;
+  MUD_ASSERT(text, "the UI builder makes a text on every text object");
+  return text;
+}
+ui::Button* ButtonOn(Object* o) {
+  ui::Button* button = o ? o->GetComponent<ui::Button>() : nullptr;
+  MUD_ASSERT(button, "the UI builder makes a button on every button object");
+  return button;
+}
 
 // Binds a button, as it is made, to an operation of the race controller of its scene (found when it is
 // pressed, so the button may be made before the controller). The automation name is "GameManager." + the
@@ -136,7 +146,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::BottomRight, {-24, -20}, {270, 22}),
                      theme.nitro);
     Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
-    if (ui::Text* t = TextOn(nosEffects)) t->color = theme.nitro;
+    TextOn(nosEffects)->color = theme.nitro;
     nosEffects->SetActive(false);
     // The clock, shown in time-trial mode only; its text pulses when time runs short.
     Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}));
@@ -170,7 +180,8 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   {
     // Beside the start panel, so "GO!" stays up a moment after the panel goes.
     Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 220, Placement::Centered({600, 300}, {0, -40}));
-    if (ui::Text* t = TextOn(countdown)) {
+    {
+      ui::Text* t = TextOn(countdown);
       t->bold = true;
       t->outlineWidth = 6;
       t->color = theme.accent;
@@ -184,7 +195,8 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     anim->clips = {{"PopIn", 0.5f, ui::AnimationPlayer::Effect::PopIn}};
     anim->defaultClip = "PopIn";
     anim->unscaledTime = true;
-    if (ui::Text* t = TextOn(levelCompleteAnimObject)) {
+    {
+      ui::Text* t = TextOn(levelCompleteAnimObject);
       t->bold = true;
       t->outlineWidth = 6;
       t->color = theme.accent;

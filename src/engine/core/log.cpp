@@ -1,4 +1,8 @@
 #include "engine/core/log.h"
+#include "engine/core/assert.h"
+
+#include <cstdlib>
+#include <string>
 
 #include <chrono>
 #include <cstdio>
@@ -131,6 +135,15 @@ void Log::ClearRecent() {
 
 double Log::SecondsSinceLaunch() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - kLaunch).count();
+}
+
+}  // namespace mud
+
+namespace mud {
+
+void AssertFailed(const char* condition, const char* what, const char* file, int line) {
+  Log::Line(std::string(file) + ":" + std::to_string(line) + ": broken wiring: " + what + " (" + condition + ")");
+  std::abort();
 }
 
 }  // namespace mud

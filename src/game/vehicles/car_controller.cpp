@@ -1,6 +1,7 @@
 #include "game/vehicles/car_controller.h"
 
 #include "engine/bodies/rigid_body.h"
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "game/race/game_manager.h"
 #include "packages/aivehicle/opponent_car.h"
@@ -114,6 +115,7 @@ void ConnectFollowCamera(GameManager& gm) {
   gm.setCameraTarget = [&gm](mud::Object* target) {
     mud::Object* cam = gm.cam.Get();
     auto* follow = cam ? cam->GetComponentInChildren<mud::vehicle::FollowCamera>() : nullptr;
+    MUD_ASSERT(follow, "ConnectFollowCamera is for a race whose cam carries the follow camera");
     if (follow) follow->target = target;
   };
 }
