@@ -4,19 +4,25 @@
 
 namespace mud::view {
 
-glm::mat4 Camera::ViewMatrix() const {
+mud::Camera Camera::Described() const {
   const Transform& t = object().transform();
-  const glm::mat4 world = glm::translate(glm::mat4(1.0f), t.WorldPosition() + shakeOffset) * glm::mat4_cast(t.WorldRotation());
-  return glm::inverse(world);
+  mud::Camera c;
+  c.positionWorld = t.WorldPosition() + shakeOffset;
+  c.rotation = t.WorldRotation();
+  c.fovDegrees = fieldOfViewDegrees;
+  c.nearM = nearPlane;
+  c.farM = farPlane;
+  return c;
 }
 
-glm::mat4 Camera::ProjectionMatrix(float aspect) const {
-  return glm::perspective(glm::radians(fieldOfViewDegrees), aspect > 0 ? aspect : 1.0f, nearPlane, farPlane);
-}
+glm::mat4 Camera::ViewMatrix() const { return mud::ViewMatrix(Described()); }
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const { return mud::ProjectionMatrix(Described(), aspect); }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 screen) const {
-  const glm::vec4 viewPos = ViewMatrix() * glm::vec4(world, 1.0f);
-  const glm::vec4 clip = ProjectionMatrix(screen.x / std::max(screen.y, 1.0f)) * viewPos;
+  const mud::Camera c = Described();
+  const glm::vec4 viewPos = mud::ViewMatrix(c) * glm::vec4(world, 1.0f);
+  const glm::vec4 clip = mud::ProjectionMatrix(c, screen.x / std::max(screen.y, 1.0f)) * viewPos;
   const float depthAhead = -viewPos.z;
   if (std::abs(clip.w) < 1e-6f) return {screen * 0.5f, depthAhead};
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/render/camera.h"
 
 namespace mud::view {
 
@@ -19,6 +20,9 @@ public:
   // Small offsets a vibration fallback or effects add to the view; cleared by whoever sets them.
   glm::vec3 shakeOffset{0.0f};
 
+  // The render camera this component describes (its pose with the shake, field of view and planes): the one
+  // projection that the renderer, the floating notices and the labels over the cars all use.
+  mud::Camera Described() const;
   glm::mat4 ViewMatrix() const;
   glm::mat4 ProjectionMatrix(float aspect) const;
   // Screen point in pixels from the top-left, z = distance in front of the camera (negative = behind).

@@ -102,12 +102,7 @@ void SceneRenderer::BuildFrame(const Engine& engine, glm::ivec2 drawableSizePx, 
   }
 
   if (const Camera* cam = Camera::Main(engine)) {
-    const Transform& t = cam->object().transform();
-    frame.camera.positionWorld = t.WorldPosition() + cam->shakeOffset;
-    frame.camera.rotation = t.WorldRotation();
-    frame.camera.fovDegrees = cam->fieldOfViewDegrees;
-    frame.camera.nearM = cam->nearPlane;
-    frame.camera.farM = cam->farPlane;
+    frame.camera = cam->Described();
   }
   (void)drawableSizePx;
   if (++framesSinceCollect_ >= 120) {
