@@ -27,7 +27,9 @@ bool AutomationBridge::LoadScene(const std::string& nameOrIndex, std::string& er
   }
   // The script's scene wins over a hand-over the game had already asked for (the boot's load of the splash).
   s_.engine->CancelPendingLoads();
-  s_.engine->LoadScene(index);
+  // The way the game's own buttons load scenes: built a chunk per frame behind whatever is on screen (and
+  // warmed in a window), so a script sees and times the loads a player sees. The runner waits for it.
+  s_.engine->LoadSceneAsync(index);
   return true;
 }
 

@@ -51,6 +51,9 @@ namespace mud::app {
 
 namespace {
 
+// Of each loading frame, what warming the next scene may take: the bar keeps moving and no frame runs long.
+constexpr double kWarmupSecondsPerFrame = 0.012;
+
 // A demo race that has not finished in this much simulated time is reported as unfinished.
 constexpr double kDemoLimitSeconds = 600.0;
 
@@ -286,6 +289,11 @@ int GameApp::Run() {
   if (!o.headless && !windowed) {
     std::fprintf(stderr, "mudlark: cannot open a window; use --headless to run without one\n");
     return 1;
+  }
+  if (windowed) {
+    // A scene loading behind the bar gets its meshes onto the GPU a slice per frame, so it goes live with
+    // nothing left to upload and its first frame is an ordinary one.
+    engine.SetWarmup([&s](Scene& loading) { return s.sceneRenderer->Prepare(loading, kWarmupSecondsPerFrame); });
   }
   if (o.headless) {
     // Headless runs never start programs: a URL is logged and dropped.

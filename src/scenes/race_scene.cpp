@@ -489,10 +489,10 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
 
   scene.AddSystem<mud::physics::PhysicsScene>();
   race::BuildEnvironment(scene, level);
-  race::BuildTerrain(scene, level, layout);
+  race::BuildTerrain(scene, level, layout, !context.headless);
   co_yield 0.6f;
   race::BuildWater(scene, level, layout);
-  race::BuildProps(scene, level, layout);
+  race::BuildProps(scene, level, layout, !context.headless);
   co_yield 0.72f;
   race::BuildTrackObjects(scene, level, layout);
   {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "engine/bodies/colliders.h"
 #include "engine/render/meshgen.h"
@@ -35,6 +37,14 @@ std::shared_ptr<const MeshData> Share(MeshData mesh) { return std::make_shared<c
 mud::view::MeshRenderer* Draw(Object* o, std::shared_ptr<const MeshData> mesh, bool shadow = true) {
   auto* r = o->AddComponent<mud::view::MeshRenderer>();
   r->mesh = std::move(mesh);
+  r->castsShadow = shadow;
+  return r;
+}
+
+// The big meshes (terrain, prop tiles, water) are made when first to be drawn and then kept on the GPU only.
+mud::view::MeshRenderer* DrawLater(Object* o, std::function<MeshData()> make, bool shadow = true) {
+  auto* r = o->AddComponent<mud::view::MeshRenderer>();
+  r->recipe = std::make_shared<mud::view::MeshRecipe>(std::move(make));
   r->castsShadow = shadow;
   return r;
 }
@@ -227,7 +237,53 @@ mud::vehicle::SurfaceMap TrackSurfaceMap(const LevelData& level, const LevelLayo
   };
 }
 
-void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
+namespace {
+
+// What painting the terrain needs once the layout is gone: the grid, its colours and where the track, the mud
+// and the shores are. Shared by every chunk's recipe and let go with the last one.
+struct TerrainPaint {
+  mud::TerrainGrid draw;
+  mud::TerrainPalette palette;
+  game::levels::TerrainGrid track;  // the distances to the track; no heights
+  std::vector<game::levels::MudPatch> mud;
+  std::vector<game::levels::WaterBody> water;
+  float halfTrackM = 0;
+  glm::vec3 trackColor{0.0f}, mudColor{0.0f};
+};
+
+// Paint the track, the mud and the wet shores over the palette. Chunk vertices sit on grid samples, so each
+// one reads its own sample's distance to the track.
+void PaintChunk(const TerrainPaint& p, MeshData& chunk) {
+  const float halfTrack = p.halfTrackM;
+  for (size_t i = 0; i < chunk.positions.size(); ++i) {
+    const glm::vec3 pos = chunk.positions[i];
+    glm::vec3 c = glm::vec3(chunk.colors[i]);
+    const float d = p.track.TrackDistanceAt(pos.x, pos.z);
+    const float onTrack = 1.0f - glm::smoothstep(halfTrack - 0.5f, halfTrack + 2.5f, d);
+    if (onTrack > 0.0f) {
+      const uint32_t ix = static_cast<uint32_t>(std::lround(pos.x * 2.0f)), iz = static_cast<uint32_t>(std::lround(pos.z * 2.0f));
+      // Worn middle and wheel lines a little darker than the edges: the track reads as driven on.
+      const float wear = d < halfTrack * 0.5f ? 0.94f : 1.0f;
+      const glm::vec3 dirt = p.trackColor * (wear * (0.93f + 0.12f * Hash01(ix, iz)));
+      c = glm::mix(c, dirt, onTrack);
+    }
+    for (const game::levels::MudPatch& m : p.mud) {
+      const float u = glm::length(glm::vec2(pos.x, pos.z) - m.centerM) / m.radiusM;
+      if (u < 1.0f) c = glm::mix(c, p.mudColor, 0.9f * (0.5f + 0.5f * std::cos(kPi * u)));
+    }
+    for (const game::levels::WaterBody& w : p.water) {
+      const float reach = std::max(w.halfSizeM.x, w.halfSizeM.y) * 1.6f;
+      if (pos.y < w.levelM + 0.5f && glm::length(glm::vec2(pos.x, pos.z) - w.centerM) < reach) c *= 0.72f;
+    }
+    chunk.colors[i] = glm::vec4(c, chunk.colors[i].a);
+  }
+}
+
+constexpr int kTerrainChunkCells = 32;
+
+}  // namespace
+
+void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& layout, bool drawn) {
   const game::levels::TerrainGrid& g = layout.terrain;
   Object* terrain = scene.CreateObject("Terrain");
 
@@ -239,15 +295,16 @@ void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& 
   collider->grid.originWorld = glm::vec3(g.originM.x, 0.0f, g.originM.y);
   collider->grid.heightsMeters = g.heightsM;
   collider->friction = 0.9f;
+  if (!drawn) return;
 
-  mud::TerrainGrid draw;
-  draw.columns = g.columns;
-  draw.rows = g.rows;
-  draw.cellSizeM = g.cellSizeM;
-  draw.originM = g.originM;
-  draw.heightsM = g.heightsM;
+  auto paint = std::make_shared<TerrainPaint>();
+  paint->draw.columns = g.columns;
+  paint->draw.rows = g.rows;
+  paint->draw.cellSizeM = g.cellSizeM;
+  paint->draw.originM = g.originM;
+  paint->draw.heightsM = g.heightsM;
   const game::levels::GroundPalette& p = level.theme.palette;
-  mud::TerrainPalette palette;
+  mud::TerrainPalette& palette = paint->palette;
   palette.grass = p.grass;
   palette.grassAlt = p.grassAlt;
   palette.dirt = p.dirt;
@@ -258,71 +315,105 @@ void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& 
   palette.snowAboveM = p.snowAboveM;
   palette.dirtSlopeDegrees = p.dirtSlopeDegrees;
   palette.rockSlopeDegrees = p.rockSlopeDegrees;
-  std::vector<MeshData> chunks = mud::BuildTerrainChunks(draw, palette, 32);
-
-  // Paint the track, the mud and the wet shores over the palette. Chunk vertices sit on grid samples, so
-  // each one reads its own sample's distance to the track.
-  const float halfTrack = level.terrain.track.widthM * 0.5f;
-  const glm::vec3 trackColor = level.theme.trackColor, mudColor = level.theme.mudColor;
-  for (MeshData& chunk : chunks) {
-    for (size_t i = 0; i < chunk.positions.size(); ++i) {
-      const glm::vec3 pos = chunk.positions[i];
-      glm::vec3 c = glm::vec3(chunk.colors[i]);
-      const float d = g.TrackDistanceAt(pos.x, pos.z);
-      const float onTrack = 1.0f - glm::smoothstep(halfTrack - 0.5f, halfTrack + 2.5f, d);
-      if (onTrack > 0.0f) {
-        const uint32_t ix = static_cast<uint32_t>(std::lround(pos.x * 2.0f)), iz = static_cast<uint32_t>(std::lround(pos.z * 2.0f));
-        // Worn middle and wheel lines a little darker than the edges: the track reads as driven on.
-        const float wear = d < halfTrack * 0.5f ? 0.94f : 1.0f;
-        const glm::vec3 dirt = trackColor * (wear * (0.93f + 0.12f * Hash01(ix, iz)));
-        c = glm::mix(c, dirt, onTrack);
-      }
-      for (const game::levels::MudPatch& m : layout.mud) {
-        const float u = glm::length(glm::vec2(pos.x, pos.z) - m.centerM) / m.radiusM;
-        if (u < 1.0f) c = glm::mix(c, mudColor, 0.9f * (0.5f + 0.5f * std::cos(kPi * u)));
-      }
-      for (const game::levels::WaterBody& w : layout.water) {
-        const float reach = std::max(w.halfSizeM.x, w.halfSizeM.y) * 1.6f;
-        if (pos.y < w.levelM + 0.5f && glm::length(glm::vec2(pos.x, pos.z) - w.centerM) < reach) c *= 0.72f;
-      }
-      chunk.colors[i] = glm::vec4(c, chunk.colors[i].a);
-    }
-  }
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    if (chunks[i].Empty()) continue;
+  paint->track.columns = g.columns;
+  paint->track.rows = g.rows;
+  paint->track.cellSizeM = g.cellSizeM;
+  paint->track.originM = g.originM;
+  paint->track.trackDistanceM = g.trackDistanceM;
+  paint->mud = layout.mud;
+  paint->water = layout.water;
+  paint->halfTrackM = level.terrain.track.widthM * 0.5f;
+  paint->trackColor = level.theme.trackColor;
+  paint->mudColor = level.theme.mudColor;
+  const int chunks = mud::TerrainChunkCount(paint->draw, kTerrainChunkCells);
+  for (int i = 0; i < chunks; ++i) {
     Object* o = scene.CreateObject("TerrainChunk" + std::to_string(i), terrain);
-    Draw(o, Share(std::move(chunks[i])), false);
+    DrawLater(o, [paint, i] {
+      MeshData chunk = mud::BuildTerrainChunk(paint->draw, paint->palette, i, kTerrainChunkCells);
+      PaintChunk(*paint, chunk);
+      return chunk;
+    }, false);
   }
 }
 
 void BuildWater(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
   Object* root = scene.CreateObject("Water");
   int n = 0;
+  const glm::vec3 color = level.theme.waterColor;
+  const bool glows = level.theme.waterGlows;
   for (const game::levels::WaterBody& w : layout.water) {
     const float sx = 2.0f * w.halfSizeM.x, sz = 2.0f * w.halfSizeM.y;
     const int cells = std::clamp(static_cast<int>(std::max(sx, sz) / 8.0f), 2, 40);
-    MeshData sheet = mud::BuildWaterPlane(sx, sz, cells, level.theme.waterColor);
-    if (level.theme.waterGlows)
-      for (glm::vec4& c : sheet.colors) c.a = mud::kMaterialGlow;
     Object* o = Place(scene, "Water" + std::to_string(++n), root, glm::vec3(w.centerM.x, w.levelM, w.centerM.y), w.headingDeg);
-    Draw(o, Share(std::move(sheet)), false);
+    DrawLater(o, [sx, sz, cells, color, glows] {
+      MeshData sheet = mud::BuildWaterPlane(sx, sz, cells, color);
+      if (glows)
+        for (glm::vec4& c : sheet.colors) c.a = mud::kMaterialGlow;
+      return sheet;
+    }, false);
   }
 }
 
-void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
+namespace {
+
+constexpr int kPropVariants = 4;
+
+// The level's prop shapes, made once for all its tiles when the first tile is made.
+struct PropKit {
+  std::vector<game::levels::PropLayer> layers;
+  uint32_t seed = 0;
+  glm::vec3 fenceColor{0.0f};
+  std::vector<std::vector<MeshData>> prototypes;
+  MeshData post;
+
+  bool made = false;
+
+  void MakeOnce() {
+    if (made) return;
+    made = true;
+    prototypes.resize(layers.size());
+    for (size_t li = 0; li < layers.size(); ++li)
+      for (uint32_t v = 0; v < kPropVariants; ++v)
+        prototypes[li].push_back(PropPrototype(layers[li], v, seed * 13u + static_cast<uint32_t>(li) * 7u + v));
+    post = game::art::BuildFencePost(1.2f, fenceColor);
+  }
+};
+
+// One tile's props and fence posts, placed.
+struct PropTile {
+  std::vector<std::tuple<int, uint32_t, glm::mat4>> props;  // layer, variant, prop to tile
+  std::vector<glm::mat4> posts;
+};
+
+MeshData MakePropTile(PropKit& kit, const PropTile& tile) {
+  kit.MakeOnce();
+  size_t vertices = tile.posts.size() * kit.post.VertexCount(), indices = tile.posts.size() * kit.post.indices.size();
+  for (const auto& [layer, variant, m] : tile.props) {
+    const MeshData& proto = kit.prototypes[static_cast<size_t>(layer)][variant % kPropVariants];
+    vertices += proto.VertexCount();
+    indices += proto.indices.size();
+  }
+  MeshData mesh;
+  mesh.positions.reserve(vertices);
+  mesh.normals.reserve(vertices);
+  mesh.colors.reserve(vertices);
+  mesh.indices.reserve(indices);
+  for (const auto& [layer, variant, m] : tile.props)
+    mesh.Append(kit.prototypes[static_cast<size_t>(layer)][variant % kPropVariants], m);
+  for (const glm::mat4& m : tile.posts) mesh.Append(kit.post, m);
+  return mesh;
+}
+
+}  // namespace
+
+void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& layout, bool drawn) {
   const game::levels::Theme& theme = level.theme;
   const game::levels::TerrainGrid& g = layout.terrain;
-  constexpr int kVariants = 4;
-  std::vector<std::vector<MeshData>> prototypes(theme.props.size());
-  for (size_t li = 0; li < theme.props.size(); ++li)
-    for (uint32_t v = 0; v < kVariants; ++v)
-      prototypes[li].push_back(PropPrototype(theme.props[li], v, level.terrain.seed * 13u + static_cast<uint32_t>(li) * 7u + v));
-  const MeshData post = game::art::BuildFencePost(1.2f, theme.fenceColor);
 
   // Props are merged into square tiles: few draw calls, and the renderer can still cull by tile.
   constexpr float kTileM = 128.0f;
   const int tilesPerSide = std::max(1, static_cast<int>(std::ceil(g.SizeXM() / kTileM)));
-  std::map<int, MeshData> tiles;
+  std::map<int, PropTile> tiles;
   auto tileOf = [&](glm::vec3 p) {
     const int tx = std::clamp(static_cast<int>((p.x - g.originM.x) / kTileM), 0, tilesPerSide - 1);
     const int tz = std::clamp(static_cast<int>((p.z - g.originM.y) / kTileM), 0, tilesPerSide - 1);
@@ -333,9 +424,10 @@ void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& la
   const float nearTrack = level.terrain.track.widthM * 0.5f + level.terrain.track.shoulderM + 25.0f;
   int solidCount = 0;
   for (const game::levels::PropInstance& prop : layout.props) {
-    const MeshData& proto = prototypes[static_cast<size_t>(prop.layer)][prop.variant % kVariants];
     // Sunk a little so the foot never floats over a slope.
-    tiles[tileOf(prop.positionM)].Append(proto, PropMatrix(prop.positionM - glm::vec3(0, 0.15f, 0), prop.yawDeg, prop.scale));
+    if (drawn)
+      tiles[tileOf(prop.positionM)].props.emplace_back(
+          prop.layer, prop.variant, PropMatrix(prop.positionM - glm::vec3(0, 0.15f, 0), prop.yawDeg, prop.scale));
     const PropSolid solid = SolidOf(prop.kind);
     if (theme.props[static_cast<size_t>(prop.layer)].solid && solid.half.x > 0.0f && prop.trackDistanceM < nearTrack) {
       Object* o = Place(scene, "PropCollider" + std::to_string(++solidCount), solids, prop.positionM, prop.yawDeg);
@@ -345,13 +437,18 @@ void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& la
       box->centerLocal = glm::vec3(0.0f, solid.centerY * prop.scale, 0.0f);
     }
   }
+  if (!drawn) return;
   for (const game::levels::FencePost& f : layout.fencePosts)
-    tiles[tileOf(f.positionM)].Append(post, PropMatrix(f.positionM - glm::vec3(0, 0.1f, 0), f.yawDeg, 1.0f));
+    tiles[tileOf(f.positionM)].posts.push_back(PropMatrix(f.positionM - glm::vec3(0, 0.1f, 0), f.yawDeg, 1.0f));
 
+  auto kit = std::make_shared<PropKit>();
+  kit->layers = theme.props;
+  kit->seed = level.terrain.seed;
+  kit->fenceColor = theme.fenceColor;
   Object* root = scene.CreateObject("Props");
-  for (auto& [index, mesh] : tiles) {
-    if (mesh.Empty()) continue;
-    Draw(scene.CreateObject("PropTile" + std::to_string(index), root), Share(std::move(mesh)));
+  for (auto& [index, tile] : tiles) {
+    auto placed = std::make_shared<const PropTile>(std::move(tile));
+    DrawLater(scene.CreateObject("PropTile" + std::to_string(index), root), [kit, placed] { return MakePropTile(*kit, *placed); });
   }
 }
 
@@ -365,7 +462,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     // The gate's first child: lit up when the player's car passes (the track rules show it).
     Object* lit = scene.CreateObject(gate->name() + "Crossed", gate);
     lit->transform().localPosition = glm::vec3(0.0f, kGateHeightM - 0.35f, 0.0f);
-    Draw(lit, Share(mud::BuildBox(glm::vec3(widthM, 0.3f, 0.5f), mud::Glow(color))), false);
+    DrawLater(lit, [widthM, color] { return mud::BuildBox(glm::vec3(widthM, 0.3f, 0.5f), mud::Glow(color)); }, false);
     lit->SetActive(false);
   };
 
@@ -379,7 +476,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     arch.widthM = trackWidth + 4.0f;
     arch.heightM = kGateHeightM;
     arch.bannerColor = {0.12f, 0.12f, 0.14f};
-    Draw(gate, Share(game::art::BuildStartFinishArch(arch)));
+    DrawLater(gate, [arch] { return game::art::BuildStartFinishArch(arch); });
   }
   for (size_t i = 0; i < level.checkpoints.size(); ++i) {
     const game::levels::Checkpoint& cp = level.checkpoints[i];
@@ -392,7 +489,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     params.heightM = kGateHeightM;
     params.bannerColor = {0.95f, 0.45f, 0.08f};
     params.stripeColor = {0.1f, 0.1f, 0.12f};
-    Draw(gate, Share(game::art::BuildCheckpointGate(params)));
+    DrawLater(gate, [params] { return game::art::BuildCheckpointGate(params); });
   }
   for (size_t i = 0; i < level.wrongWayMarkers.size(); ++i) {
     const game::levels::TrackPlace& m = level.wrongWayMarkers[i];
@@ -408,7 +505,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     arch.widthM = level.finishWidthM;
     arch.heightM = kGateHeightM + 0.5f;
     arch.bannerColor = {0.85f, 0.1f, 0.1f};
-    Draw(finish, Share(game::art::BuildStartFinishArch(arch)));
+    DrawLater(finish, [arch] { return game::art::BuildStartFinishArch(arch); });
   }
 
   Object* zones = scene.CreateObject("FailureZones", track);
@@ -425,7 +522,8 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     Object* ramp = Place(scene, "Ramp" + std::to_string(i + 1), track, r.baseCenterM - glm::vec3(0, 0.05f, 0), r.headingDeg);
     ramp->transform().localRotation =
         YawQuat(r.headingDeg) * glm::angleAxis(r.roadPitchDeg * kPi / 180.0f, glm::vec3(1, 0, 0));
-    Draw(ramp, Share(game::art::BuildRamp(w, len, h, level.theme.trackColor * 0.75f, stripe)));
+    const glm::vec3 rampColor = level.theme.trackColor * 0.75f;
+    DrawLater(ramp, [w, len, h, rampColor, stripe] { return game::art::BuildRamp(w, len, h, rampColor, stripe); });
     auto* solid = ramp->AddComponent<mud::physics::MeshCollider>();
     solid->verticesLocal = {{-w * 0.5f, 0, 0},  {w * 0.5f, 0, 0},     {-w * 0.5f, h, -len},
                             {w * 0.5f, h, -len}, {-w * 0.5f, 0, -len}, {w * 0.5f, 0, -len}};
@@ -446,21 +544,23 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     auto* deck = bridge->AddComponent<mud::physics::BoxCollider>();
     deck->halfExtentsMeters = glm::vec3(b.widthM * 0.5f, b.thicknessM * 0.5f, b.lengthM * 0.5f);
     deck->centerLocal = glm::vec3(0.0f, -b.thicknessM * 0.5f, 0.0f);
-    MeshData mesh;
-    mesh.Append(mud::BuildBox(glm::vec3(b.widthM, b.thicknessM, b.lengthM), mud::Matte(wood)),
-                glm::translate(glm::mat4(1.0f), glm::vec3(0, -b.thicknessM * 0.5f, 0)));
-    const float hw = b.widthM * 0.5f, hl = b.lengthM * 0.5f;
-    for (float side : {-1.0f, 1.0f}) {
-      mesh.Append(mud::BuildBeam({side * hw, 1.0f, -hl}, {side * hw, 1.0f, hl}, 0.18f, mud::Matte(rail)));
-      for (float z = -hl; z <= hl + 0.01f; z += 3.0f)
-        mesh.Append(mud::BuildBeam({side * hw, 0.0f, z}, {side * hw, 1.05f, z}, 0.16f, mud::Matte(rail)));
-      // Piers down into the gorge at both ends and the middle.
-      const float floorY = layout.terrain.HeightAt(b.topCenterM.x, b.topCenterM.z) - b.topCenterM.y - 1.0f;
-      for (float z : {-hl + 2.0f, 0.0f, hl - 2.0f})
-        mesh.Append(mud::BuildBeam({side * (hw - 0.6f), -b.thicknessM, z}, {side * (hw - 0.6f), floorY, z}, 0.7f,
-                                   mud::Matte(wood * 0.8f)));
-    }
-    Draw(bridge, Share(std::move(mesh)));
+    // Piers down into the gorge at both ends and the middle.
+    const float floorY = layout.terrain.HeightAt(b.topCenterM.x, b.topCenterM.z) - b.topCenterM.y - 1.0f;
+    DrawLater(bridge, [b, floorY, wood, rail] {
+      MeshData mesh;
+      mesh.Append(mud::BuildBox(glm::vec3(b.widthM, b.thicknessM, b.lengthM), mud::Matte(wood)),
+                  glm::translate(glm::mat4(1.0f), glm::vec3(0, -b.thicknessM * 0.5f, 0)));
+      const float hw = b.widthM * 0.5f, hl = b.lengthM * 0.5f;
+      for (float side : {-1.0f, 1.0f}) {
+        mesh.Append(mud::BuildBeam({side * hw, 1.0f, -hl}, {side * hw, 1.0f, hl}, 0.18f, mud::Matte(rail)));
+        for (float z = -hl; z <= hl + 0.01f; z += 3.0f)
+          mesh.Append(mud::BuildBeam({side * hw, 0.0f, z}, {side * hw, 1.05f, z}, 0.16f, mud::Matte(rail)));
+        for (float z : {-hl + 2.0f, 0.0f, hl - 2.0f})
+          mesh.Append(mud::BuildBeam({side * (hw - 0.6f), -b.thicknessM, z}, {side * (hw - 0.6f), floorY, z}, 0.7f,
+                                     mud::Matte(wood * 0.8f)));
+      }
+      return mesh;
+    });
   }
 }
 

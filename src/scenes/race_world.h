@@ -29,9 +29,13 @@ glm::quat YawQuat(float headingDeg);
 mud::vehicle::SurfaceMap TrackSurfaceMap(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
 
 void BuildEnvironment(mud::Scene& scene, const game::levels::LevelData& level);
-void BuildTerrain(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
+// The drawn parts are mesh recipes, made only when first to be drawn; with `drawn` false (headless) the terrain
+// and the props bring only what the cars touch.
+void BuildTerrain(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout,
+                  bool drawn);
 void BuildWater(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
-void BuildProps(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
+void BuildProps(mud::Scene& scene, const game::levels::LevelData& level, const game::levels::LevelLayout& layout,
+                bool drawn);
 // Gates, markers, zones, ramps and bridges. Names: "StartPoint", "CheckPoint1".., "WrongWay1"..,
 // "Finish", "FailureZone1".., "Ramp1".., "StuntZone1".., "Bridge1"..
 void BuildTrackObjects(mud::Scene& scene, const game::levels::LevelData& level,

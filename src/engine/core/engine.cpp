@@ -373,9 +373,11 @@ void Engine::AdvanceLoads() {
       if (loads_.empty()) FallBackFrom(*op);
       continue;
     }
+    const bool warm = op->synchronous_ || !warmup_ || warmup_(*op->scene_);
     if (!built) return;  // one chunk of work per frame
     op->progress_ = 0.9f;
     if (!op->allowSceneActivation && !op->synchronous_) return;
+    if (!warm) return;
     loads_.erase(loads_.begin());
     ActivateLoadedScene(*op);
     return;  // one scene change per frame

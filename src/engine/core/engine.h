@@ -89,6 +89,10 @@ public:
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   bool IsLoading() const { return !loads_.empty(); }
+  // Called once a frame, after its build chunk, for the scene an asynchronous load is building, and again
+  // each frame once it is built; it goes live only on a frame where this returns true. The windowed app
+  // warms what the scene will draw here, behind the loading bar. Synchronous loads never wait for it.
+  void SetWarmup(std::function<bool(Scene& loading)> warm) { warmup_ = std::move(warm); }
   Scene* activeScene() const { return active_.get(); }
   // The scene of the objects that outlive every scene change (the ad service, the toast, the tweens).
   Scene& survivingScene() { return *surviving_; }
@@ -189,6 +193,7 @@ private:
   std::unique_ptr<Scene> surviving_;
   std::unique_ptr<Scene> active_;
   std::vector<std::shared_ptr<AsyncOperation>> loads_;
+  std::function<bool(Scene&)> warmup_;
   std::vector<Id> pendingStarts_;
   std::vector<ObjectRef> pendingDestroy_;
   std::vector<std::unique_ptr<Component>> graveyard_;  // removed components, freed at the end of the frame

@@ -356,7 +356,13 @@ MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int 
   step = std::max(step, 1);
   const std::vector<int> xs = Samples(x0, x1, step), zs = Samples(z0, z1, step);
   const int w = static_cast<int>(xs.size()), h = static_cast<int>(zs.size());
-  m.positions.reserve(static_cast<size_t>(w) * h);
+  // Sized once: a terrain is most of a level's vertices, and growing by doubling would leave up to half unused.
+  const size_t skirtVertices = skirtDepth > 0.0f ? 4u * static_cast<size_t>(w + h) : 0u;
+  const size_t vertices = static_cast<size_t>(w) * h + skirtVertices;
+  m.positions.reserve(vertices);
+  m.normals.reserve(vertices);
+  m.colors.reserve(vertices);
+  m.indices.reserve(6u * static_cast<size_t>(w - 1) * (h - 1) + (skirtDepth > 0.0f ? 12u * static_cast<size_t>(w + h - 2) : 0u));
   for (int iz : zs) {
     for (int ix : xs) {
       const float y = g.At(ix, iz);
@@ -427,15 +433,26 @@ MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette) {
 std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk,
                                          int step, float skirtDepthM) {
   std::vector<MeshData> chunks;
-  if (!grid.Valid()) return chunks;
-  const int n = std::max(cellsPerChunk, 1);
-  for (int z0 = 0; z0 < grid.rows - 1; z0 += n) {
-    for (int x0 = 0; x0 < grid.columns - 1; x0 += n) {
-      chunks.push_back(BuildTerrainRange(grid, palette, x0, std::min(x0 + n, grid.columns - 1), z0,
-                                         std::min(z0 + n, grid.rows - 1), step, skirtDepthM));
-    }
-  }
+  const int count = TerrainChunkCount(grid, cellsPerChunk);
+  chunks.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) chunks.push_back(BuildTerrainChunk(grid, palette, i, cellsPerChunk, step, skirtDepthM));
   return chunks;
+}
+
+int TerrainChunkCount(const TerrainGrid& grid, int cellsPerChunk) {
+  if (!grid.Valid()) return 0;
+  const int n = std::max(cellsPerChunk, 1);
+  return ((grid.columns - 2) / n + 1) * ((grid.rows - 2) / n + 1);
+}
+
+MeshData BuildTerrainChunk(const TerrainGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk, int step,
+                           float skirtDepthM) {
+  if (index < 0 || index >= TerrainChunkCount(grid, cellsPerChunk)) return {};
+  const int n = std::max(cellsPerChunk, 1);
+  const int across = (grid.columns - 2) / n + 1;
+  const int x0 = (index % across) * n, z0 = (index / across) * n;
+  return BuildTerrainRange(grid, palette, x0, std::min(x0 + n, grid.columns - 1), z0, std::min(z0 + n, grid.rows - 1), step,
+                           skirtDepthM);
 }
 
 }  // namespace mud

@@ -140,5 +140,10 @@ MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette);
 // Chunk order is row by row along +Z, then +X, the same for every step.
 std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32,
                                          int step = 1, float skirtDepthM = 0.0f);
+// How many chunks BuildTerrainChunks cuts the grid into, and chunk `index` of them alone, for callers
+// that make each chunk only when it is needed.
+int TerrainChunkCount(const TerrainGrid& grid, int cellsPerChunk = 32);
+MeshData BuildTerrainChunk(const TerrainGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk = 32,
+                           int step = 1, float skirtDepthM = 0.0f);
 
 }  // namespace mud

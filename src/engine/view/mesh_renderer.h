@@ -1,6 +1,8 @@
-// What a scene object looks like: a generated mesh (CPU data, shared between objects), its tint and
-// shadow flag. Headless runs keep only the CPU data; the windowed app uploads each mesh once.
+// What a scene object looks like: a generated mesh (CPU data, shared between objects) or a recipe that
+// makes it when it is first to be drawn, its tint and shadow flag. Headless runs never make a recipe's
+// mesh; the windowed app uploads each mesh once.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -10,10 +12,26 @@
 
 namespace mud::view {
 
+// A mesh made only when it is about to be drawn: the windowed app makes it while its scene loads (at the
+// latest when it is first drawn), uploads it and lets go of both the vertices and whatever the recipe
+// held, so big scene meshes (terrain, prop tiles) are never kept on both sides of the GPU, and headless
+// runs never spend time or memory on them.
+class MeshRecipe {
+public:
+  explicit MeshRecipe(std::function<MeshData()> make) : make_(std::move(make)) {}
+  // The first call makes the mesh and lets the function go; later calls give an empty mesh.
+  MeshData Make();
+  bool Made() const { return !make_; }
+
+private:
+  std::function<MeshData()> make_;
+};
+
 class MeshRenderer : public Component {
 public:
   std::string_view TypeName() const override { return "MeshRenderer"; }
   std::shared_ptr<const MeshData> mesh;
+  std::shared_ptr<MeshRecipe> recipe;  // drawn when `mesh` is null
   glm::vec3 tint{1.0f};
   // Below 1 the object is drawn see-through (a ghost car), after everything solid and without a shadow.
   float opacity = 1.0f;

@@ -1,6 +1,7 @@
 #include "engine/view/scene_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/render/particles.h"
 #include "engine/render/quality.h"
@@ -14,20 +15,36 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [key, uploaded] : meshes_) renderer_.DestroyMesh(uploaded.handle);
 }
 
+SceneRenderer::Uploaded* SceneRenderer::Known(const std::shared_ptr<const void>& source) {
+  auto it = meshes_.find(source.get());
+  if (it == meshes_.end()) return nullptr;
+  if (it->second.source.lock() == source) return &it->second;
+  // A stale entry whose address a new mesh now has.
+  renderer_.DestroyMesh(it->second.handle);
+  meshes_.erase(it);
+  return nullptr;
+}
+
 MeshHandle SceneRenderer::Upload(const std::shared_ptr<const MeshData>& mesh) {
-  auto it = meshes_.find(mesh.get());
-  // The weak pointer tells a live entry from a stale one whose address was reused by a new mesh.
-  if (it != meshes_.end() && !it->second.source.expired() && it->second.source.lock() == mesh) return it->second.handle;
-  if (it != meshes_.end()) renderer_.DestroyMesh(it->second.handle);
+  if (Uploaded* known = Known(mesh)) return known->handle;
   const MeshHandle handle = renderer_.CreateMesh(*mesh);
   meshes_[mesh.get()] = Uploaded{mesh, handle};
   return handle;
 }
 
+MeshHandle SceneRenderer::Upload(const std::shared_ptr<MeshRecipe>& recipe) {
+  if (Uploaded* known = Known(recipe)) return known->handle;
+  // Made, uploaded and gone: only the GPU keeps this mesh. An empty one is remembered as nothing to draw.
+  const MeshData made = recipe->Make();
+  const MeshHandle handle = made.Empty() ? MeshHandle{} : renderer_.CreateMesh(made);
+  meshes_[recipe.get()] = Uploaded{recipe, handle};
+  return handle;
+}
+
 MeshHandle SceneRenderer::UploadWithLods(const MeshRenderer& mr) {
-  const MeshHandle base = Upload(mr.mesh);
-  if (mr.lods.empty()) return base;
-  Uploaded& entry = meshes_[mr.mesh.get()];
+  const MeshHandle base = mr.mesh ? Upload(mr.mesh) : mr.recipe ? Upload(mr.recipe) : MeshHandle{};
+  if (mr.lods.empty() || base.index == 0) return base;
+  Uploaded& entry = meshes_[mr.mesh ? static_cast<const void*>(mr.mesh.get()) : mr.recipe.get()];
   if (!entry.lodsSet) {
     entry.lodsSet = true;
     std::vector<MeshLod> lods;
@@ -36,6 +53,28 @@ MeshHandle SceneRenderer::UploadWithLods(const MeshRenderer& mr) {
     renderer_.SetMeshLods(base, std::move(lods));
   }
   return base;
+}
+
+bool SceneRenderer::IsUploaded(const MeshRenderer& mr) {
+  const Uploaded* known = mr.mesh ? Known(mr.mesh) : Known(mr.recipe);
+  return known && (known->lodsSet || mr.lods.empty());
+}
+
+bool SceneRenderer::Prepare(const Scene& scene, double budgetSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  int uploaded = 0;
+  for (const auto& object : scene.objects()) {
+    if (object->destroyed()) continue;
+    for (const auto& component : object->components()) {
+      const auto* mr = dynamic_cast<const MeshRenderer*>(component.get());
+      if (!mr || (mr->mesh ? mr->mesh->Empty() : !mr->recipe) || IsUploaded(*mr)) continue;
+      if (uploaded > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) return false;
+      UploadWithLods(*mr);
+      ++uploaded;
+    }
+  }
+  return true;
 }
 
 void SceneRenderer::CollectGarbage() {
@@ -71,9 +110,10 @@ void SceneRenderer::BuildFrame(const Engine& engine, glm::ivec2 drawableSizePx, 
         Component* c = component.get();
         if (!c->isActiveAndEnabled()) continue;
         if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-          if (!mr->mesh || mr->mesh->Empty()) continue;
+          if (mr->mesh ? mr->mesh->Empty() : !mr->recipe) continue;
           MeshInstance instance;
           instance.mesh = UploadWithLods(*mr);
+          if (instance.mesh.index == 0) continue;
           instance.modelToWorld = object->transform().WorldMatrix() * mr->meshOffset;
           instance.tint = mr->tint;
           instance.opacity = std::clamp(mr->opacity, 0.0f, 1.0f);

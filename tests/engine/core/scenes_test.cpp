@@ -84,6 +84,41 @@ TEST(Scenes, EachActivationLogsItsSceneAndTheSecondsSinceLaunch) {
   EXPECT_LE(std::stod(second[2]), Log::SecondsSinceLaunch() + 0.01);
 }
 
+// The warm-up sees the scene while it builds and holds it back until it is ready; synchronous loads ignore it.
+TEST(Scenes, AsyncLoadGoesLiveOnlyOnceWarm) {
+  Engine engine;
+  engine.AddScene("Home", ChunkedScene(1, "h"));
+  engine.AddScene("Level 1", ChunkedScene(4, "piece"));
+  engine.LoadSceneImmediately("Home");
+  std::vector<size_t> objectsSeen;
+  int warmFramesLeft = 3;
+  engine.SetWarmup([&](Scene& loading) {
+    objectsSeen.push_back(loading.objects().size());
+    return objectsSeen.size() > 4 && warmFramesLeft-- <= 0;
+  });
+  auto op = engine.LoadSceneAsync("Level 1");
+  int frames = 0;
+  while (!op->isDone() && frames < 50) {
+    engine.Frame(kFrame);
+    ++frames;
+    if (!op->isDone()) {
+      EXPECT_EQ(engine.activeScene()->name(), "Home");
+    }
+  }
+  ASSERT_TRUE(op->isDone());
+  EXPECT_EQ(engine.activeScene()->name(), "Level 1");
+  ASSERT_GE(objectsSeen.size(), 5u);
+  EXPECT_EQ(objectsSeen.front(), 1u) << "called after the first chunk, while the scene builds";
+  EXPECT_EQ(frames, static_cast<int>(objectsSeen.size()));
+  EXPECT_EQ(warmFramesLeft, -1) << "live on the first frame the warm-up said yes";
+
+  const size_t calls = objectsSeen.size();
+  engine.LoadScene("Home");
+  engine.Frame(kFrame);
+  EXPECT_EQ(engine.activeScene()->name(), "Home") << "a synchronous load does not wait";
+  EXPECT_EQ(objectsSeen.size(), calls);
+}
+
 TEST(Scenes, UnknownSceneLogsAndChangesNothing) {
   Engine engine;
   engine.AddScene("Home", ChunkedScene(1, "h"));

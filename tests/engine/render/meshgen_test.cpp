@@ -130,6 +130,16 @@ TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
     }
   }
   EXPECT_EQ(triangles, whole.TriangleCount());
+  // One chunk alone is the same chunk, in the same order; past the last there is none.
+  ASSERT_EQ(TerrainChunkCount(g, 16), 9);
+  for (int i : {0, 4, 8}) {
+    const MeshData one = BuildTerrainChunk(g, pal, i, 16);
+    EXPECT_EQ(one.positions, chunks[i].positions);
+    EXPECT_EQ(one.colors, chunks[i].colors);
+    EXPECT_EQ(one.indices, chunks[i].indices);
+  }
+  EXPECT_TRUE(BuildTerrainChunk(g, pal, 9, 16).Empty());
+  EXPECT_TRUE(BuildTerrainChunk(g, pal, -1, 16).Empty());
 }
 
 TEST(Terrain, CoarseChunksKeepTheSurfaceWithFewerFaces) {
