@@ -461,7 +461,7 @@ int GameApp::Run() {
     // Keyboard, gamepad and on-screen controls become the car's virtual axes for this frame.
     // Under a full-screen ad or a dialog the car and the race keys get nothing.
     static const input::InputState kNoInput;
-    s.touch.Update(s.ui.ModalShown() ? kNoInput : s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
+    s.touch.Update(s.ui.HoldsControls() ? kNoInput : s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
     engine.Frame(dt);
     if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
     s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));

@@ -686,10 +686,15 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
   backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
   if (showRing_ || backPressed_) usingKeys_ = true;
   backHeld_ = (input.Key("Escape") && !m.escapeEndedEntry && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
+  const bool backDown = input.Key("Escape") || input.GamepadButtonHeld(input::GamepadButton::B);
   if (const Impl::CanvasEntry* modal = m.TopModal()) {
     // The back key answers the modal layer (its cancel button), never the screen under it.
     if (backPressed_)
       if (Object* cancel = modal->canvas->cancelButton.Get(); cancel && m.NodeFor(cancel)) clickAction(cancel);
+    if (backDown) backSwallowed_ = true;
+  }
+  if (backSwallowed_ && !backDown && !m.TopModal()) backSwallowed_ = false;
+  if (m.TopModal() || backSwallowed_) {
     backPressed_ = false;
     backHeld_ = false;
   }

@@ -61,8 +61,11 @@ public:
   // While a modal canvas is shown both read false: the back key is the modal layer's.
   bool BackPressedThisFrame() const { return backPressed_; }
   bool BackHeld() const { return backHeld_; }
-  // A canvas marked modal is shown (as of the last layout): the game under it takes no controls.
+  // A canvas marked modal is shown (as of the last layout).
   bool ModalShown() const { return modalShown_; }
+  // The game under the UI takes no controls: a modal layer is up, or the back key that closed one is still
+  // held (so the press that closed a dialog does not also pause a race or ask to quit).
+  bool HoldsControls() const { return modalShown_ || backSwallowed_; }
 
   // Played on every click the UI routes (pointer or keyboard), not on automation's direct clicks.
   std::function<void()> clickSound;
@@ -111,6 +114,7 @@ private:
   bool backPressed_ = false;
   bool backHeld_ = false;
   bool modalShown_ = false;
+  bool backSwallowed_ = false;  // the back key went to a modal layer and has not been released since
   bool showRing_ = false;
   bool usingKeys_ = false;
 };

@@ -440,10 +440,16 @@ void HouseAdOverlay::RemoveBanner(uint64_t adId) {
 
 namespace {
 
+// Enter or pad A closes the ad once its button is up; the ring shows only to a player on keys or a pad.
+void FocusOn(Engine& engine, Object* button) {
+  if (auto* ui = ui::UiSystem::Of(engine)) ui->SetFocus(button, ui->UsingKeysOrPad());
+}
+
 Object* CloseButton(Object* root, HouseAdOverlay& overlay) {
   Object* close = ui::CreateIconButton(root, HouseAdOverlay::kCloseButtonName, "close",
                                        Placement::At(anchor::TopRight, {-24, 24}, {52, 52}), ui::ButtonStyle::Secondary);
   close->GetComponent<ui::Button>()->Bind("HouseAdOverlay.CloseFullScreen", [&overlay] { overlay.CloseFullScreen(); });
+  close->GetComponent<ui::Button>()->navigable = true;
   return close;
 }
 
@@ -475,6 +481,7 @@ void HouseAdOverlay::ShowInterstitial(uint64_t adId, const HouseAdCard& card, do
   Object* close = CloseButton(root, *this);
   close->SetActive(closeDelaySeconds <= 0);
   wait->SetActive(closeDelaySeconds > 0);
+  if (closeDelaySeconds <= 0) FocusOn(engine(), close);
 
   canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
   canvas->SetActive(true);
@@ -502,6 +509,7 @@ void HouseAdOverlay::ShowRewarded(uint64_t adId, const HouseAdCard& card, double
   BuildClip(root, card, videoSeconds_, rewardText, *clip_);
   // Visible from the first frame: closing early is the viewer's choice, and forfeits the reward.
   Object* close = CloseButton(root, *this);
+  FocusOn(engine(), close);
 
   canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
   canvas->SetActive(true);
@@ -560,7 +568,10 @@ void HouseAdOverlay::Refresh() {
   const bool canClose = shownSeconds_ >= closeDelaySeconds_;
   Object* close = root->Find(kCloseButtonName);
   Object* wait = root->Find("CloseCountdown");
-  if (close && close->activeSelf() != canClose) close->SetActive(canClose);
+  if (close && close->activeSelf() != canClose) {
+    close->SetActive(canClose);
+    if (canClose) FocusOn(engine(), close);
+  }
   if (wait) {
     if (wait->activeSelf() == canClose) wait->SetActive(!canClose);
     if (auto* text = wait->GetComponentInChildren<ui::Text>())

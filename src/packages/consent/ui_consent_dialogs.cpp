@@ -7,6 +7,7 @@
 #include "engine/platform/url_opener.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::consent {
@@ -63,6 +64,11 @@ std::string LinkLabel(const std::string& url) {
   return shown.empty() ? std::string("(no address)") : shown;
 }
 
+// Enter or pad A answers the dialog's main button; the ring shows only to a player on keys or a pad.
+void FocusOn(Engine& engine, Object* button) {
+  if (auto* ui = ui::UiSystem::Of(engine)) ui->SetFocus(button, ui->UsingKeysOrPad());
+}
+
 void BindLink(Object* button, const std::string& handler, std::string url) {
   button->GetComponent<ui::Button>()->Bind(handler, [url = std::move(url)] { OpenUrl(url); });
 }
@@ -102,6 +108,7 @@ public:
     accept->GetComponent<ui::Button>()->Bind("TermsOfServiceDialog.Accept", [weak] {
       if (auto self = weak.lock()) self->Accept();
     });
+    FocusOn(*context_->engine, accept);
   }
 
 private:
@@ -191,6 +198,7 @@ private:
       if (auto self = weak.lock()) self->Close();
     });
     if (Object* canvas = canvas_.Get()) canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
+    FocusOn(*context_->engine, close);
     self_ = shared_from_this();  // up until the player closes it, whoever holds it
   }
 

@@ -254,8 +254,25 @@ TEST_F(HouseAds, TheBackKeyClosesAFullScreenAdOnlyWhenItsCloseButtonShows) {
   EXPECT_TRUE(Shown("InterstitialAd")) << "the close button is not up yet";
   EXPECT_FALSE(ui.BackPressedThisFrame());
   Run(2.0);
-  pressBack();
+  // The press that closes the ad stays the ad's while the key is held: the screen under it (a paused race,
+  // the menu's quit question) never sees it.
+  input.BeginFrame();
+  input.InjectKey("Escape", true);
+  ui.Update(engine, input, {1280, 720});
+  Frames(2);
   EXPECT_FALSE(Shown("InterstitialAd"));
+  for (int frame = 0; frame < 3; ++frame) {
+    input.BeginFrame();
+    ui.Update(engine, input, {1280, 720});
+    EXPECT_FALSE(ui.BackHeld());
+    EXPECT_TRUE(ui.HoldsControls());
+    Frames(1);
+  }
+  input.BeginFrame();
+  input.InjectKey("Escape", false);
+  ui.Update(engine, input, {1280, 720});
+  EXPECT_FALSE(ui.HoldsControls());
+  Frames(2);
   EXPECT_EQ(Events().back(), "closed");
 }
 
