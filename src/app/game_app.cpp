@@ -323,9 +323,10 @@ int GameApp::Run() {
   engine.SetService<view::CameraSettings>(&s.camera);
   engine.SetService<analytics::AnalyticsClient>(&s.analytics);
   engine.SetService<touch::TouchControls>(&s.touch);
-  // Ads are drawn over every scene from the surviving one; their own draws follow --seed, apart from the race's.
-  s.ads = std::make_unique<ads::HouseAdClient>(engine, adProfile, o.seed ? *o.seed : std::random_device{}());
-  s.ads->SetInventory(scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()));
+  // Ads are drawn over every scene from the surviving one. Their draws come from the session's seed (so a logged
+  // seed repeats them too) on a generator of their own, so ads never shift the race's draws.
+  s.ads = std::make_unique<ads::HouseAdClient>(engine, adProfile, seed,
+                                               [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
   engine.SetService<ads::AdClient>(s.ads.get());
   engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
   s.consentDialogs = std::make_unique<consent::UiConsentDialogs>(engine, s.store.get());

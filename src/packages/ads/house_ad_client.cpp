@@ -67,6 +67,7 @@ struct HouseAdClient::Core {
   std::vector<Job> jobs;  // earliest first, then in the order posted
   std::vector<std::function<void()>> mainThreadWork;
   std::vector<HouseAdCard> cards;
+  bool inventorySet = false;  // SetInventory wins over the source
   std::mt19937_64 rng;  // the thread's own
   uint64_t nextSequence = 0;
   double now = 0;
@@ -381,7 +382,8 @@ private:
 
 // ---------------------------------------------------------------- the client
 
-HouseAdClient::HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t seed) : core_(std::make_shared<Core>()) {
+HouseAdClient::HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t seed, CardSource cards)
+    : core_(std::make_shared<Core>()) {
   core_->engine = &engine;
   core_->profile = std::move(profile);
   core_->rng.seed(seed);
@@ -391,7 +393,14 @@ HouseAdClient::HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t se
     if (auto core = weak.lock()) core->Pump();
   };
   core_->overlay = overlay;
-  core_->worker = std::thread([core = core_.get()] { core->WorkerLoop(); });
+  core_->worker = std::thread([core = core_.get(), cards = std::move(cards)] {
+    if (cards) {
+      std::vector<HouseAdCard> read = cards();
+      std::lock_guard lock(core->mutex);
+      if (!core->inventorySet) core->cards = std::move(read);
+    }
+    core->WorkerLoop();
+  });
 }
 
 HouseAdClient::~HouseAdClient() {
@@ -406,6 +415,7 @@ HouseAdClient::~HouseAdClient() {
 void HouseAdClient::SetInventory(std::vector<HouseAdCard> cards) {
   std::lock_guard lock(core_->mutex);
   core_->cards = std::move(cards);
+  core_->inventorySet = true;
 }
 
 const HouseAdProfile& HouseAdClient::profile() const { return core_->profile; }

@@ -7,6 +7,7 @@
 // Depends on the engine core, the UI widgets and the ads interface.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +24,17 @@ namespace mud::ads {
 
 class HouseAdClient : public AdClient {
 public:
+  // Reads the cards to serve; run once on the client's own thread as it starts, so reading the game's files
+  // costs the start-up nothing. The first load served waits for it.
+  using CardSource = std::function<std::vector<HouseAdCard>()>;
+
   // Puts the overlay into the engine's surviving scene at once. `seed` fixes the fill and latency draws.
-  HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t seed);
+  HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t seed, CardSource cards = {});
   ~HouseAdClient() override;
   HouseAdClient(const HouseAdClient&) = delete;
   HouseAdClient& operator=(const HouseAdClient&) = delete;
 
-  // The cards to serve; an empty list serves FallbackHouseAdCard().
+  // The cards to serve (instead of the source's); an empty list serves FallbackHouseAdCard().
   void SetInventory(std::vector<HouseAdCard> cards);
   const HouseAdProfile& profile() const;
 

@@ -52,6 +52,7 @@ protected:
   }
   ~HouseAds() override { client.reset(); }
 
+public:
   static HouseAdProfile FastProfile() {
     HouseAdProfile p;
     p.minLoadSeconds = 0.5;
@@ -60,6 +61,8 @@ protected:
     p.videoSeconds = 4.0;
     return p;
   }
+
+protected:
 
   void Frames(int count) {
     for (int i = 0; i < count; ++i) engine.Frame(kFrame);
@@ -353,6 +356,25 @@ TEST_F(HouseAds, InitialisationReportsBothAdaptersFromTheClientsThread) {
   EXPECT_TRUE(fromClientThread);
   EXPECT_EQ(status->adapterStatusMap.at(HouseAdClient::kHouseAdapterName).state, AdapterState::Ready);
   EXPECT_EQ(status->adapterStatusMap.at(HouseAdClient::kPartnerAdapterName).state, AdapterState::NotReady);
+}
+
+TEST(HouseAdCards, TheSourceIsReadOnTheClientsThreadAndItsCardsAreServed) {
+  Log::SetQuiet(true);
+  Engine engine;
+  std::thread::id readOn;
+  HouseAdClient client(engine, HouseAds::FastProfile(), 3, [&readOn] {
+    readOn = std::this_thread::get_id();
+    return std::vector<HouseAdCard>{LevelCard("From the source")};
+  });
+  auto ad = client.CreateInterstitialAd("unit");
+  ad->LoadAd(Request());
+  for (int i = 0; i < 70 && !ad->IsLoaded(); ++i) engine.Frame(kFrame);
+  ASSERT_TRUE(ad->IsLoaded());
+  EXPECT_NE(readOn, std::this_thread::get_id());
+  ad->Show();
+  const Object* title = engine.Find("InterstitialAd/Card/Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetComponent<ui::Text>()->text, "From the source");
 }
 
 class NeverFills : public HouseAds {
