@@ -483,17 +483,23 @@ void HouseAdOverlay::ShowInterstitial(uint64_t adId, const HouseAdCard& card, do
   wait->SetActive(closeDelaySeconds > 0);
   if (closeDelaySeconds <= 0) FocusOn(engine(), close);
 
+  closeDelaySeconds_ = closeDelaySeconds;
+  Present(FullScreenKind::Interstitial, adId, root, close, nullptr, std::move(onClosed));
+}
+
+void HouseAdOverlay::Present(FullScreenKind kind, uint64_t adId, Object* root, Object* close,
+                             std::function<void()> onFinished, std::function<void()> onClosed) {
+  Object* canvas = fullScreenCanvas_.Get();
   canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
   canvas->SetActive(true);
-  fullScreenKind_ = FullScreenKind::Interstitial;
+  fullScreenKind_ = kind;
   fullScreenId_ = adId;
   fullScreenRoot_ = ObjectRef(root);
   shownSeconds_ = 0;
-  closeDelaySeconds_ = closeDelaySeconds;
   finished_ = false;
-  onFinished_ = nullptr;
+  onFinished_ = std::move(onFinished);
   onClosed_ = std::move(onClosed);
-  Refresh();  // the countdown reads right from the first frame
+  Refresh();  // the countdown and the clip read right from the first frame
 }
 
 void HouseAdOverlay::ShowRewarded(uint64_t adId, const HouseAdCard& card, double videoSeconds,
@@ -511,16 +517,7 @@ void HouseAdOverlay::ShowRewarded(uint64_t adId, const HouseAdCard& card, double
   Object* close = CloseButton(root, *this);
   FocusOn(engine(), close);
 
-  canvas->GetComponent<ui::Canvas>()->cancelButton = ObjectRef(close);
-  canvas->SetActive(true);
-  fullScreenKind_ = FullScreenKind::Rewarded;
-  fullScreenId_ = adId;
-  fullScreenRoot_ = ObjectRef(root);
-  shownSeconds_ = 0;
-  finished_ = false;
-  onFinished_ = std::move(onFinished);
-  onClosed_ = std::move(onClosed);
-  AnimateClip(0);
+  Present(FullScreenKind::Rewarded, adId, root, close, std::move(onFinished), std::move(onClosed));
 }
 
 void HouseAdOverlay::RemoveFullScreen(uint64_t adId) {

@@ -64,7 +64,11 @@ protected:
   void Update() override;
 
 private:
+  enum class FullScreenKind { None, Interstitial, Rewarded };
   void BuildCanvases();
+  // Puts a built full-screen ad on the modal canvas, its close button answering the back key.
+  void Present(FullScreenKind kind, uint64_t adId, Object* root, Object* close, std::function<void()> onFinished,
+               std::function<void()> onClosed);
   void ClearFullScreen();
   // Puts the full-screen ad's countdown, close button and clip frame in step with shownSeconds_.
   void Refresh();
@@ -74,7 +78,6 @@ private:
   ObjectRef fullScreenCanvas_;
   std::vector<std::pair<uint64_t, ObjectRef>> banners_;
 
-  enum class FullScreenKind { None, Interstitial, Rewarded };
   FullScreenKind fullScreenKind_ = FullScreenKind::None;
   uint64_t fullScreenId_ = 0;
   ObjectRef fullScreenRoot_;
