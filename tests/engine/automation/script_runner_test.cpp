@@ -423,3 +423,61 @@ TEST_F(RunnerTest, ParseErrorsFailBeforeAnythingRuns) {
 
 }  // namespace
 }  // namespace mud::automation
+
+namespace mud::automation {
+namespace {
+
+// ---------------------------------------------------------------- questions answered for the player
+
+struct NamesCase {
+  const char* script;
+  bool names;
+};
+
+class NamesObjectTest : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(NamesObjectTest, CountsOnlyObjectArgumentsAndWholePathParts) {
+  Log::SetQuiet(true);
+  FakeHost host;
+  Script script = ParseScript(GetParam().script, "t.txt");
+  ASSERT_TRUE(script.ok()) << script.errors.front();
+  ScriptRunner runner(std::move(script), host);
+  EXPECT_EQ(runner.NamesObject("TermsOfServiceDialog"), GetParam().names) << GetParam().script;
+  Log::SetQuiet(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, NamesObjectTest,
+    ::testing::Values(NamesCase{"click TermsOfServiceDialog/AcceptButton\n", true},
+                      NamesCase{"wait-until shown TermsOfServiceDialog timeout 5\n", true},
+                      NamesCase{"expect hidden Canvas/TermsOfServiceDialog\n", true},
+                      NamesCase{"expect text TermsOfServiceDialog/Body \"x\"\n", true},
+                      NamesCase{"wait-until scene Home\nclick PlayButton\n", false},
+                      NamesCase{"click AdsPluginScript.TermsOfServiceDialogClosed\n", false},
+                      NamesCase{"expect log \"TermsOfServiceDialog\"\n", false},
+                      NamesCase{"click TermsOfServiceDialogs/AcceptButton\n", false}));
+
+TEST(StandingClick, ClicksTheButtonOnceWhenItShowsBeforeTheScriptRunsOn) {
+  Log::SetQuiet(true);
+  Log::ClearRecent();
+  FakeHost host;
+  host.objects["Dialog/Accept"] = {.shown = false};
+  int frame = 0;
+  host.onFrame = [&frame](FakeHost& h) {
+    if (++frame == 3) h.objects["Dialog/Accept"].shown = true;
+    // The button's own effect: the dialog goes once it is clicked.
+    if (!h.calls.empty() && h.calls.back() == "click Dialog/Accept") h.objects["Dialog/Accept"].shown = false;
+  };
+  ScriptRunner runner = MakeRunner("wait 0.2\nclick playButton\n", host);
+  runner.AddStandingClick("Dialog/Accept", "accepted for the player");
+  EXPECT_GE(RunToEnd(runner, host), 0);
+  EXPECT_EQ(runner.status(), RunStatus::Finished);
+  ASSERT_EQ(host.calls.size(), 2u);
+  EXPECT_EQ(host.calls[0], "click Dialog/Accept");
+  EXPECT_EQ(host.calls[1], "click playButton");
+  EXPECT_TRUE(Log::Contains("accepted for the player"));
+  Log::SetQuiet(false);
+}
+
+}  // namespace
+}  // namespace mud::automation
