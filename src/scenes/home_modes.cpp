@@ -70,6 +70,9 @@ Object* LevelButton(Object* list, int level, const std::string& levelName, game:
   const glm::vec2 at{-60 - 1160 + 50 + column * (kLevelButtonSize.x + 20), 318 + row * (kLevelButtonSize.y + 26)};
   Object* button = ui::CreateButton(list, "LevelButton" + std::to_string(level), std::to_string(level),
                                     Placement::At(anchor::TopRight, at, kLevelButtonSize, {0, 0}), ui::ButtonStyle::Secondary);
+  // On their card the buttons need no shadow of their own; ten of them are a lot of blended fill for a
+  // software rasteriser.
+  button->GetComponent<ui::Image>()->dropShadow = 0;
   Object* label = button->Find("Label");
   ui::Placement::At(anchor::Top, {0, 30}, {180, 110}, {0.5f, 0}).ApplyTo(*label->GetComponent<ui::RectTransform>());
   label->GetComponent<ui::Text>()->fontSize = 92;
