@@ -13,6 +13,7 @@
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/vehicle/raycast_car.h"
+#include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/player_car.h"
 
 namespace scenes::race {
@@ -181,6 +182,26 @@ void RacePositionText::Update() {
   label->text = "POS " + std::to_string(position_) + "/" + std::to_string(count + 1);
 }
 
+void ScreenLabel::Awake() {
+  if (const auto* text = object().GetComponent<mud::ui::Text>()) baseFontSize_ = text->fontSize;
+}
+
+float ScreenLabel::FontSizeAt(float distanceM) const {
+  const float scale = distanceM > 1e-3f ? referenceDistanceM / distanceM : maxScale;
+  return baseFontSize_ * std::clamp(scale, minScale, maxScale);
+}
+
+namespace {
+
+// A name tag over a car would float over the dialog that covers the race.
+bool PanelUp(const game::GameManager& gm) {
+  for (const mud::ObjectRef* panel : {&gm.levelCompletePanel, &gm.levelFailedPanel, &gm.rateUsPanel, &gm.pausePanel})
+    if (const mud::Object* o = panel->Get(); o && o->activeInHierarchy()) return true;
+  return false;
+}
+
+}  // namespace
+
 void ScreenLabel::LateUpdate() {
   auto* text = object().GetComponent<mud::ui::Text>();
   auto* rect = object().GetComponent<mud::ui::RectTransform>();
@@ -188,7 +209,7 @@ void ScreenLabel::LateUpdate() {
   mud::Object* t = followActiveCar ? (gm ? gm->activeCar.Get() : nullptr) : target.Get();
   const mud::view::Camera* camera = mud::view::Camera::Main(engine());
   if (!text || !rect) return;
-  bool visible = t && t->activeInHierarchy() && camera;
+  bool visible = t && t->activeInHierarchy() && camera && !(gm && PanelUp(*gm));
   if (visible) {
     glm::vec2 size{1920, 1080};
     if (mud::ui::Canvas* canvas = CanvasAbove(object())) size = canvas->referenceResolution;
@@ -201,6 +222,7 @@ void ScreenLabel::LateUpdate() {
     const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, lift, 0);
     const glm::vec3 screen = camera->WorldToScreenPoint(world, size);
     visible = screen.z > 1.0f && screen.z < maxDistanceM;
+    text->fontSize = FontSizeAt(screen.z);
     // The label's bottom middle sits on the point, so the name floats just over the roof.
     rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
     rect->pivot = glm::vec2(0.5f, 1.0f);
@@ -208,6 +230,15 @@ void ScreenLabel::LateUpdate() {
   }
   text->color.a = visible ? 1.0f : 0.0f;
   text->outlineColor.a = visible ? 0.8f : 0.0f;
+}
+
+void GearReadout::LateUpdate() {
+  const game::GameManager* gm = game::GameManager::instance;
+  auto* text = object().GetComponent<mud::ui::Text>();
+  if (!gm || !text || !gm->isGameStarted || gm->isGamePaused || gm->isLevelCompleted || gm->isLevelFailed) return;
+  const mud::Object* car = gm->activeCar.Get();
+  const auto* controller = car ? car->GetComponentInChildren<mud::vehicle::VehicleController>() : nullptr;
+  if (controller && controller->CurrentGear() < 0) text->text = kReverseText;
 }
 
 void OpponentWheels::Update() {

@@ -64,8 +64,9 @@ private:
   int position_ = 0;
 };
 
-// Keeps a canvas text over a car: projects the target's position (plus a lift) through the main camera and
-// hides the label while the target is hidden, behind the camera or far away.
+// Keeps a canvas text over a car: projects the target's position (plus a lift) through the main camera,
+// sizes the name by the car's distance (a near car's name larger, a far one's smaller), and hides the label
+// while the target is hidden, behind the camera or far away, and while a result or pause panel is up.
 class ScreenLabel : public mud::Component {
 public:
   std::string_view TypeName() const override { return "ScreenLabel"; }
@@ -73,6 +74,28 @@ public:
   bool followActiveCar = false;  // the player's label: whichever car the race controller picked
   float liftM = 1.8f;  // above the target's centre when it is not a car
   float maxDistanceM = 90.0f;
+  // The text's own size is the size at this distance; nearer it grows up to maxScale, farther it shrinks
+  // down to minScale.
+  float referenceDistanceM = 14.0f;
+  float minScale = 0.55f, maxScale = 1.2f;
+
+  // The font size the label has for a car this far away.
+  float FontSizeAt(float distanceM) const;
+
+protected:
+  void Awake() override;
+  void LateUpdate() override;
+
+private:
+  float baseFontSize_ = 30.0f;
+};
+
+// The HUD's gear: the race controller writes the gear's number each frame (reverse, -1, as "1 "); on the race
+// screen a car in reverse reads "R " instead, written after the controller's own step.
+class GearReadout : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "GearReadout"; }
+  static constexpr const char* kReverseText = "R ";
 
 protected:
   void LateUpdate() override;

@@ -130,22 +130,23 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
     u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
     u.steeringConttols->SetActive(false);
-    // Everything sits in the corners, clear of the road where the cars are: the level, race time, gates and
-    // place top left; the map top right under the buttons; a compact speed card bottom right.
+    // Out of the way of the cars: the level, race time, gates and place top left; the map top right under
+    // the buttons; speed, gear and nitro in a strip at the middle of the bottom edge, under the player's
+    // car, so the lower corners, where rivals run alongside, stay clear.
     ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
                                            Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
-    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::BottomRight, {-36, -36}, {430, 168}),
+    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -16}, {520, 96}),
                                         {0.05f, 0.06f, 0.08f, 0.62f});
-    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 4, Placement::At(anchor::TopLeft, {24, 14}, {100, 34}), left);
-    ui::CreateText(speedCard, "gearText", "1 ", 64, Placement::At(anchor::TopLeft, {24, 44}, {90, 76}), left);
-    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 46, Placement::At(anchor::TopRight, {-24, 40}, {290, 80}),
-                   right);
-    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 4, Placement::At(anchor::BottomLeft, {24, -14}, {110, 34}), left);
-    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::BottomRight, {-24, -20}, {270, 22}),
+    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {20, 6}, {100, 30}), left);
+    ui::CreateText(speedCard, "gearText", "1 ", 54, Placement::At(anchor::TopLeft, {20, 30}, {70, 60}), left)
+        ->AddComponent<race::GearReadout>();
+    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 42, Placement::At(anchor::TopLeft, {78, 14}, {240, 70}), right);
+    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {340, 12}, {160, 30}), left);
+    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {340, 50}, {160, 22}),
                      theme.nitro);
-    Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -60}, {500, 90}));
+    Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -150}, {500, 90}));
     TextOn(nosEffects)->color = theme.nitro;
     nosEffects->SetActive(false);
     // The clock, shown in time-trial mode only; its text pulses when time runs short.

@@ -1,0 +1,462 @@
+// The race's guides and records in the real race scenes: a completed run's time shows on the result panel
+// and becomes the best; the time-trial ghost replays that run within a few centimetres of where the car
+// really was, all the way to the finish; back-to-track puts a car lost off the track on the centre line,
+// facing along it, at rest; the window losing focus pauses exactly where the pause key would; the HUD keeps
+// clear of the cars at 16:9 and 21:9; and the name tags hide behind the result panel.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include <map>
+#include <memory>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input_state.h"
+#include "engine/platform/vibration.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "engine/view/camera.h"
+#include "game/levels/route.h"
+#include "game/race/back_to_track.h"
+#include "game/race/best_run.h"
+#include "game/race/game_manager.h"
+#include "game/race/ghost_car.h"
+#include "game/race/player_run.h"
+#include "game/race/race_progress.h"
+#include "game/race/race_records.h"
+#include "game/shell/store_keys.h"
+#include "packages/analytics/analytics_client.h"
+#include "packages/touchcontrols/touch_controls.h"
+#include "packages/vehicle/vehicle_controller.h"
+#include "packages/vehiclecomp/autopilot.h"
+#include "scenes/race_keys.h"
+#include "scenes/scene_catalogue.h"
+
+namespace scenes {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kPi = 3.14159265358979f;
+
+// The services a race reaches, as the app provides them: silent sound, a store in memory, input, the touch
+// controls and the UI system (ticked each frame as the app does).
+class RaceGuides : public testing::Test {
+protected:
+  void SetUp() override {
+    mud::Log::SetQuiet(true);
+    mud::audio::AudioDevice::Options o;
+    o.forceSilent = true;
+    audio = std::make_unique<mud::audio::AudioDevice>(o);
+    bank = mud::audio::LoadSoundBank(*audio);
+    engine.SetService<mud::Store>(store.get());
+    engine.SetService<mud::audio::AudioDevice>(audio.get());
+    engine.SetService<mud::audio::SoundBank>(&bank);
+    engine.SetService<mud::Vibration>(&vibration);
+    engine.SetService<mud::analytics::AnalyticsClient>(&analytics);
+    engine.SetService<mud::input::InputState>(&input);
+    engine.SetService<mud::touch::TouchControls>(&touch);
+    engine.SetService<mud::ui::UiSystem>(&ui);
+    analytics.Initialise("");
+    SceneContext context;
+    context.assetsDir = MUDLARK_ASSETS_DIR;
+    context.headless = true;
+    RegisterScenes(engine, context);
+  }
+
+  void Enter(int level, int mode) {
+    store->SetInt(game::keys::kMode, mode);
+    store->SetInt(game::keys::kLevel, level);
+    store->SetInt(game::keys::kSelectedVehicle, 1);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Level " + std::to_string(level))) << mud::Log::Recent().back();
+    autopilot = false;
+    Frame();
+  }
+  // One frame as the app runs it: UI routing and the touch controls, the engine's frame, fresh edges.
+  void Frame() {
+    ui.Update(engine, input, screen);
+    touch.Update(input, static_cast<float>(kFrame), screen);
+    engine.Frame(kFrame);
+    input.BeginFrame();
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) Frame();
+  }
+  void Autopilot() {
+    std::string error;
+    if (!autopilot) autopilot = mud::vehicle::SetPlayerAutopilot(engine, true, error);
+  }
+  // Runs until the race is started and the chase camera has settled behind the car.
+  void ToTheStart() {
+    for (int i = 0; i < 60 * 8 && !(Gm().isGameStarted && Shown("cam")); ++i) Frame();
+    Run(1.0);
+  }
+  game::GameManager& Gm() { return *game::GameManager::instance; }
+  mud::Object& Car() { return *Gm().activeCar.Get(); }
+  game::PlayerRun& PlayerRun() { return *engine.Find("RaceGuides")->GetComponent<game::PlayerRun>(); }
+  game::RaceProgress& Progress() { return *engine.Find("RaceGuides")->GetComponent<game::RaceProgress>(); }
+  bool Shown(const std::string& name) const {
+    const mud::Object* o = engine.Find(name);
+    return o && o->activeInHierarchy();
+  }
+  std::string TextOf(const std::string& name) const { return engine.Find(name)->GetComponent<mud::ui::Text>()->text; }
+  void PressKey(const std::string& key) {
+    input.InjectKey(key, true);
+    Frame();
+    input.InjectKey(key, false);
+    Frame();
+  }
+
+  std::unique_ptr<mud::Store> store = mud::Store::InMemory();
+  std::unique_ptr<mud::audio::AudioDevice> audio;
+  mud::audio::SoundBank bank;
+  mud::Vibration vibration;
+  mud::analytics::AnalyticsClient analytics;
+  mud::input::InputState input;
+  mud::touch::TouchControls touch;
+  mud::ui::UiSystem ui;
+  glm::vec2 screen{1280, 720};
+  bool autopilot = false;
+  mud::Engine engine;  // last: torn down first
+};
+
+// ---- records and the ghost -----------------------------------------------------------------------------
+
+TEST_F(RaceGuides, TheGhostReplaysTheBestRunWhereTheCarReallyWasAllTheWayToTheFinish) {
+  // The first run: the autopilot drives level 1 against the clock; every frame notes where the car is at
+  // that many steps of the race.
+  Enter(1, game::keys::kModeTimeTrial);
+  EXPECT_FALSE(engine.Find("GhostDriver")->GetComponent<game::GhostCar>()->hasGhost()) << "nothing to race yet";
+  std::map<int64_t, glm::vec3> driven;
+  for (int i = 0; i < 60 * 150 && !Gm().isLevelCompleted && !Gm().isLevelFailed; ++i) {
+    Autopilot();
+    Frame();
+    if (Gm().isGameStarted && !Gm().isLevelCompleted) driven[PlayerRun().raceSteps()] = Car().transform().WorldPosition();
+    EXPECT_FALSE(Shown("ghostCar"));
+  }
+  ASSERT_TRUE(Gm().isLevelCompleted) << "the autopilot finishes level 1 in time";
+  const int64_t finishSteps = PlayerRun().raceSteps();
+  Run(5.0);
+  ASSERT_TRUE(Shown("levelCompletePanel"));
+  const std::string yourTime = game::RaceTimeText(static_cast<double>(finishSteps) / 120.0);
+  EXPECT_EQ(TextOf("yourTimeText"), yourTime);
+  EXPECT_EQ(TextOf("bestTimeText"), yourTime) << "the first completed run is the best";
+  EXPECT_TRUE(Shown("newBestBadge"));
+  EXPECT_EQ(game::RaceRecords::BestTimeMs(engine, game::keys::kModeTimeTrial, 1),
+            static_cast<int>(std::llround(static_cast<double>(finishSteps) * 1000.0 / 120.0)));
+  EXPECT_FALSE(game::RaceRecords::BestTimeMs(engine, game::keys::kModeFree, 1)) << "the record is this mode's";
+
+  // The second run: the ghost keeps step with the race clock; pauses stop it with the clock.
+  Enter(1, game::keys::kModeTimeTrial);
+  const auto* ghost = engine.Find("GhostDriver")->GetComponent<game::GhostCar>();
+  ASSERT_TRUE(ghost->hasGhost());
+  float worst = 0.0f;
+  int compared = 0;
+  bool pausedOnce = false;
+  for (int i = 0; i < 60 * 150 && !Gm().isLevelCompleted && !Gm().isLevelFailed; ++i) {
+    Autopilot();
+    Frame();
+    const int64_t steps = PlayerRun().raceSteps();
+    if (!pausedOnce && steps > 2400) {
+      pausedOnce = true;
+      const glm::vec3 before = engine.Find("ghostCar")->transform().WorldPosition();
+      Gm().PauseButton();
+      Run(1.0);
+      EXPECT_LT(glm::length(engine.Find("ghostCar")->transform().WorldPosition() - before), 1e-4f) << "paused, the ghost stands";
+      Gm().ResumeButton();
+    }
+    if (!Gm().isGameStarted) {
+      EXPECT_FALSE(Shown("ghostCar")) << "no ghost on the grid before the start";
+      continue;
+    }
+    const auto at = driven.find(steps);
+    if (at == driven.end() || steps > finishSteps) continue;
+    ASSERT_TRUE(Shown("ghostCar")) << "at step " << steps;
+    worst = std::max(worst, glm::length(engine.Find("ghostCar")->transform().WorldPosition() - at->second));
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000) << "compared over the whole run";
+  EXPECT_LT(worst, 0.1f) << "the ghost strays from where the car was";
+}
+
+TEST_F(RaceGuides, AFailedRunKeepsNoRecordAndTheGhostIsForTimeTrialOnly) {
+  Enter(2, game::keys::kModeFree);
+  ToTheStart();
+  Gm().LevelFailed();
+  Run(4.0);
+  EXPECT_FALSE(game::RaceRecords::BestTimeMs(engine, game::keys::kModeFree, 2));
+  EXPECT_EQ(store->GetString(game::keys::BestRunKey(game::keys::kModeFree, 2)), "");
+
+  // A best run of free mode drives no ghost in free mode.
+  game::BestRun run;
+  run.timeMs = 60000;
+  run.carNumber = 1;
+  run.versions = {PlayerRun().levelVersion, PlayerRun().CarVersion(1)};
+  for (int i = 0; i < 100; ++i) run.recording.Add({glm::vec3(0.0f, 30.0f, static_cast<float>(i)), {}});
+  ASSERT_TRUE(game::RaceRecords::OfferCompletedRun(engine, game::keys::kModeFree, 2, run));
+  Enter(2, game::keys::kModeFree);
+  EXPECT_FALSE(engine.Find("GhostDriver")->GetComponent<game::GhostCar>()->hasGhost());
+}
+
+// ---- back to the track -----------------------------------------------------------------------------------
+
+TEST_F(RaceGuides, BackToTrackPutsACarLostOffTheTrackOnItFacingAlongItAtRest) {
+  Enter(3, game::keys::kModeFree);
+  auto* back = engine.Find("RaceGuides")->GetComponent<game::BackToTrack>();
+  back->BackToTrackButton();
+  EXPECT_EQ(back->timesUsed(), 0) << "refused while the cars wait for the start";
+  ToTheStart();
+  Autopilot();
+  Run(10.0);
+  std::string error;
+  mud::vehicle::SetPlayerAutopilot(engine, false, error);
+  const auto& guide = *Progress().guide;
+  const float at = Progress().playerAtM();
+  // Out past the fences, 30 m to the right of the track, facing back the way it came.
+  const glm::vec2 f = guide.route().ForwardAt(at);
+  const glm::vec2 off = guide.route().PointAt(at) + game::levels::RightOf(f) * 30.0f;
+  auto* car = Car().GetComponentInChildren<mud::vehicle::VehicleController>();
+  ASSERT_TRUE(car->PlaceOnGround({off.x, guide.RoadHeightAt(at) + 5.0f, off.y}, (guide.route().HeadingAt(at) + 180.0f) * kPi / 180.0f));
+  Run(0.5);
+  EXPECT_GT(Progress().offTrackM(), 25.0f);
+
+  // From the pause panel, as a player would.
+  Gm().PauseButton();
+  ASSERT_TRUE(Shown("BackToTrackButton"));
+  engine.Find("BackToTrackButton")->GetComponent<mud::ui::Button>()->Click();
+  EXPECT_FALSE(Gm().isGamePaused) << "the race goes on from the track";
+  EXPECT_EQ(back->timesUsed(), 1);
+  Run(1.0);
+  const glm::vec3 p = Car().transform().WorldPosition();
+  const auto where = guide.Locate({p.x, p.z}, at);
+  EXPECT_LT(where.offRouteM, 1.0f) << "on the centre line";
+  EXPECT_LE(where.distanceM, at + 0.5f) << "never ahead of where the car left the track";
+  EXPECT_GT(where.distanceM, at - 40.0f) << "and not far behind it";
+  const glm::vec3 nose = Car().transform().Forward();
+  const float heading = game::levels::HeadingFromForward({nose.x, nose.z});
+  EXPECT_LT(std::abs(game::levels::HeadingDifference(heading, guide.route().HeadingAt(where.distanceM))), 5.0f)
+      << "facing along the track";
+  EXPECT_LT(std::abs(car->SpeedMps()), 0.5f) << "at rest";
+  EXPECT_FALSE(Gm().isLevelFailed || Gm().isLevelCompleted) << "it costs time, not the race";
+
+  // The key does the same, without the pause panel.
+  car->PlaceOnGround({off.x, guide.RoadHeightAt(at) + 5.0f, off.y}, 0.0f);
+  Run(0.3);
+  PressKey("Backspace");
+  EXPECT_EQ(back->timesUsed(), 2);
+}
+
+// ---- focus -------------------------------------------------------------------------------------------
+
+enum class RaceState { WaitingForStart, Racing, Paused, Completed, Failed, Leaving };
+
+struct FocusCase {
+  const char* name;
+  RaceState state;
+};
+
+class FocusLoss : public RaceGuides, public testing::WithParamInterface<FocusCase> {
+protected:
+  void Into(RaceState state) {
+    Enter(1, game::keys::kModeFree);
+    if (state == RaceState::WaitingForStart) return;
+    ToTheStart();
+    switch (state) {
+      case RaceState::Paused: Gm().PauseButton(); break;
+      case RaceState::Completed: Gm().LevelCompleted(); break;
+      case RaceState::Failed: Gm().LevelFailed(); break;
+      case RaceState::Leaving: Gm().HomeButton(); break;
+      default: break;
+    }
+    Frame();
+  }
+  struct Seen {
+    bool paused;
+    bool panel;
+    size_t events;
+    float timeScale;
+  };
+  Seen Now() {
+    return {Gm().isGamePaused, Shown("pausePanel"), analytics.Events().size(), engine.time().timeScale()};
+  }
+};
+
+TEST_P(FocusLoss, PausesOnlyWhereThePauseKeyWould) {
+  const FocusCase c = GetParam();
+  // What the pause key does in this state ...
+  Into(c.state);
+  const Seen keyBefore = Now();
+  input.InjectKey("Escape", true);
+  Frame();
+  input.InjectKey("Escape", false);
+  Frame();
+  const Seen keyAfter = Now();
+  const bool keyPaused = !keyBefore.paused && keyAfter.paused;
+
+  // ... and what the window losing focus does in the same state.
+  Into(c.state);
+  const Seen before = Now();
+  input.SetWindowFocused(false);
+  Frame();
+  Frame();
+  const Seen after = Now();
+  EXPECT_EQ(!before.paused && after.paused, keyPaused) << c.name;
+  if (keyPaused) {
+    EXPECT_TRUE(after.panel) << c.name << ": the pause panel, as if the key were pressed";
+    EXPECT_EQ(after.timeScale, 0.0f) << c.name;
+    EXPECT_GT(after.events, before.events) << c.name << ": the pause's own design event";
+  } else {
+    EXPECT_EQ(after.paused, before.paused) << c.name << ": focus loss never resumes a paused race";
+    EXPECT_EQ(after.panel, before.panel) << c.name;
+    EXPECT_EQ(after.timeScale, before.timeScale) << c.name;
+    EXPECT_EQ(after.events, before.events) << c.name;
+  }
+  input.SetWindowFocused(true);
+  Frame();
+  EXPECT_EQ(Gm().isGamePaused, after.paused) << c.name << ": coming back leaves the race as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, FocusLoss,
+                         testing::Values(FocusCase{"WaitingForStart", RaceState::WaitingForStart},
+                                         FocusCase{"Racing", RaceState::Racing}, FocusCase{"Paused", RaceState::Paused},
+                                         FocusCase{"Completed", RaceState::Completed},
+                                         FocusCase{"Failed", RaceState::Failed}, FocusCase{"Leaving", RaceState::Leaving}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceGuides, AwayFromTheStartTheRacePausesAsSoonAsItMayAndOnlyOnce) {
+  Enter(1, game::keys::kModeFree);
+  input.SetWindowFocused(false);
+  Run(1.0);
+  EXPECT_FALSE(Gm().isGamePaused) << "no pause before the start";
+  for (int i = 0; i < 60 * 6 && !Gm().isGameStarted; ++i) Frame();
+  Frame();
+  EXPECT_TRUE(Gm().isGamePaused) << "paused in the first frame the race allows it";
+  Gm().ResumeButton();  // a pad still in the player's hand
+  Run(1.0);
+  EXPECT_FALSE(Gm().isGamePaused) << "one pause per time away";
+  input.SetWindowFocused(true);
+  Frame();
+  input.SetWindowFocused(false);
+  Frame();
+  Frame();
+  EXPECT_TRUE(Gm().isGamePaused) << "a new time away pauses again";
+}
+
+// ---- the HUD and the name tags ---------------------------------------------------------------------------
+
+struct ScreenCase {
+  const char* name;
+  glm::vec2 size;
+};
+
+class HudLayout : public RaceGuides, public testing::WithParamInterface<ScreenCase> {};
+
+// The HUD sits along the top and in the middle of the bottom edge: none of it may cover a car, whether the
+// player's own, a rival anywhere on the road ahead, or one alongside (the lower corners), whatever the
+// screen's shape. Cars are boxes on the track, projected through the chase camera.
+TEST_P(HudLayout, KeepsClearOfTheCarsAndReadable) {
+  screen = GetParam().size;
+  Enter(2, game::keys::kModeMultiPlayer);
+  ToTheStart();
+  Autopilot();
+  Run(6.0);
+  const auto* camera = mud::view::Camera::Main(engine);
+  ASSERT_TRUE(camera);
+  const auto& guide = *Progress().guide;
+  const float at = Progress().playerAtM();
+  struct Box {
+    glm::vec2 lo, hi;
+    std::string what;
+  };
+  std::vector<Box> cars;
+  // A car-sized box at a place on the track, aligned with it, as the camera sees it.
+  auto carAt = [&](float d, float lateral, const std::string& what) {
+    const glm::vec2 fwd = guide.route().ForwardAt(d), right = game::levels::RightOf(fwd);
+    const glm::vec2 c = guide.route().PointAt(d) + right * lateral;
+    Box b{glm::vec2(1e9f), glm::vec2(-1e9f), what};
+    for (float a : {-2.0f, 2.0f})
+      for (float w : {-0.9f, 0.9f})
+        for (float h : {0.0f, 1.5f}) {
+          const glm::vec2 p = c + fwd * a + right * w;
+          const glm::vec3 s = camera->WorldToScreenPoint({p.x, guide.RoadHeightAt(d) + h, p.y}, screen);
+          if (s.z <= 0.5f) return;  // partly behind the camera: not on screen as a whole
+          b.lo = glm::min(b.lo, glm::vec2(s));
+          b.hi = glm::max(b.hi, glm::vec2(s));
+        }
+    cars.push_back(b);
+  };
+  const glm::vec3 me = Car().transform().WorldPosition();
+  const auto mine = guide.Locate({me.x, me.z}, at);
+  carAt(mine.distanceM, mine.lateralM, "the player's car");
+  const float edge = guide.HalfWidthM() - 1.0f;
+  for (float d = at + 6.0f; d <= at + 60.0f; d += 3.0f)
+    for (float lateral = -edge; lateral <= edge + 0.01f; lateral += edge / 2.0f)
+      carAt(d, lateral, "a rival " + std::to_string(static_cast<int>(d - at)) + " m ahead");
+  for (float d = at; d <= at + 6.0f; d += 1.5f)
+    for (float side : {-1.0f, 1.0f})
+      for (float lateral = 3.0f; lateral <= edge + 0.01f; lateral += 1.5f)
+        carAt(d, mine.lateralM + side * lateral,
+              "a rival alongside (" + std::to_string(d - at) + " m, " + std::to_string(side * lateral) + " m)");
+  ASSERT_GT(cars.size(), 40u);
+
+  int checked = 0;
+  for (const char* name : {"levelNameText", "raceTimeText", "gateCountText", "positionText", "minimap", "SpeedCard",
+                           "PauseButton", "ResetButton", "timer"}) {
+    const mud::Object* o = engine.Find(name);
+    ASSERT_TRUE(o) << name;
+    const auto rect = ui.ScreenRectOf(*o);
+    if (!rect) continue;  // not shown in this mode
+    ++checked;
+    for (const Box& car : cars) {
+      const bool overlaps = rect->x < car.hi.x && rect->x + rect->z > car.lo.x && rect->y < car.hi.y && rect->y + rect->w > car.lo.y;
+      EXPECT_FALSE(overlaps) << name << " covers " << car.what << " at " << GetParam().name << ": " << rect->x << ","
+                             << rect->y << " " << rect->z << "x" << rect->w << " over " << car.lo.x << "," << car.lo.y
+                             << " - " << car.hi.x << "," << car.hi.y;
+      if (overlaps) break;
+    }
+    if (const auto* t = o->GetComponent<mud::ui::Text>()) {
+      EXPECT_GE(t->fontSize * ui.CanvasScaleOf(*o), 14.0f) << name << " is too small to read";
+    }
+  }
+  EXPECT_GE(checked, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
+                         testing::Values(ScreenCase{"Wide16x9", {1280, 720}}, ScreenCase{"Ultrawide21x9", {2520, 1080}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaceGuides, NameTagsShrinkWithDistanceAndHideBehindTheResultPanel) {
+  Enter(2, game::keys::kModeMultiPlayer);
+  ToTheStart();  // the player waits on the grid; the rivals drive off up the track
+  auto tagSize = [&](const std::string& label) {
+    const auto* t = engine.Find(label)->GetComponent<mud::ui::Text>();
+    return t->color.a > 0.0f ? t->fontSize : 0.0f;
+  };
+  ASSERT_GT(tagSize("playerName"), 0.0f);
+  int compared = 0;
+  for (int frame = 0; frame < 60 * 4; ++frame) {
+    Frame();
+    const glm::vec3 eye = mud::view::Camera::Main(engine)->object().transform().WorldPosition();
+    const float own = tagSize("playerName");
+    const float ownD = glm::length(Car().transform().WorldPosition() - eye);
+    for (int k = 1; k <= 3; ++k) {
+      const float size = tagSize("OpponentName" + std::to_string(k));
+      const float d = glm::length(engine.Find("Opponent" + std::to_string(k))->transform().WorldPosition() - eye);
+      if (size == 0.0f || d < 2.5f * ownD) continue;
+      EXPECT_LT(size, own * 0.8f) << "rival " << k << " at " << d << " m reads as large as the player's car";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 30) << "the rivals never got far enough ahead to compare";
+  Gm().LevelCompleted();
+  Run(5.0);
+  ASSERT_TRUE(Shown("levelCompletePanel"));
+  EXPECT_EQ(tagSize("playerName"), 0.0f) << "no tag floats over the result panel";
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(tagSize("OpponentName" + std::to_string(k)), 0.0f);
+}
+
+}  // namespace
+}  // namespace scenes
