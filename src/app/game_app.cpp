@@ -31,10 +31,12 @@
 #include "engine/store/data_dir.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
+#include "app/tools/soak_bench.h"
 #include "app/tools/validate_levels.h"
 #include "game/settings/stored_settings.h"
 #include "game/shell/scene_names.h"
@@ -219,8 +221,9 @@ bool GameApp::TryAutopilot() {
 
 int GameApp::RunBench(const std::string& name) {
   State& s = *state_;
+  if (name == "soak") return RunSoak(s.options.benchRuns.value_or(20));
   if (name != "race") {
-    std::fprintf(stderr, "mudlark: unknown benchmark '%s' (known: race)\n", name.c_str());
+    std::fprintf(stderr, "mudlark: unknown benchmark '%s' (known: race, soak N)\n", name.c_str());
     return 2;
   }
   // Whole races as the game runs them: scene build, the player's car on autopilot and the opponents
@@ -239,6 +242,44 @@ int GameApp::RunBench(const std::string& name) {
                 r.outcome.c_str(), r.raceSeconds, r.virtualSeconds, r.wallSeconds, r.loadWallSeconds, r.raceSpeedup);
   }
   return 0;
+}
+
+int GameApp::RunSoak(int races) {
+  State& s = *state_;
+  Engine& engine = *s.engine;
+  // The player's way in: past the first start's terms and the name dialog, every free level open.
+  s.store->SetInt(game::keys::kNameSet, 1);
+  s.store->SetInt(game::keys::kUnlockedSingleLevel, game::scene_names::kNumberOfLevels);
+  s.wantAutopilot = true;
+  engine.LoadScene(0);
+  const double frameSeconds = 1.0 / std::max(1, s.options.fps);
+  const std::string termsAccept = std::string(consent::kTermsDialogName) + "/" + consent::kAcceptButtonName;
+  auto find = [&engine](const std::string& path) { return engine.Find(path); };
+  SoakHooks hooks;
+  // The frame as the game's loop runs it headless: UI routing, controls, the engine, the autopilot.
+  hooks.frame = [&] {
+    s.ui.Update(engine, s.input, glm::vec2(1920, 1080));
+    s.touch.Update(s.input, static_cast<float>(frameSeconds), glm::vec2(1920, 1080));
+    engine.Frame(frameSeconds);
+    if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
+    s.input.BeginFrame();
+    if (Object* accept = find(termsAccept); accept && accept->activeInHierarchy())
+      if (auto* button = accept->GetComponent<ui::Button>()) button->Click();
+  };
+  hooks.click = [&](const std::string& path) {
+    Object* o = find(path);
+    auto* button = o && o->activeInHierarchy() ? o->GetComponent<ui::Button>() : nullptr;
+    if (!button || !button->interactable) return false;
+    button->Click();
+    return true;
+  };
+  hooks.shown = [&](const std::string& path) {
+    const Object* o = find(path);
+    return o && o->activeInHierarchy();
+  };
+  hooks.sceneName = [&engine] { return engine.activeScene() ? engine.activeScene()->name() : std::string(); };
+  hooks.virtualSeconds = [&engine] { return engine.time().unscaledTime(); };
+  return RunSoakBench(hooks, races, stdout);
 }
 
 int GameApp::Run() {

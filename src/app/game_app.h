@@ -58,6 +58,8 @@ private:
   bool TryAutopilot();
   // `--bench NAME`: scripted whole-game benchmarks, figures on stdout.
   int RunBench(const std::string& name);
+  // `--bench soak N`: races through the menus in one process (see app/tools/soak_bench.h).
+  int RunSoak(int races);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -158,6 +158,14 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         o.ads = std::string(value());
       } else if (flag == "--bench") {
         o.bench = std::string(value());
+        // The soak takes its number of races as the next word: `--bench soak 100`.
+        if (*o.bench == "soak" && !inlineValue && i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+          std::string_view v = args[++i];
+          auto runs = ToNumber<int32_t>(v);
+          if (!runs || *runs <= 0 || *runs > 100000)
+            throw UsageError{"--bench soak needs a number of races from 1 to 100000, got '" + std::string(v) + "'"};
+          o.benchRuns = *runs;
+        }
       } else if (flag == "--seed") {
         std::string_view v = value();
         auto seed = ToNumber<uint64_t>(v);

@@ -28,6 +28,7 @@ struct Options {
   bool fullscreen = false;
   int32_t fps = 60;                       // virtual frames per second when headless
   std::optional<std::string> bench;       // scripted whole-game benchmark to run
+  std::optional<int32_t> benchRuns;       // `--bench soak N`: how many races
   bool validateLevels = false;
   bool demo = false;                      // one autopilot race, then a summary and exit
   // The offline ad client's profile: a JSON file, or "none" for a client that never fills.

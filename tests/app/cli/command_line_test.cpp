@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--fps", "1000"}, {.fps = 1000}},
         GoodCase{{"--scene=a=b"}, {.scene = "a=b"}},
         GoodCase{{"--ads", "none"}, {.ads = "none"}},
+        GoodCase{{"--headless", "--bench", "soak", "100"}, {.headless = true, .bench = "soak", .benchRuns = 100}},
+        GoodCase{{"--bench", "soak", "--headless"}, {.headless = true, .bench = "soak"}},
         GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}));
 
 struct BadCase {
@@ -114,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--scene", "--headless"}, "--scene needs a value"},
         BadCase{{"--headless=yes"}, "--headless takes no value"},
         BadCase{{"--ads"}, "--ads needs a value"},
+        BadCase{{"--bench", "soak", "many"}, "--bench soak needs a number of races from 1 to 100000, got 'many'"},
         BadCase{{"--ads", "--headless"}, "--ads needs a value"}));
 
 TEST(CommandLine, HelpGoesToStdoutAndExits0) {
