@@ -75,6 +75,7 @@ int RunSoakBench(const SoakHooks& hooks, int races, std::FILE* out) {
   std::fprintf(out, "soak: %d autopilot races through the menus (free mode, levels 1..%d in turn)\n", races, kLevels);
   std::vector<double> wallSeconds;
   double afterFirstMiB = 0;
+  std::vector<double> roundsMiB;
   int completed = 0, failed = 0;
   for (int race = 0; race < races; ++race) {
     const int level = 1 + race % kLevels;
@@ -103,12 +104,19 @@ int RunSoakBench(const SoakHooks& hooks, int races, std::FILE* out) {
     }
     wallSeconds.push_back(std::chrono::duration<double>(WallClock::now() - begin).count());
     if (race == 0) afterFirstMiB = ResidentMiB();
+    // After each round of ten the same levels have been raced: a figure that keeps climbing is a leak.
+    if ((race + 1) % kLevels == 0) roundsMiB.push_back(ResidentMiB());
   }
   const size_t tenth = std::min<size_t>(10, wallSeconds.size());
   const Summary first = Summarise({wallSeconds.begin(), wallSeconds.begin() + static_cast<long>(tenth)});
   const Summary last = Summarise({wallSeconds.end() - static_cast<long>(tenth), wallSeconds.end()});
   std::fprintf(out, "  RSS at start        %7.1f MiB\n", startMiB);
   std::fprintf(out, "  RSS after race 1    %7.1f MiB\n", afterFirstMiB);
+  if (!roundsMiB.empty()) {
+    std::fprintf(out, "  RSS after each ten ");
+    for (double mib : roundsMiB) std::fprintf(out, " %.1f", mib);
+    std::fprintf(out, " MiB\n");
+  }
   std::fprintf(out, "  RSS peak            %7.1f MiB\n", PeakResidentMiB());
   std::fprintf(out, "  RSS at end          %7.1f MiB\n", ResidentMiB());
   std::fprintf(out, "  first %2zu races      %6.2f s each (%.2f .. %.2f), menus and race, wall time\n", tenth,

@@ -792,7 +792,7 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
   std::uniform_int_distribution<int> delayUs(0, 12000);
   std::bernoulli_distribution duringOpen(0.2);  // some kills land while the writer opens or recovers
 
-  int32_t lastAck = 0;
+  int32_t lastAck = 0, textBefore = 0;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
     int fds[2];
@@ -831,13 +831,18 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
       ASSERT_GT(stored, before) << "a write acknowledged in this round survived";
     }
     const std::string text = store->GetString("counterText");
+    int32_t textValue = 0;
     if (text.empty()) {
       EXPECT_LE(stored, 1);
     } else {
       ASSERT_TRUE(text.starts_with(kPadding));
-      const int32_t textValue = std::stoi(text.substr(kPadding.size()));
-      EXPECT_TRUE(textValue == stored || textValue == stored - 1) << textValue << " beside " << stored;
+      textValue = std::stoi(text.substr(kPadding.size()));
+      // The text follows its number, or it is the one the round began with: a writer killed between its
+      // first number and that number's text leaves the text of the round before.
+      EXPECT_TRUE(textValue == stored || textValue == stored - 1 || textValue == textBefore)
+          << textValue << " beside " << stored << " (the round began with " << textBefore << ")";
     }
+    textBefore = textValue;
     lastAck = stored;
   }
 }
