@@ -267,6 +267,24 @@ glm::vec3 LevelLayout::OnTrack(float d, float lateral) const {
 
 // ---- Ground ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The grid samples inside a world-space box (x and z), clamped to the grid: the one place the ground's
+// stamps (track, bridges and fords, mud) turn a box into sample ranges.
+struct CellBox {
+  int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+};
+CellBox CellsIn(const TerrainGrid& g, glm::vec2 lo, glm::vec2 hi) {
+  CellBox b;
+  b.x0 = std::max(0, static_cast<int>(std::floor((lo.x - g.originM.x) / g.cellSizeM)));
+  b.x1 = std::min(g.columns - 1, static_cast<int>(std::ceil((hi.x - g.originM.x) / g.cellSizeM)));
+  b.z0 = std::max(0, static_cast<int>(std::floor((lo.y - g.originM.y) / g.cellSizeM)));
+  b.z1 = std::min(g.rows - 1, static_cast<int>(std::ceil((hi.y - g.originM.y) / g.cellSizeM)));
+  return b;
+}
+
+}  // namespace
+
 void GenerateGround(const LevelData& level, LevelLayout& L) {
   const TerrainParams& tp = level.terrain;
   const TrackShape& track = tp.track;
@@ -341,12 +359,9 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
       const glm::vec2 a = samples[coarse[c]], b = samples[coarse[c + 1]];
       const float sa = route.DistanceOfSample(coarse[c]), sb = route.DistanceOfSample(coarse[c + 1]);
       const glm::vec2 lo = glm::min(a, b) - glm::vec2(reach + 2.0f), hi = glm::max(a, b) + glm::vec2(reach + 2.0f);
-      const int x0 = std::max(0, static_cast<int>(std::floor((lo.x - g.originM.x) / g.cellSizeM)));
-      const int x1 = std::min(g.columns - 1, static_cast<int>(std::ceil((hi.x - g.originM.x) / g.cellSizeM)));
-      const int z0 = std::max(0, static_cast<int>(std::floor((lo.y - g.originM.y) / g.cellSizeM)));
-      const int z1 = std::min(g.rows - 1, static_cast<int>(std::ceil((hi.y - g.originM.y) / g.cellSizeM)));
-      for (int iz = z0; iz <= z1; ++iz) {
-        for (int ix = x0; ix <= x1; ++ix) {
+      const CellBox box = CellsIn(g, lo, hi);
+      for (int iz = box.z0; iz <= box.z1; ++iz) {
+        for (int ix = box.x0; ix <= box.x1; ++ix) {
           const size_t k = static_cast<size_t>(iz) * g.columns + ix;
           float t;
           const float dist = DistanceToSegment(g.originM + glm::vec2(ix, iz) * g.cellSizeM, a, b, &t);
@@ -403,12 +418,9 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
     const float acrossFade = bridge ? 30.0f : 4.0f;
     const float alongReach = f.radiusM * (bridge ? 1.0f : 1.3f);
     const float boxR = std::max(alongReach, acrossFull + acrossFade) * 1.5f + 4.0f;
-    const int x0 = std::max(0, static_cast<int>((fr.center.x - boxR - g.originM.x) / g.cellSizeM));
-    const int x1 = std::min(g.columns - 1, static_cast<int>((fr.center.x + boxR - g.originM.x) / g.cellSizeM) + 1);
-    const int z0 = std::max(0, static_cast<int>((fr.center.y - boxR - g.originM.y) / g.cellSizeM));
-    const int z1 = std::min(g.rows - 1, static_cast<int>((fr.center.y + boxR - g.originM.y) / g.cellSizeM) + 1);
-    for (int iz = z0; iz <= z1; ++iz) {
-      for (int ix = x0; ix <= x1; ++ix) {
+    const CellBox box = CellsIn(g, fr.center - glm::vec2(boxR), fr.center + glm::vec2(boxR));
+    for (int iz = box.z0; iz <= box.z1; ++iz) {
+      for (int ix = box.x0; ix <= box.x1; ++ix) {
         const size_t k = static_cast<size_t>(iz) * g.columns + ix;
         const glm::vec2 p = g.originM + glm::vec2(ix, iz) * g.cellSizeM;
         const float along = std::abs(glm::dot(p - fr.center, fr.forward));
@@ -434,12 +446,9 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
   // --- mud: soft dips, on the track or off it.
   for (const Feature& f : tp.features) {
     if (f.kind != FeatureKind::Mud) continue;
-    const int x0 = std::max(0, static_cast<int>((f.center.x - f.radiusM - g.originM.x) / g.cellSizeM));
-    const int x1 = std::min(g.columns - 1, static_cast<int>((f.center.x + f.radiusM - g.originM.x) / g.cellSizeM) + 1);
-    const int z0 = std::max(0, static_cast<int>((f.center.y - f.radiusM - g.originM.y) / g.cellSizeM));
-    const int z1 = std::min(g.rows - 1, static_cast<int>((f.center.y + f.radiusM - g.originM.y) / g.cellSizeM) + 1);
-    for (int iz = z0; iz <= z1; ++iz)
-      for (int ix = x0; ix <= x1; ++ix) {
+    const CellBox box = CellsIn(g, f.center - glm::vec2(f.radiusM), f.center + glm::vec2(f.radiusM));
+    for (int iz = box.z0; iz <= box.z1; ++iz)
+      for (int ix = box.x0; ix <= box.x1; ++ix) {
         const glm::vec2 p = g.originM + glm::vec2(ix, iz) * g.cellSizeM;
         g.heightsM[static_cast<size_t>(iz) * g.columns + ix] -= f.heightM * Bump(glm::length(p - f.center) / f.radiusM);
       }
