@@ -85,7 +85,7 @@ void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* m
 void BuildDriverCorner(Object* screen, const HomeData& data, game::MainMenuScript* menu) {
   const auto& theme = ui::DefaultTheme();
   menu->totalEarningTxt = CreateCoinPill(screen, "CoinPill", "totalEarningTxt");
-  Object* driver = ui::CreatePanel(screen, "DriverCard", Placement::At(anchor::TopRight, {-60, 170}, {520, 124}));
+  Object* driver = ui::CreatePanel(screen, "DriverCard", Placement::At(anchor::TopRight, {-60, kTopRightBannerClearance + 120}, {520, 124}));
   ui::CreateText(driver, "Caption", "DRIVER", theme.smallFontSize, Placement::At(anchor::TopLeft, {32, 16}, {300, 40}, {0, 0}),
                  {.align = ui::TextAlign::Left, .color = theme.textMuted, .bold = true});
   Object* name = ui::CreateText(driver, "nameToShowOnMainMenu", "", theme.bodyFontSize + 2,

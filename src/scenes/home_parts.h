@@ -77,9 +77,12 @@ void BuildModesAndLevels(mud::Scene& scene, const HomeData& data, HomePanels& pa
 mud::Object* CreateScreen(mud::Object* canvas, const std::string& name);
 // The title at the top of a screen, with a round back button (named backButtonName) on its left.
 mud::Object* CreateScreenHeader(mud::Object* screen, const std::string& title, const std::string& backButtonName);
-// A rounded pill with a coin and a text named `textName`, at the top right of its parent.
+// Top-right room the menus leave free for the house-ad banner, which stays up over every later screen
+// once the garage has asked for it: 320x50 on a 1280x720 screen is 480x75 reference pixels, plus a gap.
+inline constexpr float kTopRightBannerClearance = 95;
+// A rounded pill with a coin and a text named `textName`, at the top right of its parent, under the banner.
 mud::ui::Text* CreateCoinPill(mud::Object* parent, const std::string& name, const std::string& textName,
-                              glm::vec2 position = {-60, 50});
+                              glm::vec2 position = {-60, kTopRightBannerClearance});
 // A modal notice: title, a body text, and room at the bottom for its answer buttons. Returns the dimmer
 // (hidden); its panel is child "Panel".
 mud::Object* CreateNotice(mud::Object* parent, const std::string& name, const std::string& title, const std::string& body,

@@ -134,6 +134,9 @@ Object* CreateModal(Object* parent, std::string name, glm::vec2 panelSize, const
   fade->unscaledTime = true;  // dialogs open over a paused race
 
   Object* panel = CreatePanel(dim, "Panel", Placement::Centered(panelSize), theme);
+  // A dialog's own card is solid: texts and buttons of the screen below would read through a
+  // see-through card and compete with the question.
+  if (auto* card = panel->GetComponent<Image>()) card->color.a = card->gradientBottom.a = 1.0f;
   auto* pop = panel->AddComponent<AnimationPlayer>();
   pop->clips.push_back({"Show", 0.32f, AnimationPlayer::Effect::PopIn});
   pop->defaultClip = "Show";
