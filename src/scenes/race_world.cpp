@@ -280,6 +280,15 @@ void PaintChunk(const TerrainPaint& p, MeshData& chunk) {
 }
 
 constexpr int kTerrainChunkCells = 32;
+// Far chunks draw every 2nd and then every 4th sample (before the quality level's LOD scale): the ground is
+// most of what a frame draws, and a software rasteriser shades every vertex on the game's own thread. The
+// coarse copies hang skirts deep enough to close any crack against a finer neighbour.
+struct TerrainLod {
+  int step;
+  float fromDistanceM;
+};
+constexpr TerrainLod kTerrainLods[] = {{2, 90.0f}, {4, 200.0f}};
+constexpr float kTerrainSkirtM = 3.0f;
 
 }  // namespace
 
@@ -328,11 +337,18 @@ void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& 
   const int chunks = mud::TerrainChunkCount(paint->draw, kTerrainChunkCells);
   for (int i = 0; i < chunks; ++i) {
     Object* o = scene.CreateObject("TerrainChunk" + std::to_string(i), terrain);
-    DrawLater(o, [paint, i] {
-      MeshData chunk = mud::BuildTerrainChunk(paint->draw, paint->palette, i, kTerrainChunkCells);
-      PaintChunk(*paint, chunk);
-      return chunk;
-    }, false);
+    auto chunk = [paint, i](int step, float skirtM) {
+      MeshData mesh = mud::BuildTerrainChunk(paint->draw, paint->palette, i, kTerrainChunkCells, step, skirtM);
+      PaintChunk(*paint, mesh);
+      return mesh;
+    };
+    mud::view::MeshRenderer* r = DrawLater(o, [chunk] { return chunk(1, 0.0f); }, false);
+    for (const TerrainLod& lod : kTerrainLods) {
+      mud::view::MeshRenderer::Lod far;
+      far.recipe = std::make_shared<mud::view::MeshRecipe>([chunk, step = lod.step] { return chunk(step, kTerrainSkirtM); });
+      far.fromDistanceM = lod.fromDistanceM;
+      r->lods.push_back(std::move(far));
+    }
   }
 }
 

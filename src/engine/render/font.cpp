@@ -99,7 +99,53 @@ std::string FindFontFile(const std::string& family, bool bold) {
   return fallback;
 }
 
-std::unique_ptr<Font> Font::LoadFile(const std::string& path) {
+// A 3x3 block just inside the atlas's top-left corner reads fully inside; solid shapes sample its centre. The
+// first row and column stay empty, as around every glyph, so nothing bleeds in from the edge.
+constexpr int kSolidBlockPx = 3;
+
+GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize, 0), id_(nextFontId++) {
+  for (int y = 1; y <= kSolidBlockPx; ++y)
+    for (int x = 1; x <= kSolidBlockPx; ++x) pixels_[static_cast<size_t>(y) * kSize + x] = 255;
+  shelfX_ = kSolidBlockPx + 2;
+  shelfY_ = 1;
+  shelfHeight_ = kSolidBlockPx;
+  rowsByVersion_.push_back({1, 1 + kSolidBlockPx});
+}
+
+glm::vec2 GlyphAtlas::SolidUv() const {
+  const float centre = (1.0f + kSolidBlockPx * 0.5f) / static_cast<float>(kSize);
+  return {centre, centre};
+}
+
+bool GlyphAtlas::Add(const unsigned char* bitmap, int w, int h, int& x, int& y) {
+  // Shelf packing: glyphs fill rows left to right; a new row starts under the tallest so far.
+  if (shelfX_ + w + 1 > kSize) {
+    shelfX_ = 1;
+    shelfY_ += shelfHeight_ + 1;
+    shelfHeight_ = 0;
+  }
+  if (shelfY_ + h + 1 > kSize) return false;
+  for (int row = 0; row < h; ++row)
+    std::memcpy(&pixels_[static_cast<size_t>(shelfY_ + row) * kSize + shelfX_], bitmap + row * w, w);
+  x = shelfX_;
+  y = shelfY_;
+  shelfX_ += w + 1;
+  shelfHeight_ = std::max(shelfHeight_, h);
+  ++version_;
+  rowsByVersion_.push_back({y, y + h});
+  return true;
+}
+
+std::pair<int, int> GlyphAtlas::RowsChangedSince(uint32_t version) const {
+  int first = kSize, end = 0;
+  for (size_t v = static_cast<size_t>(version) + 1; v < rowsByVersion_.size(); ++v) {
+    first = std::min(first, rowsByVersion_[v].first);
+    end = std::max(end, rowsByVersion_[v].second);
+  }
+  return first < end ? std::pair{first, end} : std::pair{0, 0};
+}
+
+std::unique_ptr<Font> Font::LoadFile(const std::string& path, std::shared_ptr<GlyphAtlas> atlas) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     Log::Line("Font: cannot open " + path);
@@ -122,7 +168,7 @@ std::unique_ptr<Font> Font::LoadFile(const std::string& path) {
   } else {
     font->capHeight_ = font->ascent_ * 7 / 10;
   }
-  font->atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  font->atlas_ = atlas ? std::move(atlas) : std::make_shared<GlyphAtlas>();
   return font;
 }
 
@@ -193,26 +239,15 @@ const Glyph& Font::GlyphFor(uint32_t requested) const {
   unsigned char* sdf = stbtt_GetCodepointSDF(&info_->font, scale, static_cast<int>(cp), static_cast<int>(kSdfPaddingPx),
                                              128, 128.0f / kSdfPaddingPx, &w, &h, &xoff, &yoff);
   if (sdf && w > 0 && h > 0) {
-    // Shelf packing: glyphs fill rows left to right; a new row starts under the tallest so far.
-    if (shelfX_ + w + 1 > kAtlasSize) {
-      shelfX_ = 1;
-      shelfY_ += shelfHeight_ + 1;
-      shelfHeight_ = 0;
-    }
-    if (shelfY_ + h + 1 <= kAtlasSize) {
-      for (int row = 0; row < h; ++row) {
-        std::memcpy(&atlas_[static_cast<size_t>(shelfY_ + row) * kAtlasSize + shelfX_], sdf + row * w, w);
-      }
+    int x = 0, y = 0;
+    if (atlas_->Add(sdf, w, h, x, y)) {
       g.inAtlas = true;
-      g.atlasX = shelfX_;
-      g.atlasY = shelfY_;
+      g.atlasX = x;
+      g.atlasY = y;
       g.width = w;
       g.height = h;
       g.offsetX = static_cast<float>(xoff);
       g.offsetY = static_cast<float>(yoff);
-      shelfX_ += w + 1;
-      shelfHeight_ = std::max(shelfHeight_, h);
-      ++atlasVersion_;
     } else if (!atlasFullLogged_) {
       atlasFullLogged_ = true;
       Log::Line("Font: glyph atlas full for " + path_ + "; further new characters are not drawn");
@@ -226,8 +261,9 @@ FontSet::FontSet(std::unique_ptr<Font> regular, std::unique_ptr<Font> bold)
     : regular_(std::move(regular)), bold_(std::move(bold)) {}
 
 std::unique_ptr<FontSet> FontSet::LoadDefault() {
-  auto regular = Font::LoadFile(FindFontFile("DejaVu Sans", false));
-  auto bold = Font::LoadFile(FindFontFile("DejaVu Sans", true));
+  auto atlas = std::make_shared<GlyphAtlas>();
+  auto regular = Font::LoadFile(FindFontFile("DejaVu Sans", false), atlas);
+  auto bold = Font::LoadFile(FindFontFile("DejaVu Sans", true), atlas);
   if (!regular && !bold) {
     Log::Line("Font: no UI font could be loaded; text will not be drawn");
     return nullptr;

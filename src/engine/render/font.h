@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mud {
@@ -22,10 +23,36 @@ struct Glyph {
   float advance = 0.0f;                  // at the base size
 };
 
+// Where the glyphs of one or more fonts are packed: a single-channel signed-distance atlas the renderer
+// uploads, rows left to right, with a small solid block that untextured UI shapes sample, so shapes and the
+// text of every face sharing the atlas draw in one pass with one texture.
+class GlyphAtlas {
+public:
+  static constexpr int kSize = 1024;
+  GlyphAtlas();
+  // Packs a w×h bitmap (row-major); false when the atlas is full.
+  bool Add(const unsigned char* pixels, int width, int height, int& x, int& y);
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }  // row 0 at top
+  uint32_t Version() const { return version_; }                  // bumps with every glyph added
+  uint32_t Id() const { return id_; }                            // unique per atlas
+  // The rows [first, end) that changed after `version`; empty (first == end) when none did.
+  std::pair<int, int> RowsChangedSince(uint32_t version) const;
+  // Sampling here reads 1 (fully inside): solid shapes drawn with the text's shader stay solid.
+  glm::vec2 SolidUv() const;
+
+private:
+  std::vector<uint8_t> pixels_;
+  std::vector<std::pair<int, int>> rowsByVersion_;  // rows each version added
+  uint32_t version_ = 0;
+  uint32_t id_ = 0;
+  int shelfX_ = 0, shelfY_ = 1, shelfHeight_ = 0;
+};
+
 class Font {
 public:
-  // Null (with a log line) when the file is missing or not a TrueType font.
-  static std::unique_ptr<Font> LoadFile(const std::string& path);
+  // Null (with a log line) when the file is missing or not a TrueType font. The glyphs go into `atlas`,
+  // shared with other faces, or into an atlas of the font's own.
+  static std::unique_ptr<Font> LoadFile(const std::string& path, std::shared_ptr<GlyphAtlas> atlas = nullptr);
   ~Font();
 
   // Width of the widest line and height of all lines ('\n' separates lines), in pixels at sizePx.
@@ -44,15 +71,15 @@ public:
   // Distance, in base pixels, between the glyph edge and the ends (0 and 1) of the field.
   float SdfRangePx() const { return kSdfPaddingPx; }
 
-  int AtlasSize() const { return kAtlasSize; }
-  const std::vector<uint8_t>& AtlasPixels() const { return atlas_; }  // single channel, row 0 at top
-  uint32_t AtlasVersion() const { return atlasVersion_; }             // bumps when glyphs are added
-  uint32_t Id() const { return id_; }                                 // unique per loaded font
+  int AtlasSize() const { return GlyphAtlas::kSize; }
+  const GlyphAtlas& Atlas() const { return *atlas_; }
+  const std::vector<uint8_t>& AtlasPixels() const { return atlas_->Pixels(); }  // single channel, row 0 at top
+  uint32_t AtlasVersion() const { return atlas_->Version(); }                   // bumps when glyphs are added
+  uint32_t Id() const { return id_; }                                           // unique per loaded font
   const std::string& Path() const { return path_; }
 
   static constexpr float kBaseSizePx = 42.0f;
   static constexpr float kSdfPaddingPx = 7.0f;
-  static constexpr int kAtlasSize = 1024;
 
 private:
   Font() = default;
@@ -66,17 +93,15 @@ private:
   uint32_t id_ = 0;
   int ascent_ = 0, descent_ = 0, lineGap_ = 0, capHeight_ = 0;
   mutable std::unordered_map<uint32_t, Glyph> glyphs_;
-  mutable std::vector<uint8_t> atlas_;
-  mutable uint32_t atlasVersion_ = 0;
-  mutable int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  std::shared_ptr<GlyphAtlas> atlas_;  // filled on demand, so shared and changed from const lookups
   mutable bool atlasFullLogged_ = false;
 };
 
 // Regular and bold faces; what the UI draws with.
 class FontSet {
 public:
-  // DejaVu Sans and DejaVu Sans Bold through fontconfig, falling back to the Debian paths.
-  // Null (with a log line) when neither can be opened.
+  // DejaVu Sans and DejaVu Sans Bold through fontconfig, falling back to the Debian paths, both packing
+  // their glyphs into one atlas. Null (with a log line) when neither can be opened.
   static std::unique_ptr<FontSet> LoadDefault();
   FontSet(std::unique_ptr<Font> regular, std::unique_ptr<Font> bold);
 

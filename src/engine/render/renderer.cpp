@@ -396,6 +396,8 @@ bool Renderer::Impl::Init(std::string* error) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, positionPx)));
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_UNSIGNED_SHORT, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, sdfEdge)));
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -591,7 +593,8 @@ bool Renderer::IsValid(TextureHandle h) const {
 }
 
 GLuint Renderer::Impl::FontTextureFor(const Font& font) {
-  FontTexture& ft = fontTextures[font.Id()];
+  // One texture per atlas: faces that share an atlas share it, so their text draws in one call.
+  FontTexture& ft = fontTextures[font.Atlas().Id()];
   if (!ft.id) {
     glGenTextures(1, &ft.id);
     glBindTexture(GL_TEXTURE_2D, ft.id);
@@ -604,8 +607,14 @@ GLuint Renderer::Impl::FontTextureFor(const Font& font) {
   if (ft.version != font.AtlasVersion()) {
     glBindTexture(GL_TEXTURE_2D, ft.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.AtlasSize(), font.AtlasSize(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                 font.AtlasPixels().data());
+    const int size = font.AtlasSize();
+    if (ft.version == ~0u) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, font.AtlasPixels().data());
+    } else if (const auto [first, end] = font.Atlas().RowsChangedSince(ft.version); end > first) {
+      // Only the rows the new glyphs went into: the atlas grows a few glyphs at a time.
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                      font.AtlasPixels().data() + static_cast<size_t>(first) * size);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     ft.version = font.AtlasVersion();
   }
@@ -1302,36 +1311,65 @@ void Renderer::Impl::UiPass(const UiDrawList& list) {
   glBufferData(GL_ARRAY_BUFFER, list.Vertices().size() * sizeof(UiVertex), list.Vertices().data(), GL_STREAM_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, list.Indices().size() * sizeof(uint32_t), list.Indices().data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
-  for (const UiDrawCmd& cmd : list.Commands()) {
-    if (cmd.indexCount == 0) continue;
+  // A frame's UI goes out in a few calls: neighbouring runs that share a clip and a texture draw together
+  // (shapes sample the font atlas, so they share its texture with the text), and the GL state changes only
+  // where a clip or a picture does. A software rasteriser copies its whole shader context at every change.
+  const FontSet* fonts = list.Fonts();
+  const GLuint shapesTexture = fonts ? FontTextureFor(fonts->Get(false)) : whiteTexture;
+  struct Run {
+    glm::ivec4 scissor{0};
+    GLuint texture = 0;
+    int image = 0;
+    bool operator==(const Run&) const = default;
+  };
+  auto runOf = [&](const UiDrawCmd& cmd, Run& run) {
     // Clip rects are top-left based; GL scissors count from the bottom.
     const int x0 = std::clamp(static_cast<int>(std::floor(cmd.clip.x)), 0, outputSize.x);
     const int y0 = std::clamp(static_cast<int>(std::floor(cmd.clip.y)), 0, outputSize.y);
     const int x1 = std::clamp(static_cast<int>(std::ceil(cmd.clip.Right())), 0, outputSize.x);
     const int y1 = std::clamp(static_cast<int>(std::ceil(cmd.clip.Bottom())), 0, outputSize.y);
-    if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, outputSize.y - y1, x1 - x0, y1 - y0);
-    GLuint texture = whiteTexture;
-    int mode = 0;
+    if (x1 <= x0 || y1 <= y0) return false;
+    run.scissor = {x0, outputSize.y - y1, x1 - x0, y1 - y0};
+    run.texture = shapesTexture;
+    run.image = 0;
     if (cmd.fill == UiFill::Texture) {
       const TextureHandle h = cmd.texture;
       if (h.index == 0 || h.index >= textures.size() || !textures[h.index].alive || textures[h.index].generation != h.generation) {
-        continue;  // the texture was destroyed: draw nothing rather than something wrong
+        return false;  // the texture was destroyed: draw nothing rather than something wrong
       }
-      texture = textures[h.index].id;
-      mode = 1;
+      run.texture = textures[h.index].id;
+      run.image = 1;
     } else if (cmd.fill == UiFill::Glyphs) {
-      if (!cmd.font) continue;
-      texture = FontTextureFor(*cmd.font);
-      mode = 2;
-      ui.Set("uEdge", cmd.sdfEdge);
-      ui.Set("uSoftness", cmd.sdfSoftness);
+      if (!cmd.font) return false;
+      run.texture = FontTextureFor(*cmd.font);
     }
-    ui.Set("uMode", mode);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<size_t>(cmd.firstIndex) * sizeof(uint32_t)));
+    return true;
+  };
+  const std::vector<UiDrawCmd>& cmds = list.Commands();
+  Run current{glm::ivec4(-1), 0, -1};
+  for (size_t i = 0; i < cmds.size();) {
+    Run run;
+    if (cmds[i].indexCount == 0 || !runOf(cmds[i], run)) {
+      ++i;
+      continue;
+    }
+    const uint32_t first = cmds[i].firstIndex;
+    uint32_t count = cmds[i].indexCount;
+    size_t next = i + 1;
+    for (; next < cmds.size(); ++next) {
+      if (cmds[next].indexCount == 0) continue;
+      Run other;
+      if (cmds[next].firstIndex != first + count || !runOf(cmds[next], other) || !(other == run)) break;
+      count += cmds[next].indexCount;
+    }
+    if (run.scissor != current.scissor) glScissor(run.scissor.x, run.scissor.y, run.scissor.z, run.scissor.w);
+    if (run.texture != current.texture) glBindTexture(GL_TEXTURE_2D, run.texture);
+    if (run.image != current.image) ui.Set("uImage", run.image);
+    current = run;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(uint32_t)));
     ++stats.drawCalls;
+    i = next;
   }
 }
 

@@ -368,34 +368,37 @@ inline constexpr const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aSdf;  // glyph edge and blur
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vSdf;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vSdf = aSdf;
   gl_Position = vec4(aPosition.x / uViewport.x * 2.0 - 1.0, 1.0 - aPosition.y / uViewport.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// One shader for every shape and glyph, so the whole UI draws in a few calls with no state change between
+// them: shapes sample the font atlas's solid block (1 everywhere, so they stay solid), glyphs their distance
+// field, cut at their vertices' edge and softened by their blur. Pictures tint by the vertex colour.
 inline constexpr const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vSdf;
 uniform sampler2D uTexture;
-uniform int uMode;  // 0 solid, 1 texture, 2 distance-field glyphs
-uniform float uEdge;
-uniform float uSoftness;
+uniform int uImage;
 out vec4 oColor;
 void main() {
-  if (uMode == 2) {
-    float d = texture(uTexture, vUv).r;
-    float w = max(fwidth(d) * 0.7, 0.002) + uSoftness;
-    oColor = vec4(vColor.rgb, vColor.a * smoothstep(uEdge - w, uEdge + w, d));
-  } else if (uMode == 1) {
-    oColor = vColor * texture(uTexture, vUv);
-  } else {
-    oColor = vColor;
+  vec4 t = texture(uTexture, vUv);
+  if (uImage == 1) {
+    oColor = vColor * t;
+    return;
   }
+  float w = max(fwidth(t.r) * 0.7, 0.002) + vSdf.y;
+  oColor = vec4(vColor.rgb, vColor.a * smoothstep(vSdf.x - w, vSdf.x + w, t.r));
 }
 )";
 

@@ -25,9 +25,11 @@ uint32_t PackRgba(glm::vec4 c) {
 namespace {
 glm::vec4 Lerp(glm::vec4 a, glm::vec4 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 uint32_t Transparent(uint32_t rgba) { return rgba & 0x00FFFFFFu; }
+uint16_t PackUnit(float v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
 }  // namespace
 
-UiDrawList::UiDrawList(const FontSet* fonts) : fonts_(fonts) {}
+UiDrawList::UiDrawList(const FontSet* fonts)
+    : fonts_(fonts), solidUv_(fonts ? fonts->Get(false).Atlas().SolidUv() : glm::vec2(0.0f)) {}
 
 void UiDrawList::Clear(glm::vec2 viewportSizePx) {
   viewport_ = viewportSizePx;
@@ -76,12 +78,13 @@ UiDrawCmd& UiDrawList::CommandFor(UiFill fill, TextureHandle texture, const Font
   return commands_.back();
 }
 
-void UiDrawList::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba) {
+void UiDrawList::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba, uint16_t sdfEdge,
+                      uint16_t sdfSoftness) {
   const uint32_t base = static_cast<uint32_t>(vertices_.size());
-  vertices_.push_back({{p0.x, p0.y}, {uv0.x, uv0.y}, rgba});
-  vertices_.push_back({{p1.x, p0.y}, {uv1.x, uv0.y}, rgba});
-  vertices_.push_back({{p1.x, p1.y}, {uv1.x, uv1.y}, rgba});
-  vertices_.push_back({{p0.x, p1.y}, {uv0.x, uv1.y}, rgba});
+  vertices_.push_back({{p0.x, p0.y}, {uv0.x, uv0.y}, rgba, sdfEdge, sdfSoftness});
+  vertices_.push_back({{p1.x, p0.y}, {uv1.x, uv0.y}, rgba, sdfEdge, sdfSoftness});
+  vertices_.push_back({{p1.x, p1.y}, {uv1.x, uv1.y}, rgba, sdfEdge, sdfSoftness});
+  vertices_.push_back({{p0.x, p1.y}, {uv0.x, uv1.y}, rgba, sdfEdge, sdfSoftness});
   indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   commands_.back().indexCount += 6;
 }
@@ -107,8 +110,8 @@ void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector
     const float len2 = glm::dot(normal, normal);
     // Miter direction scaled so the fringe stays half a pixel from both edges (capped on sharp turns).
     normal = len2 > 1e-6f ? normal * std::min(2.0f / len2, 4.0f) : n0;
-    vertices_.push_back({cur - normal * 0.5f, {0.0f, 0.0f}, colors[i]});
-    vertices_.push_back({cur + normal * 0.5f, {0.0f, 0.0f}, Transparent(colors[i])});
+    vertices_.push_back({cur - normal * 0.5f, solidUv_, colors[i]});
+    vertices_.push_back({cur + normal * 0.5f, solidUv_, Transparent(colors[i])});
   }
   for (uint32_t i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {base, base + 2 * i, base + 2 * (i + 1)});
   for (uint32_t i = 0; i < n; ++i) {
@@ -146,7 +149,7 @@ void UiDrawList::RoundedPath(const UiRect& r, float radius, std::vector<glm::vec
 void UiDrawList::Rect(const UiRect& rect, glm::vec4 color) {
   if (rect.w <= 0.0f || rect.h <= 0.0f || color.a <= 0.0f) return;
   CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
-  Quad({rect.x, rect.y}, {rect.Right(), rect.Bottom()}, {0, 0}, {1, 1}, PackRgba(color));
+  Quad({rect.x, rect.y}, {rect.Right(), rect.Bottom()}, solidUv_, solidUv_, PackRgba(color));
 }
 
 void UiDrawList::RoundedRect(const UiRect& rect, float radiusPx, glm::vec4 color) {
@@ -159,10 +162,10 @@ void UiDrawList::GradientRect(const UiRect& rect, glm::vec4 top, glm::vec4 botto
   if (radiusPx < 0.5f) {
     const uint32_t base = static_cast<uint32_t>(vertices_.size());
     const uint32_t t = PackRgba(top), b = PackRgba(bottom);
-    vertices_.push_back({{rect.x, rect.y}, {0, 0}, t});
-    vertices_.push_back({{rect.Right(), rect.y}, {0, 0}, t});
-    vertices_.push_back({{rect.Right(), rect.Bottom()}, {0, 0}, b});
-    vertices_.push_back({{rect.x, rect.Bottom()}, {0, 0}, b});
+    vertices_.push_back({{rect.x, rect.y}, solidUv_, t});
+    vertices_.push_back({{rect.Right(), rect.y}, solidUv_, t});
+    vertices_.push_back({{rect.Right(), rect.Bottom()}, solidUv_, b});
+    vertices_.push_back({{rect.x, rect.Bottom()}, solidUv_, b});
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     commands_.back().indexCount += 6;
     return;
@@ -197,8 +200,8 @@ void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thickness
   const uint32_t base = static_cast<uint32_t>(vertices_.size());
   const uint32_t n = static_cast<uint32_t>(outer.size());
   for (uint32_t i = 0; i < n; ++i) {
-    vertices_.push_back({outer[i], {0, 0}, rgba});
-    vertices_.push_back({inner[i], {0, 0}, rgba});
+    vertices_.push_back({outer[i], solidUv_, rgba});
+    vertices_.push_back({inner[i], solidUv_, rgba});
   }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = (i + 1) % n;
@@ -233,10 +236,10 @@ void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx
   // Four vertices across the line at a point: fringe, core, core, fringe.
   auto across = [&](glm::vec2 p, glm::vec2 offset) {
     const uint32_t at = static_cast<uint32_t>(vertices_.size());
-    vertices_.push_back({p + offset * (core + 1.0f), {0, 0}, clear});
-    vertices_.push_back({p + offset * core, {0, 0}, coreRgba});
-    vertices_.push_back({p - offset * core, {0, 0}, coreRgba});
-    vertices_.push_back({p - offset * (core + 1.0f), {0, 0}, clear});
+    vertices_.push_back({p + offset * (core + 1.0f), solidUv_, clear});
+    vertices_.push_back({p + offset * core, solidUv_, coreRgba});
+    vertices_.push_back({p - offset * core, solidUv_, coreRgba});
+    vertices_.push_back({p - offset * (core + 1.0f), solidUv_, clear});
     return at;
   };
   auto join = [&](uint32_t a, uint32_t b) {
@@ -298,6 +301,7 @@ void UiDrawList::GlyphRun(const Font& font, const UiRect& box, std::string_view 
   const float k = size / font.BaseSizePx();
   const float inv = 1.0f / static_cast<float>(font.AtlasSize());
   const uint32_t rgba = PackRgba(color);
+  const uint16_t edge = PackUnit(sdfEdge), softness = PackUnit(sdfSoftness);
   int lineCount = 1;
   for (char c : text) lineCount += c == '\n';
   const float lineHeight = font.LineHeight(size);
@@ -329,7 +333,8 @@ void UiDrawList::GlyphRun(const Font& font, const UiRect& box, std::string_view 
       if (g.inAtlas) {
         const glm::vec2 p0(pen + g.offsetX * k, y + g.offsetY * k);
         const glm::vec2 p1 = p0 + glm::vec2(g.width, g.height) * k;
-        Quad(p0, p1, glm::vec2(g.atlasX, g.atlasY) * inv, glm::vec2(g.atlasX + g.width, g.atlasY + g.height) * inv, rgba);
+        Quad(p0, p1, glm::vec2(g.atlasX, g.atlasY) * inv, glm::vec2(g.atlasX + g.width, g.atlasY + g.height) * inv, rgba,
+             edge, softness);
       }
       pen += font.Advance(size, cp);
       previous = cp;

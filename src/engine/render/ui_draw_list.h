@@ -41,10 +41,15 @@ struct TextStyle {
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.55f};
 };
 
+// Every vertex carries what its pixels need, so a frame's shapes and text draw with one GL state: shapes sample
+// the font atlas's solid block; glyphs their own field with an edge and a blur.
 struct UiVertex {
   glm::vec2 positionPx;
   glm::vec2 uv;
   uint32_t rgba;  // r in the low byte
+  // Glyphs: the field value of the drawn edge and the extra blur, 0..65535 for 0..1 (zero for shapes).
+  uint16_t sdfEdge = 0;
+  uint16_t sdfSoftness = 0;
 };
 
 enum class UiFill : uint8_t {
@@ -108,7 +113,8 @@ public:
 
 private:
   UiDrawCmd& CommandFor(UiFill fill, TextureHandle texture, const Font* font, float sdfEdge, float sdfSoftness);
-  void Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba);
+  void Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba, uint16_t sdfEdge = 0,
+            uint16_t sdfSoftness = 0);
   // Convex polygon with a one-pixel antialiased fringe; colours per point.
   void ConvexFill(const std::vector<glm::vec2>& points, const std::vector<uint32_t>& colors);
   static int CornerSegments(float radiusPx);
@@ -119,6 +125,7 @@ private:
                 glm::vec2 offset, glm::vec4 color, float sdfEdge, float sdfSoftness);
 
   const FontSet* fonts_;
+  glm::vec2 solidUv_;  // where shapes sample the atlas (any texel of the renderer's white texture without one)
   glm::vec2 viewport_{1e6f, 1e6f};
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;

@@ -41,6 +41,7 @@ public:
   // Simpler stand-ins from a distance on (metres, before the quality level's LOD scale), nearest first.
   struct Lod {
     std::shared_ptr<const MeshData> mesh;
+    std::shared_ptr<MeshRecipe> recipe;  // used when `mesh` is null
     float fromDistanceM = 0;
   };
   std::vector<Lod> lods;

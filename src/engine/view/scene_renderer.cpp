@@ -48,8 +48,11 @@ MeshHandle SceneRenderer::UploadWithLods(const MeshRenderer& mr) {
   if (!entry.lodsSet) {
     entry.lodsSet = true;
     std::vector<MeshLod> lods;
-    for (const auto& lod : mr.lods)
-      if (lod.mesh && !lod.mesh->Empty()) lods.push_back(MeshLod{Upload(lod.mesh), lod.fromDistanceM});
+    for (const auto& lod : mr.lods) {
+      const MeshHandle h = lod.mesh ? (lod.mesh->Empty() ? MeshHandle{} : Upload(lod.mesh))
+                                    : lod.recipe ? Upload(lod.recipe) : MeshHandle{};
+      if (h.index != 0) lods.push_back(MeshLod{h, lod.fromDistanceM});
+    }
     renderer_.SetMeshLods(base, std::move(lods));
   }
   return base;

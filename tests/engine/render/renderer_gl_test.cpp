@@ -17,6 +17,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -445,6 +446,65 @@ TEST_F(RendererGlTest, TexturedUiQuadShowsTheImage) {
   EXPECT_FALSE(renderer_->IsValid(tex));
   renderer_->Render(frame, {200, 200});  // the list still names the dead texture: it is skipped
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Shapes and text of both faces share one shader, one texture and one GL state, so a whole screen goes out in
+// a call or two (a software rasteriser copies its whole shader context at every state change); only a
+// clip or a picture starts another. What is drawn stays what each run asked for.
+TEST_F(RendererGlTest, UiRunsOfShapesAndTextDrawTogether) {
+  if (!fonts_) GTEST_SKIP() << "no UI font";
+  const glm::ivec2 size{400, 300};
+  auto uiDrawCalls = [&](const std::function<void(UiDrawList&)>& fill) {
+    FrameDescription bare;
+    renderer_->Render(bare, size);
+    const int base = renderer_->LastStats().drawCalls;
+    UiDrawList ui(fonts_);
+    ui.Clear(glm::vec2(size));
+    fill(ui);
+    FrameDescription frame;
+    frame.ui = &ui;
+    renderer_->Render(frame, size);
+    return renderer_->LastStats().drawCalls - base;
+  };
+  auto screen = [](UiDrawList& ui) {
+    TextStyle outlined;
+    outlined.sizePx = 20;
+    outlined.outlinePx = 2;
+    outlined.shadowOffsetPx = {2, 2};
+    TextStyle bold;
+    bold.bold = true;
+    for (int i = 0; i < 10; ++i) {
+      const float y = 10.0f + 28.0f * static_cast<float>(i);
+      ui.RoundedRect({10, y, 380, 24}, 8, {0.1f, 0.2f, 0.4f, 1.0f});
+      ui.Text({20, y, 200, 24}, "Lap " + std::to_string(i), i % 2 ? bold : outlined);
+      ui.RectOutline({300, y, 80, 24}, 6, 2, {1, 1, 1, 1});
+    }
+  };
+  EXPECT_EQ(uiDrawCalls(screen), 1);
+  EXPECT_EQ(uiDrawCalls([&](UiDrawList& ui) {
+              screen(ui);
+              ui.PushClipRect({0, 0, 100, 100});
+              ui.Rect({0, 0, 400, 300}, {1, 0, 0, 0.5f});
+              ui.PopClipRect();
+              ui.Rect({350, 250, 20, 20}, {0, 1, 0, 1});
+            }),
+            3);
+  // The shapes stay solid and the text still has its edges: a panel's colour is exact, a glyph run has ink.
+  UiDrawList ui(fonts_);
+  ui.Clear(glm::vec2(size));
+  ui.Rect({0, 0, 400, 300}, {0.2f, 0.3f, 0.6f, 1.0f});
+  TextStyle big;
+  big.sizePx = 60;
+  ui.Text({20, 100, 360, 80}, "MMMM", big);
+  FrameDescription frame;
+  frame.ui = &ui;
+  renderer_->Render(frame, size);
+  const Image img = renderer_->ReadPixels();
+  EXPECT_LT(glm::length(glm::vec3(img.At(390, 20)) - glm::vec3(0.2f, 0.3f, 0.6f)), 0.01f);
+  int ink = 0;
+  for (int x = 20; x < 380; ++x) ink += img.At(x, 140).r > 0.9f;
+  EXPECT_GT(ink, 60);
+  EXPECT_LT(ink, 340) << "glyphs have gaps between their strokes";
 }
 
 }  // namespace

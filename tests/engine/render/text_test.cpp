@@ -141,6 +141,29 @@ TEST_F(TextTest, OutlineAndShadowAddWiderRunsBeneath) {
   EXPECT_GT(list.Commands()[0].sdfSoftness, 0.0f);
 }
 
+// Both faces of a set pack into one atlas (their text and the UI's shapes then share one texture); the atlas
+// names the rows each new glyph went into, so an upload sends only those, and its solid block reads 1.
+TEST_F(TextTest, FacesShareOneAtlasWithASolidBlock) {
+  const Font& regular = fonts_->Get(false);
+  const Font& bold = fonts_->Get(true);
+  EXPECT_EQ(&regular.Atlas(), &bold.Atlas());
+  const GlyphAtlas& atlas = regular.Atlas();
+  const glm::vec2 solid = atlas.SolidUv() * static_cast<float>(GlyphAtlas::kSize);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      EXPECT_EQ(atlas.Pixels()[static_cast<size_t>(solid.y + dy) * GlyphAtlas::kSize + static_cast<size_t>(solid.x + dx)], 255);
+  const uint32_t before = atlas.Version();
+  EXPECT_EQ(atlas.RowsChangedSince(before).first, atlas.RowsChangedSince(before).second) << "nothing new yet";
+  const Glyph& g = bold.GlyphFor(0x00C6);  // a glyph no other test draws
+  ASSERT_TRUE(g.inAtlas);
+  const auto [first, end] = atlas.RowsChangedSince(before);
+  EXPECT_LE(first, g.atlasY);
+  EXPECT_GE(end, g.atlasY + g.height);
+  EXPECT_GT(atlas.Version(), before);
+  const Glyph& again = regular.GlyphFor(0x00C6);
+  EXPECT_TRUE(again.atlasX != g.atlasX || again.atlasY != g.atlasY) << "each face has its own glyph in the shared atlas";
+}
+
 TEST_F(TextTest, UnknownCharactersFallBackAndAtlasGrowsOnDemand) {
   const Font& font = fonts_->Get(true);
   const uint32_t before = font.AtlasVersion();

@@ -59,7 +59,7 @@ protected:
     analytics.Initialise("");
     SceneContext context;
     context.assetsDir = assets;
-    context.headless = true;
+    context.headless = headless;
     RegisterScenes(engine, context);
   }
 
@@ -87,6 +87,7 @@ protected:
   }
 
   std::string assets = kAssets;
+  bool headless = true;
   std::unique_ptr<mud::Store> store = mud::Store::InMemory();
   std::unique_ptr<mud::audio::AudioDevice> audio;
   mud::audio::SoundBank bank;
@@ -94,6 +95,46 @@ protected:
   mud::analytics::AnalyticsClient analytics;
   mud::Engine engine;  // last: torn down first
 };
+
+// Headless races build only what the cars touch: the ground's heightfield and the props' colliders, no meshes.
+TEST_F(RaceScene, HeadlessBuildsNoGroundOrPropMeshes) {
+  Load(4, game::keys::kModeFree);
+  const mud::Object* terrain = engine.Find("Terrain");
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_NE(terrain->GetComponent<mud::physics::TerrainCollider>(), nullptr);
+  EXPECT_EQ(terrain->childCount(), 0u);
+  EXPECT_EQ(engine.Find("Props"), nullptr);
+  EXPECT_NE(engine.Find("PropColliders"), nullptr);
+}
+
+// Drawn, every terrain chunk is a recipe with two coarser copies for the distance, each far cheaper to draw
+// and hanging a skirt below its edges; nothing is made until something draws it.
+class DrawnRaceScene : public RaceScene {
+protected:
+  DrawnRaceScene() { headless = false; }
+};
+
+TEST_F(DrawnRaceScene, TerrainChunksHaveCoarserCopiesForTheDistance) {
+  Load(4, game::keys::kModeFree);
+  const mud::Object* terrain = engine.Find("Terrain");
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_GT(terrain->childCount(), 16u);
+  auto* chunk = terrain->children()[terrain->childCount() / 2]->GetComponent<mud::view::MeshRenderer>();
+  ASSERT_NE(chunk, nullptr);
+  ASSERT_TRUE(chunk->recipe && !chunk->mesh);
+  EXPECT_FALSE(chunk->recipe->Made());
+  ASSERT_EQ(chunk->lods.size(), 2u);
+  const mud::MeshData full = chunk->recipe->Make();
+  const mud::MeshData half = chunk->lods[0].recipe->Make();
+  const mud::MeshData quarter = chunk->lods[1].recipe->Make();
+  EXPECT_LT(chunk->lods[0].fromDistanceM, chunk->lods[1].fromDistanceM);
+  EXPECT_LT(half.TriangleCount() * 3, full.TriangleCount());
+  EXPECT_LT(quarter.TriangleCount() * 3, half.TriangleCount());
+  const float fullFloor = full.ComputeBounds().min.y;
+  EXPECT_LT(quarter.ComputeBounds().min.y, fullFloor - 1.0f) << "the skirt hangs below the chunk";
+  EXPECT_TRUE(chunk->recipe->Made());
+  EXPECT_TRUE(chunk->recipe->Make().Empty()) << "made once; what it needed is gone";
+}
 
 TEST_F(RaceScene, CatalogueHasTheLevelsAfterHome) {
   EXPECT_EQ(engine.BuildIndexOf("Home"), 2);
