@@ -103,6 +103,7 @@ RunStatus ScriptRunner::Tick() {
     started_ = false;
     if (step == Step::Fail) break;
     ++next_;
+    if (step == Step::DoneNextFrame) break;
   }
   return status_;
 }
@@ -141,10 +142,10 @@ ScriptRunner::Step ScriptRunner::Begin(const Command& cmd) {
     case Op::KeyDown:
     case Op::KeyUp:
       host_.Key(cmd.name, cmd.op == Op::KeyDown);
-      return Step::Done;
+      return Step::DoneNextFrame;
     case Op::Type:
       host_.TypeText(cmd.text);
-      return Step::Done;
+      return Step::DoneNextFrame;
     case Op::Autopilot:
       if (!host_.SetAutopilot(cmd.on, error)) return Fail(cmd, std::string("autopilot ") + (cmd.on ? "on" : "off"), error);
       return Step::Done;

@@ -43,7 +43,8 @@ public:
   bool NamesObject(std::string_view name) const;
 
 private:
-  enum class Step { Done, Wait, Fail };
+  // DoneNextFrame: done, but the following command waits a frame, so it sees what this one's input did.
+  enum class Step { Done, DoneNextFrame, Wait, Fail };
   Step Begin(const Command& cmd);
   Step Continue(const Command& cmd);
   Step Fail(const Command& cmd, const std::string& expected, const std::string& saw);

@@ -203,18 +203,35 @@ TEST_F(RunnerTest, WaitDoesNotEndBeforeItsTime) {
 TEST_F(RunnerTest, InstantCommandsInARowRunInOneFrame) {
   ScriptRunner runner = MakeRunner(
       "set pref int Coins 5\nset pref str PlayerName \"Bo\"\nclick playButton\nclick GameManager.LoadLevel(3)\n"
-      "click GameManager.Restart\nkey down Up\ntype abc\nautopilot on\nexpect pref int Coins 5\n"
+      "click GameManager.Restart\nautopilot on\nexpect pref int Coins 5\n"
       "expect pref str PlayerName \"Bo\"\n",
       host);
   EXPECT_EQ(runner.Tick(), RunStatus::Finished);
   EXPECT_EQ(host.ints["Coins"], 5);
   EXPECT_EQ(host.strings["PlayerName"], "Bo");
   EXPECT_EQ(host.calls, (std::vector<std::string>{"click playButton", "GameManager.LoadLevel(3)", "GameManager.Restart(-)"}));
-  ASSERT_EQ(host.keys.size(), 1u);
-  EXPECT_EQ(host.keys[0].key, "Up");
-  EXPECT_TRUE(host.keys[0].down);
-  EXPECT_EQ(host.typed, "abc");
   EXPECT_TRUE(host.autopilot);
+}
+
+// Keys and text reach the game in the next frame; the command after them must see what they did
+// (a name typed, then OK clicked, confirms that name).
+TEST_F(RunnerTest, InputCommandsLetTheirFrameComeBeforeTheNextCommand) {
+  ScriptRunner runner = MakeRunner("type abc\nclick okButton\nkey down Up\nkey up Up\nclick okButton\n", host);
+  host.objects["okButton"] = {.shown = true};
+  EXPECT_EQ(runner.Tick(), RunStatus::Running);
+  EXPECT_EQ(host.typed, "abc");
+  EXPECT_TRUE(host.calls.empty());
+  host.EndFrame();
+  EXPECT_EQ(runner.Tick(), RunStatus::Running);  // the click, then the key press ends the frame
+  EXPECT_EQ(host.calls.size(), 1u);
+  ASSERT_EQ(host.keys.size(), 1u);
+  host.EndFrame();
+  EXPECT_EQ(runner.Tick(), RunStatus::Running);  // the release gets a frame of its own
+  ASSERT_EQ(host.keys.size(), 2u);
+  EXPECT_GT(host.keys[1].time, host.keys[0].time);
+  host.EndFrame();
+  EXPECT_EQ(runner.Tick(), RunStatus::Finished);
+  EXPECT_EQ(host.calls.size(), 2u);
 }
 
 TEST_F(RunnerTest, LoadWaitsUntilTheSceneIsActive) {
