@@ -3,6 +3,7 @@
 // MultiPlayerLevelSelectionScript, TimeTrialLevelSelectionScript), each with ten level buttons and its
 // own lock notice; plus the mode lock notice. Wired to ModeSelectionScript and the level lists.
 #include "game/menus/level_selection.h"
+#include "game/race/level_best_times.h"
 #include "game/menus/mode_selection_script.h"
 #include "game/settings/audio_script.h"
 #include "game/shell/scene_names.h"
@@ -112,9 +113,14 @@ void BuildLevelList(Object* modesScreen, const game::LevelListFamily& family, co
   ui::CreateText(card, "Heading", std::string(kModes[mode].listHeading) + "  \u00B7  CHOOSE A LEVEL", theme.bodyFontSize,
                  Placement::At(anchor::TopLeft, {50, 34}, {1000, 60}, {0, 0}),
                  {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
+  // Each level's best time in this mode, on the button, read each time the list shows.
+  auto* best = list->AddComponent<game::LevelBestTimes>();
+  best->mode = mode;
   for (int n = 1; n <= game::scene_names::kNumberOfLevels; ++n) {
     const std::string name = n <= static_cast<int>(data.levelNames.size()) ? data.levelNames[n - 1] : std::string();
-    controller->levelButton.push_back(LevelButton(list, n, name, controller));
+    Object* button = LevelButton(list, n, name, controller);
+    controller->levelButton.push_back(button);
+    best->texts.push_back(button->Find("bestText")->GetComponent<ui::Text>());
   }
 
   Object* notice = CreateNotice(list, "lockLevelPanel", "LEVEL LOCKED", "Win the level before it to open this one.");
