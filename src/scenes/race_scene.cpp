@@ -137,14 +137,14 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
                                            Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
-    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -16}, {520, 96}),
+    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -14}, {540, 104}),
                                         {0.05f, 0.06f, 0.08f, 0.62f});
-    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {20, 6}, {100, 30}), left);
-    ui::CreateText(speedCard, "gearText", "1 ", 54, Placement::At(anchor::TopLeft, {20, 30}, {70, 60}), left)
+    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {22, 8}, {90, 28}), left);
+    ui::CreateText(speedCard, "gearText", "1 ", 50, Placement::At(anchor::TopLeft, {22, 36}, {60, 60}), left)
         ->AddComponent<race::GearReadout>();
-    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 42, Placement::At(anchor::TopLeft, {78, 14}, {240, 70}), right);
-    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {340, 12}, {160, 30}), left);
-    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {340, 50}, {160, 22}),
+    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 40, Placement::At(anchor::TopLeft, {84, 20}, {250, 70}), right);
+    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {356, 14}, {160, 30}), left);
+    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {356, 54}, {162, 24}),
                      theme.nitro);
     Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -150}, {500, 90}));
     TextOn(nosEffects)->color = theme.nitro;
