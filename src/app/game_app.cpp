@@ -332,9 +332,14 @@ int GameApp::Run() {
     return 1;
   }
   if (windowed) {
-    // A scene loading behind the bar gets its meshes onto the GPU a slice per frame, so it goes live with
-    // nothing left to upload and its first frame is an ordinary one.
-    engine.SetWarmup([&s](Scene& loading) { return s.sceneRenderer->Prepare(loading, kWarmupSecondsPerFrame); });
+    // A scene loading behind the bar gets its meshes onto the GPU and its glyphs into the atlas a slice per
+    // frame, so it goes live with nothing left to make and its first frame is an ordinary one.
+    engine.SetWarmup([&s](Scene& loading) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!s.sceneRenderer->Prepare(loading, kWarmupSecondsPerFrame)) return false;
+      const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return s.ui.PrepareGlyphs(loading, kWarmupSecondsPerFrame - spent);
+    });
   }
   if (o.headless) {
     // Headless runs never start programs: a URL is logged and dropped.

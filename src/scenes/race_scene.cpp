@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -474,13 +476,30 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   for (const std::string& e : game::levels::CheckCars(level, static_cast<int>(cars.cars.size()))) throw std::runtime_error(e);
   co_yield 0.05f;
 
-  // --- ground and track layout (the bulk of the CPU work)
+  // --- ground and track layout, and the level's music when this run has not made it yet: the bulk of the CPU
+  // work, all of it pure work on the level's data, so a worker does it while the loading screen keeps drawing.
+  // Headless runs wait in place instead, so every load takes the same frames and a seeded run stays the same.
+  auto* clips = engine.service<mud::audio::ClipCache>();
+  const float musicTempo = 104.0f + 4.0f * static_cast<float>(level.number);
+  const std::string musicName = "race music " + std::to_string(level.terrain.seed) + " at " + std::to_string(musicTempo);
+  const bool makeMusic = !clips || !clips->Contains(musicName);
   LevelLayout layout;
-  game::levels::GenerateGround(level, layout);
-  co_yield 0.3f;
-  game::levels::PlaceTrackFeatures(level, layout);
-  game::levels::ScatterProps(level, layout);
-  game::levels::LayRacingLines(level, layout);
+  mud::audio::Pcm music;
+  {
+    auto work = std::async(std::launch::async, [&level, &layout, &music, makeMusic, musicTempo] {
+      game::levels::GenerateGround(level, layout);
+      game::levels::PlaceTrackFeatures(level, layout);
+      game::levels::ScatterProps(level, layout);
+      game::levels::LayRacingLines(level, layout);
+      if (makeMusic) music = race::MakeRaceMusic(level.terrain.seed, musicTempo);
+    });
+    float shown = 0.05f;
+    while (!context.headless && work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      shown = std::min(shown + 0.02f, 0.38f);
+      co_yield shown;
+    }
+    work.get();
+  }
   if (auto errors = game::levels::CheckLayout(level, layout); !errors.empty()) {
     std::string text;
     for (const auto& e : errors) text += e + "\n";
@@ -528,20 +547,18 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
 
   // Music and the nitro's roar: looping sounds switched by the controller and the nitro.
   {
-    const float tempo = 104.0f + 4.0f * static_cast<float>(level.number);
-    auto* clips = engine.service<mud::audio::ClipCache>();
-    Object* music = scene.CreateObject("backGroundMusic");
-    auto* loop = music->AddComponent<race::LoopingSound>();
-    const uint32_t seed = level.terrain.seed;
-    auto makeMusic = [seed, tempo] { return race::MakeRaceMusic(seed, tempo); };
+    Object* musicObject = scene.CreateObject("backGroundMusic");
+    auto* loop = musicObject->AddComponent<race::LoopingSound>();
     // Made once per run and level: a restart or a return to the level reuses the clip.
     if (clips)
-      loop->sharedClip = clips->Get("race music " + std::to_string(seed) + " at " + std::to_string(tempo), makeMusic);
+      loop->sharedClip = clips->Get(musicName, [&] {
+        return music.samples.empty() ? race::MakeRaceMusic(level.terrain.seed, musicTempo) : std::move(music);
+      });
     else
-      loop->pcm = std::make_shared<const mud::audio::Pcm>(makeMusic());
+      loop->pcm = std::make_shared<const mud::audio::Pcm>(std::move(music));
     loop->mix = mud::audio::Mix::Music;
     loop->gain = 0.35f;
-    music->SetActive(false);
+    musicObject->SetActive(false);
     Object* nitro = scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
     auto* roar = nitro->AddComponent<race::LoopingSound>();
     if (clips)
@@ -578,6 +595,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
     cam->AddComponent<mud::vehicle::FollowCamera>();
     game::ConnectFollowCamera(*gm);
   }
+
+  co_yield 0.84f;
 
   // --- the garage's cars, one per car in garage order, waiting inactive at the pole
   race::GuideCars guideCars;

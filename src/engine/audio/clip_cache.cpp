@@ -10,6 +10,11 @@ ClipCache::~ClipCache() {
   for (const Entry& e : entries_) device_.DestroyClip(e.clip);
 }
 
+bool ClipCache::Contains(const std::string& name) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.name == name && device_.IsValid(e.clip); });
+}
+
 ClipId ClipCache::Get(const std::string& name, const std::function<Pcm()>& make) {
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
   if (it != entries_.end() && device_.IsValid(it->clip)) {

@@ -23,6 +23,8 @@ public:
   // The clip named `name`, made from make() the first time it is asked for. A null id (logged by the
   // device) when make() gives nothing the device takes; that is not kept, so a later call tries again.
   ClipId Get(const std::string& name, const std::function<Pcm()>& make);
+  // Whether Get would reuse a clip rather than make one (so a loader can make the samples ahead, elsewhere).
+  bool Contains(const std::string& name) const;
   size_t Size() const { return entries_.size(); }
   // How many clips were made, for tests and benchmarks.
   int MadeCount() const { return made_; }

@@ -67,6 +67,8 @@ public:
 
   // Rasterises into the atlas on first use; the returned reference stays valid.
   const Glyph& GlyphFor(uint32_t codepoint) const;
+  // Whether GlyphFor would find the glyph made already (nothing is rasterised here).
+  bool HasGlyph(uint32_t codepoint) const { return glyphs_.count(Fallback(codepoint)) != 0; }
   float BaseSizePx() const { return kBaseSizePx; }
   // Distance, in base pixels, between the glyph edge and the ends (0 and 1) of the field.
   float SdfRangePx() const { return kSdfPaddingPx; }

@@ -3,6 +3,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -1136,6 +1137,32 @@ void UiSystem::Emit(UiDrawList& drawList) {
     }
   }
   fonts_ = savedFonts;
+}
+
+bool UiSystem::PrepareGlyphs(const Scene& loading, double budgetSeconds) {
+  if (!fonts_) return true;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  int made = 0;
+  // True while there is time left; at least one glyph is made per call, so warming always moves on.
+  auto warm = [&](const Font& font, uint32_t codepoint) {
+    if (font.HasGlyph(codepoint)) return true;
+    if (made > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= budgetSeconds) return false;
+    font.GlyphFor(codepoint);
+    ++made;
+    return true;
+  };
+  for (bool bold : {false, true})
+    for (uint32_t c = 32; c < 127; ++c)
+      if (!warm(fonts_->Get(bold), c)) return false;
+  for (const auto& object : loading.objects()) {
+    const Text* text = object->GetComponent<Text>();
+    if (!text) continue;
+    const std::string_view shown = std::string_view(text->text).substr(0, Text::kMaxShownCharacters * 4);
+    for (size_t pos = 0; pos < shown.size();)
+      if (!warm(fonts_->Get(text->bold), DecodeUtf8(shown, pos))) return false;
+  }
+  return true;
 }
 
 }  // namespace mud::ui

@@ -23,6 +23,7 @@
 namespace mud {
 class Engine;
 class Object;
+class Scene;
 class UiDrawList;
 class FontSet;
 namespace input {
@@ -55,6 +56,10 @@ public:
   void Layout(Engine& engine, glm::vec2 drawableSizePx);
   // Re-lays out the engine and size of the last Update and appends the widgets in draw order.
   void Emit(UiDrawList& drawList);
+  // For a scene still loading: rasterises, a few per call until about `budgetSeconds` have gone, the glyphs its
+  // texts need and those any text may change to (the printable ASCII of both faces), so its first frame makes
+  // none. True once they are all in the atlas (at once without fonts).
+  bool PrepareGlyphs(const Scene& loading, double budgetSeconds);
 
   // The device back key (Escape, gamepad B) went down this frame / is held. Escape that ends text entry
   // in an input field is not a back press.

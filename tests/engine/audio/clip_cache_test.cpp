@@ -39,6 +39,8 @@ TEST(ClipCache, MakesEachNamedClipOnceAndSharesIt) {
   EXPECT_NE(first, other);
   EXPECT_EQ(made, 2);
   EXPECT_FLOAT_EQ(device.ClipSeconds(first), 0.5f);
+  EXPECT_TRUE(cache.Contains("music 7"));
+  EXPECT_FALSE(cache.Contains("music 8"));
 }
 
 TEST(ClipCache, DropsTheLeastRecentlyAskedForWhenFull) {
@@ -54,6 +56,7 @@ TEST(ClipCache, DropsTheLeastRecentlyAskedForWhenFull) {
   EXPECT_TRUE(device.IsValid(c));
   EXPECT_FALSE(device.IsValid(b)) << "the least recently asked-for clip goes";
   EXPECT_FALSE(device.IsValid(loopOnB)) << "and its loops with it";
+  EXPECT_FALSE(cache.Contains("b"));
   int made = 0;
   cache.Get("b", [&] {
     ++made;

@@ -217,3 +217,35 @@ TEST_F(Emit, VectorShapesFollowTheirRectAndStayInsideIt) {
 
 }  // namespace
 }  // namespace mud::ui::test
+
+namespace mud::ui::test {
+namespace {
+
+// A scene loading behind the bar gets its glyphs made a few at a time: its own texts' (either face) and the
+// printable ASCII any text may change to, so its first frame rasterises nothing.
+TEST_F(Emit, LoadingSceneGlyphsAreMadeAheadAFewAtATime) {
+  ui.SetFonts(fonts.get());  // the fixture's own set: no glyph made yet
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    CreateText(canvas, "Title", "Zürich", 40, Placement::At(anchor::TopLeft, {0, 0}, {600, 60}), {.bold = true});
+    CreateText(canvas, "Hint", "Ωmega", 30, Placement::At(anchor::TopLeft, {0, 80}, {600, 60}));
+  });
+  const Scene& scene = *engine.activeScene();
+  int calls = 1;
+  while (!ui.PrepareGlyphs(scene, 0.0) && calls < 1000) ++calls;
+  EXPECT_GT(calls, 2 * 95) << "one glyph per call when the time is spent";
+  EXPECT_LT(calls, 1000);
+  const Font& regular = fonts->Get(false);
+  const Font& bold = fonts->Get(true);
+  EXPECT_TRUE(bold.HasGlyph(0x00FC)) << "ü, in the bold title";
+  EXPECT_FALSE(regular.HasGlyph(0x00FC));
+  EXPECT_TRUE(regular.HasGlyph(0x03A9)) << "Ω, in the regular hint";
+  for (uint32_t c = 32; c < 127; ++c) EXPECT_TRUE(regular.HasGlyph(c) && bold.HasGlyph(c)) << c;
+  const uint32_t version = regular.AtlasVersion();
+  Draw();
+  EXPECT_EQ(regular.AtlasVersion(), version) << "drawing the scene made no new glyph";
+  EXPECT_TRUE(ui.PrepareGlyphs(scene, 0.0));
+}
+
+}  // namespace
+}  // namespace mud::ui::test
