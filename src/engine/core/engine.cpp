@@ -19,7 +19,14 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+  // A scene still being built registered what it made so far: it goes the way a left scene goes, or the
+  // tables below would be walked over components its destruction already freed.
+  auto pending = std::move(loads_);
   loads_.clear();
+  for (auto& op : pending) {
+    op->steps_ = BuildSteps();  // the builder's frame goes before the scene it points into
+    TearDown(std::move(op->scene_));
+  }
   TearDown(std::move(active_));
   TearDown(std::move(surviving_));
 }

@@ -196,6 +196,40 @@ TEST(Scenes, FailedBuildLeavesNothingRegisteredAndFallsBack) {
   EXPECT_EQ(engine.activeScene()->name(), "Home");
 }
 
+// Records, as it is freed, whether the engine still lists it among the live components.
+class Witness : public Component {
+public:
+  Witness(Engine* engine, bool* listedWhenFreed) : engine_(engine), listedWhenFreed_(listedWhenFreed) {}
+  ~Witness() override {
+    for (Witness* w : engine_->ComponentsOfType<Witness>())
+      if (w == this) *listedWhenFreed_ = true;
+  }
+  std::string_view TypeName() const override { return "Witness"; }
+
+private:
+  Engine* engine_;
+  bool* listedWhenFreed_;
+};
+
+TEST(Scenes, AnEngineGoingMidLoadUnregistersTheHalfBuiltScene) {
+  bool listedWhenFreed = false;
+  {
+    Engine engine;
+    engine.AddScene("Home", ChunkedScene(1, "h"));
+    engine.AddScene("Level 1", [&listedWhenFreed](Engine& e, Scene& s) -> BuildSteps {
+      s.CreateObject("Early")->AddComponent<Witness>(&e, &listedWhenFreed);
+      co_yield 0.5f;
+      s.CreateObject("Late");
+      co_yield 1.0f;
+    });
+    ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+    auto op = engine.LoadSceneAsync("Level 1");
+    engine.Frame(kFrame);  // one chunk: the witness is made, the load is still going
+    ASSERT_FALSE(op->isDone());
+  }
+  EXPECT_FALSE(listedWhenFreed);
+}
+
 TEST(Scenes, WithNothingToFallBackToTheGameStaysOrQuits) {
   struct Case {
     const char* name;
