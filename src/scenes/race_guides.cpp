@@ -55,7 +55,7 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
   if (auto* img = map->GetComponent<ui::Image>()) img->raycastTarget = false;
   map->AddComponent<ui::VectorGraphic>();
 
-  Object* sign = ui::CreatePanel(hud, "offTrackSign", Placement::At(anchor::Top, {0, 168}, {820, 76}), theme.danger);
+  Object* sign = ui::CreatePanel(hud, "offTrackSign", Placement::At(anchor::Top, {0, 168}, {960, 76}), theme.danger);
   if (auto* img = sign->GetComponent<ui::Image>()) img->raycastTarget = false;
   std::string hint = "OFF TRACK";
   if (!backToTrackKey.empty()) {
@@ -82,10 +82,12 @@ void BuildResultRows(Object* panel) {
     if (i == 1) value.color = theme.focusRing;
     ui::CreateText(panel, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), value);
   }
-  ui::TextOptions badge = Aligned(ui::TextAlign::Center, true);
+  // In the best row, between its label and its figure.
+  ui::TextOptions badge = Aligned(ui::TextAlign::Left, true);
   badge.color = theme.focusRing;
-  Object* best = ui::CreateText(panel, "newBestBadge", "NEW BEST TIME!", theme.bodyFontSize,
-                                Placement::At(anchor::Top, {0, 100}, {700, 50}), badge);
+  const float bestRowY = 150.0f + 80.0f * static_cast<float>(kOutcomeRows + 1);
+  Object* best = ui::CreateText(panel, "newBestBadge", "NEW BEST!", theme.smallFontSize,
+                                Placement::At(anchor::TopLeft, {230, bestRowY + 10}, {240, 44}), badge);
   best->SetActive(false);
 }
 
