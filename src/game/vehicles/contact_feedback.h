@@ -23,7 +23,7 @@ public:
   std::string_view rivalTag = tags::kOpponent;
   std::string_view propTag = tags::kProp;
 
-  float minImpactMps = 1.5f;    // a brush below this is not a knock
+  float minImpactMps = 2.5f;    // a nudge below this (about 9 km/h) is not a knock
   float fullImpactMps = 12.0f;  // the hardest knock the effects grow to
   float cooldownSeconds = 0.25f;  // scraping along a rival is one knock, not a stream of them
 
