@@ -466,152 +466,179 @@ void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCou
   }
 }
 
-mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneContext context, int levelNumber) {
-  const std::string path = game::levels::LevelFilePath(context.assetsDir, levelNumber);
-  const std::string file = game::levels::LevelFileName(levelNumber);
-  game::levels::LevelLoadResult loaded = game::levels::LoadLevelFile(path);
-  if (!loaded.ok()) throw std::runtime_error(loaded.ErrorText());
-  const LevelData level = std::move(*loaded.level);
-  const mud::vehicle::CarProfileList cars = mud::vehicle::LoadCarProfiles(context.assetsDir + "/cars.json");
-  for (const std::string& e : game::levels::CheckCars(level, static_cast<int>(cars.cars.size()))) throw std::runtime_error(e);
-  co_yield 0.05f;
+namespace {
 
-  // --- ground and track layout, and the level's music when this run has not made it yet: the bulk of the CPU
-  // work, all of it pure work on the level's data, so a worker does it while the loading screen keeps drawing.
-  // Headless runs wait in place instead, so every load takes the same frames and a seeded run stays the same.
-  auto* clips = engine.service<mud::audio::ClipCache>();
-  const float musicTempo = 104.0f + 4.0f * static_cast<float>(level.number);
-  const std::string musicName = "race music " + std::to_string(level.terrain.seed) + " at " + std::to_string(musicTempo);
-  const bool makeMusic = !clips || !clips->Contains(musicName);
+// What the race scene's stages hand on to one another while it is built.
+struct RaceBuild {
+  RaceBuild(mud::Engine& e, mud::Scene& s, SceneContext c, int n) : engine(e), scene(s), context(std::move(c)), levelNumber(n) {}
+  mud::Engine& engine;
+  mud::Scene& scene;
+  SceneContext context;
+  int levelNumber;
+  std::string path;  // the level file, and its name for messages
+  std::string file;
+  LevelData level;
+  mud::vehicle::CarProfileList cars;
   LevelLayout layout;
+  // The level's music, made with the layout when this run has not made it yet.
+  mud::audio::ClipCache* clips = nullptr;
+  float musicTempo = 0;
+  std::string musicName;
+  bool makeMusic = false;
   mud::audio::Pcm music;
-  {
-    auto work = std::async(std::launch::async, [&level, &layout, &music, makeMusic, musicTempo] {
-      game::levels::GenerateGround(level, layout);
-      game::levels::PlaceTrackFeatures(level, layout);
-      game::levels::ScatterProps(level, layout);
-      game::levels::LayRacingLines(level, layout);
-      if (makeMusic) music = race::MakeRaceMusic(level.terrain.seed, musicTempo);
-    });
-    float shown = 0.05f;
-    while (!context.headless && work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      shown = std::min(shown + 0.02f, 0.38f);
-      co_yield shown;
-    }
-    work.get();
-  }
-  if (auto errors = game::levels::CheckLayout(level, layout); !errors.empty()) {
+  RaceUi ui;
+  game::GameManager* gm = nullptr;
+  std::vector<race::GridSlot> grid;
+  mud::vehicle::SurfaceMap surface;
+  std::vector<std::shared_ptr<const mud::ai::RacingLine>> lines;
+  race::GuideCars guideCars;
+};
+
+// The level file and the garage's cars; a file that breaks a rule stops the build here.
+void LoadLevelAndCars(RaceBuild& b) {
+  b.path = game::levels::LevelFilePath(b.context.assetsDir, b.levelNumber);
+  b.file = game::levels::LevelFileName(b.levelNumber);
+  game::levels::LevelLoadResult loaded = game::levels::LoadLevelFile(b.path);
+  if (!loaded.ok()) throw std::runtime_error(loaded.ErrorText());
+  b.level = std::move(*loaded.level);
+  b.cars = mud::vehicle::LoadCarProfiles(b.context.assetsDir + "/cars.json");
+  for (const std::string& e : game::levels::CheckCars(b.level, static_cast<int>(b.cars.cars.size())))
+    throw std::runtime_error(e);
+  b.clips = b.engine.service<mud::audio::ClipCache>();
+  b.musicTempo = 104.0f + 4.0f * static_cast<float>(b.level.number);
+  b.musicName = "race music " + std::to_string(b.level.terrain.seed) + " at " + std::to_string(b.musicTempo);
+  b.makeMusic = !b.clips || !b.clips->Contains(b.musicName);
+}
+
+// The ground, everything the seed implies on it (features, props, racing lines) and the music when it is
+// still to make: the bulk of the CPU work, all of it pure work on the level's data, so it may run on a worker.
+void LayOutLevel(RaceBuild& b) {
+  game::levels::GenerateGround(b.level, b.layout);
+  game::levels::PlaceTrackFeatures(b.level, b.layout);
+  game::levels::ScatterProps(b.level, b.layout);
+  game::levels::LayRacingLines(b.level, b.layout);
+  if (b.makeMusic) b.music = race::MakeRaceMusic(b.level.terrain.seed, b.musicTempo);
+}
+
+void CheckLayout(const RaceBuild& b) {
+  if (auto errors = game::levels::CheckLayout(b.level, b.layout); !errors.empty()) {
     std::string text;
     for (const auto& e : errors) text += e + "\n";
     throw std::runtime_error(text);
   }
-  co_yield 0.4f;
+}
 
-  scene.AddSystem<mud::physics::PhysicsScene>();
-  race::BuildEnvironment(scene, level);
-  race::BuildTerrain(scene, level, layout, !context.headless);
-  co_yield 0.6f;
-  race::BuildWater(scene, level, layout);
-  race::BuildProps(scene, level, layout, !context.headless);
-  co_yield 0.72f;
-  race::BuildTrackObjects(scene, level, layout);
-  {
-    Object* confetti = scene.CreateObject("FinishConfetti", scene.Find("Finish"));
-    confetti->transform().localPosition = glm::vec3(0.0f, 6.0f, 0.0f);
-    auto* fx = confetti->AddComponent<mud::view::ParticleEmitter>(mud::ConfettiSettings());
-    fx->emitting = false;
-    confetti->AddComponent<race::FinishConfetti>();
-  }
-  game::RegisterNoticePrefabs(engine);
-  co_yield 0.8f;
+void BuildGround(RaceBuild& b) {
+  b.scene.AddSystem<mud::physics::PhysicsScene>();
+  race::BuildEnvironment(b.scene, b.level);
+  race::BuildTerrain(b.scene, b.level, b.layout, !b.context.headless);
+}
 
-  // --- the race screen and the controller
+void BuildWaterAndProps(RaceBuild& b) {
+  race::BuildWater(b.scene, b.level, b.layout);
+  race::BuildProps(b.scene, b.level, b.layout, !b.context.headless);
+}
+
+void BuildTrack(RaceBuild& b) {
+  race::BuildTrackObjects(b.scene, b.level, b.layout);
+  Object* confetti = b.scene.CreateObject("FinishConfetti", b.scene.Find("Finish"));
+  confetti->transform().localPosition = glm::vec3(0.0f, 6.0f, 0.0f);
+  auto* fx = confetti->AddComponent<mud::view::ParticleEmitter>(mud::ConfettiSettings());
+  fx->emitting = false;
+  confetti->AddComponent<race::FinishConfetti>();
+  game::RegisterNoticePrefabs(b.engine);
+}
+
+// The race screen, the controller with the level's timing, and what it switches: the keys, the mode line.
+void BuildRaceController(RaceBuild& b) {
   // The store page comes from the game's links file, so a packager can point it elsewhere.
-  RaceUi ui = BuildRaceUi(scene, level, game::LoadGameLinks(context.assetsDir).rateUs);
-  race::BuildGuideWidgets(scene, BackToTrackKeyName(engine));
-  AddSceneSettings(scene, ui.steeringConttols, ui.touchScreenControls);  // the stored scheme and quality, at the start
-  scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
-  Object* gmObject = scene.CreateObject("GameManager");
-  auto* gm = gmObject->AddComponent<game::GameManager>();
-  race::AddRaceKeys(scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
-  gm->gameStartTime = level.timing.gameStartTime;
-  gm->levelTime = level.timing.levelTime;
-  gm->levelFailedTime = level.timing.levelFailedTime;
-  gm->levelCompleteTime = level.timing.levelCompleteTime;
-  {
-    auto* mode = scene.Find("startPanel")->AddComponent<race::ModeLine>();
-    mode->text = ui.modeText;
-    mode->opponents = static_cast<int>(level.opponents.size());
-    mode->levelTime = level.timing.levelTime;
-  }
+  b.ui = BuildRaceUi(b.scene, b.level, game::LoadGameLinks(b.context.assetsDir).rateUs);
+  race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
+  AddSceneSettings(b.scene, b.ui.steeringConttols, b.ui.touchScreenControls);  // the stored scheme and quality, at the start
+  b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
+  b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>();
+  game::GameManager* gm = b.gm;
+  race::AddRaceKeys(b.scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
+  const game::levels::Timing& timing = b.level.timing;
+  gm->gameStartTime = timing.gameStartTime;
+  gm->levelTime = timing.levelTime;
+  gm->levelFailedTime = timing.levelFailedTime;
+  gm->levelCompleteTime = timing.levelCompleteTime;
+  auto* mode = b.scene.Find("startPanel")->AddComponent<race::ModeLine>();
+  mode->text = b.ui.modeText;
+  mode->opponents = static_cast<int>(b.level.opponents.size());
+  mode->levelTime = timing.levelTime;
+}
 
-  // Music and the nitro's roar: looping sounds switched by the controller and the nitro.
-  {
-    Object* musicObject = scene.CreateObject("backGroundMusic");
-    auto* loop = musicObject->AddComponent<race::LoopingSound>();
-    // Made once per run and level: a restart or a return to the level reuses the clip.
-    if (clips)
-      loop->sharedClip = clips->Get(musicName, [&] {
-        return music.samples.empty() ? race::MakeRaceMusic(level.terrain.seed, musicTempo) : std::move(music);
-      });
-    else
-      loop->pcm = std::make_shared<const mud::audio::Pcm>(std::move(music));
-    loop->mix = mud::audio::Mix::Music;
-    loop->gain = 0.35f;
-    musicObject->SetActive(false);
-    Object* nitro = scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
-    auto* roar = nitro->AddComponent<race::LoopingSound>();
-    if (clips)
-      roar->sharedClip = clips->Get("nitro loop", race::MakeNitroLoop);
-    else
-      roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
-    roar->gain = 0.5f;
-    roar->SetEnabled(false);
-  }
+// Music and the nitro's roar: looping sounds switched by the controller and the nitro.
+void BuildRaceSounds(RaceBuild& b) {
+  mud::audio::ClipCache* clips = b.clips;
+  Object* musicObject = b.scene.CreateObject("backGroundMusic");
+  auto* loop = musicObject->AddComponent<race::LoopingSound>();
+  // Made once per run and level: a restart or a return to the level reuses the clip.
+  if (clips)
+    loop->sharedClip = clips->Get(b.musicName, [&b] {
+      return b.music.samples.empty() ? race::MakeRaceMusic(b.level.terrain.seed, b.musicTempo) : std::move(b.music);
+    });
+  else
+    loop->pcm = std::make_shared<const mud::audio::Pcm>(std::move(b.music));
+  loop->mix = mud::audio::Mix::Music;
+  loop->gain = 0.35f;
+  musicObject->SetActive(false);
+  Object* nitro = b.scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
+  auto* roar = nitro->AddComponent<race::LoopingSound>();
+  if (clips)
+    roar->sharedClip = clips->Get("nitro loop", race::MakeNitroLoop);
+  else
+    roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
+  roar->gain = 0.5f;
+  roar->SetEnabled(false);
+}
 
-  // --- cameras: a sweep past the grid, then the chase camera from 3.5 s
-  const std::vector<race::GridSlot> grid = race::StartGrid(level, layout, static_cast<int>(level.opponents.size()) + 1);
-  {
-    const glm::vec2 f = game::levels::ForwardFromHeading(grid[0].headingDeg);
-    const glm::vec3 fwd(f.x, 0, f.y);
-    // From ahead of the grid, looking back at the cars past the start arch, round to behind the cars looking
-    // up the track: the player sees the field, then the way ahead.
-    const glm::vec3 pole = grid[0].groundM + glm::vec3(0, 0.8f, 0);
-    const glm::vec3 arch = pole + fwd * level.startGateAheadM + glm::vec3(0, 2.0f, 0);
-    Object* startCam = scene.CreateObject("StartCamera");
-    startCam->AddComponent<mud::view::Camera>()->depth = 0;
-    auto* drift = startCam->AddComponent<race::StartCameraDrift>();
-    drift->centerM = pole;
-    drift->gridHeadingDeg = grid[0].headingDeg;
-    drift->lookAtM = pole - fwd * 4.0f;
-    drift->lookAtEndM = arch + fwd * 20.0f;
-    drift->seconds = static_cast<float>(game::GameManager::kVehicleCameraDelaySeconds);
-    startCam->transform().localPosition = drift->PositionAt(0.0f);
+// A sweep past the grid, then the chase camera from 3.5 s.
+void BuildCameras(RaceBuild& b) {
+  b.grid = race::StartGrid(b.level, b.layout, static_cast<int>(b.level.opponents.size()) + 1);
+  const race::GridSlot& pole = b.grid[0];
+  const glm::vec2 f = game::levels::ForwardFromHeading(pole.headingDeg);
+  const glm::vec3 fwd(f.x, 0, f.y);
+  // From ahead of the grid, looking back at the cars past the start arch, round to behind the cars looking
+  // up the track: the player sees the field, then the way ahead.
+  const glm::vec3 poleM = pole.groundM + glm::vec3(0, 0.8f, 0);
+  const glm::vec3 arch = poleM + fwd * b.level.startGateAheadM + glm::vec3(0, 2.0f, 0);
+  Object* startCam = b.scene.CreateObject("StartCamera");
+  startCam->AddComponent<mud::view::Camera>()->depth = 0;
+  auto* drift = startCam->AddComponent<race::StartCameraDrift>();
+  drift->centerM = poleM;
+  drift->gridHeadingDeg = pole.headingDeg;
+  drift->lookAtM = poleM - fwd * 4.0f;
+  drift->lookAtEndM = arch + fwd * 20.0f;
+  drift->seconds = static_cast<float>(game::GameManager::kVehicleCameraDelaySeconds);
+  startCam->transform().localPosition = drift->PositionAt(0.0f);
 
-    Object* cam = scene.CreateObject("cam");
-    cam->transform().localPosition = grid[0].groundM - fwd * 7.0f + glm::vec3(0, 3.0f, 0);
-    cam->transform().localRotation = race::YawQuat(grid[0].headingDeg);
-    cam->AddComponent<mud::view::Camera>()->depth = 10;
-    cam->AddComponent<mud::vehicle::FollowCamera>();
-    game::ConnectFollowCamera(*gm);
-  }
+  Object* cam = b.scene.CreateObject("cam");
+  cam->transform().localPosition = pole.groundM - fwd * 7.0f + glm::vec3(0, 3.0f, 0);
+  cam->transform().localRotation = race::YawQuat(pole.headingDeg);
+  cam->AddComponent<mud::view::Camera>()->depth = 10;
+  cam->AddComponent<mud::vehicle::FollowCamera>();
+  game::ConnectFollowCamera(*b.gm);
+}
 
-  co_yield 0.84f;
-
-  // --- the garage's cars, one per car in garage order, waiting inactive at the pole
-  race::GuideCars guideCars;
-  ui::Text* playerLabel = CarLabel(ui.labels, "playerName", nullptr);
-  mud::Ref<game::GameManager> gmRef(gm);
-  const mud::vehicle::SurfaceMap surface = race::TrackSurfaceMap(level, layout);
-  for (size_t i = 0; i < cars.cars.size(); ++i) {
-    const mud::vehicle::CarProfile& profile = cars.cars[i];
+// The garage's cars, one per car in garage order, waiting inactive at the pole.
+void BuildPlayerCars(RaceBuild& b) {
+  mud::Scene& scene = b.scene;
+  const race::GridSlot& pole = b.grid[0];
+  ui::Text* playerLabel = CarLabel(b.ui.labels, "playerName", nullptr);
+  mud::Ref<game::GameManager> gmRef(b.gm);
+  b.surface = race::TrackSurfaceMap(b.level, b.layout);
+  for (size_t i = 0; i < b.cars.cars.size(); ++i) {
+    const mud::vehicle::CarProfile& profile = b.cars.cars[i];
     Object* car = scene.CreateObject("Car" + std::to_string(i + 1));
     car->SetTag(std::string(game::tags::kPlayer));
-    car->transform().localPosition = grid[0].groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
-    car->transform().localRotation = race::YawQuat(grid[0].headingDeg);
+    car->transform().localPosition = pole.groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
+    car->transform().localRotation = race::YawQuat(pole.headingDeg);
     auto* pc = car->AddComponent<mud::vehicle::PlayerCar>();
     pc->profile = profile;
-    pc->surface = surface;
+    pc->surface = b.surface;
     auto* input = car->AddComponent<mud::vehicle::DrivingInput>();
     input->overrideActive = [gmRef] {
       const game::GameManager* g = gmRef.Get();
@@ -631,73 +658,113 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
       flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * profile.body.widthM * 0.5f, -0.1f, profile.body.lengthM * 0.5f + 0.15f);
       flame->AddComponent<mud::view::ParticleEmitter>(mud::NitroFlameSettings());
     }
-    AddWheelSpray(scene, car, profile, level, layout);
+    AddWheelSpray(scene, car, profile, b.level, b.layout);
     car->SetActive(false);
-    gm->cars.push_back(car);
-    guideCars.playerCars.push_back(car);
-    guideCars.carVersions.push_back(mud::vehicle::DrivingFingerprint(profile));
+    b.gm->cars.push_back(car);
+    b.guideCars.playerCars.push_back(car);
+    b.guideCars.carVersions.push_back(mud::vehicle::DrivingFingerprint(profile));
   }
   playerLabel->object().GetComponent<race::ScreenLabel>()->followActiveCar = true;
-  co_yield 0.88f;
+}
 
-  // --- opponents, shown in multiplayer only
-  std::vector<std::shared_ptr<const mud::ai::RacingLine>> lines;
-  for (size_t i = 0; i < layout.racingLines.size(); ++i) lines.push_back(MakeLine(level, layout, i));
+// The rivals on their racing lines, shown in multiplayer only.
+void BuildOpponents(RaceBuild& b) {
+  mud::Scene& scene = b.scene;
+  const LevelData& level = b.level;
+  for (size_t i = 0; i < b.layout.racingLines.size(); ++i) b.lines.push_back(MakeLine(level, b.layout, i));
   Object* multi = scene.CreateObject("multiPlayerModeObjects");
   multi->AddComponent<race::OpponentPlayerLink>();
   auto* names = multi->AddComponent<game::AICarsInfo>();
   names->names = level.driverNames;
   // Each rival in its own paint, none in the colours of the car the player chose.
   const std::vector<game::PaintScheme> paints =
-      game::RivalColours::For(PlayerPaint(engine, cars), static_cast<int>(level.opponents.size()));
+      game::RivalColours::For(PlayerPaint(b.engine, b.cars), static_cast<int>(level.opponents.size()));
   for (size_t k = 0; k < level.opponents.size(); ++k) {
     const game::levels::Opponent& op = level.opponents[k];
-    mud::vehicle::CarProfile profile = cars.cars[static_cast<size_t>(op.car)];
+    mud::vehicle::CarProfile profile = b.cars.cars[static_cast<size_t>(op.car)];
     profile.colours.body = paints[k].body;
     profile.colours.accent = paints[k].accent;
-    const race::GridSlot& slot = grid[k + 1];
+    const race::GridSlot& slot = b.grid[k + 1];
     Object* car = scene.CreateObject("Opponent" + std::to_string(k + 1), multi);
     car->SetTag(std::string(game::tags::kOpponent));
     car->transform().localPosition = slot.groundM + glm::vec3(0, RideHeight(profile) + 0.05f, 0);
     car->transform().localRotation = race::YawQuat(slot.headingDeg);
     auto* driver = car->AddComponent<mud::ai::OpponentCar>();
     driver->profile = profile;
-    driver->surface = surface;
-    driver->racingLine = lines[static_cast<size_t>(op.line)];
+    driver->surface = b.surface;
+    driver->racingLine = b.lines[static_cast<size_t>(op.line)];
     driver->skill = op.skill;
     driver->seed = static_cast<uint64_t>(level.number) * 100u + k;
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();
     const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
-    AddWheelSpray(scene, car, profile, level, layout);
+    AddWheelSpray(scene, car, profile, level, b.layout);
     auto* turning = car->AddComponent<race::OpponentWheels>();
     for (Object* w : wheels) turning->wheels.push_back(w);
-    names->aiCarPlayersNameText.push_back(CarLabel(ui.labels, "OpponentName" + std::to_string(k + 1), car));
-    guideCars.opponents.push_back(car);
-    guideCars.opponentColours.push_back(profile.colours.body);
+    names->aiCarPlayersNameText.push_back(CarLabel(b.ui.labels, "OpponentName" + std::to_string(k + 1), car));
+    b.guideCars.opponents.push_back(car);
+    b.guideCars.opponentColours.push_back(profile.colours.body);
   }
   multi->SetActive(false);
-  {
-    auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
-    pos->line = lines.front();
-    pos->text = ui.positionText;
-  }
-  {
-    auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
-    route->line = lines.front();
-  }
-  guideCars.dressGhost = [&scene, profiles = cars.cars](Object& body, int carNumber) {
+}
+
+// What follows the track for the player: the place in the field, the autopilot's line, the map, the
+// next-gate marker, the ghost.
+void BuildGuides(RaceBuild& b) {
+  mud::Scene& scene = b.scene;
+  auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
+  pos->line = b.lines.front();
+  pos->text = b.ui.positionText;
+  auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
+  route->line = b.lines.front();
+  b.guideCars.dressGhost = [&scene, profiles = b.cars.cars](Object& body, int carNumber) {
     if (carNumber < 1 || carNumber > static_cast<int>(profiles.size())) return;
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
   };
-  race::BuildRaceGuides(scene, level, race::MakeTrackGuide(level, layout), guideCars, race::FileFingerprint(path));
-  co_yield 0.95f;
+  race::BuildRaceGuides(scene, b.level, race::MakeTrackGuide(b.level, b.layout), b.guideCars, race::FileFingerprint(b.path));
+}
 
-  // Every race-screen field is the object named after it.
-  game::WireRaceScreen(*gm, scene);
-  CheckRaceScene(scene, file, static_cast<int>(cars.cars.size()), static_cast<int>(level.checkpoints.size()));
-  mud::Log::Line("Built " + game::scene_names::LevelSceneName(levelNumber) + " from " + file + ": " +
-                 std::to_string(layout.props.size()) + " props, " + std::to_string(level.opponents.size()) + " opponents");
+// Every race-screen field is the object named after it; then the whole scene is checked.
+void WireAndCheck(RaceBuild& b) {
+  game::WireRaceScreen(*b.gm, b.scene);
+  CheckRaceScene(b.scene, b.file, static_cast<int>(b.cars.cars.size()), static_cast<int>(b.level.checkpoints.size()));
+  mud::Log::Line("Built " + game::scene_names::LevelSceneName(b.levelNumber) + " from " + b.file + ": " +
+                 std::to_string(b.layout.props.size()) + " props, " + std::to_string(b.level.opponents.size()) + " opponents");
+}
+
+}  // namespace
+
+mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneContext context, int levelNumber) {
+  RaceBuild b(engine, scene, std::move(context), levelNumber);
+  LoadLevelAndCars(b);
+  co_yield 0.05f;
+  {
+    // A worker lays the level out while the loading screen keeps drawing. Headless runs wait in place
+    // instead, so every load takes the same frames and a seeded run stays the same.
+    auto work = std::async(std::launch::async, [&b] { LayOutLevel(b); });
+    float shown = 0.05f;
+    while (!b.context.headless && work.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      co_yield shown = std::min(shown + 0.02f, 0.38f);
+    work.get();
+  }
+  CheckLayout(b);
+  co_yield 0.4f;
+  BuildGround(b);
+  co_yield 0.6f;
+  BuildWaterAndProps(b);
+  co_yield 0.72f;
+  BuildTrack(b);
+  co_yield 0.8f;
+  BuildRaceController(b);
+  BuildRaceSounds(b);
+  BuildCameras(b);
+  co_yield 0.84f;
+  BuildPlayerCars(b);
+  co_yield 0.88f;
+  BuildOpponents(b);
+  BuildGuides(b);
+  co_yield 0.95f;
+  WireAndCheck(b);
   co_yield 1.0f;
 }
 
