@@ -234,10 +234,11 @@ class Bench:
         return run.worst_near(homes[-1]) if len(homes) >= 2 else None
 
     def menu_up(self):
-        """Launch with a fresh data dir and no script; the menu is up at the first frame drawn after Home went
-        active (Home takes input from that frame on)."""
+        """Launch with no script, as a returning player does (the first start waits on the terms of service); the
+        menu is up at the first frame drawn after Home went active (Home takes input from that frame on)."""
         d = self.fresh("menu")
-        run = self.windowed(d, ["--data-dir", os.path.join(d, "data"), "--window", "1280x720"],
+        data = self.prepared_data_dir(d, "High")
+        run = self.windowed(d, ["--data-dir", data, "--window", "1280x720"],
                             stop_when=lambda text: text.startswith("scene Home active"), timeout_seconds=60)
         homes = run.scene_arrivals("Home")
         if not homes or not run.swaps:

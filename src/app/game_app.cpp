@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -158,6 +159,8 @@ bool GameApp::OpenWindow() {
   wo.heightPx = s.options.window.height;
   wo.fullscreen = s.options.fullscreen;
   std::string error;
+  // Finding and reading the fonts takes as long as the rest of the window's start: done meanwhile.
+  auto fonts = std::async(std::launch::async, FontSet::LoadDefault);
   s.window = Window::Create(wo, &error);
   if (!s.window) {
     Log::Line("No window: " + error);
@@ -172,7 +175,7 @@ bool GameApp::OpenWindow() {
   Log::Line("Window open: " + s.window->GlDescription());
   s.sdlInput = std::make_unique<input::SdlInputBackend>();
   s.sceneRenderer = std::make_unique<view::SceneRenderer>(*s.renderer);
-  s.fonts = FontSet::LoadDefault();
+  s.fonts = fonts.get();
   s.uiDrawList = std::make_unique<UiDrawList>(s.fonts.get());
   s.ui.SetFonts(s.fonts.get());
   s.vibration.SetRumble([&s](float strength, float seconds) { return s.sdlInput && s.sdlInput->Rumble(strength, seconds); });
@@ -307,6 +310,8 @@ int GameApp::Run() {
         break;
     }
   }
+  // The sounds are pure work that nothing needs before the first menu: made beside the store and the window.
+  auto sounds = std::async(std::launch::async, audio::SynthesizeAll);
   s.store = s.dataDir.empty() || throwAwayStore ? Store::InMemory() : Store::Open(s.dataDir);
   // The offline ad client's behaviour; a profile that cannot be read stops the start, as a bad flag does.
   ads::HouseAdProfile adProfile = ads::HouseAdProfile::Default();
@@ -357,7 +362,7 @@ int GameApp::Run() {
   engine.SetService<Store>(s.store.get());
   engine.SetService<audio::AudioDevice>(s.audio.get());
   // Synthesised once per run, so no scene pays for it when it starts.
-  s.sounds = audio::LoadSoundBank(*s.audio);
+  s.sounds = audio::LoadSoundBank(*s.audio, sounds.get());
   engine.SetService<audio::SoundBank>(&s.sounds);
   s.clips = std::make_unique<audio::ClipCache>(*s.audio);
   engine.SetService<audio::ClipCache>(s.clips.get());

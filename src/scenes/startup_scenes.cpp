@@ -62,7 +62,8 @@ mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneCon
                                      Placement::At(anchor::Bottom, {0, -100}, {400, 60}));
   auto* splash = scene.CreateObject("SplashController")->AddComponent<game::SplashController>();
   splash->sceneToLoad = "Home";
-  splash->timetoLoad = 1.5f;
+  // Long enough to read the title; the menu is then up within about half a second of launch.
+  splash->timetoLoad = 0.1f;
   splash->analyticsStateDir = context.stateDir;
   splash->loadingBar = bar->GetComponent<mud::ui::Slider>();
   splash->loadingPercentageText = text->GetComponent<mud::ui::Text>();

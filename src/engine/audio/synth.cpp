@@ -493,15 +493,21 @@ Pcm Synthesize(Sound sound) {
   return pcm;
 }
 
-SoundBank LoadSoundBank(AudioDevice& device) {
+std::array<Pcm, kSoundCount> SynthesizeAll() {
+  std::array<Pcm, kSoundCount> all;
+  for (int i = 0; i < kSoundCount; ++i) all[i] = Synthesize(static_cast<Sound>(i));
+  return all;
+}
+
+SoundBank LoadSoundBank(AudioDevice& device, const std::array<Pcm, kSoundCount>& pcm) {
   SoundBank bank;
   for (int i = 0; i < kSoundCount; ++i) {
-    const auto sound = static_cast<Sound>(i);
-    const Pcm pcm = Synthesize(sound);
-    bank.clips[i] = device.CreateClip(pcm.samples, pcm.sampleRateHz);
-    if (bank.clips[i].IsNull()) Log::Line("audio: could not make the " + std::string(Info(sound).name) + " clip");
+    bank.clips[i] = device.CreateClip(pcm[i].samples, pcm[i].sampleRateHz);
+    if (bank.clips[i].IsNull()) Log::Line("audio: could not make the " + std::string(Info(static_cast<Sound>(i)).name) + " clip");
   }
   return bank;
 }
+
+SoundBank LoadSoundBank(AudioDevice& device) { return LoadSoundBank(device, SynthesizeAll()); }
 
 }  // namespace mud::audio

@@ -51,5 +51,8 @@ struct SoundBank {
   ClipId operator[](Sound sound) const { return clips[static_cast<int>(sound)]; }
 };
 SoundBank LoadSoundBank(AudioDevice& device);
+// The same in two halves: the samples alone (pure work, for a thread of their own at start-up), then the clips.
+std::array<Pcm, kSoundCount> SynthesizeAll();
+SoundBank LoadSoundBank(AudioDevice& device, const std::array<Pcm, kSoundCount>& pcm);
 
 }  // namespace mud::audio
