@@ -17,9 +17,11 @@ expect log "ad request rewarded npa=0"
 expect pref int consent.termsAccepted 1
 wait-until scene Splash timeout 5
 wait-until scene Home timeout 20
-# The splash's preload: an interstitial, then a rewarded video.
+# The splash's preload: an interstitial, then a rewarded video. The menu can be up before a load's longest
+# time (1.2 s) is over.
 expect log "ad request interstitial npa=0"
 expect log "Adapter: HouseAdsAdapter is initialized."
+wait 1.2
 expect log "HandleInterstitialLoaded event received"
 expect pref int FirstPlay 1
 # On to a race as a new player goes: a name, Play (the run's first, so the splash's interstitial shows and
