@@ -384,6 +384,20 @@ struct UiSystem::Impl {
     }
     return best >= 0 ? best : fallback;
   }
+
+  // ---- 4 + 5 routing, a stage each, in the order Update runs them
+  struct Routing;
+  void QueueClick(UiSystem& self, Routing& r, Object* target);
+  void QueueDrag(Routing& r, Object* target);
+  void BeginEditing(Object* target);
+  void RoutePointer(UiSystem& self, Routing& r);
+  void LeaveEntryToNavigate(UiSystem& self, const input::InputState& input);
+  void RouteTextEntry(Routing& r);
+  glm::ivec2 NavigationDirection(Routing& r);
+  void RouteNavigation(UiSystem& self, Routing& r);
+  void KeepFocusOnScreen(UiSystem& self);
+  void RouteBackKey(UiSystem& self, Routing& r);
+  void UpdateWidgetLooks(const UiSystem& self, const Routing& r);
 };
 
 // ---------------------------------------------------------------- public
@@ -475,263 +489,302 @@ bool UiSystem::Activate(Object& object, std::string* reason) {
 
 // ---------------------------------------------------------------- 4 + 5 routing
 
-void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx) {
-  Impl& m = *impl_;
-  Layout(engine, drawableSizePx);
-  const float dt = static_cast<float>(engine.time().unscaledDeltaTime());
-  std::vector<std::function<void()>> actions;  // run after routing, when no node pointer is used any more
+// One frame's routing: where the pointer is, what it hit, and the handlers queued to run after it, when no
+// node pointer is used any more.
+struct UiSystem::Impl::Routing {
+  explicit Routing(const input::InputState& in) : input(in) {}
+  const input::InputState& input;
+  float dt = 0;
+  glm::vec2 pointer{0, 0};
+  int hit = -1;
+  Object* hitObject = nullptr;
+  bool escapeConsumed = false;  // the Escape ended a text entry, so it is no back press
+  std::vector<std::function<void()>> actions;
+};
 
-  auto clickAction = [this, &actions](Object* target) {
-    if (!target) return;
-    ObjectRef ref(target);
-    if (auto* button = target->GetComponent<Button>()) {
-      if (!button->interactable) return;
-      actions.push_back([this, ref] {
-        if (clickSound) clickSound();
-        if (Object* o = ref.Get())
-          if (auto* b = o->GetComponent<Button>()) b->Click();
-      });
-    } else if (auto* toggle = target->GetComponent<Toggle>()) {
-      if (!toggle->interactable) return;
-      actions.push_back([this, ref] {
-        if (clickSound) clickSound();
-        if (Object* o = ref.Get())
-          if (auto* t = o->GetComponent<Toggle>()) t->Set(!t->isOn);
-      });
-    }
-  };
-  auto beginEditing = [&m](Object* target) {
-    if (Object* old = m.editing.Get(); old && old != target)
-      if (auto* f = old->GetComponent<InputField>()) f->focused = false;
-    m.editing = ObjectRef(target);
-    if (target)
-      if (auto* f = target->GetComponent<InputField>()) f->focused = true;
-  };
-  // An input field hidden or gone stops taking text.
-  if (Object* e = m.editing.Get(); e && !m.NodeFor(e)) beginEditing(nullptr);
-
-  // ---- pointer
-  const glm::vec2 pointer = input.PointerPosition() * pointerScale_;
-  const int hit = m.HitIndex(pointer);
-  Object* hitObject = hit >= 0 ? m.nodes[hit].object : nullptr;
-  if (glm::distance(pointer, m.lastPointer) > 2.0f && m.lastPointer.x >= 0) showRing_ = usingKeys_ = false;
-  if (input.PointerDown()) usingKeys_ = false;
-  m.lastPointer = pointer;
-  m.hovered = ObjectRef(hitObject);
-
-  auto sliderValueAt = [&m](const Impl::Node& n, glm::vec2 p) {
-    const Slider& s = *n.slider;
-    const float t = n.screen.z > 0 ? std::clamp((p.x - n.screen.x) / n.screen.z, 0.0f, 1.0f) : 0.0f;
-    return s.minValue + t * (s.maxValue - s.minValue);
-  };
-  auto dragTo = [&](Object* target, glm::vec2 p) {
-    const Impl::Node* n = m.NodeFor(target);
-    if (!n || !n->slider || !n->slider->interactable) return;
-    const float value = sliderValueAt(*n, p);
-    ObjectRef ref(target);
-    actions.push_back([ref, value] {
+void UiSystem::Impl::QueueClick(UiSystem& self, Routing& r, Object* target) {
+  if (!target) return;
+  ObjectRef ref(target);
+  if (auto* button = target->GetComponent<Button>()) {
+    if (!button->interactable) return;
+    r.actions.push_back([&self, ref] {
+      if (self.clickSound) self.clickSound();
       if (Object* o = ref.Get())
-        if (auto* s = o->GetComponent<Slider>()) s->SetValue(value);
+        if (auto* b = o->GetComponent<Button>()) b->Click();
     });
-  };
+  } else if (auto* toggle = target->GetComponent<Toggle>()) {
+    if (!toggle->interactable) return;
+    r.actions.push_back([&self, ref] {
+      if (self.clickSound) self.clickSound();
+      if (Object* o = ref.Get())
+        if (auto* t = o->GetComponent<Toggle>()) t->Set(!t->isOn);
+    });
+  }
+}
+
+void UiSystem::Impl::BeginEditing(Object* target) {
+  if (Object* old = editing.Get(); old && old != target)
+    if (auto* f = old->GetComponent<InputField>()) f->focused = false;
+  editing = ObjectRef(target);
+  if (target)
+    if (auto* f = target->GetComponent<InputField>()) f->focused = true;
+}
+
+void UiSystem::Impl::QueueDrag(Routing& r, Object* target) {
+  const Node* n = NodeFor(target);
+  if (!n || !n->slider || !n->slider->interactable) return;
+  const Slider& s = *n->slider;
+  const float t = n->screen.z > 0 ? std::clamp((r.pointer.x - n->screen.x) / n->screen.z, 0.0f, 1.0f) : 0.0f;
+  const float value = s.minValue + t * (s.maxValue - s.minValue);
+  ObjectRef ref(target);
+  r.actions.push_back([ref, value] {
+    if (Object* o = ref.Get())
+      if (auto* slider = o->GetComponent<Slider>()) slider->SetValue(value);
+  });
+}
+
+void UiSystem::Impl::RoutePointer(UiSystem& self, Routing& r) {
+  const input::InputState& input = r.input;
+  r.hit = HitIndex(r.pointer);
+  r.hitObject = r.hit >= 0 ? nodes[r.hit].object : nullptr;
+  if (glm::distance(r.pointer, lastPointer) > 2.0f && lastPointer.x >= 0) self.showRing_ = self.usingKeys_ = false;
+  if (input.PointerDown()) self.usingKeys_ = false;
+  lastPointer = r.pointer;
+  hovered = ObjectRef(r.hitObject);
 
   if (input.PointerDown()) {
-    m.pressed = ObjectRef(hitObject);
-    m.dragging = ObjectRef();
-    if (hit >= 0 && m.nodes[hit].field) {
-      beginEditing(hitObject);
-      m.focused = ObjectRef(hitObject);
+    pressed = ObjectRef(r.hitObject);
+    dragging = ObjectRef();
+    if (r.hit >= 0 && nodes[r.hit].field) {
+      BeginEditing(r.hitObject);
+      focused = ObjectRef(r.hitObject);
     } else {
-      beginEditing(nullptr);
+      BeginEditing(nullptr);
     }
-    if (hit >= 0 && m.nodes[hit].slider && m.nodes[hit].slider->interactable) {
-      m.dragging = ObjectRef(hitObject);
-      dragTo(hitObject, pointer);
+    if (r.hit >= 0 && nodes[r.hit].slider && nodes[r.hit].slider->interactable) {
+      dragging = ObjectRef(r.hitObject);
+      QueueDrag(r, r.hitObject);
     }
-  } else if (input.PointerHeld() && m.dragging) {
-    dragTo(m.dragging.Get(), pointer);
+  } else if (input.PointerHeld() && dragging) {
+    QueueDrag(r, dragging.Get());
   }
   if (input.PointerUp()) {
     // A click is a press and a release on the same widget; sliding off cancels it.
-    if (Object* p = m.pressed.Get(); p && p == hitObject && !m.dragging) clickAction(p);
-    m.pressed = ObjectRef();
-    m.dragging = ObjectRef();
+    if (Object* p = pressed.Get(); p && p == r.hitObject && !dragging) QueueClick(self, r, p);
+    pressed = ObjectRef();
+    dragging = ObjectRef();
   }
+}
 
-  // ---- keyboard and gamepad
-  bool escapeConsumed = false;
-  // A pad cannot type, and Up/Down have no use in a one-line field: either leaves the entry and navigates
-  // from the field (to the on-screen keys under it, or the answer buttons).
-  if (m.editing) {
-    using GB = input::GamepadButton;
-    const bool pad = input.GamepadButtonDown(GB::DpadUp) || input.GamepadButtonDown(GB::DpadDown) ||
-                     input.GamepadButtonDown(GB::DpadLeft) || input.GamepadButtonDown(GB::DpadRight) ||
-                     std::max(std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftX)),
-                              std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftY))) > 0.5f;
-    if (pad || input.KeyDown("Up") || input.KeyDown("Down")) {
-      m.focused = m.editing;
-      showRing_ = true;
-      beginEditing(nullptr);
-    }
+// A pad cannot type, and Up/Down have no use in a one-line field: either leaves the entry and navigates
+// from the field (to the on-screen keys under it, or the answer buttons).
+void UiSystem::Impl::LeaveEntryToNavigate(UiSystem& self, const input::InputState& input) {
+  if (!editing) return;
+  using GB = input::GamepadButton;
+  const bool pad = input.GamepadButtonDown(GB::DpadUp) || input.GamepadButtonDown(GB::DpadDown) ||
+                   input.GamepadButtonDown(GB::DpadLeft) || input.GamepadButtonDown(GB::DpadRight) ||
+                   std::max(std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftX)),
+                            std::abs(input.GamepadAxisValue(input::GamepadAxis::LeftY))) > 0.5f;
+  if (pad || input.KeyDown("Up") || input.KeyDown("Down")) {
+    focused = editing;
+    self.showRing_ = true;
+    BeginEditing(nullptr);
   }
-  if (Object* e = m.editing.Get()) {
-    auto* field = e->GetComponent<InputField>();
-    if (field && !input.Text().empty()) field->Append(input.Text());
-    if (field && input.Key("Backspace")) {
-      // One delete on the press, then a steady repeat while held, as text boxes do.
-      if (input.KeyDown("Backspace")) {
-        field->Backspace();
-        m.backspaceHeld = 0;
-        m.backspaceRepeat = 0;
-      } else {
-        m.backspaceHeld += dt;
-        if (m.backspaceHeld > 0.45f) {
-          m.backspaceRepeat += dt;
-          while (m.backspaceRepeat >= 0.045f && !field->text.empty()) {
-            m.backspaceRepeat -= 0.045f;
-            field->Backspace();
-          }
+}
+
+void UiSystem::Impl::RouteTextEntry(Routing& r) {
+  const input::InputState& input = r.input;
+  Object* e = editing.Get();
+  auto* field = e->GetComponent<InputField>();
+  if (field && !input.Text().empty()) field->Append(input.Text());
+  if (field && input.Key("Backspace")) {
+    // One delete on the press, then a steady repeat while held, as text boxes do.
+    if (input.KeyDown("Backspace")) {
+      field->Backspace();
+      backspaceHeld = 0;
+      backspaceRepeat = 0;
+    } else {
+      backspaceHeld += r.dt;
+      if (backspaceHeld > 0.45f) {
+        backspaceRepeat += r.dt;
+        while (backspaceRepeat >= 0.045f && !field->text.empty()) {
+          backspaceRepeat -= 0.045f;
+          field->Backspace();
         }
       }
     }
-    if (field && (input.KeyDown("Return") || input.KeyDown("Keypad Enter"))) {
-      const std::string submitted = field->text;
-      ObjectRef ref(e);
-      actions.push_back([ref, submitted] {
-        if (Object* o = ref.Get())
-          if (auto* f = o->GetComponent<InputField>()) f->onSubmit.Invoke(submitted);
-      });
-      beginEditing(nullptr);
-    } else if (input.KeyDown("Escape")) {
-      beginEditing(nullptr);
-      escapeConsumed = true;
+  }
+  if (field && (input.KeyDown("Return") || input.KeyDown("Keypad Enter"))) {
+    const std::string submitted = field->text;
+    ObjectRef ref(e);
+    r.actions.push_back([ref, submitted] {
+      if (Object* o = ref.Get())
+        if (auto* f = o->GetComponent<InputField>()) f->onSubmit.Invoke(submitted);
+    });
+    BeginEditing(nullptr);
+  } else if (input.KeyDown("Escape")) {
+    BeginEditing(nullptr);
+    r.escapeConsumed = true;
+  }
+}
+
+// Arrows, D-pad and the left stick: a move on the push, then a repeat while the stick is held over.
+glm::ivec2 UiSystem::Impl::NavigationDirection(Routing& r) {
+  const input::InputState& input = r.input;
+  glm::ivec2 dir{0, 0};
+  if (input.KeyDown("Up") || input.GamepadButtonDown(input::GamepadButton::DpadUp)) dir = {0, -1};
+  if (input.KeyDown("Down") || input.GamepadButtonDown(input::GamepadButton::DpadDown)) dir = {0, 1};
+  if (input.KeyDown("Left") || input.GamepadButtonDown(input::GamepadButton::DpadLeft)) dir = {-1, 0};
+  if (input.KeyDown("Right") || input.GamepadButtonDown(input::GamepadButton::DpadRight)) dir = {1, 0};
+  const float sx = input.GamepadAxisValue(input::GamepadAxis::LeftX);
+  const float sy = input.GamepadAxisValue(input::GamepadAxis::LeftY);
+  glm::ivec2 stick{0, 0};
+  if (std::max(std::abs(sx), std::abs(sy)) > 0.5f)
+    stick = std::abs(sx) > std::abs(sy) ? glm::ivec2(sx > 0 ? 1 : -1, 0) : glm::ivec2(0, sy > 0 ? 1 : -1);
+  if (stick != glm::ivec2(0)) {
+    if (stick != stickDir) {
+      dir = stick;
+      stickHeld = 0;
+      stickRepeat = 0;
+    } else if ((stickHeld += r.dt) > 0.4f && (stickRepeat += r.dt) > 0.18f) {
+      stickRepeat = 0;
+      dir = stick;
     }
+  }
+  stickDir = stick;
+  return dir;
+}
+
+void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
+  const input::InputState& input = r.input;
+  const glm::ivec2 dir = NavigationDirection(r);
+  const bool activate =
+      input.KeyDown("Return") || input.KeyDown("Keypad Enter") || input.GamepadButtonDown(input::GamepadButton::A);
+  if (dir == glm::ivec2(0) && !activate) return;
+  const std::vector<int> candidates = Candidates();
+  if (candidates.empty()) return;
+  const int current = IndexOf(focused.Get());
+  const bool currentValid = current >= 0 && std::find(candidates.begin(), candidates.end(), current) != candidates.end();
+  bool& showRing = self.showRing_;
+  if (!currentValid) {
+    // The first key press only shows where the focus is; the topmost canvas's first widget takes it.
+    int first = candidates.front();
+    for (int c : candidates)
+      if (nodes[c].canvas > nodes[first].canvas) first = c;
+    focused = ObjectRef(nodes[first].object);
+    showRing = true;
+  } else if (!showRing) {
+    // Back from the mouse (or a screen that set the focus quietly): again, first show where it is.
+    showRing = true;
+  } else if (dir != glm::ivec2(0)) {
+    const int next = Nearest(current, glm::vec2(dir), candidates);
+    if (next >= 0) focused = ObjectRef(nodes[next].object);
+    showRing = true;
   } else {
-    glm::ivec2 dir{0, 0};
-    if (input.KeyDown("Up") || input.GamepadButtonDown(input::GamepadButton::DpadUp)) dir = {0, -1};
-    if (input.KeyDown("Down") || input.GamepadButtonDown(input::GamepadButton::DpadDown)) dir = {0, 1};
-    if (input.KeyDown("Left") || input.GamepadButtonDown(input::GamepadButton::DpadLeft)) dir = {-1, 0};
-    if (input.KeyDown("Right") || input.GamepadButtonDown(input::GamepadButton::DpadRight)) dir = {1, 0};
-    // The left stick navigates too: a move on the push, then a repeat while it is held over.
-    const float sx = input.GamepadAxisValue(input::GamepadAxis::LeftX);
-    const float sy = input.GamepadAxisValue(input::GamepadAxis::LeftY);
-    glm::ivec2 stick{0, 0};
-    if (std::max(std::abs(sx), std::abs(sy)) > 0.5f)
-      stick = std::abs(sx) > std::abs(sy) ? glm::ivec2(sx > 0 ? 1 : -1, 0) : glm::ivec2(0, sy > 0 ? 1 : -1);
-    if (stick != glm::ivec2(0)) {
-      if (stick != m.stickDir) {
-        dir = stick;
-        m.stickHeld = 0;
-        m.stickRepeat = 0;
-      } else if ((m.stickHeld += dt) > 0.4f && (m.stickRepeat += dt) > 0.18f) {
-        m.stickRepeat = 0;
-        dir = stick;
-      }
-    }
-    m.stickDir = stick;
-
-    const bool activate = input.KeyDown("Return") || input.KeyDown("Keypad Enter") ||
-                          input.GamepadButtonDown(input::GamepadButton::A);
-    if (dir != glm::ivec2(0) || activate) {
-      const std::vector<int> candidates = m.Candidates();
-      const int current = m.IndexOf(m.focused.Get());
-      const bool currentValid = current >= 0 && std::find(candidates.begin(), candidates.end(), current) != candidates.end();
-      if (!candidates.empty()) {
-        if (!currentValid) {
-          // The first key press only shows where the focus is; the topmost canvas's first widget takes it.
-          int first = candidates.front();
-          for (int c : candidates)
-            if (m.nodes[c].canvas > m.nodes[first].canvas) first = c;
-          m.focused = ObjectRef(m.nodes[first].object);
-          showRing_ = true;
-        } else if (!showRing_) {
-          // Back from the mouse (or a screen that set the focus quietly): again, first show where it is.
-          showRing_ = true;
-        } else if (dir != glm::ivec2(0)) {
-          const int next = m.Nearest(current, glm::vec2(dir), candidates);
-          if (next >= 0) m.focused = ObjectRef(m.nodes[next].object);
-          showRing_ = true;
-        } else {
-          Object* f = m.nodes[current].object;
-          showRing_ = true;
-          if (m.nodes[current].field)
-            beginEditing(f);
-          else
-            clickAction(f);
-        }
-      }
-    }
+    Object* f = nodes[current].object;
+    showRing = true;
+    if (nodes[current].field)
+      BeginEditing(f);
+    else
+      QueueClick(self, r, f);
   }
-  // A focused widget that went away while the player steers the focus by keys or pad hands it to the
-  // widget nearest where it was (a browse arrow that hides at the end of the list); with none left, the
-  // ring goes with it, so it never outlives its screen (the pause panel's RESUME while the race runs on).
-  if (const Impl::Node* n = m.NodeFor(m.focused.Get())) {
-    m.focusedCenter = Center(n->screen);
-  } else if (showRing_ && m.focused) {
-    showRing_ = false;
+}
+
+// A focused widget that went away while the player steers the focus by keys or pad hands it to the
+// widget nearest where it was (a browse arrow that hides at the end of the list); with none left, the
+// ring goes with it, so it never outlives its screen (the pause panel's RESUME while the race runs on).
+void UiSystem::Impl::KeepFocusOnScreen(UiSystem& self) {
+  if (const Node* n = NodeFor(focused.Get())) {
+    focusedCenter = Center(n->screen);
+  } else if (self.showRing_ && focused) {
+    self.showRing_ = false;
     int nearest = -1;
     float best = 1e30f;
-    for (int c : m.Candidates())
-      if (const float d = glm::distance(Center(m.nodes[c].screen), m.focusedCenter); d < best) best = d, nearest = c;
+    for (int c : Candidates())
+      if (const float d = glm::distance(Center(nodes[c].screen), focusedCenter); d < best) best = d, nearest = c;
     if (nearest >= 0) {
-      m.focused = ObjectRef(m.nodes[nearest].object);
-      showRing_ = true;
+      focused = ObjectRef(nodes[nearest].object);
+      self.showRing_ = true;
     }
   } else {
-    showRing_ = false;
+    self.showRing_ = false;
   }
+}
+
+void UiSystem::Impl::RouteBackKey(UiSystem& self, Routing& r) {
+  const input::InputState& input = r.input;
   // The Escape that ended a text entry stays that for as long as it is held: it never turns into a back
   // press a few frames later.
-  if (escapeConsumed) m.escapeEndedEntry = true;
-  if (!input.Key("Escape")) m.escapeEndedEntry = false;
-  backPressed_ = (input.KeyDown("Escape") && !escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
-  if (showRing_ || backPressed_) usingKeys_ = true;
-  backHeld_ = (input.Key("Escape") && !m.escapeEndedEntry && !m.editing) || input.GamepadButtonHeld(input::GamepadButton::B);
+  if (r.escapeConsumed) escapeEndedEntry = true;
+  if (!input.Key("Escape")) escapeEndedEntry = false;
+  self.backPressed_ = (input.KeyDown("Escape") && !r.escapeConsumed) || input.GamepadButtonDown(input::GamepadButton::B);
+  if (self.showRing_ || self.backPressed_) self.usingKeys_ = true;
+  self.backHeld_ = (input.Key("Escape") && !escapeEndedEntry && !editing) || input.GamepadButtonHeld(input::GamepadButton::B);
   const bool backDown = input.Key("Escape") || input.GamepadButtonHeld(input::GamepadButton::B);
-  if (const Impl::CanvasEntry* modal = m.TopModal()) {
+  if (const CanvasEntry* modal = TopModal()) {
     // The back key answers the modal layer (its cancel button), never the screen under it.
-    if (backPressed_)
-      if (Object* cancel = modal->canvas->cancelButton.Get(); cancel && m.NodeFor(cancel)) clickAction(cancel);
-    if (backDown) backSwallowed_ = true;
+    if (self.backPressed_)
+      if (Object* cancel = modal->canvas->cancelButton.Get(); cancel && NodeFor(cancel)) QueueClick(self, r, cancel);
+    if (backDown) self.backSwallowed_ = true;
   }
-  if (backSwallowed_ && !backDown && !m.TopModal()) backSwallowed_ = false;
-  if (m.TopModal() || backSwallowed_) {
-    backPressed_ = false;
-    backHeld_ = false;
+  if (self.backSwallowed_ && !backDown && !TopModal()) self.backSwallowed_ = false;
+  if (TopModal() || self.backSwallowed_) {
+    self.backPressed_ = false;
+    self.backHeld_ = false;
   }
+}
 
-  // ---- widget visuals: button states and their eased feedback
-  Object* focusedObject = showRing_ ? m.focused.Get() : nullptr;
-  Object* pressedObject = m.pressed.Get();
-  for (auto& n : m.nodes) {
+// Button states and their eased feedback, toggle knobs, and the text a field shows.
+void UiSystem::Impl::UpdateWidgetLooks(const UiSystem& self, const Routing& r) {
+  Object* focusedObject = self.showRing_ ? focused.Get() : nullptr;
+  Object* pressedObject = pressed.Get();
+  for (auto& n : nodes) {
     if (n.button) {
       Button& b = *n.button;
       if (!b.interactable)
         b.state = Button::State::Disabled;
-      else if (pressedObject == n.object && hitObject == n.object)
+      else if (pressedObject == n.object && r.hitObject == n.object)
         b.state = Button::State::Pressed;
-      else if (hitObject == n.object || focusedObject == n.object)
+      else if (r.hitObject == n.object || focusedObject == n.object)
         b.state = Button::State::Hover;
       else
         b.state = Button::State::Normal;
       const float target = b.state == Button::State::Pressed ? 0.95f : b.state == Button::State::Hover ? 1.03f : 1.0f;
-      auto [it, fresh] = m.pressScale.try_emplace(Key(n.object->id()), 1.0f);
-      it->second = Approach(it->second, target, 22.0f, dt);
+      auto [it, fresh] = pressScale.try_emplace(Key(n.object->id()), 1.0f);
+      it->second = Approach(it->second, target, 22.0f, r.dt);
     }
     if (n.toggle) {
-      auto [it, fresh] = m.toggleKnob.try_emplace(Key(n.object->id()), n.toggle->isOn ? 1.0f : 0.0f);
-      it->second = Approach(it->second, n.toggle->isOn ? 1.0f : 0.0f, 18.0f, dt);
+      auto [it, fresh] = toggleKnob.try_emplace(Key(n.object->id()), n.toggle->isOn ? 1.0f : 0.0f);
+      it->second = Approach(it->second, n.toggle->isOn ? 1.0f : 0.0f, 18.0f, r.dt);
     }
     if (n.field) {
-      // A Text child shows the field's text, as game rules reading the field's text component expect.
+      // A Text child shows the field's text: what is typed is what the player sees.
       if (Text* shown = n.object->GetComponentInChildren<Text>()) shown->text = n.field->text;
     }
   }
   // Feedback of widgets no longer shown is forgotten, so the maps stay the size of the screen.
-  std::erase_if(m.pressScale, [&m](const auto& kv) { return !m.nodeOf.count(kv.first); });
-  std::erase_if(m.toggleKnob, [&m](const auto& kv) { return !m.nodeOf.count(kv.first); });
+  std::erase_if(pressScale, [this](const auto& kv) { return !nodeOf.count(kv.first); });
+  std::erase_if(toggleKnob, [this](const auto& kv) { return !nodeOf.count(kv.first); });
+}
 
-  for (auto& action : actions) action();
+void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx) {
+  Impl& m = *impl_;
+  Layout(engine, drawableSizePx);
+  Impl::Routing r(input);
+  r.dt = static_cast<float>(engine.time().unscaledDeltaTime());
+  r.pointer = input.PointerPosition() * pointerScale_;
+  // An input field hidden or gone stops taking text.
+  if (Object* e = m.editing.Get(); e && !m.NodeFor(e)) m.BeginEditing(nullptr);
+  m.RoutePointer(*this, r);
+  m.LeaveEntryToNavigate(*this, input);
+  if (m.editing.Get())
+    m.RouteTextEntry(r);
+  else
+    m.RouteNavigation(*this, r);
+  m.KeepFocusOnScreen(*this);
+  m.RouteBackKey(*this, r);
+  m.UpdateWidgetLooks(*this, r);
+  for (auto& action : r.actions) action();
 }
 
 // ---------------------------------------------------------------- 6 drawing
