@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +111,9 @@ struct GameApp::State {
   DisplaySettings display;
   view::CameraSettings camera;
   analytics::AnalyticsClient analytics;
+  uint64_t seed = 0;  // the session's random seed
+  ads::HouseAdProfile adProfile;
+  std::future<std::array<audio::Pcm, audio::kSoundCount>> synthesizedSounds;  // made while the start goes on
   audio::SoundBank sounds;
   std::unique_ptr<audio::ClipCache> clips;  // goes before the device (declared after it)
   touch::TouchControls touch;
@@ -128,6 +132,7 @@ struct GameApp::State {
   std::unique_ptr<UiDrawList> uiDrawList;
   ui::UiSystem ui;
   FrameDescription frame;
+  bool windowed = false;
   bool rendered = false;
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
@@ -285,7 +290,7 @@ int GameApp::RunSoak(int races) {
   return RunSoakBench(hooks, races, stdout);
 }
 
-int GameApp::Run() {
+std::optional<int> GameApp::OpenSaves() {
   State& s = *state_;
   const Options& o = s.options;
   s.dataDir = ChooseDataDir(o);
@@ -311,32 +316,48 @@ int GameApp::Run() {
     }
   }
   // The sounds are pure work that nothing needs before the first menu: made beside the store and the window.
-  auto sounds = std::async(std::launch::async, audio::SynthesizeAll);
+  s.synthesizedSounds = std::async(std::launch::async, audio::SynthesizeAll);
   s.store = s.dataDir.empty() || throwAwayStore ? Store::InMemory() : Store::Open(s.dataDir);
+  return std::nullopt;
+}
+
+std::optional<int> GameApp::ReadAdProfile() {
+  State& s = *state_;
+  const Options& o = s.options;
   // The offline ad client's behaviour; a profile that cannot be read stops the start, as a bad flag does.
-  ads::HouseAdProfile adProfile = ads::HouseAdProfile::Default();
+  s.adProfile = ads::HouseAdProfile::Default();
   if (o.ads && *o.ads == "none") {
-    adProfile = ads::HouseAdProfile::NeverFills();
+    s.adProfile = ads::HouseAdProfile::NeverFills();
   } else if (o.ads) {
     std::string error;
-    if (!ads::LoadHouseAdProfile(*o.ads, adProfile, error)) {
+    if (!ads::LoadHouseAdProfile(*o.ads, s.adProfile, error)) {
       std::fprintf(stderr, "mudlark: --ads %s\n", error.c_str());
       return 2;
     }
   }
-  s.engine = std::make_unique<Engine>();
-  Engine& engine = *s.engine;
-  // A fresh sequence every session; the seed is logged so any run can be repeated with --seed.
-  const uint64_t seed = o.seed ? *o.seed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
-  engine.random().Seed(seed);
-  Log::Line("Random seed " + std::to_string(seed));
+  return std::nullopt;
+}
 
-  const bool windowed = !o.headless && OpenWindow();
-  if (!o.headless && !windowed) {
+void GameApp::CreateEngine() {
+  State& s = *state_;
+  s.engine = std::make_unique<Engine>();
+  // A fresh sequence every session; the seed is logged so any run can be repeated with --seed.
+  const Options& o = s.options;
+  s.seed = o.seed ? *o.seed : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+  s.engine->random().Seed(s.seed);
+  Log::Line("Random seed " + std::to_string(s.seed));
+}
+
+std::optional<int> GameApp::OpenOutputs() {
+  State& s = *state_;
+  const Options& o = s.options;
+  Engine& engine = *s.engine;
+  s.windowed = !o.headless && OpenWindow();
+  if (!o.headless && !s.windowed) {
     std::fprintf(stderr, "mudlark: cannot open a window; use --headless to run without one\n");
     return 1;
   }
-  if (windowed) {
+  if (s.windowed) {
     // A scene loading behind the bar gets its meshes onto the GPU and its glyphs into the atlas a slice per
     // frame, so it goes live with nothing left to make and its first frame is an ordinary one.
     engine.SetWarmup([&s](Scene& loading) {
@@ -353,16 +374,20 @@ int GameApp::Run() {
       return true;
     });
   }
-
   audio::AudioDevice::Options audioOptions;
   audioOptions.forceSilent = o.headless;
   s.audio = std::make_unique<audio::AudioDevice>(audioOptions);
   s.vibration.SetCameraShake([&s](float strength, float seconds) { s.shake.Start(strength, seconds); });
+  return std::nullopt;
+}
 
+void GameApp::RegisterServices() {
+  State& s = *state_;
+  Engine& engine = *s.engine;
   engine.SetService<Store>(s.store.get());
   engine.SetService<audio::AudioDevice>(s.audio.get());
   // Synthesised once per run, so no scene pays for it when it starts.
-  s.sounds = audio::LoadSoundBank(*s.audio, sounds.get());
+  s.sounds = audio::LoadSoundBank(*s.audio, s.synthesizedSounds.get());
   engine.SetService<audio::SoundBank>(&s.sounds);
   s.clips = std::make_unique<audio::ClipCache>(*s.audio);
   engine.SetService<audio::ClipCache>(s.clips.get());
@@ -376,7 +401,7 @@ int GameApp::Run() {
   engine.SetService<touch::TouchControls>(&s.touch);
   // Ads are drawn over every scene from the surviving one. Their draws come from the session's seed (so a logged
   // seed repeats them too) on a generator of their own, so ads never shift the race's draws.
-  s.ads = std::make_unique<ads::HouseAdClient>(engine, adProfile, seed,
+  s.ads = std::make_unique<ads::HouseAdClient>(engine, s.adProfile, s.seed,
                                                [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
   engine.SetService<ads::AdClient>(s.ads.get());
   engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
@@ -385,14 +410,18 @@ int GameApp::Run() {
   s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
   // The player's settings hold from the first frame (the settings panel changes them later).
   game::ApplyStoredSettings(engine);
-  s.windowModeFromCommandLine = o.fullscreen || o.windowGiven;
+  s.windowModeFromCommandLine = s.options.fullscreen || s.options.windowGiven;
+}
 
+void GameApp::RegisterGameScenes() {
+  State& s = *state_;
+  Engine& engine = *s.engine;
   scenes::SceneContext context;
   context.stateDir = s.stateDir;
-  context.headless = o.headless;
+  context.headless = s.options.headless;
   scenes::RegisterScenes(engine, context);
   engine.SetFallbackScene(std::string(game::scene_names::kHome));
-  s.wantAutopilot = o.autopilot;
+  s.wantAutopilot = s.options.autopilot;
   // Each new race scene needs the autopilot put on its own car again.
   // A scene that became active at the end of this frame has not run its start steps yet: drawing it now
   // would flash its built-in layout for one frame, so the previous picture stays up one frame longer.
@@ -400,127 +429,145 @@ int GameApp::Run() {
     s.autopilotApplied = false;
     s.sceneJustActivated = true;
   });
+}
 
-  if (o.scriptPath) {
-    AutomationServices services;
-    services.engine = &engine;
-    services.store = s.store.get();
-    services.input = &s.input;
-    services.audio = s.audio.get();
-    services.setAutopilot = [&s](bool on, std::string& error) {
-      s.wantAutopilot = on;
-      if (!on) {
-        s.autopilotApplied = false;
-        return vehicle::SetPlayerAutopilot(*s.engine, false, error);
+std::optional<int> GameApp::StartScript() {
+  State& s = *state_;
+  AutomationServices services;
+  services.engine = s.engine.get();
+  services.store = s.store.get();
+  services.input = &s.input;
+  services.audio = s.audio.get();
+  services.setAutopilot = [&s](bool on, std::string& error) {
+    s.wantAutopilot = on;
+    if (!on) {
+      s.autopilotApplied = false;
+      return vehicle::SetPlayerAutopilot(*s.engine, false, error);
+    }
+    s.autopilotApplied = vehicle::SetPlayerAutopilot(*s.engine, true, error);
+    // Right after a load the race has not chosen its car yet: the autopilot takes it as soon as it does.
+    if (!s.autopilotApplied) Log::Line("autopilot waits for a player car: " + error);
+    error.clear();
+    return true;
+  };
+  services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
+  if (s.windowed) {
+    services.screenshot = [&s](const std::string& path, std::string& error) {
+      if (!s.rendered) {
+        error = "no frame drawn yet";
+        return false;
       }
-      s.autopilotApplied = vehicle::SetPlayerAutopilot(*s.engine, true, error);
-      // Right after a load the race has not chosen its car yet: the autopilot takes it as soon as it does.
-      if (!s.autopilotApplied) Log::Line("autopilot waits for a player car: " + error);
-      error.clear();
+      if (!s.renderer->SavePng(path)) {
+        error = "could not write " + path;
+        return false;
+      }
       return true;
     };
-    services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
-    if (windowed) {
-      services.screenshot = [&s](const std::string& path, std::string& error) {
-        if (!s.rendered) {
-          error = "no frame drawn yet";
-          return false;
-        }
-        if (!s.renderer->SavePng(path)) {
-          error = "could not write " + path;
-          return false;
-        }
-        return true;
-      };
-    }
-    s.bridge = std::make_unique<AutomationBridge>(std::move(services));
-    s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*o.scriptPath), *s.bridge);
-    if (s.runner->status() == automation::RunStatus::Failed) return 1;
-    // Scripts written for the menu and the races get past the first-start terms as a player would; a
-    // script that names the dialog drives it itself.
-    if (!s.runner->NamesObject(consent::kTermsDialogName))
-      s.runner->AddStandingClick(std::string(consent::kTermsDialogName) + "/" + consent::kAcceptButtonName,
-                                 "automation: accepted the terms of service for the player (the script does not "
-                                 "name TermsOfServiceDialog)");
   }
+  s.bridge = std::make_unique<AutomationBridge>(std::move(services));
+  s.runner = std::make_unique<automation::ScriptRunner>(automation::LoadScriptFile(*s.options.scriptPath), *s.bridge);
+  if (s.runner->status() == automation::RunStatus::Failed) return 1;
+  // Scripts written for the menu and the races get past the first-start terms as a player would; a
+  // script that names the dialog drives it itself.
+  if (!s.runner->NamesObject(consent::kTermsDialogName))
+    s.runner->AddStandingClick(std::string(consent::kTermsDialogName) + "/" + consent::kAcceptButtonName,
+                               "automation: accepted the terms of service for the player (the script does not "
+                               "name TermsOfServiceDialog)");
+  return std::nullopt;
+}
 
-  if (o.bench) return RunBench(*o.bench);
+int GameApp::RunValidation() {
+  State& s = *state_;
+  mud::app::ValidationOptions validation;
+  validation.assetsDir = scenes::DefaultAssetsDir();
+  validation.frameSeconds = 1.0 / std::max(1, s.options.fps);
+  s.analytics.Initialise(s.stateDir);
+  return mud::app::ValidateLevels(*s.engine, std::cout, validation) ? 0 : 1;
+}
 
-  if (o.validateLevels) {
-    mud::app::ValidationOptions validation;
-    validation.assetsDir = scenes::DefaultAssetsDir();
-    validation.frameSeconds = 1.0 / std::max(1, o.fps);
-    s.analytics.Initialise(s.stateDir);
-    return mud::app::ValidateLevels(engine, std::cout, validation) ? 0 : 1;
+int GameApp::RunDemo() {
+  State& s = *state_;
+  Engine& engine = *s.engine;
+  s.store->SetInt(game::keys::kMode, 0);
+  s.store->SetInt(game::keys::kLevel, 1);
+  s.store->SetInt(game::keys::kSelectedVehicle, 1);
+  if (engine.BuildIndexOf("Level 1") < 0) {
+    std::fprintf(stderr, "mudlark: the demo needs the race scene \"Level 1\"\n");
+    return 1;
   }
+  engine.LoadScene("Level 1");
+  const RaceSummary summary = RunRaceToOutcome(engine, *s.store, 1.0 / std::max(1, s.options.fps), kDemoLimitSeconds,
+                                               [&] { return TryAutopilot(); });
+  std::fputs(FormatSummary(summary).c_str(), stdout);
+  return summary.outcome == "completed" ? 0 : 1;
+}
 
-  // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
-  if (o.scene || o.demo) s.analytics.Initialise(s.stateDir);
-
-  if (o.demo) {
-    s.store->SetInt(game::keys::kMode, 0);
-    s.store->SetInt(game::keys::kLevel, 1);
-    s.store->SetInt(game::keys::kSelectedVehicle, 1);
-    if (engine.BuildIndexOf("Level 1") < 0) {
-      std::fprintf(stderr, "mudlark: the demo needs the race scene \"Level 1\"\n");
-      return 1;
-    }
-    engine.LoadScene("Level 1");
-    const RaceSummary summary =
-        RunRaceToOutcome(engine, *s.store, 1.0 / std::max(1, o.fps), kDemoLimitSeconds, [&] { return TryAutopilot(); });
-    std::fputs(FormatSummary(summary).c_str(), stdout);
-    return summary.outcome == "completed" ? 0 : 1;
+std::optional<int> GameApp::LoadFirstScene() {
+  State& s = *state_;
+  const Options& o = s.options;
+  if (!o.scene) {
+    s.engine->LoadScene(0);
+    return std::nullopt;
   }
-
-  if (o.scene) {
-    if (engine.BuildIndexOf(*o.scene) < 0) {
-      std::fprintf(stderr, "mudlark: no scene named '%s'\n", o.scene->c_str());
-      return 2;
-    }
-    engine.LoadScene(*o.scene);
-  } else {
-    engine.LoadScene(0);
+  if (s.engine->BuildIndexOf(*o.scene) < 0) {
+    std::fprintf(stderr, "mudlark: no scene named '%s'\n", o.scene->c_str());
+    return 2;
   }
+  s.engine->LoadScene(*o.scene);
+  return std::nullopt;
+}
 
+bool GameApp::PollWindow(double& dt, std::chrono::steady_clock::time_point& last) {
+  State& s = *state_;
+  s.sdlInput->Poll(s.input);
+  const auto& flags = s.sdlInput->Window();
+  if (flags.quitRequested) return false;
+  if (flags.resized) s.window->OnResized();
+  if (flags.toggleFullscreen || s.input.KeyDown("F11")) {
+    s.window->ToggleFullscreen();
+    s.display.windowMode = s.window->Mode();
+    s.windowModeFromCommandLine = false;
+  }
+  ApplyDisplaySettings();
+  // A script keeps the virtual clock so its waits mean the same in a window as headless.
+  auto now = std::chrono::steady_clock::now();
+  // The player's cap; also what keeps a loop without vsync (some drivers refuse it) off a whole core.
+  SleepForFrameCap(now, last);
+  if (!s.runner && !s.frameHook) dt = std::chrono::duration<double>(now - last).count();
+  last = now;
+  return true;
+}
+
+bool GameApp::RunFrame(double dt) {
+  State& s = *state_;
+  Engine& engine = *s.engine;
+  // The UI routes this frame's pointer and keys first, so button handlers run before the frame's steps.
+  const glm::vec2 uiSize = s.windowed ? glm::vec2(s.window->DrawableSize()) : glm::vec2(1920, 1080);
+  if (s.windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
+  s.ui.Update(engine, s.input, uiSize);
+  // Keyboard, gamepad and on-screen controls become the car's virtual axes for this frame.
+  // Under a full-screen ad or a dialog the car and the race keys get nothing.
+  static const input::InputState kNoInput;
+  s.touch.Update(s.ui.HoldsControls() ? kNoInput : s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
+  engine.Frame(dt);
+  if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
+  s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
+  if (s.windowed && !std::exchange(s.sceneJustActivated, false)) Render();
+  s.sceneJustActivated = false;
+  s.audio->Update();
+  return !s.frameHook || s.frameHook(FrameView{engine, s.ui, s.touch, s.input, s.window.get()});
+}
+
+int GameApp::RunFrames() {
+  State& s = *state_;
+  Engine& engine = *s.engine;
   int exitCode = 0;
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  const double virtualFrame = 1.0 / std::max(1, o.fps);
+  auto last = std::chrono::steady_clock::now();
+  const double virtualFrame = 1.0 / std::max(1, s.options.fps);
   while (!engine.quitRequested()) {
     double dt = virtualFrame;
-    if (windowed) {
-      s.sdlInput->Poll(s.input);
-      const auto& flags = s.sdlInput->Window();
-      if (flags.quitRequested) break;
-      if (flags.resized) s.window->OnResized();
-      if (flags.toggleFullscreen || s.input.KeyDown("F11")) {
-        s.window->ToggleFullscreen();
-        s.display.windowMode = s.window->Mode();
-        s.windowModeFromCommandLine = false;
-      }
-      ApplyDisplaySettings();
-      // A script keeps the virtual clock so its waits mean the same in a window as headless.
-      auto now = Clock::now();
-      // The player's cap; also what keeps a loop without vsync (some drivers refuse it) off a whole core.
-      SleepForFrameCap(now, last);
-      if (!s.runner && !s.frameHook) dt = std::chrono::duration<double>(now - last).count();
-      last = now;
-    }
-    // The UI routes this frame's pointer and keys first, so button handlers run before the frame's steps.
-    const glm::vec2 uiSize = windowed ? glm::vec2(s.window->DrawableSize()) : glm::vec2(1920, 1080);
-    if (windowed) s.ui.SetPointerScale(glm::vec2(s.window->PixelScale()));
-    s.ui.Update(engine, s.input, uiSize);
-    // Keyboard, gamepad and on-screen controls become the car's virtual axes for this frame.
-    // Under a full-screen ad or a dialog the car and the race keys get nothing.
-    static const input::InputState kNoInput;
-    s.touch.Update(s.ui.HoldsControls() ? kNoInput : s.input, static_cast<float>(std::min(dt, 1.0 / 3.0)), uiSize);
-    engine.Frame(dt);
-    if (s.wantAutopilot && !s.autopilotApplied) s.autopilotApplied = TryAutopilot();
-    s.shake.Apply(engine, static_cast<float>(engine.time().unscaledDeltaTime()));
-    if (windowed && !std::exchange(s.sceneJustActivated, false)) Render();
-    s.sceneJustActivated = false;
-    s.audio->Update();
-    if (s.frameHook && !s.frameHook(FrameView{engine, s.ui, s.touch, s.input, s.window.get()})) break;
+    if (s.windowed && !PollWindow(dt, last)) break;
+    if (!RunFrame(dt)) break;
     s.input.BeginFrame();
     if (s.runner) {
       const auto status = s.runner->Tick();
@@ -533,6 +580,28 @@ int GameApp::Run() {
   Log::Line("Mudlark quitting");
   if (exitCode == 0) exitCode = engine.quitExitCode();
   return exitCode;
+}
+
+int GameApp::Run() {
+  const Options& o = state_->options;
+  // The wiring, in order: each step may stop the start with an exit code.
+  if (auto stop = OpenSaves()) return *stop;
+  if (auto stop = ReadAdProfile()) return *stop;
+  CreateEngine();
+  if (auto stop = OpenOutputs()) return *stop;
+  RegisterServices();
+  RegisterGameScenes();
+  if (o.scriptPath)
+    if (auto stop = StartScript()) return *stop;
+
+  // What this run is: a tool, the demo, or the game's loop from its first scene.
+  if (o.bench) return RunBench(*o.bench);
+  if (o.validateLevels) return RunValidation();
+  // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
+  if (o.scene || o.demo) state_->analytics.Initialise(state_->stateDir);
+  if (o.demo) return RunDemo();
+  if (auto stop = LoadFirstScene()) return *stop;
+  return RunFrames();
 }
 
 }  // namespace mud::app

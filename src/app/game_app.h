@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/cli/command_line.h"
@@ -48,6 +49,21 @@ public:
   void SetFrameHook(std::function<bool(const FrameView&)> hook);
 
 private:
+  // The start-up wiring, in the order Run calls it; a step that returns an exit code stops the start.
+  std::optional<int> OpenSaves();  // data and state directories, the log, the lock, the store
+  std::optional<int> ReadAdProfile();
+  void CreateEngine();               // with the session's seed
+  std::optional<int> OpenOutputs();  // the window (or none), the audio device
+  void RegisterServices();
+  void RegisterGameScenes();
+  std::optional<int> StartScript();
+  std::optional<int> LoadFirstScene();
+  // The frame loop: the window's events and clock, then one frame of the game.
+  int RunFrames();
+  bool PollWindow(double& dt, std::chrono::steady_clock::time_point& last);  // false when the window closes
+  bool RunFrame(double dt);  // false when the frame hook ends the run
+  int RunValidation();
+  int RunDemo();
   bool OpenWindow();
   void Render();
   // The stored window mode and vsync, applied to the window when they differ from it.
