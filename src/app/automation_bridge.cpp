@@ -25,6 +25,7 @@ bool AutomationBridge::LoadScene(const std::string& nameOrIndex, std::string& er
     error = "no scene '" + nameOrIndex + "' in the build";
     return false;
   }
+  if (s_.beforeSceneLoad) s_.beforeSceneLoad();
   // The script's scene wins over a hand-over the game had already asked for (the boot's load of the splash).
   s_.engine->CancelPendingLoads();
   // The way the game's own buttons load scenes: built a chunk per frame behind whatever is on screen (and

@@ -24,6 +24,7 @@ struct AutomationServices {
   std::function<bool(const std::string&)> eventSent;           // analytics: was this design event sent
   std::function<bool(bool, std::string&)> setAutopilot;        // null until vehicles provide it
   std::function<bool(const std::string&, std::string&)> screenshot;  // null when headless
+  std::function<void()> beforeSceneLoad;                       // optional: runs before each script load
 };
 
 class AutomationBridge : public automation::AutomationHost {

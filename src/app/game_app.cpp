@@ -451,6 +451,11 @@ std::optional<int> GameApp::StartScript() {
     return true;
   };
   services.eventSent = [&s](const std::string& name) { return s.analytics.WasSent(name); };
+  // A script's load can skip the splash, where analytics starts; started here, such a run still writes
+  // its design events to events.jsonl as a player's run does, not to memory only.
+  services.beforeSceneLoad = [&s] {
+    if (!s.analytics.initialised()) s.analytics.Initialise(s.stateDir);
+  };
   if (s.windowed) {
     services.screenshot = [&s](const std::string& path, std::string& error) {
       if (!s.rendered) {

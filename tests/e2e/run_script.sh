@@ -2,6 +2,8 @@
 # run_script.sh GAME SCRIPT DATA_DIR — runs one automation script headless against a fresh store.
 # A line "# restart" splits a script into runs of the game, one after the other on the same data dir
 # (a second start, say); each run sees only its own lines, the others blanked, so line numbers hold.
+# A line "# file-has: FILE TEXT" checks, after the last run, that DATA_DIR/FILE holds TEXT (what the game
+# wrote for the outside world, such as events.jsonl, which a script's own checks cannot see).
 set -euo pipefail
 game="$1" script="$2" data="$3"
 rm -rf "$data"
@@ -11,12 +13,19 @@ if line="$(grep -m1 '^# args:' "$script")"; then
   read -r -a extra <<<"${line#\# args:}"
 fi
 runs=$(( $(grep -c '^# restart$' "$script" || true) + 1 ))
-if (( runs == 1 )); then
-  exec "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$script"
-fi
 name="$(basename "$script" .mud)"
-for (( run = 0; run < runs; run++ )); do
-  part="$data/$name.run$((run + 1)).mud"
-  awk -v want="$run" '/^# restart$/ { seen++; print "#"; next } { print (seen == want ? $0 : "#") }' "$script" >"$part"
-  "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$part"
-done
+if (( runs == 1 )); then
+  "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$script"
+else
+  for (( run = 0; run < runs; run++ )); do
+    part="$data/$name.run$((run + 1)).mud"
+    awk -v want="$run" '/^# restart$/ { seen++; print "#"; next } { print (seen == want ? $0 : "#") }' "$script" >"$part"
+    "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$part"
+  done
+fi
+while read -r file text; do
+  if ! grep -qF -- "$text" "$data/$file" 2>/dev/null; then
+    echo "$script: $file does not hold: $text" >&2
+    exit 1
+  fi
+done < <(sed -n 's/^# file-has: //p' "$script")
