@@ -31,7 +31,7 @@ constexpr float kRowHeight = 100.0f;
 constexpr float kWidgetHeight = 76.0f;
 constexpr float kArrowWidth = 84.0f;
 constexpr float kValueWidth = 180.0f;
-constexpr float kPageResetY = 600.0f;
+constexpr float kPageResetY = 680.0f;  // below the longest page (Game: four rows under the choices)
 
 Placement TopLeft(float x, float y, float w, float h) { return Placement::At(anchor::TopLeft, {x, y}, {w, h}, {0, 0}); }
 
@@ -129,12 +129,14 @@ void PageReset(Object* page, game::SettingsPanelScript* script, const std::strin
          [script, pageName] { script->ResetPage(pageName); }, 30.0f);
 }
 
-void TableRows(Object* page, game::SettingsPanelScript* script, game::SettingPage which, float y) {
+// Returns where the next widget below the rows may go.
+float TableRows(Object* page, game::SettingsPanelScript* script, game::SettingPage which, float y) {
   for (const game::SettingInfo& s : game::DesktopSettings()) {
     if (s.page != which) continue;
     SettingRow(page, script, s, y);
     y += kRowHeight;
   }
+  return y;
 }
 
 void BuildGamePage(Object* page, const SettingsPanel& p) {
@@ -151,8 +153,8 @@ void BuildGamePage(Object* page, const SettingsPanel& p) {
        "Steering wheel: keys and stick ease to full lock and the wheel centres itself when let go; a touch screen "
        "gets an on-screen wheel. Touch buttons: direct steering that sweeps to lock at once; a touch screen gets "
        "left and right buttons.",
-       kWidgetHeight + 10, 100);
-  const float qy = 200.0f;
+       kWidgetHeight + 10, 90);
+  const float qy = 190.0f;
   RowLabel(page, "QualityLabel", "Graphics", qy);
   constexpr float kQualityWidth = 320.0f;
   const float gap = (kControlRight - kControlX - 3 * kQualityWidth) / 2;
@@ -177,20 +179,21 @@ void BuildGamePage(Object* page, const SettingsPanel& p) {
     ChoiceButton(page, l.name, l.label, l.highlight, kControlX + i * (kQualityWidth + gap), qy, kQualityWidth,
                  std::string("GraphicsQualityController.") + l.op, [quality, press] { (quality->*press)(); }, l.ref);
   }
-  TableRows(page, p.pages, game::SettingPage::Game, 310.0f);
+  TableRows(page, p.pages, game::SettingPage::Game, qy + kRowHeight);
   PageReset(page, p.pages, "GAME");
 }
 
 void BuildDisplayPage(Object* page, const SettingsPanel& p) {
-  TableRows(page, p.pages, game::SettingPage::Display, 0);
-  Note(page, "DisplayNote", "F11 switches between a window and fullscreen at any time.", 420);
+  const float end = TableRows(page, p.pages, game::SettingPage::Display, 0);
+  Note(page, "DisplayNote", "F11 switches between a window and fullscreen at any time.", end + 20.0f);
   PageReset(page, p.pages, "DISPLAY");
 }
 
 void BuildAudioPage(Object* page, const SettingsPanel& p) {
-  TableRows(page, p.pages, game::SettingPage::Audio, 0);
+  const float end = TableRows(page, p.pages, game::SettingPage::Audio, 0);
   Note(page, "AudioNote",
-       "The sound button on the main menu and on the pause panel mutes everything; these set the levels under it.", 320);
+       "The sound button on the main menu and on the pause panel mutes everything; these set the levels under it.",
+       end + 20.0f);
   PageReset(page, p.pages, "AUDIO");
 }
 

@@ -38,7 +38,7 @@ struct SettingsPanel {
 
 // The card is 1600 x 940 reference pixels (1920 x 1080 canvas), centred in the parent.
 inline constexpr float kSettingsCardWidth = 1600.0f;
-inline constexpr float kSettingsCardHeight = 940.0f;
+inline constexpr float kSettingsCardHeight = 1000.0f;
 
 SettingsPanel BuildSettingsPanel(mud::Object* parent, const SettingsPanelOptions& options = {});
 

@@ -234,6 +234,25 @@ protected:
       EXPECT_GE(t->fontSize * size.y / 1080.0f, 18.0f) << what << ": " << o->name() << " too small to read";
     }
   }
+  // A control drawn past the card's edge floats over the menu; two controls on one spot hide each other.
+  void ExpectControlsInsideTheCardApart(const std::string& what) {
+    const glm::vec4 card = Obj("settingsCard")->GetComponent<RectTransform>()->computedRect;
+    const auto inside = [&card](const glm::vec4& r) {
+      return r.x >= card.x - 0.5f && r.y >= card.y - 0.5f && r.x + r.z <= card.x + card.z + 0.5f &&
+             r.y + r.w <= card.y + card.w + 0.5f;
+    };
+    const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
+      return a.x < b.x + b.z - 0.5f && b.x < a.x + a.z - 0.5f && a.y < b.y + b.w - 0.5f && b.y < a.y + a.w - 0.5f;
+    };
+    const std::set<Object*> controls = Navigables();
+    for (Object* a : controls) {
+      const glm::vec4 ra = a->GetComponent<RectTransform>()->computedRect;
+      EXPECT_TRUE(inside(ra)) << what << ": " << a->name() << " runs past the card";
+      for (Object* b : controls)
+        if (a < b) EXPECT_FALSE(overlap(ra, b->GetComponent<RectTransform>()->computedRect))
+                       << what << ": " << a->name() << " and " << b->name() << " overlap";
+    }
+  }
 };
 
 TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
@@ -250,6 +269,7 @@ TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
     Tick();
     Tick();
     ExpectTextsFit(Obj("settingsCard"), page, size);
+    ExpectControlsInsideTheCardApart(page);
     mud::UiDrawList list(gl->fonts.get());
     list.Clear(glm::vec2(size));
     ui.Emit(list);

@@ -79,7 +79,7 @@ const SettingInfo kSettings[] = {
      ApplyFieldOfView},
     {keys::kCameraView, "Camera", SettingPage::Game, SettingKind::Choice, 0, 0, 2, 1, kCameraViews, {}, ApplyCameraView},
     {keys::kShowMinimap, "Minimap", SettingPage::Game, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyShowMinimap},
-    {keys::kShowFrameTime, "Frame-time counter", SettingPage::Game, SettingKind::Toggle, 0, 0, 1, 1, {}, {},
+    {keys::kShowFrameTime, "Frame-time counter", SettingPage::Display, SettingKind::Toggle, 0, 0, 1, 1, {}, {},
      ApplyShowFrameTime},
 };
 
