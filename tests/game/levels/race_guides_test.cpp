@@ -10,13 +10,8 @@
 #include <map>
 #include <memory>
 
-#include "engine/audio/audio.h"
-#include "engine/audio/synth.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/input/input_state.h"
-#include "engine/platform/vibration.h"
-#include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
@@ -29,12 +24,12 @@
 #include "game/race/race_progress.h"
 #include "game/race/race_records.h"
 #include "game/shell/store_keys.h"
-#include "packages/analytics/analytics_client.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "scenes/race_keys.h"
 #include "scenes/scene_catalogue.h"
+#include "support/race_services.h"
 
 namespace scenes {
 namespace {
@@ -44,23 +39,13 @@ constexpr float kPi = 3.14159265358979f;
 
 // The services a race reaches, as the app provides them: silent sound, a store in memory, input, the touch
 // controls and the UI system (ticked each frame as the app does).
-class RaceGuides : public testing::Test {
+class RaceGuides : public testing::Test, protected mud::test::RaceServices {
 protected:
   void SetUp() override {
-    mud::Log::SetQuiet(true);
-    mud::audio::AudioDevice::Options o;
-    o.forceSilent = true;
-    audio = std::make_unique<mud::audio::AudioDevice>(o);
-    bank = mud::audio::LoadSoundBank(*audio);
-    engine.SetService<mud::Store>(store.get());
-    engine.SetService<mud::audio::AudioDevice>(audio.get());
-    engine.SetService<mud::audio::SoundBank>(&bank);
-    engine.SetService<mud::Vibration>(&vibration);
-    engine.SetService<mud::analytics::AnalyticsClient>(&analytics);
+    ProvideTo(engine);
     engine.SetService<mud::input::InputState>(&input);
     engine.SetService<mud::touch::TouchControls>(&touch);
     engine.SetService<mud::ui::UiSystem>(&ui);
-    analytics.Initialise("");
     SceneContext context;
     context.assetsDir = MUDLARK_ASSETS_DIR;
     context.headless = true;
@@ -110,11 +95,6 @@ protected:
     Frame();
   }
 
-  std::unique_ptr<mud::Store> store = mud::Store::InMemory();
-  std::unique_ptr<mud::audio::AudioDevice> audio;
-  mud::audio::SoundBank bank;
-  mud::Vibration vibration;
-  mud::analytics::AnalyticsClient analytics;
   mud::input::InputState input;
   mud::touch::TouchControls touch;
   mud::ui::UiSystem ui;

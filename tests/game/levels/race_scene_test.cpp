@@ -34,6 +34,7 @@
 #include "packages/analytics/analytics_client.h"
 #include "scenes/race_scene.h"
 #include "scenes/scene_catalogue.h"
+#include "support/race_services.h"
 
 namespace scenes {
 namespace {
@@ -43,20 +44,10 @@ const std::string kAssets = MUDLARK_ASSETS_DIR;
 constexpr int kCars = 6;  // cars.json
 
 // The services a race reaches, the way the app provides them (silent sound, a store in memory).
-class RaceScene : public testing::Test {
+class RaceScene : public testing::Test, protected mud::test::RaceServices {
 protected:
   void SetUp() override {
-    mud::Log::SetQuiet(true);
-    mud::audio::AudioDevice::Options o;
-    o.forceSilent = true;
-    audio = std::make_unique<mud::audio::AudioDevice>(o);
-    bank = mud::audio::LoadSoundBank(*audio);
-    engine.SetService<mud::Store>(store.get());
-    engine.SetService<mud::audio::AudioDevice>(audio.get());
-    engine.SetService<mud::audio::SoundBank>(&bank);
-    engine.SetService<mud::Vibration>(&vibration);
-    engine.SetService<mud::analytics::AnalyticsClient>(&analytics);
-    analytics.Initialise("");
+    ProvideTo(engine);
     SceneContext context;
     context.assetsDir = assets;
     context.headless = headless;
@@ -88,11 +79,6 @@ protected:
 
   std::string assets = kAssets;
   bool headless = true;
-  std::unique_ptr<mud::Store> store = mud::Store::InMemory();
-  std::unique_ptr<mud::audio::AudioDevice> audio;
-  mud::audio::SoundBank bank;
-  mud::Vibration vibration;
-  mud::analytics::AnalyticsClient analytics;
   mud::Engine engine;  // last: torn down first
 };
 
