@@ -69,17 +69,6 @@ struct AdsPluginScript::EventQueue {
   }
 };
 
-namespace {
-
-std::string AmountText(double amount) {
-  // General decimal notation, shortest form: 10 reads "10", 1.5 reads "1.5".
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, amount);
-  return ec == std::errc() ? std::string(buf, end) : std::to_string(amount);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- lifecycle
 
 void AdsPluginScript::ListOperations(mud::OperationList& ops) {
@@ -385,7 +374,7 @@ void AdsPluginScript::HandleRewardedAdFailedToShow(const std::string& message) {
 }
 
 void AdsPluginScript::HandleUserEarnedReward(const ads::Reward& reward) {
-  Log::Line("HandleRewardedAdRewarded event received for " + AmountText(reward.amount) + " " + reward.type);
+  Log::Line("HandleRewardedAdRewarded event received for " + ads::AmountText(reward.amount) + " " + reward.type);
   onRewardedAdComplete.Invoke();
 }
 

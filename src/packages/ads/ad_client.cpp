@@ -1,8 +1,22 @@
 #include "packages/ads/ad_client.h"
 
+#include <charconv>
+
 #include "engine/core/log.h"
 
 namespace mud::ads {
+
+std::string AmountText(double amount) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, amount);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+std::string RewardText(const Reward& reward) {
+  std::string type = reward.type;
+  if (reward.amount == 1 && type.size() > 1 && type.back() == 's') type.pop_back();
+  return AmountText(reward.amount) + " " + type;
+}
 
 AdRequest::Builder& AdRequest::Builder::AddExtra(std::string key, std::string value) {
   request_.extras_[std::move(key)] = std::move(value);

@@ -78,6 +78,10 @@ struct Reward {
   std::string type;
   double amount = 0;
 };
+// An amount in its shortest decimal form: 10 reads "10", 1.5 reads "1.5".
+std::string AmountText(double amount);
+// What a player reads for a reward: "1 coin", "3 coins" (a type named in the plural loses its "s" for one).
+std::string RewardText(const Reward& reward);
 
 // A standard banner or a medium rectangle. Shown as soon as it has loaded; Hide keeps it for a later Show.
 class BannerView {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -29,12 +28,6 @@ namespace {
 constexpr double kInitializeSeconds = 0.05;
 
 enum class AdState : int { New, Loading, Loaded, Failed, Showing, Done };
-
-std::string AmountText(double amount) {
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, amount);
-  return ec == std::errc() ? std::string(buf, end) : std::string("?");
-}
 
 }  // namespace
 
@@ -358,7 +351,7 @@ public:
     state_ = AdState::Showing;
     const Reward reward{core_->profile.rewardType, core_->profile.rewardAmount};
     overlay->ShowRewarded(
-        id_, card_, core_->profile.videoSeconds, AmountText(reward.amount) + " " + reward.type,
+        id_, card_, core_->profile.videoSeconds, RewardText(reward),
         [weak, reward] {
           if (auto self = weak.lock())
             self->ReportSoon(weak, [reward](HouseFullScreenAd& ad) { ad.OnUserEarnedReward.Invoke(reward); });

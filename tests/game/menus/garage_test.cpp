@@ -293,10 +293,15 @@ TEST(PerformanceBars, FollowTheCarDataOnFixedRanges) {
     }
     for (size_t j = 0; j < cars.cars.size(); ++j) {
       const auto &a = cars.cars[i], &b = cars.cars[j];
-      if (a.topSpeedKmh > b.topSpeedKmh) EXPECT_GT(bars.speed, SpecBarsFor(b).speed) << a.name << " vs " << b.name;
-      if (a.handling.brakeDecelG > b.handling.brakeDecelG) EXPECT_GT(bars.brakes, SpecBarsFor(b).brakes);
-      if (a.engine.powerKw / a.massKg > b.engine.powerKw / b.massKg)
+      if (a.topSpeedKmh > b.topSpeedKmh) {
+        EXPECT_GT(bars.speed, SpecBarsFor(b).speed) << a.name << " vs " << b.name;
+      }
+      if (a.handling.brakeDecelG > b.handling.brakeDecelG) {
+        EXPECT_GT(bars.brakes, SpecBarsFor(b).brakes) << a.name << " vs " << b.name;
+      }
+      if (a.engine.powerKw / a.massKg > b.engine.powerKw / b.massKg) {
         EXPECT_GT(bars.acceleration, SpecBarsFor(b).acceleration) << a.name << " vs " << b.name;
+      }
     }
   }
   struct Case {

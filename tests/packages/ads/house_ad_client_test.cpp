@@ -234,6 +234,18 @@ TEST_F(HouseAds, TheClipCountsDownAndShowsTheRewardEarned) {
   Run(3.1);
   EXPECT_EQ(countdown->GetComponent<ui::Text>()->text, "Reward earned");
   EXPECT_TRUE(Shown("RewardedAd/EndCard"));
+  EXPECT_EQ(engine.Find("RewardedAd/EndCard/Amount")->GetComponent<ui::Text>()->text, "+1 coin");
+}
+
+TEST(RewardText, ReadsAsAPlayerSaysIt) {
+  const struct {
+    Reward reward;
+    const char* text;
+  } cases[] = {
+      {{"coins", 1}, "1 coin"}, {{"coins", 3}, "3 coins"}, {{"coins", 1.5}, "1.5 coins"},
+      {{"gems", 0}, "0 gems"},  {{"s", 1}, "1 s"},         {{"lives", 10}, "10 lives"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RewardText(c.reward), c.text) << c.reward.type << " " << c.reward.amount;
 }
 
 TEST_F(HouseAds, TheBackKeyClosesAFullScreenAdOnlyWhenItsCloseButtonShows) {
