@@ -22,15 +22,15 @@ constexpr float kDt = 1.0f / 120.0f;
 HeightGrid RaceTerrain() {
   HeightGrid g;
   g.columns = g.rows = 513;
-  g.spacingMeters = 1.0f;
-  g.originWorld = glm::vec3(-256.0f, 0.0f, -256.0f);
-  g.heightsMeters.reserve(513 * 513);
+  g.cellSizeM = 1.0f;
+  g.originM = {-256.0f, -256.0f};
+  g.heightsM.reserve(513 * 513);
   for (int z = 0; z < 513; ++z) {
     for (int x = 0; x < 513; ++x) {
       const float wx = x - 256.0f, wz = z - 256.0f;
       const float swell = 2.0f * std::sin(wx * 0.021f) * std::cos(wz * 0.017f);
       const float bumps = 0.1f * (std::sin(wx * 0.9f) * std::cos(wz * 0.7f) + 0.5f * std::sin(wx * 0.31f + wz * 0.47f));
-      g.heightsMeters.push_back(swell + bumps);
+      g.heightsM.push_back(swell + bumps);
     }
   }
   return g;

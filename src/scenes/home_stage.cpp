@@ -37,8 +37,8 @@ void AddMesh(mud::Scene& scene, Object* parent, const std::string& name, mud::Me
 }
 
 // Rolling meadow around a flat yard where the platform stands.
-mud::TerrainGrid Meadow() {
-  mud::TerrainGrid g;
+mud::HeightGrid Meadow() {
+  mud::HeightGrid g;
   g.columns = g.rows = 81;
   g.cellSizeM = 3.0f;
   g.originM = {-120.0f, -160.0f};

@@ -206,7 +206,8 @@ mud::vehicle::SurfaceMap TrackSurfaceMap(const LevelData& level, const LevelLayo
   // The track's edge is already half grass when painted; drivers get the full grass penalty a little
   // further out, so clipping the verge with two wheels costs little.
   constexpr float kBlendM = 3.0f;
-  auto grid = std::make_shared<game::levels::TerrainGrid>();
+  // The distances to the track without the heights: all the grip reads, kept as long as the cars are.
+  auto grid = std::make_shared<game::levels::GroundGrid>();
   grid->columns = layout.terrain.columns;
   grid->rows = layout.terrain.rows;
   grid->cellSizeM = layout.terrain.cellSizeM;
@@ -242,9 +243,8 @@ namespace {
 // What painting the terrain needs once the layout is gone: the grid, its colours and where the track, the mud
 // and the shores are. Shared by every chunk's recipe and let go with the last one.
 struct TerrainPaint {
-  mud::TerrainGrid draw;
+  game::levels::GroundGrid ground;  // the heights and each sample's distance to the track
   mud::TerrainPalette palette;
-  game::levels::TerrainGrid track;  // the distances to the track; no heights
   std::vector<game::levels::MudPatch> mud;
   std::vector<game::levels::WaterBody> water;
   float halfTrackM = 0;
@@ -258,7 +258,7 @@ void PaintChunk(const TerrainPaint& p, MeshData& chunk) {
   for (size_t i = 0; i < chunk.positions.size(); ++i) {
     const glm::vec3 pos = chunk.positions[i];
     glm::vec3 c = glm::vec3(chunk.colors[i]);
-    const float d = p.track.TrackDistanceAt(pos.x, pos.z);
+    const float d = p.ground.TrackDistanceAt(pos.x, pos.z);
     const float onTrack = 1.0f - glm::smoothstep(halfTrack - 0.5f, halfTrack + 2.5f, d);
     if (onTrack > 0.0f) {
       const uint32_t ix = static_cast<uint32_t>(std::lround(pos.x * 2.0f)), iz = static_cast<uint32_t>(std::lround(pos.z * 2.0f));
@@ -293,25 +293,17 @@ constexpr float kTerrainSkirtM = 3.0f;
 }  // namespace
 
 void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& layout, bool drawn) {
-  const game::levels::TerrainGrid& g = layout.terrain;
+  const game::levels::GroundGrid& g = layout.terrain;
   Object* terrain = scene.CreateObject("Terrain");
 
   // Physics: the same heights as the drawing, so wheels meet exactly the ground that is seen.
   auto* collider = terrain->AddComponent<mud::physics::TerrainCollider>();
-  collider->grid.columns = g.columns;
-  collider->grid.rows = g.rows;
-  collider->grid.spacingMeters = g.cellSizeM;
-  collider->grid.originWorld = glm::vec3(g.originM.x, 0.0f, g.originM.y);
-  collider->grid.heightsMeters = g.heightsM;
+  collider->grid = g;
   collider->friction = 0.9f;
   if (!drawn) return;
 
   auto paint = std::make_shared<TerrainPaint>();
-  paint->draw.columns = g.columns;
-  paint->draw.rows = g.rows;
-  paint->draw.cellSizeM = g.cellSizeM;
-  paint->draw.originM = g.originM;
-  paint->draw.heightsM = g.heightsM;
+  paint->ground = g;
   const game::levels::GroundPalette& p = level.theme.palette;
   mud::TerrainPalette& palette = paint->palette;
   palette.grass = p.grass;
@@ -324,21 +316,16 @@ void BuildTerrain(mud::Scene& scene, const LevelData& level, const LevelLayout& 
   palette.snowAboveM = p.snowAboveM;
   palette.dirtSlopeDegrees = p.dirtSlopeDegrees;
   palette.rockSlopeDegrees = p.rockSlopeDegrees;
-  paint->track.columns = g.columns;
-  paint->track.rows = g.rows;
-  paint->track.cellSizeM = g.cellSizeM;
-  paint->track.originM = g.originM;
-  paint->track.trackDistanceM = g.trackDistanceM;
   paint->mud = layout.mud;
   paint->water = layout.water;
   paint->halfTrackM = level.terrain.track.widthM * 0.5f;
   paint->trackColor = level.theme.trackColor;
   paint->mudColor = level.theme.mudColor;
-  const int chunks = mud::TerrainChunkCount(paint->draw, kTerrainChunkCells);
+  const int chunks = mud::TerrainChunkCount(paint->ground, kTerrainChunkCells);
   for (int i = 0; i < chunks; ++i) {
     Object* o = scene.CreateObject("TerrainChunk" + std::to_string(i), terrain);
     auto chunk = [paint, i](int step, float skirtM) {
-      MeshData mesh = mud::BuildTerrainChunk(paint->draw, paint->palette, i, kTerrainChunkCells, step, skirtM);
+      MeshData mesh = mud::BuildTerrainChunk(paint->ground, paint->palette, i, kTerrainChunkCells, step, skirtM);
       PaintChunk(*paint, mesh);
       return mesh;
     };
@@ -424,7 +411,7 @@ MeshData MakePropTile(PropKit& kit, const PropTile& tile) {
 
 void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& layout, bool drawn) {
   const game::levels::Theme& theme = level.theme;
-  const game::levels::TerrainGrid& g = layout.terrain;
+  const game::levels::GroundGrid& g = layout.terrain;
 
   // Props are merged into square tiles: few draw calls, and the renderer can still cull by tile.
   constexpr float kTileM = 128.0f;

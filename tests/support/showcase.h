@@ -52,7 +52,7 @@ public:
   // The frame to render at this viewport size (the HUD lays out for it).
   const FrameDescription& Frame(glm::vec2 viewportSizePx);
 
-  const TerrainGrid& Terrain() const { return grid_; }
+  const HeightGrid& Terrain() const { return grid_; }
   const ShowcaseHud& Hud() const { return hud_; }
   glm::vec3 HeroCarPosition() const;  // on the ground under the middle of the hero car
   glm::mat4 HeroCarMatrix() const;    // body frame of the hero car (nose toward its -Z)
@@ -75,7 +75,7 @@ private:
   Renderer& renderer_;
   const FontSet* fonts_;
   ShowcaseOptions options_;
-  TerrainGrid grid_;
+  HeightGrid grid_;
   std::vector<glm::vec3> track_;  // closed centre line, dense
   std::vector<float> trackHeight_;
   std::vector<MeshHandle> meshes_;

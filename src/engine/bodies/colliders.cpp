@@ -20,7 +20,9 @@ BodyId BoxCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {
 BodyId TerrainCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {
   HeightfieldDef def;
   def.grid = grid;
-  def.grid.originWorld += object().transform().WorldPosition();
+  const glm::vec3 at = object().transform().WorldPosition();
+  def.grid.originM += glm::vec2(at.x, at.z);
+  def.grid.baseHeightM += at.y;
   def.friction = friction;
   def.userId = userId;
   def.tag = object().tag();
@@ -30,8 +32,8 @@ BodyId TerrainCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {
 const HeightGrid* TerrainCollider::worldGrid() const {
   const PhysicsScene* ps = physicsScene();
   if (!ps || !isBound()) return nullptr;
-  const glm::vec3 o = grid.originWorld + object().transform().WorldPosition();
-  return ps->world().TerrainAt(o.x + grid.SizeXMeters() * 0.5f, o.z + grid.SizeZMeters() * 0.5f);
+  const glm::vec3 at = object().transform().WorldPosition();
+  return ps->world().TerrainAt(grid.originM.x + at.x + grid.SizeXM() * 0.5f, grid.originM.y + at.z + grid.SizeZM() * 0.5f);
 }
 
 BodyId MeshCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {

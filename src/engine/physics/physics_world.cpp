@@ -446,16 +446,16 @@ BodyId PhysicsWorld::CreateHeightfield(const HeightfieldDef& def) {
   s->tag = def.tag;
   s->grid = std::make_unique<HeightGrid>(def.grid);
   const HeightGrid& g = *s->grid;
-  const auto [lo, hi] = std::minmax_element(g.heightsMeters.begin(), g.heightsMeters.end());
+  const auto [lo, hi] = std::minmax_element(g.heightsM.begin(), g.heightsM.end());
   const float rawMin = *lo, rawMax = *hi;
   // Bullet centres the terrain on its bounding box; the body's frame is the grid corner instead.
-  auto shape = std::make_unique<btHeightfieldTerrainShape>(g.columns, g.rows, g.heightsMeters.data(), rawMin,
+  auto shape = std::make_unique<btHeightfieldTerrainShape>(g.columns, g.rows, g.heightsM.data(), rawMin,
                                                            rawMax, 1, false);
-  shape->setLocalScaling(btVector3(g.spacingMeters, 1.0f, g.spacingMeters));
-  s->comLocal = glm::vec3(g.SizeXMeters() * 0.5f, (rawMin + rawMax) * 0.5f, g.SizeZMeters() * 0.5f);
+  shape->setLocalScaling(btVector3(g.cellSizeM, 1.0f, g.cellSizeM));
+  s->comLocal = glm::vec3(g.SizeXM() * 0.5f, (rawMin + rawMax) * 0.5f, g.SizeZM() * 0.5f);
   s->shape = std::move(shape);
   btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, s->shape.get());
-  info.m_startWorldTransform = impl_->ComTransform(*s, g.originWorld, glm::quat(1, 0, 0, 0));
+  info.m_startWorldTransform = impl_->ComTransform(*s, glm::vec3(g.originM.x, g.baseHeightM, g.originM.y), glm::quat(1, 0, 0, 0));
   info.m_friction = def.friction;
   s->object = std::make_unique<btRigidBody>(info);
   impl_->AddRigid(*s);

@@ -4,7 +4,7 @@
 // Must not depend on the object core, the renderer or any game code.
 #pragma once
 #include "engine/core/handle.h"
-#include "engine/physics/height_grid.h"
+#include "engine/terrain/height_grid.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>

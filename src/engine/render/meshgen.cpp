@@ -268,29 +268,8 @@ MeshData BuildWaterPlane(float sizeXM, float sizeZM, int cells, glm::vec3 color)
 // 5. Terrain
 // ================================================================================================
 
-bool TerrainGrid::Valid() const {
-  return columns >= 2 && rows >= 2 && cellSizeM > 0.0f && heightsM.size() == static_cast<size_t>(columns) * rows;
-}
-
-float TerrainGrid::At(int ix, int iz) const {
-  ix = std::clamp(ix, 0, columns - 1);
-  iz = std::clamp(iz, 0, rows - 1);
-  return heightsM[static_cast<size_t>(iz) * columns + ix];
-}
-
-float TerrainGrid::HeightAt(float xM, float zM) const {
-  if (!Valid()) return 0.0f;
-  const float gx = std::clamp((xM - originM.x) / cellSizeM, 0.0f, static_cast<float>(columns - 1));
-  const float gz = std::clamp((zM - originM.y) / cellSizeM, 0.0f, static_cast<float>(rows - 1));
-  const int ix = std::min(static_cast<int>(gx), columns - 2), iz = std::min(static_cast<int>(gz), rows - 2);
-  const float tx = gx - ix, tz = gz - iz;
-  const float h0 = At(ix, iz) + (At(ix + 1, iz) - At(ix, iz)) * tx;
-  const float h1 = At(ix, iz + 1) + (At(ix + 1, iz + 1) - At(ix, iz + 1)) * tx;
-  return h0 + (h1 - h0) * tz;
-}
-
 namespace {
-glm::vec3 SampleNormal(const TerrainGrid& g, int ix, int iz) {
+glm::vec3 SampleNormal(const HeightGrid& g, int ix, int iz) {
   const float dx = g.At(ix - 1, iz) - g.At(ix + 1, iz);
   const float dz = g.At(ix, iz - 1) - g.At(ix, iz + 1);
   const float spanX = g.cellSizeM * static_cast<float>(std::min(ix + 1, g.columns - 1) - std::max(ix - 1, 0));
@@ -298,17 +277,6 @@ glm::vec3 SampleNormal(const TerrainGrid& g, int ix, int iz) {
   return glm::normalize(glm::vec3(dx / spanX, 1.0f, dz / spanZ));
 }
 }  // namespace
-
-glm::vec3 TerrainGrid::NormalAt(float xM, float zM) const {
-  if (!Valid()) return {0, 1, 0};
-  const float gx = std::clamp((xM - originM.x) / cellSizeM, 0.0f, static_cast<float>(columns - 1));
-  const float gz = std::clamp((zM - originM.y) / cellSizeM, 0.0f, static_cast<float>(rows - 1));
-  const int ix = std::min(static_cast<int>(gx), columns - 2), iz = std::min(static_cast<int>(gz), rows - 2);
-  const float tx = gx - ix, tz = gz - iz;
-  const glm::vec3 n0 = glm::mix(SampleNormal(*this, ix, iz), SampleNormal(*this, ix + 1, iz), tx);
-  const glm::vec3 n1 = glm::mix(SampleNormal(*this, ix, iz + 1), SampleNormal(*this, ix + 1, iz + 1), tx);
-  return glm::normalize(glm::mix(n0, n1, tz));
-}
 
 TerrainSurface ClassifyTerrain(float heightM, float slopeDegrees, const TerrainPalette& palette) {
   if (slopeDegrees >= palette.rockSlopeDegrees) return TerrainSurface::Rock;
@@ -349,10 +317,10 @@ std::vector<int> Samples(int a, int b, int step) {
 }
 
 // Builds the vertices and triangles for the samples [x0, x1] x [z0, z1], every `step` samples.
-MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1, int step,
+MeshData BuildTerrainRange(const HeightGrid& g, const TerrainPalette& pal, int x0, int x1, int z0, int z1, int step,
                            float skirtDepth) {
   MeshData m;
-  if (!g.Valid()) return m;
+  if (!g.IsValid()) return m;
   step = std::max(step, 1);
   const std::vector<int> xs = Samples(x0, x1, step), zs = Samples(z0, z1, step);
   const int w = static_cast<int>(xs.size()), h = static_cast<int>(zs.size());
@@ -425,12 +393,12 @@ MeshData BuildTerrainRange(const TerrainGrid& g, const TerrainPalette& pal, int 
 
 }  // namespace
 
-MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette) {
-  if (!grid.Valid()) return {};
+MeshData BuildTerrain(const HeightGrid& grid, const TerrainPalette& palette) {
+  if (!grid.IsValid()) return {};
   return BuildTerrainRange(grid, palette, 0, grid.columns - 1, 0, grid.rows - 1, 1, 0.0f);
 }
 
-std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk,
+std::vector<MeshData> BuildTerrainChunks(const HeightGrid& grid, const TerrainPalette& palette, int cellsPerChunk,
                                          int step, float skirtDepthM) {
   std::vector<MeshData> chunks;
   const int count = TerrainChunkCount(grid, cellsPerChunk);
@@ -439,13 +407,13 @@ std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainP
   return chunks;
 }
 
-int TerrainChunkCount(const TerrainGrid& grid, int cellsPerChunk) {
-  if (!grid.Valid()) return 0;
+int TerrainChunkCount(const HeightGrid& grid, int cellsPerChunk) {
+  if (!grid.IsValid()) return 0;
   const int n = std::max(cellsPerChunk, 1);
   return ((grid.columns - 2) / n + 1) * ((grid.rows - 2) / n + 1);
 }
 
-MeshData BuildTerrainChunk(const TerrainGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk, int step,
+MeshData BuildTerrainChunk(const HeightGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk, int step,
                            float skirtDepthM) {
   if (index < 0 || index >= TerrainChunkCount(grid, cellsPerChunk)) return {};
   const int n = std::max(cellsPerChunk, 1);

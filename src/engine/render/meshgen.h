@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/terrain/height_grid.h"
+
 namespace mud {
 
 // colors[i].a is a material code, not opacity (everything in MeshData is opaque):
@@ -97,21 +99,6 @@ MeshData BuildWaterPlane(float sizeXM, float sizeZM, int cells, glm::vec3 color 
 
 // ---- Terrain ------------------------------------------------------------------------------------
 
-// Heights on a regular grid for drawing (physics keeps its own HeightGrid): sample (ix, iz) sits at origin + (ix, iz) * cellSizeM in world x/z.
-struct TerrainGrid {
-  int columns = 0;  // samples along X
-  int rows = 0;     // samples along Z
-  float cellSizeM = 1.0f;
-  glm::vec2 originM{0.0f};  // world x, z of sample (0, 0)
-  std::vector<float> heightsM;  // rows * columns, row-major (z outer)
-
-  float At(int ix, int iz) const;  // clamped to the grid
-  // Bilinear height and the surface normal at a world x/z (clamped to the grid edges).
-  float HeightAt(float xM, float zM) const;
-  glm::vec3 NormalAt(float xM, float zM) const;
-  bool Valid() const;
-};
-
 struct TerrainPalette {
   glm::vec3 grass{0.42f, 0.66f, 0.27f};
   glm::vec3 grassAlt{0.55f, 0.71f, 0.30f};  // patches break up big green areas
@@ -131,19 +118,19 @@ TerrainSurface ClassifyTerrain(float heightM, float slopeDegrees, const TerrainP
 glm::vec3 TerrainColor(float heightM, float slopeDegrees, float variation01, const TerrainPalette& palette);
 
 // One mesh for the whole grid, vertex-shared with smooth normals, in world coordinates.
-MeshData BuildTerrain(const TerrainGrid& grid, const TerrainPalette& palette);
+MeshData BuildTerrain(const HeightGrid& grid, const TerrainPalette& palette);
 // The same surface cut into square chunks of `cellsPerChunk` cells so the renderer can cull by
 // frustum and draw distance; chunks share edge vertices' positions, normals and colours exactly.
 // `step` > 1 builds a coarser copy for distant views (every step-th sample; keep it a divisor of
 // cellsPerChunk). `skirtDepthM` > 0 hangs a strip below every chunk edge so chunks drawn at
 // different steps never show a crack; skirt vertices take their edge vertex's normal and colour.
 // Chunk order is row by row along +Z, then +X, the same for every step.
-std::vector<MeshData> BuildTerrainChunks(const TerrainGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32,
+std::vector<MeshData> BuildTerrainChunks(const HeightGrid& grid, const TerrainPalette& palette, int cellsPerChunk = 32,
                                          int step = 1, float skirtDepthM = 0.0f);
 // How many chunks BuildTerrainChunks cuts the grid into, and chunk `index` of them alone, for callers
 // that make each chunk only when it is needed.
-int TerrainChunkCount(const TerrainGrid& grid, int cellsPerChunk = 32);
-MeshData BuildTerrainChunk(const TerrainGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk = 32,
+int TerrainChunkCount(const HeightGrid& grid, int cellsPerChunk = 32);
+MeshData BuildTerrainChunk(const HeightGrid& grid, const TerrainPalette& palette, int index, int cellsPerChunk = 32,
                            int step = 1, float skirtDepthM = 0.0f);
 
 }  // namespace mud

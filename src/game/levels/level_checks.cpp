@@ -196,7 +196,7 @@ std::vector<std::string> CheckLayout(const LevelData& level, const LevelLayout& 
   Report r{level, {}};
   const TrackShape& track = level.terrain.track;
   const Route& route = L.route;
-  const TerrainGrid& g = L.terrain;
+  const GroundGrid& g = L.terrain;
 
   auto underBridge = [&](float d) {
     for (const Feature& f : level.terrain.features)

@@ -187,51 +187,23 @@ float GradientNoise(float x, float z, uint32_t seed) {
 
 // ---- Grid ----------------------------------------------------------------------------------------------
 
-float TerrainGrid::At(int ix, int iz) const {
-  ix = std::clamp(ix, 0, columns - 1);
-  iz = std::clamp(iz, 0, rows - 1);
-  return heightsM[static_cast<size_t>(iz) * columns + ix];
-}
-
-float TerrainGrid::HeightAt(float x, float z) const {
-  if (columns < 2 || rows < 2) return 0.0f;
-  const float gx = std::clamp((x - originM.x) / cellSizeM, 0.0f, static_cast<float>(columns - 1));
-  const float gz = std::clamp((z - originM.y) / cellSizeM, 0.0f, static_cast<float>(rows - 1));
-  const int ix = std::min(static_cast<int>(gx), columns - 2), iz = std::min(static_cast<int>(gz), rows - 2);
-  const float tx = gx - ix, tz = gz - iz;
-  return Lerp(Lerp(At(ix, iz), At(ix + 1, iz), tx), Lerp(At(ix, iz + 1), At(ix + 1, iz + 1), tx), tz);
-}
-
-glm::vec3 TerrainGrid::NormalAt(float x, float z) const {
+float GroundGrid::SlopeDegreesAt(float x, float z) const {
+  // Heights a cell either side: the ground a prop stands on, smoothed over its footprint.
   const float e = cellSizeM;
   const float dx = HeightAt(x + e, z) - HeightAt(x - e, z);
   const float dz = HeightAt(x, z + e) - HeightAt(x, z - e);
-  return glm::normalize(glm::vec3(-dx, 2.0f * e, -dz));
+  const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 2.0f * e, -dz));
+  return std::acos(std::clamp(normal.y, -1.0f, 1.0f)) * 180.0f / kPi;
 }
 
-float TerrainGrid::SlopeDegreesAt(float x, float z) const {
-  return std::acos(std::clamp(NormalAt(x, z).y, -1.0f, 1.0f)) * 180.0f / kPi;
-}
-
-float TerrainGrid::TrackDistanceAt(float x, float z) const {
+float GroundGrid::TrackDistanceAt(float x, float z) const {
   if (trackDistanceM.empty()) return kFarM;
   const int ix = std::clamp(static_cast<int>(std::lround((x - originM.x) / cellSizeM)), 0, columns - 1);
   const int iz = std::clamp(static_cast<int>(std::lround((z - originM.y) / cellSizeM)), 0, rows - 1);
   return trackDistanceM[static_cast<size_t>(iz) * columns + ix];
 }
 
-bool TerrainGrid::Covers(float x, float z) const {
-  return x >= originM.x && z >= originM.y && x <= originM.x + SizeXM() && z <= originM.y + SizeZM();
-}
-
-float TerrainGrid::MinHeight() const {
-  return heightsM.empty() ? 0.0f : *std::min_element(heightsM.begin(), heightsM.end());
-}
-float TerrainGrid::MaxHeight() const {
-  return heightsM.empty() ? 0.0f : *std::max_element(heightsM.begin(), heightsM.end());
-}
-
-uint64_t TerrainGrid::Hash() const {
+uint64_t GroundGrid::Hash() const {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, size_t n) {
     const auto* b = static_cast<const unsigned char*>(data);
@@ -274,7 +246,7 @@ namespace {
 struct CellBox {
   int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
 };
-CellBox CellsIn(const TerrainGrid& g, glm::vec2 lo, glm::vec2 hi) {
+CellBox CellsIn(const GroundGrid& g, glm::vec2 lo, glm::vec2 hi) {
   CellBox b;
   b.x0 = std::max(0, static_cast<int>(std::floor((lo.x - g.originM.x) / g.cellSizeM)));
   b.x1 = std::min(g.columns - 1, static_cast<int>(std::ceil((hi.x - g.originM.x) / g.cellSizeM)));
@@ -291,7 +263,7 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
   L.route = Route(level.routeControlM);
   const Route& route = L.route;
 
-  TerrainGrid& g = L.terrain;
+  GroundGrid& g = L.terrain;
   g.columns = g.rows = tp.cells + 1;
   g.cellSizeM = tp.cellSizeM;
   g.originM = tp.OriginM();
@@ -460,7 +432,7 @@ void GenerateGround(const LevelData& level, LevelLayout& L) {
 void PlaceTrackFeatures(const LevelData& level, LevelLayout& L) {
   const TerrainParams& tp = level.terrain;
   const float flatHalf = tp.track.widthM * 0.5f + 0.5f;
-  const TerrainGrid& g = L.terrain;
+  const GroundGrid& g = L.terrain;
   L.water.clear();
   L.bridges.clear();
   L.mud.clear();
@@ -577,7 +549,7 @@ void PlaceTrackFeatures(const LevelData& level, LevelLayout& L) {
 
 void ScatterProps(const LevelData& level, LevelLayout& L) {
   const Theme& theme = level.theme;
-  const TerrainGrid& g = L.terrain;
+  const GroundGrid& g = L.terrain;
   const TrackShape& track = level.terrain.track;
   L.props.clear();
   L.fencePosts.clear();

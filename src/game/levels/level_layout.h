@@ -10,30 +10,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/terrain/height_grid.h"
 #include "game/levels/level_data.h"
 #include "game/levels/route.h"
 
 namespace game::levels {
 
-// Heights on a regular grid: sample (ix, iz) sits at originM + (ix, iz) * cellSizeM in world x/z.
-struct TerrainGrid {
-  int columns = 0;
-  int rows = 0;
-  float cellSizeM = 2.0f;
-  glm::vec2 originM{0.0f};
-  std::vector<float> heightsM;        // rows * columns, row-major (z outer)
-  std::vector<float> trackDistanceM;  // each sample's distance to the route's centre line (large when far)
+// The level's ground: its height grid and each sample's distance to the route's centre line, which the
+// props, the paint and the grip read.
+struct GroundGrid : mud::HeightGrid {
+  std::vector<float> trackDistanceM;  // per sample, as heightsM (large when far)
 
-  float At(int ix, int iz) const;  // clamped to the grid
-  float HeightAt(float xM, float zM) const;  // bilinear, clamped to the edges
-  glm::vec3 NormalAt(float xM, float zM) const;
-  float SlopeDegreesAt(float xM, float zM) const;
+  float SlopeDegreesAt(float xM, float zM) const;  // of the ground a cell either side
   float TrackDistanceAt(float xM, float zM) const;  // nearest sample's value
-  bool Covers(float xM, float zM) const;
-  float MinHeight() const;
-  float MaxHeight() const;
-  float SizeXM() const { return (columns - 1) * cellSizeM; }
-  float SizeZM() const { return (rows - 1) * cellSizeM; }
   // FNV-1a over the size and every height's bits: equal grids give equal hashes.
   uint64_t Hash() const;
 };
@@ -90,7 +79,7 @@ struct MudPatch {
 
 struct LevelLayout {
   Route route;
-  TerrainGrid terrain;
+  GroundGrid terrain;
   std::vector<float> roadHeightM;  // per route sample: the track's surface height
   std::vector<WaterBody> water;
   std::vector<BridgeDeck> bridges;

@@ -20,9 +20,9 @@ constexpr double kFrame = 1.0 / 60.0;
 HeightGrid Flat(float height = 1.0f) {
   HeightGrid g;
   g.columns = g.rows = 41;
-  g.spacingMeters = 1.0f;
-  g.originWorld = glm::vec3(-20.0f, 0.0f, -20.0f);
-  g.heightsMeters.assign(41 * 41, height);
+  g.cellSizeM = 1.0f;
+  g.originM = {-20.0f, -20.0f};
+  g.heightsM.assign(41 * 41, height);
   return g;
 }
 

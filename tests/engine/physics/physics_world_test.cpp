@@ -23,14 +23,14 @@ constexpr float kDt = 1.0f / 120.0f;
 HeightGrid Hills(int size = 65, float spacing = 1.0f) {
   HeightGrid g;
   g.columns = g.rows = size;
-  g.spacingMeters = spacing;
+  g.cellSizeM = spacing;
   const float half = (size - 1) * spacing * 0.5f;
-  g.originWorld = glm::vec3(-half, 0.0f, -half);
+  g.originM = {-half, -half};
   for (int z = 0; z < size; ++z) {
     for (int x = 0; x < size; ++x) {
       const float wx = x * spacing - half, wz = z * spacing - half;
       const bool plateau = std::fabs(wx) <= 12.0f && std::fabs(wz) <= 12.0f;
-      g.heightsMeters.push_back(plateau ? 2.0f : 2.0f + 0.6f * std::sin(wx * 0.4f) * std::cos(wz * 0.3f));
+      g.heightsM.push_back(plateau ? 2.0f : 2.0f + 0.6f * std::sin(wx * 0.4f) * std::cos(wz * 0.3f));
     }
   }
   return g;

@@ -24,8 +24,8 @@ class GeneratorTest : public ::testing::TestWithParam<GeneratorCase> {};
 
 TEST_P(GeneratorTest, IsWellFormed) { ExpectWellFormed(GetParam().build(), GetParam().name); }
 
-TerrainGrid Bumpy(int n) {
-  TerrainGrid g;
+HeightGrid Bumpy(int n) {
+  HeightGrid g;
   g.columns = g.rows = n;
   g.cellSizeM = 2.0f;
   g.originM = {-n * 1.0f, -n * 1.0f};
@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Terrain ----------------------------------------------------------------------------------
 
-TerrainGrid Plane(int n, float cell, float slopeX, float base) {
-  TerrainGrid g;
+HeightGrid Plane(int n, float cell, float slopeX, float base) {
+  HeightGrid g;
   g.columns = g.rows = n;
   g.cellSizeM = cell;
   for (int z = 0; z < n; ++z)
@@ -70,7 +70,7 @@ class TerrainColourTest : public ::testing::TestWithParam<SurfaceCase> {};
 TEST_P(TerrainColourTest, CentreVertexTakesTheSurfaceColour) {
   const SurfaceCase& c = GetParam();
   TerrainPalette pal;
-  const TerrainGrid g = Plane(9, 1.0f, std::tan(glm::radians(c.slopeDegrees)), c.baseHeightM);
+  const HeightGrid g = Plane(9, 1.0f, std::tan(glm::radians(c.slopeDegrees)), c.baseHeightM);
   const MeshData m = BuildTerrain(g, pal);
   const size_t centre = 4 * 9 + 4;
   const float h = m.positions[centre].y;
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, TerrainColourTest,
                          [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
 
 TEST(Terrain, GridSizeAndHeightsCarryOver) {
-  const TerrainGrid g = Bumpy(33);
+  const HeightGrid g = Bumpy(33);
   const MeshData m = BuildTerrain(g, {});
   EXPECT_EQ(m.VertexCount(), 33u * 33u);
   EXPECT_EQ(m.indices.size(), 32u * 32u * 6u);
@@ -112,7 +112,7 @@ TEST(Terrain, GridSizeAndHeightsCarryOver) {
 }
 
 TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
-  const TerrainGrid g = Bumpy(41);  // 40 cells: chunks of 16 leave a short last row and column
+  const HeightGrid g = Bumpy(41);  // 40 cells: chunks of 16 leave a short last row and column
   const TerrainPalette pal;
   const MeshData whole = BuildTerrain(g, pal);
   const auto chunks = BuildTerrainChunks(g, pal, 16);
@@ -143,7 +143,7 @@ TEST(Terrain, ChunksTileTheWholeSurfaceWithoutSeams) {
 }
 
 TEST(Terrain, CoarseChunksKeepTheSurfaceWithFewerFaces) {
-  const TerrainGrid g = Bumpy(65);
+  const HeightGrid g = Bumpy(65);
   const TerrainPalette pal;
   const auto fine = BuildTerrainChunks(g, pal, 32, 1);
   const auto coarse = BuildTerrainChunks(g, pal, 32, 4);
@@ -165,7 +165,7 @@ TEST(Terrain, CoarseChunksKeepTheSurfaceWithFewerFaces) {
 }
 
 TEST(Terrain, SkirtsHangBelowEveryChunkEdge) {
-  const TerrainGrid g = Bumpy(33);
+  const HeightGrid g = Bumpy(33);
   const float depth = 2.5f;
   const auto plain = BuildTerrainChunks(g, {}, 16, 2, 0.0f);
   const auto skirted = BuildTerrainChunks(g, {}, 16, 2, depth);
@@ -198,28 +198,13 @@ TEST(Terrain, SkirtsHangBelowEveryChunkEdge) {
 }
 
 TEST(Terrain, InvalidGridGivesNothing) {
-  TerrainGrid g;
+  HeightGrid g;
   g.columns = 4;
   g.rows = 4;
   g.heightsM.assign(3, 0.0f);  // wrong length
   EXPECT_TRUE(BuildTerrain(g, {}).Empty());
   EXPECT_TRUE(BuildTerrainChunks(g, {}, 8).empty());
   EXPECT_FLOAT_EQ(g.HeightAt(1, 1), 0.0f);
-}
-
-TEST(TerrainGrid, BilinearHeightAndNormalOnATiltedPlane) {
-  TerrainGrid g;
-  g.columns = 5;
-  g.rows = 4;
-  g.cellSizeM = 2.0f;
-  g.originM = {10.0f, -4.0f};
-  for (int z = 0; z < 4; ++z)
-    for (int x = 0; x < 5; ++x) g.heightsM.push_back(0.5f * (10.0f + x * 2.0f) + 0.25f * (-4.0f + z * 2.0f));
-  EXPECT_NEAR(g.HeightAt(13.3f, -1.1f), 0.5f * 13.3f + 0.25f * -1.1f, 1e-4f);
-  EXPECT_NEAR(g.HeightAt(100.0f, -1.0f), g.HeightAt(18.0f, -1.0f), 1e-4f);  // clamped at the edge
-  const glm::vec3 n = g.NormalAt(13.0f, 0.0f);
-  const glm::vec3 expected = glm::normalize(glm::vec3(-0.5f, 1.0f, -0.25f));
-  EXPECT_NEAR(glm::dot(n, expected), 1.0f, 1e-4f);
 }
 
 TEST(MeshData, AppendMirroredKeepsFacesOutward) {

@@ -37,9 +37,9 @@ constexpr float kStartDelay = 3.0f;
 mud::HeightGrid Flat() {
   mud::HeightGrid g;
   g.columns = g.rows = 151;
-  g.spacingMeters = 2.0f;
-  g.originWorld = glm::vec3(-150.0f, 0.0f, -150.0f);
-  g.heightsMeters.assign(151 * 151, 0.0f);
+  g.cellSizeM = 2.0f;
+  g.originM = {-150.0f, -150.0f};
+  g.heightsM.assign(151 * 151, 0.0f);
   return g;
 }
 

@@ -38,9 +38,9 @@ protected:
       s.AddSystem<mud::physics::PhysicsScene>();
       mud::HeightGrid g;
       g.columns = g.rows = 151;
-      g.spacingMeters = 2.0f;
-      g.originWorld = glm::vec3(-150.0f, 0.0f, -150.0f);
-      g.heightsMeters.assign(static_cast<size_t>(g.columns) * g.rows, 0.0f);
+      g.cellSizeM = 2.0f;
+      g.originM = {-150.0f, -150.0f};
+      g.heightsM.assign(static_cast<size_t>(g.columns) * g.rows, 0.0f);
       s.CreateObject("Ground")->AddComponent<mud::physics::TerrainCollider>()->grid = g;
       const mud::vehicle::CarProfile profile = mud::vehicle::DefaultCarProfile();
       mud::Object* car = s.CreateObject("Car");

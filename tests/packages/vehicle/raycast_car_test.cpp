@@ -48,11 +48,11 @@ public:
 HeightGrid Grid(int size, float spacing, auto height) {
   HeightGrid g;
   g.columns = g.rows = size;
-  g.spacingMeters = spacing;
+  g.cellSizeM = spacing;
   const float half = (size - 1) * spacing * 0.5f;
-  g.originWorld = glm::vec3(-half, 0.0f, -half);
+  g.originM = {-half, -half};
   for (int z = 0; z < size; ++z)
-    for (int x = 0; x < size; ++x) g.heightsMeters.push_back(height(x * spacing - half, z * spacing - half));
+    for (int x = 0; x < size; ++x) g.heightsM.push_back(height(x * spacing - half, z * spacing - half));
   return g;
 }
 

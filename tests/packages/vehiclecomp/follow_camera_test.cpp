@@ -31,9 +31,9 @@ protected:
       s.AddSystem<physics::PhysicsScene>();
       HeightGrid g;
       g.columns = g.rows = 301;
-      g.spacingMeters = 2.0f;
-      g.originWorld = glm::vec3(-300.0f, 0.0f, -300.0f);
-      g.heightsMeters.assign(static_cast<size_t>(g.columns) * g.rows, 0.0f);
+      g.cellSizeM = 2.0f;
+      g.originM = {-300.0f, -300.0f};
+      g.heightsM.assign(static_cast<size_t>(g.columns) * g.rows, 0.0f);
       s.CreateObject("Ground")->AddComponent<physics::TerrainCollider>()->grid = g;
       Object* car = s.CreateObject("Car");
       car->transform().localPosition = glm::vec3(0.0f, 0.8f, 150.0f);

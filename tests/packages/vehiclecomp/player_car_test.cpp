@@ -34,12 +34,12 @@ constexpr float kGroundY = 1.0f;
 HeightGrid Ground(float ridgeHeight = 0.0f, float ridgeX0 = 0.0f, float ridgeX1 = 0.0f) {
   HeightGrid g;
   g.columns = g.rows = 201;
-  g.spacingMeters = 2.0f;
-  g.originWorld = glm::vec3(-200.0f, 0.0f, -200.0f);
+  g.cellSizeM = 2.0f;
+  g.originM = {-200.0f, -200.0f};
   for (int z = 0; z < g.rows; ++z)
     for (int x = 0; x < g.columns; ++x) {
       const float wx = -200.0f + x * 2.0f;
-      g.heightsMeters.push_back(kGroundY + (wx >= ridgeX0 && wx <= ridgeX1 ? ridgeHeight : 0.0f));
+      g.heightsM.push_back(kGroundY + (wx >= ridgeX0 && wx <= ridgeX1 ? ridgeHeight : 0.0f));
     }
   return g;
 }
@@ -329,7 +329,7 @@ TEST(FollowCameraTerrain, StaysAboveAHillBetweenItAndTheCar) {
   for (int z = 0; z < g.rows; ++z)
     for (int x = 0; x < g.columns; ++x) {
       const float wz = -200.0f + z * 2.0f;
-      if (wz >= 2.0f && wz <= 6.0f) g.heightsMeters[z * g.columns + x] = kGroundY + 4.0f;
+      if (wz >= 2.0f && wz <= 6.0f) g.heightsM[z * g.columns + x] = kGroundY + 4.0f;
     }
   SettleCameraOn(engine, g);
   const glm::vec3 cam = engine.Find("cam")->transform().WorldPosition();

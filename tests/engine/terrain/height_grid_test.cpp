@@ -1,5 +1,6 @@
-// The direct terrain sampling that wheel rays rely on: exact on planes, sensible at the edges.
-#include "engine/physics/height_grid.h"
+// The direct ground sampling that wheel rays and the level generator rely on: exact on planes, clamped at the
+// edges.
+#include "engine/terrain/height_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,11 @@ struct PlaneCase {
 HeightGrid Plane(const PlaneCase& c, int size = 9, float spacing = 2.0f) {
   HeightGrid g;
   g.columns = g.rows = size;
-  g.spacingMeters = spacing;
-  g.originWorld = glm::vec3(-8.0f, 3.0f, 5.0f);
+  g.cellSizeM = spacing;
+  g.originM = {-8.0f, 5.0f};
+  g.baseHeightM = 3.0f;
   for (int z = 0; z < size; ++z)
-    for (int x = 0; x < size; ++x) g.heightsMeters.push_back(c.slopeX * x * spacing + c.slopeZ * z * spacing);
+    for (int x = 0; x < size; ++x) g.heightsM.push_back(c.slopeX * x * spacing + c.slopeZ * z * spacing);
   return g;
 }
 
@@ -42,6 +44,10 @@ TEST_P(HeightGridPlaneTest, SamplesAndRaysMatchThePlane) {
       EXPECT_GT(glm::dot(g.NormalAt(x, z), expectedNormal), 0.99999f) << x << "," << z;
     }
   }
+  // Off the grid the border's height holds, sample by sample and between samples.
+  EXPECT_NEAR(g.HeightAt(100.0f, 9.0f), planeY(8.0f, 9.0f), 1e-4f);
+  EXPECT_NEAR(g.HeightAt(-30.0f, -30.0f), planeY(-8.0f, 5.0f), 1e-4f);
+  EXPECT_FLOAT_EQ(g.At(-1, 40), g.At(0, 8));
 
   // Vertical and slanted rays: the hit lies on the plane at the reported distance.
   const glm::vec3 starts[] = {{0.5f, 20.0f, 9.0f}, {-6.0f, 15.0f, 19.0f}};
@@ -81,9 +87,9 @@ TEST(HeightGridTest, RayFindsTheFirstOfTwoBumps) {
   HeightGrid g;
   g.columns = 41;
   g.rows = 3;
-  g.spacingMeters = 0.5f;
+  g.cellSizeM = 0.5f;
   for (int z = 0; z < g.rows; ++z)
-    for (int x = 0; x < g.columns; ++x) g.heightsMeters.push_back((x == 10 || x == 30) ? 1.0f : 0.0f);
+    for (int x = 0; x < g.columns; ++x) g.heightsM.push_back((x == 10 || x == 30) ? 1.0f : 0.0f);
   auto hit = g.Raycast({0.0f, 0.8f, 0.5f}, {20.0f, 0.6f, 0.5f});
   ASSERT_TRUE(hit.has_value());
   EXPECT_LT(hit->pointWorld.x, 5.0f);

@@ -1,4 +1,4 @@
-#include "engine/physics/height_grid.h"
+#include "engine/terrain/height_grid.h"
 
 #include <glm/geometric.hpp>
 
@@ -8,24 +8,30 @@
 namespace mud {
 
 bool HeightGrid::IsValid() const {
-  return columns >= 2 && rows >= 2 && spacingMeters > 0.0f &&
-         heightsMeters.size() == static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  return columns >= 2 && rows >= 2 && cellSizeM > 0.0f &&
+         heightsM.size() == static_cast<size_t>(columns) * static_cast<size_t>(rows);
+}
+
+float HeightGrid::At(int ix, int iz) const {
+  ix = std::clamp(ix, 0, columns - 1);
+  iz = std::clamp(iz, 0, rows - 1);
+  return heightsM[static_cast<size_t>(iz) * columns + ix] + baseHeightM;
 }
 
 float HeightGrid::MinHeight() const {
-  if (heightsMeters.empty()) return originWorld.y;
-  return *std::min_element(heightsMeters.begin(), heightsMeters.end()) + originWorld.y;
+  if (heightsM.empty()) return baseHeightM;
+  return *std::min_element(heightsM.begin(), heightsM.end()) + baseHeightM;
 }
 
 float HeightGrid::MaxHeight() const {
-  if (heightsMeters.empty()) return originWorld.y;
-  return *std::max_element(heightsMeters.begin(), heightsMeters.end()) + originWorld.y;
+  if (heightsM.empty()) return baseHeightM;
+  return *std::max_element(heightsM.begin(), heightsM.end()) + baseHeightM;
 }
 
-bool HeightGrid::Covers(float xWorld, float zWorld) const {
-  const float x = xWorld - originWorld.x;
-  const float z = zWorld - originWorld.z;
-  return x >= 0.0f && z >= 0.0f && x <= SizeXMeters() && z <= SizeZMeters();
+bool HeightGrid::Covers(float xM, float zM) const {
+  const float x = xM - originM.x;
+  const float z = zM - originM.y;
+  return x >= 0.0f && z >= 0.0f && x <= SizeXM() && z <= SizeZM();
 }
 
 namespace {
@@ -39,14 +45,24 @@ struct CellCoord {
 };
 
 CellCoord Locate(const HeightGrid& g, float xWorld, float zWorld) {
-  const float fx = std::clamp((xWorld - g.originWorld.x) / g.spacingMeters, 0.0f, float(g.columns - 1));
-  const float fz = std::clamp((zWorld - g.originWorld.z) / g.spacingMeters, 0.0f, float(g.rows - 1));
+  const float fx = std::clamp((xWorld - g.originM.x) / g.cellSizeM, 0.0f, float(g.columns - 1));
+  const float fz = std::clamp((zWorld - g.originM.y) / g.cellSizeM, 0.0f, float(g.rows - 1));
   CellCoord c;
   c.x = std::min(static_cast<int>(fx), g.columns - 2);
   c.z = std::min(static_cast<int>(fz), g.rows - 2);
   c.u = fx - float(c.x);
   c.v = fz - float(c.z);
   return c;
+}
+
+// The four world heights around a located cell; its indices are on the grid already.
+struct CellCorners {
+  float h00, h10, h01, h11;
+};
+CellCorners CornersOf(const HeightGrid& g, const CellCoord& c) {
+  const float* row0 = g.heightsM.data() + static_cast<size_t>(c.z) * g.columns + c.x;
+  const float* row1 = row0 + g.columns;
+  return {row0[0] + g.baseHeightM, row0[1] + g.baseHeightM, row1[0] + g.baseHeightM, row1[1] + g.baseHeightM};
 }
 
 }  // namespace
@@ -56,33 +72,32 @@ namespace {
 // Height and unit normal from one cell lookup: the hit needs both.
 void SampleBoth(const HeightGrid& g, float xWorld, float zWorld, float& height, glm::vec3& normal) {
   const CellCoord c = Locate(g, xWorld, zWorld);
-  const float h00 = g.At(c.x, c.z), h10 = g.At(c.x + 1, c.z);
-  const float h01 = g.At(c.x, c.z + 1), h11 = g.At(c.x + 1, c.z + 1);
+  const auto [h00, h10, h01, h11] = CornersOf(g, c);
   const float near = h00 + (h10 - h00) * c.u;
   const float far = h01 + (h11 - h01) * c.u;
   height = near + (far - near) * c.v;
-  const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / g.spacingMeters;
-  const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / g.spacingMeters;
+  const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / g.cellSizeM;
+  const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / g.cellSizeM;
   normal = glm::normalize(glm::vec3(-dhdx, 1.0f, -dhdz));
 }
 
 }  // namespace
 
 float HeightGrid::HeightAt(float xWorld, float zWorld) const {
+  if (!IsValid()) return baseHeightM;
   const CellCoord c = Locate(*this, xWorld, zWorld);
-  const float h00 = At(c.x, c.z), h10 = At(c.x + 1, c.z);
-  const float h01 = At(c.x, c.z + 1), h11 = At(c.x + 1, c.z + 1);
+  const auto [h00, h10, h01, h11] = CornersOf(*this, c);
   const float near = h00 + (h10 - h00) * c.u;
   const float far = h01 + (h11 - h01) * c.u;
   return near + (far - near) * c.v;
 }
 
 glm::vec3 HeightGrid::NormalAt(float xWorld, float zWorld) const {
+  if (!IsValid()) return {0.0f, 1.0f, 0.0f};
   const CellCoord c = Locate(*this, xWorld, zWorld);
-  const float h00 = At(c.x, c.z), h10 = At(c.x + 1, c.z);
-  const float h01 = At(c.x, c.z + 1), h11 = At(c.x + 1, c.z + 1);
-  const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / spacingMeters;
-  const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / spacingMeters;
+  const auto [h00, h10, h01, h11] = CornersOf(*this, c);
+  const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / cellSizeM;
+  const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / cellSizeM;
   return glm::normalize(glm::vec3(-dhdx, 1.0f, -dhdz));
 }
 
@@ -109,7 +124,7 @@ std::optional<HeightGrid::Hit> HeightGrid::Raycast(const glm::vec3& fromWorld, c
   // Half-cell samples along the ray keep a bump between samples from being stepped over; a vertical ray is
   // one interval, on which the surface height is constant and one secant step is exact.
   const float horizontal = std::sqrt(delta.x * delta.x + delta.z * delta.z);
-  const int intervals = std::max(1, static_cast<int>(std::ceil(horizontal / (spacingMeters * 0.5f))));
+  const int intervals = std::max(1, static_cast<int>(std::ceil(horizontal / (cellSizeM * 0.5f))));
   float t0 = 0.0f;
   for (int i = 1; i <= intervals; ++i) {
     const float t1 = float(i) / float(intervals);
