@@ -13,6 +13,7 @@
 #include "engine/ui/widgets.h"
 #include "game/shell/game_links.h"
 #include "packages/vehicle/car_profile.h"
+#include "scenes/banner_room.h"
 #include "scenes/scene_catalogue.h"
 
 namespace game {
@@ -77,9 +78,6 @@ void BuildModesAndLevels(mud::Scene& scene, const HomeData& data, HomePanels& pa
 mud::Object* CreateScreen(mud::Object* canvas, const std::string& name);
 // The title at the top of a screen, with a round back button (named backButtonName) on its left.
 mud::Object* CreateScreenHeader(mud::Object* screen, const std::string& title, const std::string& backButtonName);
-// Top-right room the menus leave free for the house-ad banner, which stays up over every later screen
-// once the garage has asked for it: 320x50 on a 1280x720 screen is 480x75 reference pixels, plus a gap.
-inline constexpr float kTopRightBannerClearance = 95;
 // A rounded pill with a coin and a text named `textName`, at the top right of its parent, under the banner.
 mud::ui::Text* CreateCoinPill(mud::Object* parent, const std::string& name, const std::string& textName,
                               glm::vec2 position = {-60, kTopRightBannerClearance});

@@ -16,6 +16,7 @@
 #include "game/race/race_progress.h"
 #include "game/race/track_guide.h"
 #include "game/vehicles/contact_feedback.h"
+#include "scenes/banner_room.h"
 #include "scenes/controls_panel.h"
 #include "scenes/race_keys.h"
 
@@ -49,8 +50,9 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
   ui::CreateText(hud, "gateCountText", "", theme.smallFontSize + 4, Placement::At(anchor::TopLeft, {50, 156}, {380, 44}),
                  gates);
 
-  // The map under the pause and reset buttons, on a dark card so the track line reads over any sky.
-  Object* map = ui::CreatePanel(hud, "minimap", Placement::At(anchor::TopRight, {-40, 170}, {300, 300}),
+  // The map in the top-right corner under the house-ad banner's room, on a dark card so the track line
+  // reads over any sky.
+  Object* map = ui::CreatePanel(hud, "minimap", Placement::At(anchor::TopRight, {-40, kTopRightBannerClearance}, {300, 300}),
                                 {0.04f, 0.05f, 0.07f, 0.55f});
   if (auto* img = map->GetComponent<ui::Image>()) img->raycastTarget = false;
   map->AddComponent<ui::VectorGraphic>();

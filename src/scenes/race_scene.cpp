@@ -41,6 +41,7 @@
 #include "packages/touchcontrols/on_screen_controls.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
+#include "scenes/banner_room.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/engine_sound.h"
@@ -132,9 +133,10 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
     u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
     u.steeringConttols->SetActive(false);
-    // Out of the way of the cars: the level, race time, gates and place top left; the map top right under
-    // the buttons; speed, gear and nitro in a strip at the middle of the bottom edge, under the player's
-    // car, so the lower corners, where rivals run alongside, stay clear.
+    // Out of the way of the cars: the level, race time, gates and place top left; the pause and reset
+    // buttons along the top edge beside the house-ad banner's corner, the map under that corner; speed,
+    // gear and nitro in a strip at the middle of the bottom edge, under the player's car, so the lower
+    // corners, where rivals run alongside, stay clear.
     ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
@@ -158,9 +160,10 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
     pulse->defaultClip = "Pulse";
     pulse->playOnEnable = false;
-    Object* pause = BindToGm(ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-40, 40}, {110, 110})),
+    Object* pause = BindToGm(ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110})),
                              &game::GameManager::PauseButton);
-    Object* reset = BindToGm(ui::CreateIconButton(hud, "ResetButton", "restart", Placement::At(anchor::TopRight, {-170, 40}, {110, 110})),
+    Object* reset = BindToGm(ui::CreateIconButton(hud, "ResetButton", "restart",
+                                                  Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110})),
                              &game::GameManager::ResetButton);
     for (Object* b : {pause, reset}) ButtonOn(b)->navigable = false;
   }

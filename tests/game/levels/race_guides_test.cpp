@@ -24,6 +24,8 @@
 #include "game/race/race_progress.h"
 #include "game/race/race_records.h"
 #include "game/shell/store_keys.h"
+#include "packages/ads/ad_client.h"
+#include "packages/ads/house_ad_overlay.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
@@ -336,9 +338,12 @@ class HudLayout : public RaceGuides, public testing::WithParamInterface<ScreenCa
 
 // The HUD sits along the top and in the middle of the bottom edge: none of it may cover a car, whether the
 // player's own, a rival anywhere on the road ahead, or one alongside (the lower corners), whatever the
-// screen's shape. Cars are boxes on the track, projected through the chase camera.
-TEST_P(HudLayout, KeepsClearOfTheCarsAndReadable) {
+// screen's shape. Cars are boxes on the track, projected through the chase camera. The house-ad banner the
+// garage leaves up in the top-right corner covers none of the HUD either.
+TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
   screen = GetParam().size;
+  auto* ads = mud::ads::HouseAdOverlay::Create(engine);
+  ads->ShowBanner(1, mud::ads::kBannerSize, mud::ads::AdPosition::TopRight, mud::ads::FallbackHouseAdCard());
   Enter(2, game::keys::kModeMultiPlayer);
   ToTheStart();
   Autopilot();
@@ -381,6 +386,13 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndReadable) {
         carAt(d, mine.lateralM + side * lateral,
               "a rival alongside (" + std::to_string(d - at) + " m, " + std::to_string(side * lateral) + " m)");
   ASSERT_GT(cars.size(), 40u);
+  const mud::Object* banner = engine.Find(mud::ads::HouseAdOverlay::kBannerName);
+  ASSERT_TRUE(banner);
+  const auto bannerRect = ui.ScreenRectOf(*banner);
+  ASSERT_TRUE(bannerRect) << "the banner is up over the race";
+  auto meet = [](const glm::vec4& a, const glm::vec4& b) {
+    return a.x < b.x + b.z && a.x + a.z > b.x && a.y < b.y + b.w && a.y + a.w > b.y;
+  };
 
   int checked = 0;
   for (const char* name : {"levelNameText", "raceTimeText", "gateCountText", "positionText", "minimap", "SpeedCard",
@@ -390,6 +402,8 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndReadable) {
     const auto rect = ui.ScreenRectOf(*o);
     if (!rect) continue;  // not shown in this mode
     ++checked;
+    EXPECT_FALSE(meet(*rect, *bannerRect)) << name << " is under the banner at " << GetParam().name << ": " << rect->x << ","
+                                           << rect->y << " " << rect->z << "x" << rect->w;
     for (const Box& car : cars) {
       const bool overlaps = rect->x < car.hi.x && rect->x + rect->z > car.lo.x && rect->y < car.hi.y && rect->y + rect->w > car.lo.y;
       EXPECT_FALSE(overlaps) << name << " covers " << car.what << " at " << GetParam().name << ": " << rect->x << ","
