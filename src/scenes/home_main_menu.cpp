@@ -51,7 +51,7 @@ void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* m
 
   Object* play = ui::CreateButton(card, "PlayButton", "PLAY", Placement::At(anchor::Top, {0, 306}, {540, 136}, {0.5f, 0}),
                                   ui::ButtonStyle::Success);
-  if (auto* label = play->Find("Label")) label->GetComponent<ui::Text>()->fontSize = 60;
+  ui::LabelOf(play)->fontSize = 60;
   BindToMenu(play, menu, "PlayButton", &game::MainMenuScript::PlayButton);
   BindToMenu(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 464}, {540, 92}, {0.5f, 0}),
                               ui::ButtonStyle::Secondary),

@@ -53,7 +53,8 @@ Object* CreateNotice(Object* parent, const std::string& name, const std::string&
   Object* notice = ui::CreateModal(parent, name, size, title);
   Object* panel = notice->Find("Panel");
   // Nearly opaque: the busy screens under a notice must not show through its text.
-  if (auto* card = panel->GetComponent<ui::Image>()) card->gradientBottom.a = card->color.a = 0.98f;
+  ui::Image* card = ui::ImageOn(panel);
+  card->gradientBottom.a = card->color.a = 0.98f;
   ui::CreateText(panel, "Body", body, theme.bodyFontSize,
                  Placement::Span({0, 0}, {1, 1}, {-120, -340}, {0, -10}),
                  {.color = theme.textMuted, .wordWrap = true});
@@ -70,7 +71,7 @@ Object* CreateNoticeButton(Object* notice, const std::string& name, const std::s
 }
 
 void Bind(Object* button, const std::string& operationName, std::function<void()> handler) {
-  if (auto* b = button ? button->GetComponent<ui::Button>() : nullptr) b->Bind(operationName, std::move(handler));
+  ui::ButtonOn(button)->Bind(operationName, std::move(handler));
 }
 
 // ---------------------------------------------------------------- focus

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/assert.h"
 #include "engine/render/meshgen.h"
 #include "engine/render/particles.h"
 #include "engine/ui/ui_builder.h"
@@ -29,7 +30,7 @@ namespace ui = mud::ui;
 
 namespace {
 
-ui::Button* ButtonOn(Object* o) { return o ? o->GetComponent<ui::Button>() : nullptr; }
+using ui::ButtonOn;
 
 ui::TextOptions Aligned(ui::TextAlign align, bool bold = false) {
   ui::TextOptions o;
@@ -54,11 +55,11 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
   // reads over any sky.
   Object* map = ui::CreatePanel(hud, "minimap", Placement::At(anchor::TopRight, {-40, kTopRightBannerClearance}, {300, 300}),
                                 {0.04f, 0.05f, 0.07f, 0.55f});
-  if (auto* img = map->GetComponent<ui::Image>()) img->raycastTarget = false;
+  ui::ImageOn(map)->raycastTarget = false;
   map->AddComponent<ui::VectorGraphic>();
 
   Object* sign = ui::CreatePanel(hud, "offTrackSign", Placement::At(anchor::Top, {0, 168}, {960, 76}), theme.danger);
-  if (auto* img = sign->GetComponent<ui::Image>()) img->raycastTarget = false;
+  ui::ImageOn(sign)->raycastTarget = false;
   std::string hint = "OFF TRACK";
   if (!backToTrackKey.empty()) {
     std::string key = backToTrackKey;
@@ -95,8 +96,7 @@ void BuildResultRows(Object* panel) {
 
 // Back to the track and the Controls screen, on the row under the leave buttons.
 void BuildPauseExtras(Object* pausePanel) {
-  Object* card = pausePanel->Find("Panel");
-  if (!card) return;
+  Object* card = ui::PartOf(pausePanel, "Panel");
   // Bound once its component exists (BuildRaceGuides).
   ui::CreateButton(card, "BackToTrackButton", "BACK TO TRACK", Placement::At(anchor::Bottom, {-170, -200}, {300, 96}),
                    ui::ButtonStyle::Secondary);
@@ -166,9 +166,14 @@ mud::ParticleEmitterSettings KnockDustSettings(glm::vec3 colour) {
 }  // namespace
 
 void BuildGuideWidgets(mud::Scene& scene, const std::string& backToTrackKey) {
-  if (Object* hud = scene.Find("gamePanel")) BuildHudReadouts(hud, backToTrackKey);
-  if (Object* done = scene.Find("levelCompletePanel/Panel")) BuildResultRows(done);
-  if (Object* pause = scene.Find("pausePanel")) BuildPauseExtras(pause);
+  // The race screen's panels are made by the stage before this one.
+  Object* hud = scene.Find("gamePanel");
+  Object* done = scene.Find("levelCompletePanel/Panel");
+  Object* pause = scene.Find("pausePanel");
+  MUD_ASSERT(hud && done && pause, "the race screen is built before its guide widgets");
+  BuildHudReadouts(hud, backToTrackKey);
+  BuildResultRows(done);
+  BuildPauseExtras(pause);
 }
 
 std::shared_ptr<const game::TrackGuide> MakeTrackGuide(const game::levels::LevelData& level,
@@ -207,14 +212,14 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   auto* back = guides->AddComponent<game::BackToTrack>();
   back->progress = progress;
   for (Object* o : cars.opponents) back->others.push_back(o);
-  if (Object* keys = scene.Find("RaceKeys"))
-    if (auto* k = keys->GetComponent<RaceKeys>()) k->backToTrack = back;
-  if (ui::Button* button = ButtonOn(scene.Find("pausePanel/Panel/BackToTrackButton"))) {
-    mud::Ref<game::BackToTrack> ref(back);
-    button->Bind("BackToTrack.BackToTrackButton", [ref] {
-      if (game::BackToTrack* b = ref.Get()) b->BackToTrackButton();
-    });
-  }
+  // The race keys and the pause panel's button are made by the stages before this one.
+  Object* keys = scene.Find("RaceKeys");
+  MUD_ASSERT(keys && keys->GetComponent<RaceKeys>(), "the race keys are added before the guides");
+  keys->GetComponent<RaceKeys>()->backToTrack = back;
+  mud::Ref<game::BackToTrack> ref(back);
+  ButtonOn(scene.Find("pausePanel/Panel/BackToTrackButton"))->Bind("BackToTrack.BackToTrackButton", [ref] {
+    if (game::BackToTrack* b = ref.Get()) b->BackToTrackButton();
+  });
 
   // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car
   Object* driver = scene.CreateObject("GhostDriver");
@@ -225,7 +230,9 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   ghost->dress = cars.dressGhost;
 
   // --- the map
-  if (Object* map = scene.Find("minimap")) {
+  {
+    Object* map = scene.Find("minimap");
+    MUD_ASSERT(map, "the HUD with its map is built before the guides");
     auto* m = map->AddComponent<game::Minimap>();
     m->guide = guide;
     m->progress = progress;

@@ -13,7 +13,6 @@
 #include "engine/audio/clip_cache.h"
 #include "engine/bodies/colliders.h"
 #include "engine/bodies/physics_scene.h"
-#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/render/meshgen.h"
 #include "engine/ui/ui_builder.h"
@@ -70,17 +69,8 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& file, const std::string& what) { throw std::runtime_error(file + ": " + what); }
 
-// The widget the UI builder put on an object it just made; anything else is a mistake in this builder.
-ui::Text* TextOn(Object* o) {
-  ui::Text* text = o ? o->GetComponent<ui::Text>() : nullptr;
-  MUD_ASSERT(text, "the UI builder makes a text on every text object");
-  return text;
-}
-ui::Button* ButtonOn(Object* o) {
-  ui::Button* button = o ? o->GetComponent<ui::Button>() : nullptr;
-  MUD_ASSERT(button, "the UI builder makes a button on every button object");
-  return button;
-}
+using ui::ButtonOn;
+using ui::TextOn;
 
 // Binds a button, as it is made, to an operation of the race controller of its scene (found when it is
 // pressed, so the button may be made before the controller). The automation name is "GameManager." + the
@@ -110,11 +100,10 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   // Labels over the cars first, so every panel draws over them.
   u.labels = ui::CreateRect(u.canvas, "CarLabels", Placement::Fill());
   Object* nitroVignetteEffect = ui::CreateImage(u.canvas, "nitroVignetteEffect", Placement::Fill(), {0.2f, 0.75f, 1.0f, 0.16f});
-  if (auto* img = nitroVignetteEffect->GetComponent<ui::Image>()) {
-    img->raycastTarget = false;
-    img->gradient = true;
-    img->gradientBottom = {0.1f, 0.4f, 1.0f, 0.32f};
-  }
+  ui::Image* vignette = ui::ImageOn(nitroVignetteEffect);
+  vignette->raycastTarget = false;
+  vignette->gradient = true;
+  vignette->gradientBottom = {0.1f, 0.4f, 1.0f, 0.32f};
   nitroVignetteEffect->SetActive(false);
 
   ui::TextOptions left;

@@ -35,11 +35,9 @@ constexpr float kPageResetY = 680.0f;  // below the longest page (Game: four row
 
 Placement TopLeft(float x, float y, float w, float h) { return Placement::At(anchor::TopLeft, {x, y}, {w, h}, {0, 0}); }
 
-mud::ui::Text* TextOf(Object* o) { return o ? o->GetComponent<mud::ui::Text>() : nullptr; }
+using mud::ui::TextOn;
 
-void SetLabelSize(Object* button, float fontSize) {
-  if (mud::ui::Text* t = TextOf(button->Find("Label"))) t->fontSize = fontSize;
-}
+void SetLabelSize(Object* button, float fontSize) { mud::ui::LabelOf(button)->fontSize = fontSize; }
 
 Object* RowLabel(Object* page, const std::string& name, const std::string& text, float y) {
   const auto& theme = mud::ui::DefaultTheme();
@@ -89,7 +87,7 @@ void SettingRow(Object* page, game::SettingsPanelScript* script, const game::Set
   if (s.kind == game::SettingKind::Toggle) {
     Object* t = mud::ui::CreateToggle(page, key + "Toggle", std::string(s.label), s.defaultValue != 0,
                                       TopLeft(kLabelX, y, kControlRight - kLabelX, kWidgetHeight));
-    if (mud::ui::Text* label = TextOf(t->Find("Label"))) label->bold = true;
+    mud::ui::LabelOf(t)->bold = true;
     row.toggle = t->GetComponent<mud::ui::Toggle>();
     script->Bind(row);
     return;
@@ -112,13 +110,13 @@ void SettingRow(Object* page, game::SettingsPanelScript* script, const game::Set
     auto* sl = bar->GetComponent<mud::ui::Slider>();
     sl->wholeNumbers = true;
     row.slider = sl;
-    row.valueText = TextOf(mud::ui::CreateText(page, key + "Value", "", theme.bodyFontSize,
+    row.valueText = TextOn(mud::ui::CreateText(page, key + "Value", "", theme.bodyFontSize,
                                                TopLeft(innerRight - kValueWidth, y, kValueWidth, kWidgetHeight),
                                                {.align = mud::ui::TextAlign::Right, .bold = true}));
   } else {
     Object* well = mud::ui::CreateImage(page, key + "Well", TopLeft(innerX, y, innerRight - innerX, kWidgetHeight),
                                         theme.fieldBackground, mud::ui::ImageShape::Rounded);
-    row.valueText = TextOf(mud::ui::CreateText(well, key + "Value", "", theme.bodyFontSize, Placement::Fill(), {.bold = true}));
+    row.valueText = TextOn(mud::ui::CreateText(well, key + "Value", "", theme.bodyFontSize, Placement::Fill(), {.bold = true}));
   }
   script->Bind(row);
 }
@@ -227,7 +225,7 @@ void BuildControlsPage(Object* page, const SettingsPanel& p) {
       bindings->slotButtons[static_cast<int>(action)][slot] = b;
     }
   }
-  bindings->messageText = TextOf(mud::ui::CreateText(page, "bindingMessageText", "", theme.smallFontSize,
+  bindings->messageText = TextOn(mud::ui::CreateText(page, "bindingMessageText", "", theme.smallFontSize,
                                                      TopLeft(kLabelX, kPageResetY, 1000, 70),
                                                      {.align = mud::ui::TextAlign::Left, .color = theme.accent}));
   Button(page, "ResetBindingsButton", "DEFAULTS", TopLeft(kControlRight - 420.0f, kPageResetY, 420.0f, 70.0f),

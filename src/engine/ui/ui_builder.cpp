@@ -1,5 +1,6 @@
 #include "engine/ui/ui_builder.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/engine.h"
 
 #include <functional>
@@ -332,5 +333,34 @@ Object* CreateOnScreenKeyboard(Object* parent, std::string name, InputField* fie
   });
   return block;
 }
+
+// ---------------------------------------------------------------- what the helpers made
+
+Object* PartOf(Object* parent, const char* path) {
+  MUD_ASSERT(parent, "a builder asked for a part of an object it did not make");
+  Object* part = parent->Find(path);
+  MUD_ASSERT(part, "the UI helpers make this part on every such object");
+  return part;
+}
+
+Text* TextOn(Object* made) {
+  Text* text = made ? made->GetComponent<Text>() : nullptr;
+  MUD_ASSERT(text, "the UI helpers make a text on every text object");
+  return text;
+}
+
+Button* ButtonOn(Object* made) {
+  Button* button = made ? made->GetComponent<Button>() : nullptr;
+  MUD_ASSERT(button, "the UI helpers make a button on every button object");
+  return button;
+}
+
+Image* ImageOn(Object* made) {
+  Image* image = made ? made->GetComponent<Image>() : nullptr;
+  MUD_ASSERT(image, "the UI helpers make an image on every panel, image and button");
+  return image;
+}
+
+Text* LabelOf(Object* button) { return TextOn(PartOf(button, "Label")); }
 
 }  // namespace mud::ui

@@ -105,4 +105,14 @@ Object* CreateOnScreenKeyboard(Object* parent, std::string name, InputField* fie
 // Styles an existing button's image and label the way CreateButton does.
 void StyleButton(Object* button, ButtonStyle style, const Theme& theme = DefaultTheme());
 
+// The widget these helpers put on an object they made (a button's label is its child "Label"). Scene
+// builders use them on their own objects, so a missing widget is a mistake in the builder: debug builds
+// stop there instead of the builder skipping the part.
+Text* TextOn(Object* made);
+Button* ButtonOn(Object* made);
+Image* ImageOn(Object* made);
+Text* LabelOf(Object* button);
+// The child a helper made under `parent` ("Panel" of a modal, "Label" of a button), asserted like the above.
+Object* PartOf(Object* parent, const char* path);
+
 }  // namespace mud::ui

@@ -207,5 +207,24 @@ TEST_F(Bars, ToggleFlipsOnClickAnywhereOnItsRow) {
   EXPECT_FALSE(t->isOn);
 }
 
+#ifndef NDEBUG
+// Builders reach the widgets the helpers made through these; one asked of the wrong object stops a debug
+// build there, where a null check would have left the part silently unwired.
+TEST_F(Field, BuilderAccessorsReturnWhatTheHelpersMadeAndStopOnAnyOtherObject) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Object* ok = Obj("Ok");
+  EXPECT_EQ(ButtonOn(ok), ok->GetComponent<Button>());
+  EXPECT_EQ(LabelOf(ok)->text, "OK");
+  EXPECT_EQ(ImageOn(ok), ok->GetComponent<Image>());
+  Object* canvas = Obj("Canvas");
+  EXPECT_DEATH(ButtonOn(canvas), "broken wiring: the UI helpers make a button");
+  EXPECT_DEATH(TextOn(ok), "broken wiring: the UI helpers make a text");
+  EXPECT_DEATH(ImageOn(canvas), "broken wiring: the UI helpers make an image");
+  Object* bare = CreateRect(canvas, "Bare", Placement::Fill());
+  EXPECT_DEATH(LabelOf(bare), "broken wiring: the UI helpers make this part");
+  EXPECT_DEATH(ButtonOn(nullptr), "broken wiring");
+}
+#endif
+
 }  // namespace
 }  // namespace mud::ui::test
