@@ -1,5 +1,6 @@
 #include "game/menus/main_menu_script.h"
 
+#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/ui_system.h"
@@ -45,7 +46,7 @@ void MainMenuScript::ListOperations(mud::OperationList& ops) {
 }
 
 void MainMenuScript::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   if (Prefs::GetInt(engine(), keys::kFirstPlay) == 0) Prefs::SetInt(engine(), keys::kFirstPlay, 1);
   if (Prefs::GetInt(engine(), keys::kNameSet) == 0) Show(playerNameInputDialogue, true);
 }
@@ -72,7 +73,7 @@ void MainMenuScript::Update() {
 }
 
 void MainMenuScript::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 void MainMenuScript::PlayButton() {

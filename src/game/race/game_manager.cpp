@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/static_instance.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/log.h"
 #include "engine/platform/url_opener.h"
@@ -107,13 +108,13 @@ void GameManager::ListOperations(mud::OperationList& ops) {
 }
 
 void GameManager::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   isSoundOn = SoundSettings::ApplySoundSetting(engine(), soundOffLine.Get());
   SoundSettings::ApplyVibrationIndicator(engine(), vibrateOffLine.Get());
 }
 
 void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 int GameManager::Mode() const { return Prefs::GetInt(engine(), keys::kMode); }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
 #include "game/shell/prefs.h"
 #include "game/shell/scene_names.h"
@@ -108,7 +109,7 @@ void AdsPluginScript::Awake() {
     engine().Destroy(&object());
     return;
   }
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   events_ = std::make_shared<EventQueue>();
   engine().KeepAcrossScenes(&object());
 }
@@ -127,7 +128,7 @@ void AdsPluginScript::Update() {
 }
 
 void AdsPluginScript::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 void AdsPluginScript::RunQueuedEvents() {

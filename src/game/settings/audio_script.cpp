@@ -1,5 +1,6 @@
 #include "game/settings/audio_script.h"
 
+#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
 
 namespace game {
@@ -56,7 +57,7 @@ void AudioScript::ListOperations(mud::OperationList& ops) {
 }
 
 void AudioScript::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   audioSource = engine().service<mud::audio::AudioDevice>();
   if (!audioSource) return;
   const mud::audio::SoundBank* bank = FindOrMakeSoundBank(engine(), *audioSource);
@@ -72,7 +73,7 @@ void AudioScript::Awake() {
 }
 
 void AudioScript::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 void AudioScript::Play(Cue cue, mud::audio::ClipId clip, float pitch) {

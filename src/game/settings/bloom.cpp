@@ -1,5 +1,6 @@
 #include "game/settings/bloom.h"
 
+#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
 
 namespace game {
@@ -10,7 +11,7 @@ void bloom::ListOperations(mud::OperationList& ops) {
 }
 
 void bloom::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   auto* volume = object().GetComponent<mud::postfx::PostProcessVolume>();
   if (!volume) {
     mud::Log::Line("bloom: no post-processing volume on '" + object().name() + "'; the switch does nothing");
@@ -21,7 +22,7 @@ void bloom::Awake() {
 }
 
 void bloom::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
   bloom1 = nullptr;
 }
 

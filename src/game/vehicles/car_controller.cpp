@@ -1,5 +1,6 @@
 #include "game/vehicles/car_controller.h"
 
+#include "engine/core/static_instance.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
@@ -36,7 +37,7 @@ void CarController::ListOperations(mud::OperationList& ops) {
 }
 
 void CarController::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   // The end-of-race override: from the moment the level is completed (not failed) the driving input brakes
   // hard at full left lock, whatever the player holds.
   if (auto* input = object().GetComponent<mud::vehicle::DrivingInput>()) {
@@ -47,7 +48,7 @@ void CarController::Awake() {
 void CarController::Start() { HoldUntilTheStart(*this); }
 
 void CarController::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 mud::vehicle::VehicleController* CarController::Controller() const {
@@ -74,7 +75,7 @@ void AICarController::ListOperations(mud::OperationList& ops) {
 }
 
 void AICarController::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   ListenForTheFinish();
 }
 
@@ -95,7 +96,7 @@ void AICarController::Start() {
 }
 
 void AICarController::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
   if (GameManager* gm = race_.Get()) gm->opponentReachedFinish.Remove(finishListener_);
 }
 

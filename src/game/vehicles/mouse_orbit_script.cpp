@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/static_instance.h"
 #include "engine/input/input_state.h"
 
 namespace game {
@@ -25,10 +26,10 @@ float MouseOrbitScript::ClampAngle(float angle, float min, float max) {
   return std::clamp(angle, min, max);
 }
 
-void MouseOrbitScript::Awake() { instance = this; }
+void MouseOrbitScript::Awake() { mud::ClaimInstance(instance, *this); }
 
 void MouseOrbitScript::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 void MouseOrbitScript::Start() {

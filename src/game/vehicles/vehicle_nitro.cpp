@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
 #include "game/race/game_manager.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -45,7 +46,7 @@ void Show(const mud::ObjectRef& ref, bool shown) {
 }  // namespace
 
 void VehicleNitro::Awake() {
-  instance = this;
+  mud::ClaimInstance(instance, *this);
   carAfterBurner1 = FindActiveByName(object(), kAfterBurner1Name);
   carAfterBurner2 = FindActiveByName(object(), kAfterBurner2Name);
   if (!carAfterBurner1 || !carAfterBurner2)
@@ -73,7 +74,7 @@ void VehicleNitro::HandOverCam(mud::ObjectRef cam) {
 }
 
 void VehicleNitro::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  mud::ReleaseInstance(instance, *this);
 }
 
 mud::vehicle::VehicleController* VehicleNitro::Car() const {

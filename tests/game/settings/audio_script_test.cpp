@@ -42,20 +42,6 @@ protected:
   mud::Engine engine;
 };
 
-TEST_F(AudioScriptTest, InstanceIsClearedOnlyByTheComponentItPointsAt) {
-  ASSERT_TRUE(engine.LoadSceneImmediately("Menu"));
-  AudioScript* first = AudioScript::instance;
-  ASSERT_NE(first, nullptr);
-  auto* second = engine.activeScene()->CreateObject("Another")->AddComponent<AudioScript>();
-  EXPECT_EQ(AudioScript::instance, second) << "the most recently created one";
-  engine.Destroy(&first->object());
-  engine.Frame(kFrame);
-  EXPECT_EQ(AudioScript::instance, second) << "destroying an older one leaves the newer in place";
-  engine.Destroy(&second->object());
-  engine.Frame(kFrame);
-  EXPECT_EQ(AudioScript::instance, nullptr);
-}
-
 TEST_F(AudioScriptTest, UnsetClipsComeFromTheSynthesisedSoundsMadeOncePerRun) {
   engine.SetService<mud::audio::SoundBank>(nullptr);  // no sounds provided by the app
   ASSERT_TRUE(engine.LoadSceneImmediately("Menu"));

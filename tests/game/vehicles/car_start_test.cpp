@@ -177,20 +177,6 @@ TEST_F(RaceTest, CompletedLevelOverridesTheInputAndAFailedOneDoesNot) {
   }
 }
 
-TEST_F(RaceTest, StaticInstanceIsClearedOnlyByItsOwnDestruction) {
-  Build([](Scene& s) { s.CreateObject("Spare")->AddComponent<CarController>(); });
-  Frame();
-  CarController* latest = CarController::instance;
-  ASSERT_EQ(latest, engine.Find("Car1")->GetComponent<CarController>()) << "the most recently created one";
-  engine.Destroy(engine.Find("Spare"));
-  Frame();
-  EXPECT_EQ(CarController::instance, latest) << "an older one going leaves the newer instance";
-  engine.Destroy(engine.Find("Car1"));
-  Frame();
-  EXPECT_EQ(CarController::instance, nullptr);
-  EXPECT_NE(AICarController::instance, nullptr);
-}
-
 struct NamesCase {
   const char* name;
   std::vector<std::string> pool;

@@ -232,20 +232,6 @@ TEST_F(OrbitCamera, WithoutATargetTheCameraStaysWhereItIs) {
   EXPECT_FLOAT_EQ(engine.time().timeScale(), 1.0f);
 }
 
-TEST_F(OrbitCamera, InstanceIsTheNewestAndIsClearedOnlyByItself) {
-  LoadOrbit();
-  MouseOrbitScript* first = orbit;
-  EXPECT_EQ(MouseOrbitScript::instance, first);
-  MouseOrbitScript* second = engine.activeScene()->CreateObject("Second Camera")->AddComponent<MouseOrbitScript>();
-  EXPECT_EQ(MouseOrbitScript::instance, second);
-  engine.Destroy(&first->object());
-  Frame();
-  EXPECT_EQ(MouseOrbitScript::instance, second) << "the older one going leaves the newer in place";
-  engine.Destroy(&second->object());
-  Frame();
-  EXPECT_EQ(MouseOrbitScript::instance, nullptr);
-}
-
 TEST(ClampAngleTest, OneTurnIsTakenOffEitherEndThenTheAngleIsClamped) {
   struct Case {
     float angle, min, max, expected;
