@@ -2,6 +2,9 @@
 // when (real-time waits on the virtual clock), and that a later outcome changes nothing.
 #include "race_fixture.h"
 
+#include "game/race/player_trigger.h"
+#include "game/race/track_tags.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +37,32 @@ struct OutcomeCase {
   int timeTrialModeAfter;    // "UnlockedTimeTrialMode"
 };
 
-class RaceOutcome : public RaceFixture, public ::testing::WithParamInterface<OutcomeCase> {};
+class RaceOutcome : public RaceFixture, public ::testing::WithParamInterface<OutcomeCase> {
+protected:
+  // The track triggers the outcomes come through in a level: the player's car and an opponent each carry
+  // one, beside a finish line and a failure zone. They start on the next frame.
+  void AddTrackTriggers() {
+    mud::Scene& s = *engine.activeScene();
+    player = Obj("Car1");
+    ASSERT_TRUE(player && player->activeInHierarchy()) << "the selected car drives";
+    player->SetTag(std::string(tags::kPlayer));
+    player->AddComponent<PlayerTrigger>();
+    opponent = s.CreateObject("Opponent1");
+    opponent->SetTag(std::string(tags::kOpponent));
+    opponent->AddComponent<PlayerTrigger>();
+    finishLine = s.CreateObject("Finish");
+    finishLine->SetTag(std::string(tags::kFinish));
+    failureZone = s.CreateObject("FailureZone");
+    failureZone->SetTag(std::string(tags::kFailed));
+  }
+  // What the physics world reports when `car` enters `place`.
+  void Enter(mud::Object* car, mud::Object* place) { car->GetComponent<PlayerTrigger>()->OnTriggerEnter(*place); }
+
+  mud::Object* player = nullptr;
+  mud::Object* opponent = nullptr;
+  mud::Object* finishLine = nullptr;
+  mud::Object* failureZone = nullptr;
+};
 
 TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   const OutcomeCase c = GetParam();
@@ -46,13 +74,21 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   store->SetInt(keys::kEarning, 77);
   store->SetInt(keys::kRateUs, 1);  // the prompt has its own test
   EnterStartedRace(c.mode, c.level);
+  AddTrackTriggers();
   Run(0.6);  // past 3.5 s, so the follow camera has its target
   const auto loadsBefore = InterstitialAsks();
 
   switch (c.outcome) {
-    case Outcome::Complete: Gm()->LevelCompleted(); break;
-    case Outcome::FailByOpponent: Gm()->LevelFailed(); break;  // what an opponent's finish-line trigger calls
-    case Outcome::FailByZone: Gm()->LevelFailed(); break;      // what the player's failure-zone trigger calls
+    case Outcome::Complete: Enter(player, finishLine); break;
+    case Outcome::FailByOpponent: {
+      std::vector<std::string> stopped;
+      const auto listener = Gm()->opponentReachedFinish.Add([&stopped](mud::Object& car) { stopped.push_back(car.name()); });
+      Enter(opponent, finishLine);
+      Gm()->opponentReachedFinish.Remove(listener);
+      EXPECT_EQ(stopped, std::vector<std::string>{"Opponent1"}) << "the opponent is told to stop at the line";
+      break;
+    }
+    case Outcome::FailByZone: Enter(player, failureZone); break;
     case Outcome::TimeOut:
       RunUntil([this] { return Gm()->isLevelFailed || Gm()->isLevelCompleted; }, 4.0);
       break;
