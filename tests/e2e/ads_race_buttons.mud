@@ -8,7 +8,7 @@ set pref int SelectedVehicle 1
 load Level 2
 # The start delay is 4 s; a pause before the start is refused.
 wait 5
-click GameManager.PauseButton
+click PauseButton
 expect shown pausePanel
 expect shown InterstitialAd
 expect hidden InterstitialAd/CloseButton
@@ -29,7 +29,7 @@ expect timescale 0
 # The next interstitial was asked for as this one closed; it is ready by the next button.
 wait 2
 expect log "ad request interstitial npa=0"
-click GameManager.RestartButton
+click pausePanel/Panel/RestartButton
 expect timescale 1
 expect shown InterstitialAd
 wait-until scene Level 2 timeout 10

@@ -37,7 +37,7 @@ wait-until shown gamePanel timeout 6
 
 # A broken store: car number 99 does not exist in any level. Car 1 races and the store keeps its 99.
 set pref int SelectedVehicle 99
-click GameManager.PauseButton
+click PauseButton
 click pausePanel/Panel/RestartButton
 wait-until scene Level 1 timeout 30
 wait 0.05

@@ -57,8 +57,12 @@ expect pref int UnlockMultiPlayerMode 0
 expect pref int RateUs 0
 expect hidden rateUsPanel
 expect timescale 1
-# The race is over: the pause button does nothing.
-click GameManager.PauseButton
+# The race is over: the HUD and its pause button are gone, and the pause key does nothing.
+expect hidden PauseButton
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
 expect hidden pausePanel
 expect timescale 1
 expect volume 1

@@ -50,7 +50,7 @@ expect pref int level 2
 
 # --- Home from the pause panel: the frozen game is set back to normal speed and sound for the load.
 wait-until shown gamePanel timeout 6
-click GameManager.PauseButton
+click PauseButton
 expect timescale 0
 expect volume 0
 click pausePanel/Panel/HomeButton

@@ -14,8 +14,12 @@ load Level 1
 # The controller's start step runs on the scene's first frame.
 wait 0.05
 
-# No pause while the race waits for its start.
-click GameManager.PauseButton
+# No pause while the race waits for its start: the HUD with its button is not up yet, and the pause key
+# is refused.
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
 expect hidden pausePanel
 expect timescale 1
 wait-until shown gamePanel timeout 6
@@ -23,7 +27,7 @@ wait-until shown gamePanel timeout 6
 # --- paused with the car at rest: 0.5 s after the start, 34.5 s left.
 wait 0.5
 expect text timeRemainingText "0 : 34 "
-click GameManager.PauseButton
+click PauseButton
 expect event "UI_Navigation:Gameplay_Screen:Pause_Screen_Opened"
 expect shown pausePanel
 expect timescale 0
@@ -33,7 +37,7 @@ hold W 3
 expect text timeRemainingText "0 : 34 "
 expect text carSpeedText "0  KM / H"
 # A second press while paused changes nothing.
-click GameManager.PauseButton
+click PauseButton
 expect shown pausePanel
 expect timescale 0
 expect volume 0
@@ -51,7 +55,7 @@ expect text carSpeedText "0  KM / H"
 
 # --- paused while driving: 2 s of throttle, then the clock and the speed shown stand still through 3 s of pause.
 wait 2
-click GameManager.PauseButton
+click PauseButton
 expect shown pausePanel
 expect timescale 0
 expect text timeRemainingText "0 : 32 "

@@ -21,7 +21,7 @@ expect hidden offTrackSign
 
 # Back to the track from the pause panel resumes the race from the track.
 wait 6
-click GameManager.PauseButton
+click PauseButton
 expect shown BackToTrackButton
 click BackToTrackButton
 expect hidden pausePanel
@@ -34,7 +34,7 @@ expect shown newBestBadge
 expect hidden ghostCar
 
 # Again: the first run drives as the ghost from the start.
-click GameManager.RestartButton
+click levelCompletePanel/Panel/RestartButton
 wait-until scene Level 1 timeout 30
 autopilot on
 wait-until shown ghostCar timeout 10

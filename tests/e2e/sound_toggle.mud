@@ -12,7 +12,8 @@ expect pref int sound 0
 expect volume 1
 wait-until shown gamePanel timeout 6
 
-# While racing: off, then on again.
+# While racing: off, then on again. The HUD has no sound button of its own, so the toggle is reached by its
+# operation's name here; the pause panel's button is pressed below.
 click GameManager.SoundButton
 expect pref int sound 1
 expect volume 0
@@ -21,7 +22,7 @@ expect pref int sound 0
 expect volume 1
 
 # Paused with the sound on: silent, the off-line hidden. Sound off from the pause panel: the line shows.
-click GameManager.PauseButton
+click PauseButton
 expect volume 0
 expect hidden soundOffLine
 click pausePanel/Panel/SoundButton
@@ -34,7 +35,7 @@ expect timescale 1
 expect volume 0
 
 # Paused again, sound on: the volume comes back at once although the game is still paused, and stays.
-click GameManager.PauseButton
+click PauseButton
 expect volume 0
 click pausePanel/Panel/SoundButton
 expect pref int sound 0
@@ -45,7 +46,7 @@ click pausePanel/Panel/ResumeButton
 expect volume 1
 
 # Vibration from the pause panel: off shows its line, on hides it.
-click GameManager.PauseButton
+click PauseButton
 expect hidden vibrateOffLine
 click pausePanel/Panel/VibrateButton
 expect pref int vibration 1
@@ -65,7 +66,7 @@ wait-until scene Level 1 timeout 30
 wait 0.05
 expect volume 0
 wait-until shown gamePanel timeout 6
-click GameManager.PauseButton
+click PauseButton
 expect shown soundOffLine
 
 # Any non-zero value reads as off. Sound on again, so Home leaves at full volume; then 2 in the store

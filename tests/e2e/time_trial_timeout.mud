@@ -47,8 +47,12 @@ expect timescale 0.3
 expect pref int Earning 0
 expect pref int TotalEarning 777
 expect pref int UnlockedTimeLevel 4
-# A pause after the failure does nothing.
-click GameManager.PauseButton
+# A pause after the failure does nothing: the HUD's button is gone and the pause key is refused.
+expect hidden PauseButton
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
 expect hidden pausePanel
 expect timescale 0.3
 # Restart from the slow motion loads at normal speed and starts the clock again from the full allowance.
