@@ -324,13 +324,14 @@ void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarProfil
 }
 
 // A label over a car, on the canvas, following it on screen.
-ui::Text* CarLabel(Object* labels, const std::string& name, Object* target) {
+ui::Text* CarLabel(Object* labels, const std::string& name, Object* target, bool followActiveCar = false) {
   ui::TextOptions o;
   o.outlineWidth = 3;
   o.bold = true;
   Object* label = ui::CreateText(labels, name, "", 30, Placement::At(anchor::TopLeft, {0, 0}, {360, 44}), o);
   auto* follow = label->AddComponent<race::ScreenLabel>();
   follow->target = target;
+  follow->followActiveCar = followActiveCar;
   return TextOn(label);
 }
 
@@ -619,7 +620,9 @@ void BuildCameras(RaceBuild& b) {
 void BuildPlayerCars(RaceBuild& b) {
   mud::Scene& scene = b.scene;
   const race::GridSlot& pole = b.grid[0];
-  ui::Text* playerLabel = CarLabel(b.ui.labels, "playerName", nullptr);
+  // Dust and spray only look: headless races leave them out.
+  const bool drawn = !b.context.headless;
+  ui::Text* playerLabel = CarLabel(b.ui.labels, "playerName", nullptr, true);
   mud::Ref<game::GameManager> gmRef(b.gm);
   b.surface = race::TrackSurfaceMap(b.level, b.layout);
   for (size_t i = 0; i < b.cars.cars.size(); ++i) {
@@ -650,13 +653,12 @@ void BuildPlayerCars(RaceBuild& b) {
       flame->transform().localPosition = glm::vec3((k == 1 ? -0.35f : 0.35f) * profile.body.widthM * 0.5f, -0.1f, profile.body.lengthM * 0.5f + 0.15f);
       flame->AddComponent<mud::view::ParticleEmitter>(mud::NitroFlameSettings());
     }
-    AddWheelSpray(scene, car, profile, b.level, b.layout);
+    if (drawn) AddWheelSpray(scene, car, profile, b.level, b.layout);
     car->SetActive(false);
     b.gm->cars.push_back(car);
     b.guideCars.playerCars.push_back(car);
     b.guideCars.carVersions.push_back(mud::vehicle::DrivingFingerprint(profile));
   }
-  playerLabel->object().GetComponent<race::ScreenLabel>()->followActiveCar = true;
 }
 
 // The rivals on their racing lines, shown in multiplayer only.
@@ -690,9 +692,11 @@ void BuildOpponents(RaceBuild& b) {
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();
     const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
-    AddWheelSpray(scene, car, profile, level, b.layout);
-    auto* turning = car->AddComponent<race::OpponentWheels>();
-    for (Object* w : wheels) turning->wheels.push_back(w);
+    if (!b.context.headless) {
+      AddWheelSpray(scene, car, profile, level, b.layout);
+      auto* turning = car->AddComponent<race::OpponentWheels>();
+      for (Object* w : wheels) turning->wheels.push_back(w);
+    }
     names->aiCarPlayersNameText.push_back(CarLabel(b.ui.labels, "OpponentName" + std::to_string(k + 1), car));
     b.guideCars.opponents.push_back(car);
     b.guideCars.opponentColours.push_back(profile.colours.body);

@@ -76,9 +76,39 @@ void PhysicsBinding::Wrap(BodyId external) {
 void PhysicsBinding::RememberPose() {
   lastPosition_ = object().transform().WorldPosition();
   lastRotation_ = object().transform().WorldRotation();
+  StampLocalPoses();
+}
+
+void PhysicsBinding::StampLocalPoses() {
+  int level = 0;
+  for (const Object* o = &object(); o; o = o->parent(), ++level) {
+    if (level == kStampDepth) {
+      stampLevels_ = 0;
+      return;
+    }
+    const Transform& t = o->transform();
+    stamp_[level] = {o, t.localPosition, t.localRotation, t.localScale};
+  }
+  stampLevels_ = level;
+}
+
+bool PhysicsBinding::LocalPosesUnchanged() const {
+  // A rotation a touch off unit length reads as turned against itself (below kTurnedDot): such a body is
+  // pushed every step, so it is never skipped.
+  if (stampLevels_ == 0 || std::abs(glm::dot(lastRotation_, lastRotation_)) < kTurnedDot) return false;
+  const Object* o = &object();
+  for (int level = 0; level < stampLevels_; ++level, o = o->parent()) {
+    if (o != stamp_[level].object) return false;
+    const Transform& t = o->transform();
+    if (t.localPosition != stamp_[level].position || t.localRotation != stamp_[level].rotation ||
+        t.localScale != stamp_[level].scale)
+      return false;
+  }
+  return o == nullptr;  // and no new parent above the chain
 }
 
 void PhysicsBinding::PushPoseIfMoved(PhysicsWorld& world) {
+  if (LocalPosesUnchanged()) return;  // the world pose would come out as it was: nothing moved
   const glm::vec3 p = object().transform().WorldPosition();
   const glm::quat q = object().transform().WorldRotation();
   const glm::vec3 d = p - lastPosition_;
@@ -86,6 +116,7 @@ void PhysicsBinding::PushPoseIfMoved(PhysicsWorld& world) {
     world.SetTransform(body_, p, glm::normalize(q));
     lastPosition_ = p;
     lastRotation_ = q;
+    StampLocalPoses();
   }
 }
 

@@ -53,6 +53,19 @@ private:
   void PullPose(const PhysicsWorld& world);
   glm::vec3 lastPosition_{0.0f};
   glm::quat lastRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  // The local poses up the parent chain when lastPosition_ was taken: while none has changed the world pose is
+  // the same, so most bodies (props, gates, the ground) skip composing it again every step.
+  struct LocalPose {
+    const Object* object = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+  };
+  static constexpr int kStampDepth = 4;
+  LocalPose stamp_[kStampDepth];
+  int stampLevels_ = 0;  // 0: nothing stamped (a deeper chain always composes)
+  void StampLocalPoses();
+  bool LocalPosesUnchanged() const;
 };
 
 }  // namespace mud::physics

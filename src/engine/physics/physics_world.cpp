@@ -16,6 +16,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -139,6 +140,9 @@ struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
 };
 
 // Finds whether anything other than terrain (and the ignored body) has an AABB touching a box.
+// Around a wheel ray, how far the box a terrain-only answer is shared over reaches: a car's other wheels.
+constexpr float kSharedRayMarginM = 3.0f;
+
 struct NearbyObstacle : btBroadphaseAabbCallback {
   const btCollisionObject* ignore = nullptr;
   bool hitTriggers = false;
@@ -179,6 +183,19 @@ struct PhysicsWorld::Impl {
   std::vector<ContactEvent> events;
 
   mutable RayStats rayStats;
+  // Boxes the broadphase found holding nothing but terrain (or, `clear` false, something else), for rays that
+  // ignore `ignore` and triggers as `hitTriggers` says. A car's four wheel rays share one query this way. Any
+  // change to a body's bounds (a step, a move, a body made or removed) bumps the epoch and retires them.
+  struct SeenBox {
+    btVector3 min, max;
+    const btCollisionObject* ignore = nullptr;
+    bool hitTriggers = false;
+    bool clear = false;
+    uint64_t epoch = 0;
+  };
+  std::array<SeenBox, 16> seenBoxes{};
+  size_t nextSeenBox = 0;
+  uint64_t boundsEpoch = 1;
   mutable int misuseLogs = 0;
   const std::string emptyTag;
 
@@ -229,6 +246,7 @@ struct PhysicsWorld::Impl {
 
   void RemoveFromWorld(Slot& s) {
     if (!s.object) return;
+    ++boundsEpoch;
     if (btRigidBody* rb = s.Rigid())
       world->removeRigidBody(rb);
     else if (s.kind != SlotKind::Free)
@@ -236,6 +254,7 @@ struct PhysicsWorld::Impl {
   }
 
   void AddRigid(Slot& s) {
+    ++boundsEpoch;
     btRigidBody* rb = s.Rigid();
     if (s.kinematic)
       world->addRigidBody(rb, kGroupKinematic, kMaskKinematic);
@@ -243,6 +262,39 @@ struct PhysicsWorld::Impl {
       world->addRigidBody(rb, kGroupStatic, kMaskStatic);
     else
       world->addRigidBody(rb, kGroupDynamic, kMaskDynamic);
+  }
+
+  // Whether the broadphase holds nothing in [lo, hi] but heightfields, the ignored body and (unless hit) triggers.
+  bool NothingButTerrainIn(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
+                           bool hitTriggers) {
+    auto within = [&](const SeenBox& b) {
+      return b.epoch == boundsEpoch && b.ignore == ignore && b.hitTriggers == hitTriggers && lo.x() >= b.min.x() &&
+             lo.y() >= b.min.y() && lo.z() >= b.min.z() && hi.x() <= b.max.x() && hi.y() <= b.max.y() &&
+             hi.z() <= b.max.z();
+    };
+    bool wideSeen = false;
+    for (const SeenBox& b : seenBoxes) {
+      if (!within(b)) continue;
+      if (b.clear) return true;
+      wideSeen = true;
+    }
+    auto query = [&](const btVector3& min, const btVector3& max) {
+      NearbyObstacle nearby;
+      nearby.ignore = ignore;
+      nearby.hitTriggers = hitTriggers;
+      nearby.slots = &slots;
+      broadphase.aabbTest(min, max, nearby);
+      return !nearby.found;
+    };
+    if (!wideSeen) {
+      // Wide enough for the other wheels of the same car: one query answers for all four rays when it is clear.
+      const btVector3 margin(kSharedRayMarginM, kSharedRayMarginM, kSharedRayMarginM);
+      SeenBox& b = seenBoxes[nextSeenBox];
+      nextSeenBox = (nextSeenBox + 1) % seenBoxes.size();
+      b = SeenBox{lo - margin, hi + margin, ignore, hitTriggers, query(lo - margin, hi + margin), boundsEpoch};
+      if (b.clear) return true;
+    }
+    return query(lo, hi);
   }
 
   // --- transforms between the body's frame and Bullet's centre-of-mass frame
@@ -430,6 +482,7 @@ BodyId PhysicsWorld::CreateTrigger(const TriggerDef& def) {
   ghost->setWorldTransform(btTransform(ToBt(def.rotationWorld), ToBt(def.positionWorld)));
   ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   s->object = std::move(ghost);
+  ++impl_->boundsEpoch;
   impl_->world->addCollisionObject(s->object.get(), kGroupTrigger, kMaskTrigger);
   return impl_->Finish(index, *s);
 }
@@ -576,6 +629,7 @@ void PhysicsWorld::SetTransform(BodyId id, const glm::vec3& positionWorld, const
     s->object->setInterpolationWorldTransform(t);
   }
   impl_->world->updateSingleAabb(s->object.get());
+  ++impl_->boundsEpoch;
 }
 
 void PhysicsWorld::SetPosition(BodyId id, const glm::vec3& positionWorld) {
@@ -727,6 +781,7 @@ void PhysicsWorld::Step(float dtSeconds) {
   // maxSubSteps = 0: exactly one step of dtSeconds; the engine owns the fixed-step accumulator.
   impl_->world->stepSimulation(dtSeconds, 0, dtSeconds);
   ++impl_->stepCount;
+  ++impl_->boundsEpoch;
   impl_->GatherContacts();
 }
 
@@ -749,14 +804,9 @@ std::optional<RayHit> PhysicsWorld::Raycast(const glm::vec3& fromWorld, const gl
 
   if (query.terrainFastPath && !impl_->heightfields.empty()) {
     // Terrain alone under the ray: sample the grid instead of walking Bullet's triangles.
-    NearbyObstacle nearby;
-    nearby.ignore = ignore;
-    nearby.hitTriggers = query.hitTriggers;
-    nearby.slots = &impl_->slots;
     const btVector3 pad(0.01f, 0.01f, 0.01f);
-    impl_->broadphase.aabbTest(ToBt(glm::min(fromWorld, toWorld)) - pad, ToBt(glm::max(fromWorld, toWorld)) + pad,
-                               nearby);
-    if (!nearby.found) {
+    const btVector3 lo = ToBt(glm::min(fromWorld, toWorld)) - pad, hi = ToBt(glm::max(fromWorld, toWorld)) + pad;
+    if (impl_->NothingButTerrainIn(lo, hi, ignore, query.hitTriggers)) {
       bool covered = false;
       std::optional<RayHit> best;
       for (uint32_t index : impl_->heightfields) {

@@ -68,7 +68,11 @@ void OpponentCar::GatherOthers() {
   if (playerObject && playerObject->activeInHierarchy()) {
     const glm::vec3 p = playerObject->transform().WorldPosition();
     glm::vec3 v(0.0f);
-    if (const auto* rb = playerObject->GetComponent<physics::RigidBody>()) {
+    if (playerBodyOwner_.Get() != playerObject) {
+      playerBodyOwner_ = ObjectRef(playerObject);
+      playerBody_ = Ref<physics::RigidBody>(playerObject->GetComponent<physics::RigidBody>());
+    }
+    if (const auto* rb = playerBody_.Get()) {
       v = rb->velocity();
     } else if (playerSeen_ && playerDtSeconds_ > 0.0f) {
       v = (p - playerLastPosition_) / playerDtSeconds_;

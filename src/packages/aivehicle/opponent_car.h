@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace mud::physics {
+class RigidBody;
+}
+
 namespace mud::ai {
 
 // Scene builder: put the object at the car's grid slot (body centre at ride height, facing its local -Z
@@ -63,6 +67,9 @@ private:
   glm::vec3 playerLastPosition_{0.0f};
   bool playerSeen_ = false;
   float playerDtSeconds_ = 0.0f;
+  // The player object's rigid body, if it has one, looked up once per player object and not every step.
+  ObjectRef playerBodyOwner_;
+  Ref<physics::RigidBody> playerBody_;
 
   // The live opponents, so each can see the others without walking the scene every step.
   static inline std::vector<OpponentCar*> live_;
