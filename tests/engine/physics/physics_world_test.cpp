@@ -313,6 +313,52 @@ TEST(PhysicsWorldTest, RaysNearOtherBodiesUseTheWorldTest) {
   EXPECT_FALSE(world.Raycast({100.0f, 6.0f, 0.0f}, {100.0f, -10.0f, 0.0f}).has_value());
 }
 
+// A car's wheel rays share one broadphase look for "terrain alone" over a box wider than each ray. A body that
+// comes into that box afterwards, however it comes, must be hit by the next ray and not hidden by the shared answer.
+struct ArrivalCase {
+  const char* name;
+  BodyId (*before)(PhysicsWorld& world);            // what exists before the first ray (a body away from the box)
+  void (*arrive)(PhysicsWorld& world, BodyId body);  // puts a box of userId 9 on the ground 1.5 m along x from it
+};
+
+class RayAfterArrival : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(RayAfterArrival, TheNextRayHitsTheNewcomer) {
+  PhysicsWorld world;
+  AddTerrain(world, 1);
+  const BodyId body = GetParam().before(world);
+  const auto first = world.Raycast({0.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(first->userId, 1u);
+  ASSERT_EQ(world.RayCounters().fastPath, 1u);
+  GetParam().arrive(world, body);
+  const auto next = world.Raycast({1.5f, 6.0f, 0.0f}, {1.5f, 0.0f, 0.0f});
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->userId, 9u) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorldTest, RayAfterArrival,
+    testing::Values(
+        ArrivalCase{"Made", [](PhysicsWorld&) { return BodyId{}; },
+                    [](PhysicsWorld& w, BodyId) {
+                      w.CreateStaticBox({1.5f, 2.5f, 0.0f}, glm::vec3(0.5f), glm::quat(1, 0, 0, 0), 9);
+                    }},
+        ArrivalCase{"MovedByCode",
+                    [](PhysicsWorld& w) {
+                      return w.CreateStaticBox({60.0f, 2.5f, 0.0f}, glm::vec3(0.5f), glm::quat(1, 0, 0, 0), 9);
+                    },
+                    [](PhysicsWorld& w, BodyId b) { w.SetTransform(b, {1.5f, 2.5f, 0.0f}, glm::quat(1, 0, 0, 0)); }},
+        ArrivalCase{"FellInDuringSteps",
+                    [](PhysicsWorld& w) {
+                      BodyDef def;
+                      def.positionWorld = glm::vec3(1.5f, 16.0f, 0.0f);  // above the shared box at first
+                      def.userId = 9;
+                      return w.CreateBody(def);
+                    },
+                    [](PhysicsWorld& w, BodyId) { StepFor(w, 2.5f); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsWorldTest, RaysHitTriangleMeshes) {
   PhysicsWorld world;
   AddTerrain(world, 1);
