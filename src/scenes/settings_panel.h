@@ -1,5 +1,5 @@
 // The settings panel's content, built into a parent the menu provides (the main menu's settingsDialogue):
-// a card with four pages behind tabs. GAME: control scheme and graphics quality (the design's two settings
+// a card with four pages behind tabs. GAME: control scheme and graphics quality (the game's first two settings,
 // with their highlights), camera distance, field of view, frame-time counter. DISPLAY: window mode,
 // resolution scale, vsync, frame-rate cap. AUDIO: master, music and effects volumes. CONTROLS: every race
 // action's keys and pad control, rebindable, with reset to defaults. Rows of the desktop settings table

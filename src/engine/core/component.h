@@ -1,6 +1,7 @@
 // The component base: the lifecycle hooks the engine calls, and the helpers game rules use
 // (delayed named calls, timed routines, operations reachable by automation).
-// A component belongs to one object; the engine owns the lifecycle order (see docs/architecture.md).
+// A component belongs to one object; the engine owns the lifecycle order, so every component sees its hooks
+// in the same order in every frame and a scripted or headless run replays exactly.
 #pragma once
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 // The engine runtime: owns the registry, time, scheduler, routines, the scene catalogue, the active and the
-// surviving scene, resources and services, and runs one frame in a fixed, documented order
-// (see docs/architecture.md "Frame loop"). Knows nothing of rendering, audio or game rules.
+// surviving scene, resources and services, and runs one frame in a fixed order,
+// so a scripted or headless run with the same inputs replays exactly. Knows nothing of rendering, audio or game rules.
 #pragma once
 #include <functional>
 #include <memory>
@@ -66,7 +66,8 @@ public:
   RoutineRunner& routines() { return routines_; }
 
   // --- frame
-  // One frame of realDeltaSeconds (capped); see the frame loop in docs/architecture.md.
+  // One frame of realDeltaSeconds (capped, with a bounded number of fixed steps, so a machine too slow for
+  // real time slows the game down instead of spiralling).
   void Frame(double realDeltaSeconds);
   uint64_t fixedStepCount() const { return fixedSteps_; }
   // The game asks to quit (exit button); the app ends its loop after the frame. A non-zero code says the

@@ -1,4 +1,4 @@
-// The desktop settings players expect beside the design's two (window, resolution, vsync, frame cap,
+// The desktop settings players expect beside the control scheme and the graphics quality (window, resolution, vsync, frame cap,
 // volumes, camera, frame-time counter) as one table: each row has its store key, label, page, kind, default
 // (what a missing key means: the game's behaviour before the setting existed), range or choices, and the
 // function that applies a value to the engine at once. The settings panel builds its rows from this table,

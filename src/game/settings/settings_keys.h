@@ -1,4 +1,4 @@
-// The store keys of the desktop settings the game adds beside the design's own (store_keys.h): each with
+// The store keys of the desktop settings the game adds beside the keys the game has always stored (store_keys.h): each with
 // its type, its range and what a missing key means. A missing key always means the behaviour the game had
 // before the setting existed. Values come and go through the settings table (desktop_settings.h), which
 // checks them. Header-only; needs nothing beyond the standard library.

@@ -86,15 +86,4 @@ void OnScreenControls::OnDisable() {
   if (Object* v = visuals_.Get()) v->SetActive(false);
 }
 
-void VirtualKeyButton::Update() {
-  TouchControls* touch = TouchControls::Of(engine());
-  if (!touch) return;
-  auto* button = object().GetComponent<ui::Button>();
-  touch->SetVirtualKey(keyName, button && button->interactable && button->state == ui::Button::State::Pressed);
-}
-
-void VirtualKeyButton::OnDisable() {
-  if (TouchControls* touch = TouchControls::Of(engine())) touch->SetVirtualKey(keyName, false);
-}
-
 }  // namespace mud::touch

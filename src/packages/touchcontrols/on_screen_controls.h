@@ -1,7 +1,6 @@
 // The on-screen control sets of the touch-controls package as scene objects: the buttons set and the
 // steering-wheel set draw themselves from the shared layout and offer themselves to the TouchControls service
-// while shown, and a HUD button can stand for an emulated key. They only draw and report; the hit tests and
-// the axes live in TouchControls. Must not depend on the physics, the vehicle packages or game rules.
+// while shown. They only draw and report; the hit tests and the axes live in TouchControls. Must not depend on the physics, the vehicle packages or game rules.
 #pragma once
 #include <string>
 
@@ -32,18 +31,6 @@ private:
   void Build();
   ObjectRef visuals_;
   ObjectRef left_, right_, wheel_, wheelKnob_, throttle_, brake_, handbrake_, nitro_;
-};
-
-// On an object with a ui::Button: while the button is pressed the emulated key `keyName` is held
-// (the HUD's nitro button reports itself as the nitro key this way).
-class VirtualKeyButton : public Component {
-public:
-  std::string_view TypeName() const override { return "VirtualKeyButton"; }
-  std::string keyName{key::kNitro};
-
-protected:
-  void Update() override;
-  void OnDisable() override;
 };
 
 }  // namespace mud::touch
