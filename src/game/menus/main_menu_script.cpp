@@ -1,7 +1,7 @@
 #include "game/menus/main_menu_script.h"
 
-#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf8_text.h"

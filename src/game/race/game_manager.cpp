@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/core/static_instance.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 #include "engine/platform/url_opener.h"
 #include "game/services/ads_plugin_script.h"
 #include "game/services/design_events.h"

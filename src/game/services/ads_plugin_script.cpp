@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 #include "game/shell/prefs.h"
 #include "game/shell/scene_names.h"
 #include "game/shell/store_keys.h"

@@ -1,7 +1,7 @@
 #include "game/settings/audio_script.h"
 
-#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 
 namespace game {
 

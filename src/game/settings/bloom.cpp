@@ -1,7 +1,7 @@
 #include "game/settings/bloom.h"
 
-#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "game/vehicles/car_controller.h"
 
-#include "engine/core/static_instance.h"
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 #include "game/race/game_manager.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -27,14 +27,18 @@ void HoldUntilTheStart(Car& car) {
   car.Invoke("StartCar", gm->gameStartTime, [&car] { car.StartCar(); });
 }
 
+// Both kinds answer automation with the same two operations.
+template <class Car>
+void ListHoldOperations(mud::OperationList& ops, Car& car) {
+  ops.Add("StopCar", [&car] { car.StopCar(); });
+  ops.Add("StartCar", [&car] { car.StartCar(); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CarController
 
-void CarController::ListOperations(mud::OperationList& ops) {
-  ops.Add("StopCar", [this] { StopCar(); });
-  ops.Add("StartCar", [this] { StartCar(); });
-}
+void CarController::ListOperations(mud::OperationList& ops) { ListHoldOperations(ops, *this); }
 
 void CarController::Awake() {
   mud::ClaimInstance(instance, *this);
@@ -69,10 +73,7 @@ void CarController::StartCar() {
 
 // ---------------------------------------------------------------- AICarController
 
-void AICarController::ListOperations(mud::OperationList& ops) {
-  ops.Add("StopCar", [this] { StopCar(); });
-  ops.Add("StartCar", [this] { StartCar(); });
-}
+void AICarController::ListOperations(mud::OperationList& ops) { ListHoldOperations(ops, *this); }
 
 void AICarController::Awake() {
   mud::ClaimInstance(instance, *this);

@@ -2,8 +2,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/static_instance.h"
 #include "engine/core/log.h"
+#include "engine/core/static_instance.h"
 #include "game/race/game_manager.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/follow_camera.h"
