@@ -1,6 +1,7 @@
 // "Back to the track", the second way out of trouble beside the reset: puts the player's car down at rest
 // on the track's centre line, facing along it, at the nearest point behind where the car is (at the last
-// gate passed when it is too far off to tell), a step further back while another car stands there. It
+// gate passed when it is too far off to tell), a step further back while another car stands there or is
+// about to come through (a rival arriving from behind would run into a car at rest). It
 // costs the time of starting again from rest, never the race. Allowed while the race runs or is paused
 // (a paused race resumes); refused before the start and once the race is decided. Reaches the car through
 // the vehicle controller interface only.
@@ -26,9 +27,23 @@ public:
   int timesUsed() const { return timesUsed_; }
   const TrackPlacement& lastPlacement() const { return last_; }
 
+  // How far ahead the other cars' paths are kept clear: long enough for a car at rest to get going.
+  static constexpr float kComingSeconds = 2.0f;
+  static constexpr float kComingStepSeconds = 0.25f;  // a car's places this far apart overlap at race speeds
+
+protected:
+  // Follows each other car's velocity over the last frame (kept while the race is paused).
+  void Update() override;
+
 private:
+  struct Seen {
+    glm::vec2 positionM{0.0f};
+    glm::vec2 velocityMps{0.0f};
+    bool known = false;
+  };
   int timesUsed_ = 0;
   TrackPlacement last_;
+  std::vector<Seen> seen_;  // one per entry of `others`
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace game {
 
@@ -56,7 +57,7 @@ float TrackGuide::OutOfNoPlacing(float atM) const {
 }
 
 TrackPlacement TrackGuide::BackOnTrack(float carAtM, float offTrackM, float lastGateAtM,
-                                       std::span<const glm::vec2> othersM) const {
+                                       std::span<const glm::vec2> othersM, std::span<const glm::vec2> comingM) const {
   TrackPlacement placed;
   if (!Valid()) return placed;
   const float length = route_.LengthM();
@@ -71,13 +72,23 @@ TrackPlacement TrackGuide::BackOnTrack(float carAtM, float offTrackM, float last
   if (!std::isfinite(at)) at = startAtM_;
   at = std::clamp(at, startAtM_, std::max(startAtM_, lastPlace));
   at = OutOfNoPlacing(at);
+  auto near = [](std::span<const glm::vec2> cars, glm::vec2 here) {
+    return std::any_of(cars.begin(), cars.end(), [&](glm::vec2 o) { return glm::length(o - here) < kCarClearanceM; });
+  };
+  float clearOfStanding = std::numeric_limits<float>::quiet_NaN();
+  bool clearOfAll = false;
   for (int tries = 0; tries < kClearanceTries; ++tries) {
     const glm::vec2 here = route_.PointAt(at);
-    const bool taken = std::any_of(othersM.begin(), othersM.end(),
-                                   [&](glm::vec2 o) { return glm::length(o - here) < kCarClearanceM; });
-    if (!taken) break;
+    if (!near(othersM, here)) {
+      if (std::isnan(clearOfStanding)) clearOfStanding = at;
+      if (!near(comingM, here)) {
+        clearOfAll = true;
+        break;
+      }
+    }
     at = OutOfNoPlacing(at - kClearanceStepM);
   }
+  if (!clearOfAll && !std::isnan(clearOfStanding)) at = clearOfStanding;
   at = std::max(at, startAtM_);
 
   placed.atM = at;

@@ -72,9 +72,12 @@ public:
   // Back on the track: on the centre line at the nearest point behind the car (`carAtM` and how far off the
   // line it is, as Locate gave them), or at `lastGateAtM` when the car is too far off for its place to read
   // true; moved back past any stretch where a car must not be set down, and back again while another car
-  // (`othersM`, world x/z) stands there. Never past the finish, never behind the start grid.
+  // (`othersM`, world x/z) stands there. Never past the finish, never behind the start grid. `comingM` are
+  // places other cars are about to drive through (a rival arriving from behind): a place clear of them too
+  // is taken when one is within the tries, so a car set down at rest is not run into; else the first
+  // place clear of the standing cars, as if nothing were coming.
   TrackPlacement BackOnTrack(float carAtM, float offTrackM, float lastGateAtM,
-                             std::span<const glm::vec2> othersM = {}) const;
+                             std::span<const glm::vec2> othersM = {}, std::span<const glm::vec2> comingM = {}) const;
 
 private:
   float OutOfNoPlacing(float atM) const;

@@ -231,6 +231,51 @@ TEST_F(RaceGuides, BackToTrackPutsACarLostOffTheTrackOnItFacingAlongItAtRest) {
   EXPECT_EQ(back->timesUsed(), 2);
 }
 
+// Set down at rest in front of a rival arriving at race speed, the car would be run into before it got
+// going: back-to-track keeps it out of the rival's next two seconds.
+TEST_F(RaceGuides, BackToTrackSetsTheCarDownOutOfTheWayOfARivalComingUpBehind) {
+  Enter(1, game::keys::kModeMultiPlayer);
+  ToTheStart();
+  Autopilot();
+  Run(8.0);
+  std::string error;
+  mud::vehicle::SetPlayerAutopilot(engine, false, error);
+  auto* back = engine.Find("RaceGuides")->GetComponent<game::BackToTrack>();
+  const auto& guide = *Progress().guide;
+  const mud::Object* rival = nullptr;
+  float rivalAt = -1.0f;
+  for (const mud::ObjectRef& ref : back->others) {
+    const mud::Object* o = ref.Get();
+    if (!o) continue;
+    const glm::vec3 p = o->transform().WorldPosition();
+    const float d = guide.Locate({p.x, p.z}, Progress().playerAtM()).distanceM;
+    if (d > rivalAt) rival = o, rivalAt = d;
+  }
+  ASSERT_TRUE(rival) << "a rival on the track";
+  // Lost 12 m off the track right beside a point 15 m ahead of the leading rival.
+  const float at = rivalAt + 15.0f;
+  const glm::vec2 off = guide.route().PointAt(at) + game::levels::RightOf(guide.route().ForwardAt(at)) * 12.0f;
+  auto* car = Car().GetComponentInChildren<mud::vehicle::VehicleController>();
+  ASSERT_TRUE(car->PlaceOnGround({off.x, guide.RoadHeightAt(at), off.y}, guide.route().HeadingAt(at) * kPi / 180.0f));
+  Frame();
+  ASSERT_NEAR(Progress().playerAtM(), at, 2.0f);
+  const glm::vec3 before = rival->transform().WorldPosition();
+  Frame();
+  ASSERT_GT(glm::length(rival->transform().WorldPosition() - before) / kFrame, 12.0) << "the rival drives at speed";
+
+  back->BackToTrackButton();
+  ASSERT_EQ(back->timesUsed(), 1);
+  float nearest = 1e9f;
+  float fastest = 0.0f;
+  for (int i = 0; i < 150; ++i) {
+    Frame();
+    nearest = std::min(nearest, glm::length(rival->transform().WorldPosition() - Car().transform().WorldPosition()));
+    fastest = std::max(fastest, std::abs(car->SpeedMps()));
+  }
+  EXPECT_GT(nearest, 4.0f) << "the rival comes through the car";
+  EXPECT_LT(fastest, 1.0f) << "the car set down at rest is shoved";
+}
+
 // ---- focus -------------------------------------------------------------------------------------------
 
 enum class RaceState { WaitingForStart, Racing, Paused, Completed, Failed, Leaving };

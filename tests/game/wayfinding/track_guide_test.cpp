@@ -1,6 +1,6 @@
 // Back to the track on a curved track: for places off the line all round a half circle, the car comes down
 // on the centre line just behind the nearest point, at road height, facing along the track; the fall-backs
-// (far off, past the finish, on a ramp, another car in the way) each hold too.
+// (far off, past the finish, on a ramp, another car in the way or arriving from behind) each hold too.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -104,6 +104,47 @@ TEST(BackOnTrackLimits, MovesBackWhileAnotherCarStandsThere) {
   EXPECT_NEAR(moved.atM, alone.atM - TrackGuide::kClearanceStepM, 0.01f);
   EXPECT_GE(glm::length(glm::vec2(moved.groundM.x, moved.groundM.z) - blocked[0]), TrackGuide::kCarClearanceM);
 }
+
+// Rivals driving along the line at the moment of the press: the places each will pass in the next two
+// seconds, as the back-to-track component extrapolates them.
+struct ComingCase {
+  const char* what;
+  std::vector<std::pair<float, float>> rivals;  // where along the track, speed in m/s
+  bool clearable;                               // a place clear of all of them lies within the tries
+};
+
+class BackOnTrackTraffic : public ::testing::TestWithParam<ComingCase> {};
+
+TEST_P(BackOnTrackTraffic, SetsTheCarDownOutOfTheWayOfRivalsArrivingFromBehind) {
+  const ComingCase c = GetParam();
+  const TrackGuide guide = HalfCircle();
+  const TrackPlacement alone = guide.BackOnTrack(200.0f, 3.0f, 140.0f);
+  std::vector<glm::vec2> standing, coming;
+  for (auto [at, speed] : c.rivals) {
+    standing.push_back(guide.route().PointAt(at));
+    for (float t = 0.25f; t <= 2.0f + 1e-4f; t += 0.25f) coming.push_back(guide.route().PointAt(at + speed * t));
+  }
+  const TrackPlacement p = guide.BackOnTrack(200.0f, 3.0f, 140.0f, standing, coming);
+  const glm::vec2 placed(p.groundM.x, p.groundM.z);
+  for (const glm::vec2& s : standing) EXPECT_GE(glm::length(placed - s), TrackGuide::kCarClearanceM) << c.what;
+  if (c.clearable) {
+    for (const glm::vec2& o : coming) EXPECT_GE(glm::length(placed - o), TrackGuide::kCarClearanceM) << c.what;
+    EXPECT_LE(p.atM, alone.atM) << c.what << ": never ahead of where it would go alone";
+  } else {
+    EXPECT_NEAR(p.atM, alone.atM, 0.01f) << c.what << ": nowhere clear within reach, so where it would go alone";
+  }
+  EXPECT_NEAR(glm::length(placed), kRadiusM, 0.3f) << c.what << ": on the centre line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HalfCircle, BackOnTrackTraffic,
+    ::testing::Values(ComingCase{"a rival close behind at speed", {{185.0f, 28.0f}}, true},
+                      ComingCase{"a rival farther back, arriving within the two seconds", {{170.0f, 30.0f}}, true},
+                      ComingCase{"a slow rival just behind", {{190.0f, 6.0f}}, true},
+                      ComingCase{"a rival ahead driving away", {{205.0f, 30.0f}}, true},
+                      ComingCase{"a rival too far back to arrive", {{100.0f, 30.0f}}, true},
+                      ComingCase{"a queue of rivals filling the stretch behind", {{130.0f, 30.0f}, {150.0f, 30.0f}, {170.0f, 30.0f}}, false}),
+    [](const ::testing::TestParamInfo<ComingCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(BackOnTrackLimits, LocatingNearTheLastPlaceKeepsThePassTheCarIsOn) {
   // A hairpin: the two legs run 20 m apart, so a car on the second leg is nearer the first leg's line
