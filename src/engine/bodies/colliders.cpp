@@ -29,13 +29,6 @@ BodyId TerrainCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {
   return world.CreateHeightfield(def);
 }
 
-const HeightGrid* TerrainCollider::worldGrid() const {
-  const PhysicsScene* ps = physicsScene();
-  if (!ps || !isBound()) return nullptr;
-  const glm::vec3 at = object().transform().WorldPosition();
-  return ps->world().TerrainAt(grid.originM.x + at.x + grid.SizeXM() * 0.5f, grid.originM.y + at.z + grid.SizeZM() * 0.5f);
-}
-
 BodyId MeshCollider::CreateBody(PhysicsWorld& world, uint64_t userId) {
   TriangleMeshDef def;
   def.verticesLocal = verticesLocal;

@@ -26,8 +26,6 @@ public:
   std::string_view TypeName() const override { return "TerrainCollider"; }
   HeightGrid grid;
   float friction = 0.9f;
-  // The grid as placed in the world (origin moved by the object's position), valid once bound.
-  const HeightGrid* worldGrid() const;
 
 protected:
   BodyId CreateBody(PhysicsWorld& world, uint64_t userId) override;

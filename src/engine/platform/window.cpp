@@ -167,7 +167,6 @@ bool Window::SetVsync(bool on) {
 
 bool Window::VsyncEnabled() const { return state_->vsync; }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(state_->window, title.c_str()); }
 
 void Window::SetWindowSize(int widthPx, int heightPx) {
   if (widthPx <= 0 || heightPx <= 0) {
@@ -186,7 +185,6 @@ void Window::OnResized() {
 }
 
 uint32_t Window::SdlWindowId() const { return SDL_GetWindowID(state_->window); }
-SDL_Window* Window::NativeHandle() const { return state_->window; }
 
 std::string Window::GlDescription() const {
   auto str = [](GLenum name) {

@@ -10,8 +10,6 @@
 
 #include "engine/platform/display_settings.h"
 
-struct SDL_Window;
-
 namespace mud {
 
 struct WindowOptions {
@@ -57,7 +55,6 @@ public:
   // Returns false (with a log line) when the driver refuses, e.g. offscreen has no vsync.
   bool SetVsync(bool on);
   bool VsyncEnabled() const;
-  void SetTitle(const std::string& title);
   // Resizes the windowed-mode window (screen coordinates); ignored while fullscreen except that the
   // size is remembered for when fullscreen ends.
   void SetWindowSize(int widthPx, int heightPx);
@@ -66,7 +63,6 @@ public:
   void OnResized();
   // The SDL window id, so the input module can tell our events from others.
   uint32_t SdlWindowId() const;
-  SDL_Window* NativeHandle() const;
   // Renderer and driver strings, for the log and bug reports.
   std::string GlDescription() const;
 

@@ -636,7 +636,6 @@ void Renderer::SetQuality(int level) {
 }
 
 int Renderer::Quality() const { return impl_->quality; }
-const QualitySettings& Renderer::QualityTable() const { return QualityLevel(impl_->quality); }
 void Renderer::SetResolutionScale(float scale) {
   const float clamped = std::isfinite(scale) ? std::clamp(scale, kMinResolutionScale, 1.0f) : 1.0f;
   if (clamped == impl_->playerScale) return;

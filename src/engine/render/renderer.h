@@ -71,7 +71,6 @@ public:
   // Applies the level at once (framebuffers and shadow map are rebuilt here, not mid-frame).
   void SetQuality(int level);
   int Quality() const;
-  const QualitySettings& QualityTable() const;
   // The player's resolution scale (kMinResolutionScale..1) multiplies the quality level's render scale;
   // the UI stays at full size. Targets are rebuilt here, as for a quality change.
   void SetResolutionScale(float scale);

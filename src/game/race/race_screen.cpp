@@ -33,12 +33,6 @@ bool RaceScreenField::Wire(RaceScreen& screen, mud::Object& object) const {
       member);
 }
 
-const RaceScreenField* FindRaceScreenField(std::string_view name) {
-  for (const RaceScreenField& field : kRaceScreenFields)
-    if (field.name == name) return &field;
-  return nullptr;
-}
-
 void WireRaceScreen(RaceScreen& screen, const mud::Scene& scene) {
   for (const RaceScreenField& field : kRaceScreenFields)
     if (mud::Object* object = scene.Find(field.name)) field.Wire(screen, *object);

@@ -112,9 +112,6 @@ inline constexpr RaceScreenField kRaceScreenFields[] = {
     {"bestTimeText", &RaceScreen::bestTimeText},
 };
 
-// The field of that name; null when the race screen has none.
-const RaceScreenField* FindRaceScreenField(std::string_view name);
-
 // Wires every field to the object of the scene named after it (for a text or slider, to the widget on it);
 // a field with no such object stays as it was, for the check to name.
 void WireRaceScreen(RaceScreen& screen, const mud::Scene& scene);

@@ -39,7 +39,6 @@ struct HouseAdClient::Core {
   Ref<HouseAdOverlay> overlay;  // main thread only
   RequestConfiguration configuration;
   bool pauseOnBackground = false;
-  std::atomic<int> requests{0};
   uint64_t nextAdId = 0;
 
   // What a load found: filled with a card, or failed with the profile's message.
@@ -172,7 +171,6 @@ struct HouseAdClient::Core {
 
   // Main thread: the line every request leaves, and what it was made under.
   void Receive(std::string_view kind, const AdRequest& request) {
-    ++requests;
     const std::string npa = request.Extra(kNonPersonalizedAdsExtra);
     Log::Line("ad request " + std::string(kind) + " npa=" + (npa.empty() ? std::string("unset") : npa));
   }
@@ -413,7 +411,6 @@ void HouseAdClient::SetInventory(std::vector<HouseAdCard> cards) {
 
 const HouseAdProfile& HouseAdClient::profile() const { return core_->profile; }
 void HouseAdClient::Pump() { core_->Pump(); }
-int HouseAdClient::requestsReceived() const { return core_->requests; }
 RequestConfiguration HouseAdClient::configuration() const { return core_->configuration; }
 bool HouseAdClient::pauseOnBackground() const { return core_->pauseOnBackground; }
 

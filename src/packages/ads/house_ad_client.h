@@ -43,7 +43,6 @@ public:
   void Pump();
 
   // What the client was asked, for tools and tests.
-  int requestsReceived() const;
   RequestConfiguration configuration() const;
   bool pauseOnBackground() const;
 

@@ -15,8 +15,6 @@ enum class MobileControlScheme : int {
   Joystick = 3,
 };
 
-std::string_view MobileControlSchemeName(MobileControlScheme scheme);  // "TouchScreen", "Gyro", ...
-
 struct GlobalSettings {
   MobileControlScheme mobileControlScheme = MobileControlScheme::TouchScreen;
 

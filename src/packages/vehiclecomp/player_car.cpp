@@ -104,10 +104,6 @@ bool PlayerCar::PlaceOnGround(const glm::vec3& groundPointWorld, float yawRadian
   return true;
 }
 
-float PlayerCar::WheelSlip(int i) const { return car_ && i >= 0 && i < 4 ? car_->Wheels()[i].slip : 0.0f; }
 bool PlayerCar::WheelInContact(int i) const { return car_ && i >= 0 && i < 4 && car_->Wheels()[i].inContact; }
-glm::vec3 PlayerCar::WheelContactPointWorld(int i) const {
-  return car_ && i >= 0 && i < 4 ? car_->Wheels()[i].contactPointWorld : glm::vec3(0.0f);
-}
 
 }  // namespace mud::vehicle

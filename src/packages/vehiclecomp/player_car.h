@@ -49,10 +49,8 @@ public:
   physics::RigidBody* body() const;
   float EngineLoad() const { return car_ ? car_->EngineLoad() : 0.0f; }
   bool IsGrounded() const { return car_ && car_->IsGrounded(); }
-  // Per wheel: 0..1 slide for dust and tyre sound, and whether it touches the ground.
-  float WheelSlip(int wheel) const;
+  // Per wheel: whether it touches the ground.
   bool WheelInContact(int wheel) const;
-  glm::vec3 WheelContactPointWorld(int wheel) const;
   // A switched-off controller coasts with this much brake above walking pace (none below, so it never
   // engages reverse).
   static constexpr float kCoastBrake = 0.25f;
