@@ -529,7 +529,7 @@ void Engine::RegisterResource(std::string path, ResourceFactory factory) { resou
 
 bool Engine::HasResource(std::string_view path) const { return resources_.count(std::string(path)) > 0; }
 
-Object* Engine::Instantiate(std::string_view path, Object* parent) {
+Object* Engine::MakeFromResource(std::string_view path, Object* parent) {
   auto it = resources_.find(std::string(path));
   Scene* scene = parent ? parent->scene_ : active_.get();
   if (it == resources_.end() || !scene) {

@@ -144,7 +144,7 @@ public:
   void RegisterResource(std::string path, ResourceFactory factory);
   bool HasResource(std::string_view path) const;
   // Builds the resource into the active scene under parent; null and a log line when unknown.
-  Object* Instantiate(std::string_view path, Object* parent = nullptr);
+  Object* MakeFromResource(std::string_view path, Object* parent = nullptr);
 
   // --- services: engine-level singletons the app provides (store, audio, input...). Null when absent.
   template <class T>

@@ -79,7 +79,7 @@ FloatingText* PoppingTextController::MakeCopy(const FloatingTextTemplate& from, 
     return nullptr;
   }
   // Built straight under the canvas, so it keeps the local placement the prefab gives it.
-  mud::Object* copy = engine.Instantiate(from.path, parent);
+  mud::Object* copy = engine.MakeFromResource(from.path, parent);
   if (!copy) return nullptr;
   auto* notice = copy->GetComponent<FloatingText>();
   if (!notice) {

@@ -31,8 +31,8 @@ void SliderDecrement::ListOperations(mud::OperationList& ops) { ops.Add("Decreme
 
 void SliderDecrement::Start() {
   InvokeRepeating("DecrementValue", 0.0, kIntervalSeconds, [this] { DecrementValue(); });
-  // Instantiate logs the path when the game has no such resource.
-  engine().Instantiate(LevelResourcePath(level));
+  // MakeFromResource logs the path when the game has no such resource.
+  engine().MakeFromResource(LevelResourcePath(level));
 }
 
 void SliderDecrement::DecrementValue() {

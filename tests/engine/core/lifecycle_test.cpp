@@ -124,11 +124,11 @@ TEST(Lifecycle, ResourcesBuildWholeTreesBeforeAwake) {
     s.CreateObject("Part", root);
     return root;
   });
-  Object* made = engine.Instantiate("Prefab/Thing");
+  Object* made = engine.MakeFromResource("Prefab/Thing");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetComponent<Probe>()->seenInAwake, "from factory");
   EXPECT_EQ(made->child(0)->name(), "Part");
-  EXPECT_EQ(engine.Instantiate("Prefab/Missing"), nullptr);
+  EXPECT_EQ(engine.MakeFromResource("Prefab/Missing"), nullptr);
 }
 
 TEST(Finding, ByNamePathTagAndChildIndex) {

@@ -129,7 +129,7 @@ TEST_F(RaceScene, CatalogueHasTheLevelsAfterHome) {
   EXPECT_TRUE(engine.HasResource("Prefab/PopUptextparentTime"));
   EXPECT_TRUE(engine.HasResource("Prefab/Level7"));
   Load(7, game::keys::kModeFree);
-  mud::Object* badge = engine.Instantiate("Prefab/Level7");
+  mud::Object* badge = engine.MakeFromResource("Prefab/Level7");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->name(), "Level7");
   EXPECT_NE(badge->GetComponent<mud::view::MeshRenderer>(), nullptr);
