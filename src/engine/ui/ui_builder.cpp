@@ -343,23 +343,18 @@ Object* PartOf(Object* parent, const char* path) {
   return part;
 }
 
-Text* TextOn(Object* made) {
-  Text* text = made ? made->GetComponent<Text>() : nullptr;
-  MUD_ASSERT(text, "the UI helpers make a text on every text object");
-  return text;
+namespace {
+template <class Widget>
+Widget* WidgetOn(Object* made) {
+  Widget* widget = made ? made->GetComponent<Widget>() : nullptr;
+  MUD_ASSERT(widget, "the UI helpers make this widget on every object of its kind");
+  return widget;
 }
+}  // namespace
 
-Button* ButtonOn(Object* made) {
-  Button* button = made ? made->GetComponent<Button>() : nullptr;
-  MUD_ASSERT(button, "the UI helpers make a button on every button object");
-  return button;
-}
-
-Image* ImageOn(Object* made) {
-  Image* image = made ? made->GetComponent<Image>() : nullptr;
-  MUD_ASSERT(image, "the UI helpers make an image on every panel, image and button");
-  return image;
-}
+Text* TextOn(Object* made) { return WidgetOn<Text>(made); }
+Button* ButtonOn(Object* made) { return WidgetOn<Button>(made); }
+Image* ImageOn(Object* made) { return WidgetOn<Image>(made); }
 
 Text* LabelOf(Object* button) { return TextOn(PartOf(button, "Label")); }
 

@@ -217,9 +217,9 @@ TEST_F(Field, BuilderAccessorsReturnWhatTheHelpersMadeAndStopOnAnyOtherObject) {
   EXPECT_EQ(LabelOf(ok)->text, "OK");
   EXPECT_EQ(ImageOn(ok), ok->GetComponent<Image>());
   Object* canvas = Obj("Canvas");
-  EXPECT_DEATH(ButtonOn(canvas), "broken wiring: the UI helpers make a button");
-  EXPECT_DEATH(TextOn(ok), "broken wiring: the UI helpers make a text");
-  EXPECT_DEATH(ImageOn(canvas), "broken wiring: the UI helpers make an image");
+  EXPECT_DEATH(ButtonOn(canvas), "broken wiring: the UI helpers make this widget");
+  EXPECT_DEATH(TextOn(ok), "broken wiring: the UI helpers make this widget");
+  EXPECT_DEATH(ImageOn(canvas), "broken wiring: the UI helpers make this widget");
   Object* bare = CreateRect(canvas, "Bare", Placement::Fill());
   EXPECT_DEATH(LabelOf(bare), "broken wiring: the UI helpers make this part");
   EXPECT_DEATH(ButtonOn(nullptr), "broken wiring");
