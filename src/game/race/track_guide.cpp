@@ -77,7 +77,8 @@ TrackPlacement TrackGuide::BackOnTrack(float carAtM, float offTrackM, float last
   };
   float clearOfStanding = std::numeric_limits<float>::quiet_NaN();
   bool clearOfAll = false;
-  for (int tries = 0; tries < kClearanceTries; ++tries) {
+  const int tries = comingM.empty() ? kClearanceTries : kTrafficTries;
+  for (int tried = 0; tried < tries; ++tried) {
     const glm::vec2 here = route_.PointAt(at);
     if (!near(othersM, here)) {
       if (std::isnan(clearOfStanding)) clearOfStanding = at;

@@ -46,6 +46,9 @@ public:
   static constexpr float kCarClearanceM = 6.0f;
   static constexpr float kClearanceStepM = 7.0f;
   static constexpr int kClearanceTries = 6;
+  // Rivals arriving from behind may push the place further back than a car standing would, behind them:
+  // they would pass a car set down in front of them anyway, after running into it.
+  static constexpr int kTrafficTries = 10;
 
   TrackGuide() = default;
   // roadHeightM holds one height per route sample (as the level layout gives it); gates in driving order.
@@ -74,8 +77,8 @@ public:
   // true; moved back past any stretch where a car must not be set down, and back again while another car
   // (`othersM`, world x/z) stands there. Never past the finish, never behind the start grid. `comingM` are
   // places other cars are about to drive through (a rival arriving from behind): a place clear of them too
-  // is taken when one is within the tries, so a car set down at rest is not run into; else the first
-  // place clear of the standing cars, as if nothing were coming.
+  // is taken when one is within kTrafficTries steps, so a car set down at rest is not run into; else the
+  // first place clear of the standing cars, as if nothing were coming.
   TrackPlacement BackOnTrack(float carAtM, float offTrackM, float lastGateAtM,
                              std::span<const glm::vec2> othersM = {}, std::span<const glm::vec2> comingM = {}) const;
 

@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ComingCase{"a rival close behind at speed", {{185.0f, 28.0f}}, true},
                       ComingCase{"a rival farther back, arriving within the two seconds", {{170.0f, 30.0f}}, true},
                       ComingCase{"a slow rival just behind", {{190.0f, 6.0f}}, true},
+                      ComingCase{"a pack of rivals a second behind", {{165.0f, 21.0f}, {182.0f, 24.0f}, {163.0f, 22.0f}}, true},
                       ComingCase{"a rival ahead driving away", {{205.0f, 30.0f}}, true},
                       ComingCase{"a rival too far back to arrive", {{100.0f, 30.0f}}, true},
                       ComingCase{"a queue of rivals filling the stretch behind", {{130.0f, 30.0f}, {150.0f, 30.0f}, {170.0f, 30.0f}}, false}),
