@@ -160,12 +160,23 @@ struct NearbyObstacle : btBroadphaseAabbCallback {
   }
 };
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms (about 4 MB, made up front); a race
+// has a few dozen touching pairs at once. Past the pool Bullet allocates one by one, so a pile-up still works.
+constexpr int kContactPoolSize = 256;
+
+btDefaultCollisionConstructionInfo SmallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+  return info;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- world state
 
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{SmallPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -266,6 +266,10 @@ struct Renderer::Impl {
   bool bloom = false;
   float playerScale = 1.0f;  // the player's resolution scale, on top of the quality level's
   bool targetsDirty = true;
+  // What the targets were made for: bloom, and whether the scene goes straight into the window (then the
+  // scene texture is never made, nor the bloom chain without bloom: at 720p each full-size target is 3.5 MB).
+  bool targetsBloom = false;
+  bool direct = false;
   glm::ivec2 outputSize{0};
   glm::ivec2 sceneSize{0};
   int msaaSamples = 0;
@@ -645,7 +649,11 @@ void Renderer::SetResolutionScale(float scale) {
 }
 
 float Renderer::ResolutionScale() const { return impl_->playerScale; }
-void Renderer::SetBloomEnabled(bool enabled) { impl_->bloom = enabled; }
+void Renderer::SetBloomEnabled(bool enabled) {
+  impl_->bloom = enabled;
+  // The bloom chain and the scene texture come and go with it: rebuilt now, on the settings click.
+  if (impl_->outputSize.x > 0) impl_->EnsureTargets(impl_->outputSize);
+}
 bool Renderer::BloomEnabled() const { return impl_->bloom; }
 RenderStats Renderer::LastStats() const { return impl_->stats; }
 
@@ -687,7 +695,7 @@ bool Renderer::Impl::CheckFramebuffer(const char* what) {
 
 void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   drawable = glm::max(drawable, glm::ivec2(1));
-  if (!targetsDirty && drawable == outputSize) return;
+  if (!targetsDirty && drawable == outputSize && bloom == targetsBloom) return;
   DestroyTargets();
   targetsDirty = false;
   const QualitySettings& q = QualityLevel(quality);
@@ -701,18 +709,24 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   sceneSize = glm::max(glm::ivec2(glm::vec2(drawable) * scale + 0.5f), glm::ivec2(1));
   msaaSamples = std::min(q.msaaSamples, maxSamples);
   if (msaaSamples == 1) msaaSamples = 0;
+  targetsBloom = bloom;
+  // Straight into the window's framebuffer when nothing needs the scene as a texture (no bloom,
+  // no rescale): that saves a full-screen copy, which a software rasteriser feels.
+  direct = !bloom && sceneSize == outputSize && windowHasDepth;
 
-  sceneColor = MakeColorTexture(sceneSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
-  glGenFramebuffers(1, &sceneFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-  if (msaaSamples == 0) {
-    glGenRenderbuffers(1, &sceneDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize.x, sceneSize.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  if (!direct) {
+    sceneColor = MakeColorTexture(sceneSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    if (msaaSamples == 0) {
+      glGenRenderbuffers(1, &sceneDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize.x, sceneSize.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    }
+    CheckFramebuffer("scene");
   }
-  CheckFramebuffer("scene");
   if (msaaSamples > 0) {
     glGenFramebuffers(1, &msFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
@@ -728,16 +742,18 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
       glDeleteFramebuffers(1, &msFbo);
       msFbo = 0;
       msaaSamples = 0;
-      // Fall back to the single-sample scene target, which then needs its own depth.
-      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-      glGenRenderbuffers(1, &sceneDepth);
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize.x, sceneSize.y);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      // Fall back to the single-sample scene target (or the window), which then needs its own depth.
+      if (!direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneSize.x, sceneSize.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      }
     }
   }
   // Bloom chain: quarter and eighth size, two textures each for the separable blur.
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4 && bloom; ++i) {
     const int div = i < 2 ? 4 : 8;
     bloomSize[i] = glm::max(sceneSize / div, glm::ivec2(1));
     bloomTex[i] = MakeColorTexture(bloomSize[i], GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
@@ -1393,9 +1409,7 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
   const glm::mat4 shadowViewProj =
       shadows ? ShadowMatrix(cam, LightingFor(env).sunDir, q.shadowRangeM, r.shadowSize) : glm::mat4(1.0f);
 
-  // Straight into the window's framebuffer when nothing needs the scene as a texture (no bloom,
-  // no rescale): that saves a full-screen copy, which a software rasteriser feels.
-  const bool direct = !r.bloom && r.sceneSize == r.outputSize && r.windowHasDepth;
+  const bool direct = r.direct;
   r.drawFbo = r.msaaSamples > 0 ? r.msFbo : (direct ? 0 : r.sceneFbo);
   auto cpuNow = [] {
     timespec t{};

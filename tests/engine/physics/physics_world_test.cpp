@@ -230,6 +230,22 @@ TEST(PhysicsWorldTest, StaleIdsReadInvalidEvenAfterSlotReuse) {
   Log::SetQuiet(false);
 }
 
+// More touching pairs than the contact pools hold (a prop field knocked flat): every one still rests.
+TEST(PhysicsWorldTest, MoreContactsThanThePoolsHoldStillRest) {
+  PhysicsWorld world;
+  world.CreateStaticBox(glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(40.0f, 0.5f, 40.0f));
+  std::vector<BodyId> boxes;
+  for (int x = 0; x < 20; ++x) {
+    for (int z = 0; z < 20; ++z) {
+      BodyDef def;
+      def.positionWorld = glm::vec3(x * 2.0f - 19.0f, 0.6f, z * 2.0f - 19.0f);
+      boxes.push_back(world.CreateBody(def));
+    }
+  }
+  StepFor(world, 1.0f);
+  for (BodyId b : boxes) EXPECT_NEAR(world.Position(b).y, 0.5f, 0.02f);
+}
+
 TEST(PhysicsWorldTest, DestroyedBodyLeavesItsTriggerSilently) {
   PhysicsWorld world(WorldDef{glm::vec3(0.0f)});
   TriggerDef trig;
