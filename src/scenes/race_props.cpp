@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/assert.h"
 #include "engine/store/store.h"
 #include "engine/view/camera.h"
 #include "engine/view/mesh_renderer.h"
@@ -312,7 +313,7 @@ void StartCameraDrift::Update() {
 void ModeLine::Start() {
   mud::ui::Text* t = text.Get();
   const auto* store = engine().service<mud::Store>();
-  if (!t) return;
+  MUD_ASSERT(t, "the race builder gives the mode line its text");
   const int mode = store ? store->GetInt(game::keys::kMode) : 0;
   if (mode == game::keys::kModeMultiPlayer) {
     t->text = "RACE  -  BEAT " + std::to_string(opponents) + " RIVALS TO THE LINE";
@@ -327,7 +328,7 @@ void ModeLine::Start() {
 
 void OpponentPlayerLink::Awake() {
   const game::GameManager* gm = game::GameManager::instance;
-  if (!gm) return;
+  MUD_ASSERT(gm, "the race controller wakes before the rivals it hands the player's car to");
   std::vector<mud::Object*> frontier(object().children().begin(), object().children().end());
   for (size_t i = 0; i < frontier.size(); ++i) {
     if (auto* o = frontier[i]->GetComponent<mud::ai::OpponentCar>()) o->player = gm->activeCar;
