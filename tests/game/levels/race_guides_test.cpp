@@ -377,6 +377,7 @@ TEST_F(RaceGuides, AwayFromTheStartTheRacePausesAsSoonAsItMayAndOnlyOnce) {
 struct ScreenCase {
   const char* name;
   glm::vec2 size;
+  int mode;  // time trial adds the clock at the top, beside the buttons
 };
 
 class HudLayout : public RaceGuides, public testing::WithParamInterface<ScreenCase> {};
@@ -384,12 +385,13 @@ class HudLayout : public RaceGuides, public testing::WithParamInterface<ScreenCa
 // The HUD sits along the top and in the middle of the bottom edge: none of it may cover a car, whether the
 // player's own, a rival anywhere on the road ahead, or one alongside (the lower corners), whatever the
 // screen's shape. Cars are boxes on the track, projected through the chase camera. The house-ad banner the
-// garage leaves up in the top-right corner covers none of the HUD either.
+// garage leaves up in the top-right corner covers none of the HUD either, and the buttons and the map sit
+// clear of the rest of it.
 TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
   screen = GetParam().size;
   auto* ads = mud::ads::HouseAdOverlay::Create(engine);
   ads->ShowBanner(1, mud::ads::kBannerSize, mud::ads::AdPosition::TopRight, mud::ads::FallbackHouseAdCard());
-  Enter(2, game::keys::kModeMultiPlayer);
+  Enter(2, GetParam().mode);
   ToTheStart();
   Autopilot();
   Run(6.0);
@@ -439,14 +441,14 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
     return a.x < b.x + b.z && a.x + a.z > b.x && a.y < b.y + b.w && a.y + a.w > b.y;
   };
 
-  int checked = 0;
+  std::vector<std::pair<std::string, glm::vec4>> shown;
   for (const char* name : {"levelNameText", "raceTimeText", "gateCountText", "positionText", "minimap", "SpeedCard",
                            "PauseButton", "ResetButton", "timer"}) {
     const mud::Object* o = engine.Find(name);
     ASSERT_TRUE(o) << name;
     const auto rect = ui.ScreenRectOf(*o);
     if (!rect) continue;  // not shown in this mode
-    ++checked;
+    shown.emplace_back(name, *rect);
     EXPECT_FALSE(meet(*rect, *bannerRect)) << name << " is under the banner at " << GetParam().name << ": " << rect->x << ","
                                            << rect->y << " " << rect->z << "x" << rect->w;
     for (const Box& car : cars) {
@@ -460,11 +462,19 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
       EXPECT_GE(t->fontSize * ui.CanvasScaleOf(*o), 14.0f) << name << " is too small to read";
     }
   }
-  EXPECT_GE(checked, 8);
+  EXPECT_GE(shown.size(), 8u);
+  for (const auto& [name, rect] : shown) {
+    if (name != "PauseButton" && name != "ResetButton" && name != "minimap") continue;
+    for (const auto& [other, otherRect] : shown)
+      EXPECT_TRUE(other == name || !meet(rect, otherRect)) << name << " overlaps " << other << " at " << GetParam().name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
-                         testing::Values(ScreenCase{"Wide16x9", {1280, 720}}, ScreenCase{"Ultrawide21x9", {2520, 1080}}),
+                         testing::Values(ScreenCase{"Wide16x9", {1280, 720}, game::keys::kModeMultiPlayer},
+                                         ScreenCase{"Ultrawide21x9", {2520, 1080}, game::keys::kModeMultiPlayer},
+                                         ScreenCase{"Wide16x9TimeTrial", {1280, 720}, game::keys::kModeTimeTrial},
+                                         ScreenCase{"Ultrawide21x9TimeTrial", {2520, 1080}, game::keys::kModeTimeTrial}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceGuides, NameTagsShrinkWithDistanceAndHideBehindTheResultPanel) {
