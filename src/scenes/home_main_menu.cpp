@@ -3,6 +3,8 @@
 // (settings and the controls list from their own builders, name, quit), wired to MainMenuScript and
 // InputNameField.
 #include "game/menus/main_menu_script.h"
+#include "game/services/design_events.h"
+#include "game/services/on_enable_disable_event_handler.h"
 #include "game/settings/audio_script.h"
 #include "scenes/controls_panel.h"
 #include "scenes/home_parts.h"
@@ -150,6 +152,20 @@ Object* CreateDimmedLayer(Object* screen, const std::string& name) {
   return layer;
 }
 
+// The dialog reports its opening and closing as design events through its panel companion (no pop-up of
+// its own: counter 0), so the analytics see how often players look at settings and controls.
+void ReportShowAndHide(Object* dialog, std::string_view shownEvent, std::string_view hiddenEvent) {
+  auto* handler = dialog->AddComponent<game::OnEnableDisableEventHandler>();
+  handler->counter = 0;
+  const mud::Ref<game::OnEnableDisableEventHandler> ref(handler);
+  handler->onEnableEvent.Add([ref, name = std::string(shownEvent)] {
+    if (auto* h = ref.Get()) h->RegisterDesignEvent(name);
+  });
+  handler->onDisableEvent.Add([ref, name = std::string(hiddenEvent)] {
+    if (auto* h = ref.Get()) h->RegisterDesignEvent(name);
+  });
+}
+
 void BuildSettingsDialog(Object* screen, game::MainMenuScript* menu) {
   Object* dialog = CreateDimmedLayer(screen, "settingsDialogue");
   mud::Ref<game::MainMenuScript> ref(menu);
@@ -158,6 +174,7 @@ void BuildSettingsDialog(Object* screen, game::MainMenuScript* menu) {
                                                          }});
   AddFocus(dialog, panel.card->Find("SettingsCloseButton"), screen->Find("SettingsButton"));
   dialog->SetActive(false);
+  ReportShowAndHide(dialog, game::DesignEvents::kSettingsOpened, game::DesignEvents::kSettingsClosed);
   menu->settingsDialogue = dialog;
 }
 
@@ -171,6 +188,7 @@ void BuildControlsDialog(Object* screen) {
                                              }});
   AddFocus(dialog, card->Find("ControlsCloseButton"), screen->Find("ControlsButton"));
   dialog->SetActive(false);
+  ReportShowAndHide(dialog, game::DesignEvents::kControlsOpened, game::DesignEvents::kControlsClosed);
   Bind(screen->Find("ControlsButton"), "controlsDialogue.Open", [dialogRef] {
     if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
     if (Object* d = dialogRef.Get()) d->SetActive(true);

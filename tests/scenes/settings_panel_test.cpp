@@ -248,9 +248,12 @@ protected:
     for (Object* a : controls) {
       const glm::vec4 ra = a->GetComponent<RectTransform>()->computedRect;
       EXPECT_TRUE(inside(ra)) << what << ": " << a->name() << " runs past the card";
-      for (Object* b : controls)
-        if (a < b) EXPECT_FALSE(overlap(ra, b->GetComponent<RectTransform>()->computedRect))
-                       << what << ": " << a->name() << " and " << b->name() << " overlap";
+      for (Object* b : controls) {
+        if (a < b) {
+          EXPECT_FALSE(overlap(ra, b->GetComponent<RectTransform>()->computedRect))
+              << what << ": " << a->name() << " and " << b->name() << " overlap";
+        }
+      }
     }
   }
 };

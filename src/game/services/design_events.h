@@ -35,6 +35,12 @@ public:
   // "UI_Navigation:Selected_Mode_" + mode + ":LevelSelection_Screen:Level_Num_" + level; note the
   // underscore before the mode digit here ("Selected_Mode_2"), unlike the race's names.
   static std::string LevelSelected(int mode, int level);
+
+  // Sent by the main menu's dialogues as they open and close (their panel companions carry the names).
+  static constexpr std::string_view kSettingsOpened = "UI_Navigation:MainMenu_Screen:Settings_Opened";
+  static constexpr std::string_view kSettingsClosed = "UI_Navigation:MainMenu_Screen:Settings_Closed";
+  static constexpr std::string_view kControlsOpened = "UI_Navigation:MainMenu_Screen:Controls_Opened";
+  static constexpr std::string_view kControlsClosed = "UI_Navigation:MainMenu_Screen:Controls_Closed";
 };
 
 }  // namespace game

@@ -418,7 +418,9 @@ TEST_F(RendererGlTest, WindowReportsSizesAndSwitchesFullscreen) {
     Log::SetQuiet(true);
     const bool taken = window_->SetMode(mode);
     Log::SetQuiet(false);
-    if (taken) EXPECT_EQ(window_->Mode(), mode);
+    if (taken) {
+      EXPECT_EQ(window_->Mode(), mode);
+    }
     EXPECT_EQ(window_->IsFullscreen(), window_->Mode() != WindowMode::Windowed);
   }
   window_->SetFullscreen(false);

@@ -54,7 +54,9 @@ class OfferedRun : public Records, public ::testing::WithParamInterface<OfferCas
 
 TEST_P(OfferedRun, IsKeptOnlyWhenFaster) {
   const OfferCase c = GetParam();
-  if (c.storedMs) ASSERT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(c.storedMs)));
+  if (c.storedMs) {
+    ASSERT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(c.storedMs)));
+  }
   EXPECT_EQ(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(c.offeredMs)), c.written) << c.what;
   const int expected = c.written ? c.offeredMs : c.storedMs;
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 4), expected) << c.what;

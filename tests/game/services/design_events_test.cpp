@@ -36,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         Spelling{DesignEvents::LevelFailed(2, 7), "UI_Navigation:Gameplay_Screen:Selected_Mode2:LevelNo_7:Level_Failed"},
         Spelling{DesignEvents::CarSelected(0), "UI_Navigation:CarSelection_Screen:Selected_Car_0"},
         Spelling{DesignEvents::LevelSelected(1, 4), "UI_Navigation:Selected_Mode_1:LevelSelection_Screen:Level_Num_4"},
-        Spelling{DesignEvents::LevelSelected(2, 10), "UI_Navigation:Selected_Mode_2:LevelSelection_Screen:Level_Num_10"}));
+        Spelling{DesignEvents::LevelSelected(2, 10), "UI_Navigation:Selected_Mode_2:LevelSelection_Screen:Level_Num_10"},
+        Spelling{std::string(DesignEvents::kSettingsOpened), "UI_Navigation:MainMenu_Screen:Settings_Opened"},
+        Spelling{std::string(DesignEvents::kSettingsClosed), "UI_Navigation:MainMenu_Screen:Settings_Closed"},
+        Spelling{std::string(DesignEvents::kControlsOpened), "UI_Navigation:MainMenu_Screen:Controls_Opened"},
+        Spelling{std::string(DesignEvents::kControlsClosed), "UI_Navigation:MainMenu_Screen:Controls_Closed"}));
 
 }  // namespace
 }  // namespace game
