@@ -98,10 +98,12 @@ void BuildResultRows(Object* panel) {
 void BuildPauseExtras(Object* pausePanel) {
   Object* card = ui::PartOf(pausePanel, "Panel");
   // Bound once its component exists (BuildRaceGuides).
-  ui::CreateButton(card, "BackToTrackButton", "BACK TO TRACK", Placement::At(anchor::Bottom, {-170, -200}, {300, 96}),
-                   ui::ButtonStyle::Secondary);
+  Object* backToTrack = ui::CreateButton(card, "BackToTrackButton", "BACK TO TRACK",
+                                         Placement::At(anchor::Bottom, {-170, -200}, {300, 96}), ui::ButtonStyle::Secondary);
   Object* controls = ui::CreateButton(card, "ControlsButton", "CONTROLS", Placement::At(anchor::Bottom, {170, -200}, {300, 96}),
                                       ui::ButtonStyle::Secondary);
+  // The longer label of this row sets its size, so both fit their buttons and read alike.
+  for (Object* b : {backToTrack, controls}) ui::LabelOf(b)->fontSize = 30.0f;
   // The Controls screen over the pause panel, inside it, so resuming closes both.
   Object* overlay = ui::CreateRect(pausePanel, "controlsPanel", Placement::Fill());
   auto* dim = overlay->AddComponent<ui::Image>();

@@ -215,7 +215,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary, &GM::HomeButton);
     Object* sound = BindToGm(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})),
                              &GM::SoundButton);
-    Object* vibrate = BindToGm(ui::CreateIconButton(p, "VibrateButton", "settings", Placement::At(anchor::Bottom, {90, -60}, {110, 110})),
+    Object* vibrate = BindToGm(ui::CreateIconButton(p, "VibrateButton", "vibrate", Placement::At(anchor::Bottom, {90, -60}, {110, 110})),
                                &GM::VibrateButton);
     // The off-indicators: a red bar across each button.
     Object* soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
