@@ -203,6 +203,17 @@ bool PanelUp(const game::GameManager& gm) {
 
 }  // namespace
 
+float ScreenLabel::LiftOver(mud::Object& car) {
+  if (liftFor_.Get() == &car) return lift_;
+  // Just over the roof of whichever car it is: the body box's top plus the cabin.
+  float lift = liftM;
+  if (const auto* pc = car.GetComponent<mud::vehicle::PlayerCar>()) lift = pc->profile.body.heightM * 0.5f + 1.0f;
+  if (const auto* op = car.GetComponent<mud::ai::OpponentCar>()) lift = op->profile.body.heightM * 0.5f + 1.0f;
+  liftFor_ = mud::ObjectRef(&car);
+  lift_ = lift;
+  return lift;
+}
+
 void ScreenLabel::LateUpdate() {
   auto* text = object().GetComponent<mud::ui::Text>();
   auto* rect = object().GetComponent<mud::ui::RectTransform>();
@@ -216,11 +227,7 @@ void ScreenLabel::LateUpdate() {
     if (mud::ui::Canvas* canvas = CanvasAbove(object())) size = canvas->referenceResolution;
     if (mud::Object* root = object().parent())
       if (auto* r = root->GetComponent<mud::ui::RectTransform>(); r && r->computedRect.z > 0) size = {r->computedRect.z, r->computedRect.w};
-    // Just over the roof of whichever car it is: the body box's top plus the cabin.
-    float lift = liftM;
-    if (const auto* pc = t->GetComponent<mud::vehicle::PlayerCar>()) lift = pc->profile.body.heightM * 0.5f + 1.0f;
-    if (const auto* op = t->GetComponent<mud::ai::OpponentCar>()) lift = op->profile.body.heightM * 0.5f + 1.0f;
-    const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, lift, 0);
+    const glm::vec3 world = t->transform().WorldPosition() + glm::vec3(0, LiftOver(*t), 0);
     const glm::vec3 screen = camera->WorldToScreenPoint(world, size);
     visible = screen.z > 1.0f && screen.z < maxDistanceM;
     text->fontSize = FontSizeAt(screen.z);

@@ -87,7 +87,11 @@ protected:
   void LateUpdate() override;
 
 private:
+  float LiftOver(mud::Object& car);
   float baseFontSize_ = 30.0f;
+  // The lift worked out for the last car followed: finding a car's profile walks all its components.
+  mud::ObjectRef liftFor_;
+  float lift_ = 0.0f;
 };
 
 // The HUD's gear: the race controller writes the gear's number each frame (reverse, -1, as "1 "); on the race

@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -103,6 +104,7 @@ struct Slot {
   std::vector<std::unique_ptr<btCollisionShape>> childShapes;
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<HeightGrid> grid;
+  std::unique_ptr<struct TerrainTops> tops;  // heightfields: the highest ground per block of cells
   glm::vec3 comLocal{0.0f};  // centre of mass in the body's frame
   float massKg = 0.0f;
   btVector3 localInertia{0, 0, 0};
@@ -171,19 +173,154 @@ btDefaultCollisionConstructionInfo SmallPools() {
   return info;
 }
 
+// What a heightfield's pairs need to know of it: its grid (world heights), and the pose and bounds it was made with.
+// A car body's pair with the terrain costs Bullet a walk over every triangle under the body each step, though a car
+// rides on its wheel rays with the body clear of the ground: while the body's bounds are above every sample under
+// them, that walk could find nothing.
+struct TerrainTops {
+  const HeightGrid* grid = nullptr;
+  btTransform pose;
+  btVector3 boundsMin, boundsMax;
+
+  // The highest sample under [lo, hi] in x and z, a cell more all round; +infinity off the grid.
+  float TopUnder(const btVector3& lo, const btVector3& hi) const {
+    const HeightGrid& g = *grid;
+    const int x0 = static_cast<int>(std::floor((lo.x() - g.originM.x) / g.cellSizeM)) - 1;
+    const int x1 = static_cast<int>(std::ceil((hi.x() - g.originM.x) / g.cellSizeM)) + 1;
+    const int z0 = static_cast<int>(std::floor((lo.z() - g.originM.y) / g.cellSizeM)) - 1;
+    const int z1 = static_cast<int>(std::ceil((hi.z() - g.originM.y) / g.cellSizeM)) + 1;
+    if (x0 < 0 || z0 < 0 || x1 >= g.columns || z1 >= g.rows) return std::numeric_limits<float>::infinity();
+    float top = -std::numeric_limits<float>::infinity();
+    for (int z = z0; z <= z1; ++z) {
+      const float* row = g.heightsM.data() + static_cast<size_t>(z) * g.columns;
+      for (int x = x0; x <= x1; ++x) top = std::max(top, row[x]);
+    }
+    return g.baseHeightM + top;
+  }
+};
+
+// Leaves out the terrain pairs of bodies clear of the ground, where Bullet's own pass would change nothing: the
+// pair's algorithm exists with every part's manifold made and empty, the body is inside the terrain's bounds (so no
+// part's algorithm would be dropped) and its bounds are above every sample under it by a wide margin (so no
+// triangle is even looked at). Anything else goes through Bullet as always.
+class TerrainAwareDispatcher : public btCollisionDispatcher {
+public:
+  TerrainAwareDispatcher(btCollisionConfiguration* config, const std::vector<Slot>& slots)
+      : btCollisionDispatcher(config), slots_(slots) {
+    setNearCallback(&Near);
+  }
+
+private:
+  // Above the terrain's collision margin (4 cm), which Bullet adds to the body's bounds before it looks.
+  static constexpr float kClearanceM = 0.1f;
+
+  static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    if (!static_cast<TerrainAwareDispatcher&>(dispatcher).ClearOfTerrain(pair))
+      btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  }
+
+  const TerrainTops* TopsOf(const btCollisionObject* o) const {
+    const int slot = o->getUserIndex();
+    if (slot < 0 || static_cast<size_t>(slot) >= slots_.size()) return nullptr;
+    return slots_[static_cast<size_t>(slot)].tops.get();
+  }
+
+  bool ClearOfTerrain(const btBroadphasePair& pair) const {
+    if (!pair.m_algorithm) return false;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const TerrainTops* tops = TopsOf(a);
+    const btCollisionObject* body = b;
+    const btBroadphaseProxy* bodyProxy = pair.m_pProxy1;
+    if (!tops) {
+      tops = TopsOf(b);
+      body = a;
+      bodyProxy = pair.m_pProxy0;
+    }
+    if (!tops || TopsOf(body)) return false;
+    const btCollisionObject* terrain = body == a ? b : a;
+    if (!(terrain->getWorldTransform() == tops->pose)) return false;
+    const btCollisionShape* shape = body->getCollisionShape();
+    const int parts = shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+    if (!shape->isCompound() && !shape->isConvex()) return false;
+    // Every part's algorithm made, and no contact kept from earlier steps.
+    manifolds_.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds_);
+    if (manifolds_.size() != parts) return false;
+    for (int i = 0; i < manifolds_.size(); ++i)
+      if (manifolds_[i]->getNumContacts() > 0) return false;
+    const btVector3& lo = bodyProxy->m_aabbMin;
+    const btVector3& hi = bodyProxy->m_aabbMax;
+    for (int k = 0; k < 3; ++k)
+      if (lo[k] <= tops->boundsMin[k] || hi[k] >= tops->boundsMax[k]) return false;
+    return lo.y() - kClearanceM > tops->TopUnder(lo, hi);
+  }
+
+  const std::vector<Slot>& slots_;
+  mutable btManifoldArray manifolds_;
+};
+
+// Bullet works out every body's bounds again each step and hands them to the broadphase. That must go on for all
+// of them (leaving resting bodies out reorders the broadphase's pairs, and so changes how races come out), but a
+// static body's bounds only change when it is moved: they are worked out once per pose and handed over as before.
+class StaticBoundsWorld : public btDiscreteDynamicsWorld {
+public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      const int slot = o->getUserIndex();
+      if (!o->isStaticObject() || slot < 0) {
+        updateSingleAabb(o);
+        continue;
+      }
+      if (static_cast<size_t>(slot) >= bounds_.size()) bounds_.resize(static_cast<size_t>(slot) + 1);
+      Bounds& b = bounds_[static_cast<size_t>(slot)];
+      if (b.object != o || b.shape != o->getCollisionShape() || !(b.pose == o->getWorldTransform())) {
+        // As btCollisionWorld::updateSingleAabb does for a static body, to the bit.
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), b.min, b.max);
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        b.min -= threshold;
+        b.max += threshold;
+        b.object = o;
+        b.shape = o->getCollisionShape();
+        b.pose = o->getWorldTransform();
+      }
+      m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
+    }
+  }
+
+  // A body leaving the world: its slot may next hold another at the same address.
+  void Forget(const btCollisionObject* o) {
+    const int slot = o->getUserIndex();
+    if (slot >= 0 && static_cast<size_t>(slot) < bounds_.size()) bounds_[static_cast<size_t>(slot)].object = nullptr;
+  }
+
+private:
+  struct Bounds {
+    const btCollisionObject* object = nullptr;
+    const btCollisionShape* shape = nullptr;
+    btTransform pose;
+    btVector3 min, max;
+  };
+  std::vector<Bounds> bounds_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- world state
 
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{SmallPools()};
-  btCollisionDispatcher dispatcher{&config};
+  std::vector<Slot> slots;
+  TerrainAwareDispatcher dispatcher{&config, slots};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btGhostPairCallback ghostCallback;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<StaticBoundsWorld> world;
 
-  std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;  // LIFO, so slot reuse is the same on every run
   std::vector<uint32_t> heightfields;  // slots, in creation order
   size_t liveCount = 0;
@@ -211,7 +348,7 @@ struct PhysicsWorld::Impl {
   const std::string emptyTag;
 
   explicit Impl(const WorldDef& def) {
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world = std::make_unique<StaticBoundsWorld>(&dispatcher, &broadphase, &solver, &config);
     world->setGravity(ToBt(def.gravityMps2));
     world->getSolverInfo().m_numIterations = std::max(1, def.solverIterations);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
@@ -223,17 +360,21 @@ struct PhysicsWorld::Impl {
   }
 
   // --- slots and handles
+  // Every call through a body id comes here (millions a race): the check stays small enough to inline and the
+  // complaint about a stale id is kept out of line.
   const Slot* Get(BodyId id, const char* what) const {
     if (id.index == 0 || id.index > slots.size() || slots[id.index - 1].kind == SlotKind::Free ||
         slots[id.index - 1].generation != id.generation) {
-      if (!id.IsNull() && misuseLogs < 16) {
-        ++misuseLogs;
-        Log::Line(std::string("physics: ") + what + " on a stale body id " + std::to_string(id.index) + "/" +
-                  std::to_string(id.generation) + "; ignored");
-      }
+      ReportStale(id, what);
       return nullptr;
     }
     return &slots[id.index - 1];
+  }
+  [[gnu::noinline, gnu::cold]] void ReportStale(BodyId id, const char* what) const {
+    if (id.IsNull() || misuseLogs >= 16) return;
+    ++misuseLogs;
+    Log::Line(std::string("physics: ") + what + " on a stale body id " + std::to_string(id.index) + "/" +
+              std::to_string(id.generation) + "; ignored");
   }
   Slot* Get(BodyId id, const char* what) { return const_cast<Slot*>(std::as_const(*this).Get(id, what)); }
 
@@ -258,6 +399,7 @@ struct PhysicsWorld::Impl {
   void RemoveFromWorld(Slot& s) {
     if (!s.object) return;
     ++boundsEpoch;
+    world->Forget(s.object.get());
     if (btRigidBody* rb = s.Rigid())
       world->removeRigidBody(rb);
     else if (s.kind != SlotKind::Free)
@@ -523,6 +665,10 @@ BodyId PhysicsWorld::CreateHeightfield(const HeightfieldDef& def) {
   info.m_friction = def.friction;
   s->object = std::make_unique<btRigidBody>(info);
   impl_->AddRigid(*s);
+  s->tops = std::make_unique<TerrainTops>();
+  s->tops->grid = s->grid.get();
+  s->tops->pose = s->object->getWorldTransform();
+  s->shape->getAabb(s->tops->pose, s->tops->boundsMin, s->tops->boundsMax);
   impl_->heightfields.push_back(index);
   return impl_->Finish(index, *s);
 }

@@ -6,6 +6,10 @@
 #include <stb_truetype.h>
 
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -145,17 +149,39 @@ std::pair<int, int> GlyphAtlas::RowsChangedSince(uint32_t version) const {
   return first < end ? std::pair{first, end} : std::pair{0, 0};
 }
 
+struct Font::Mapping {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  ~Mapping() {
+    if (data) munmap(const_cast<unsigned char*>(data), size);
+  }
+  static std::unique_ptr<Mapping> Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* at = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+      at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (at == MAP_FAILED) return nullptr;
+    auto m = std::make_unique<Mapping>();
+    m->data = static_cast<const unsigned char*>(at);
+    m->size = static_cast<size_t>(st.st_size);
+    return m;
+  }
+};
+
 std::unique_ptr<Font> Font::LoadFile(const std::string& path, std::shared_ptr<GlyphAtlas> atlas) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::unique_ptr<Font> font(new Font());
+  font->ttf_ = Mapping::Open(path);
+  if (!font->ttf_) {
     Log::Line("Font: cannot open " + path);
     return nullptr;
   }
-  std::unique_ptr<Font> font(new Font());
-  font->ttf_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   font->info_ = std::make_unique<Info>();
-  const int offset = stbtt_GetFontOffsetForIndex(font->ttf_.data(), 0);
-  if (font->ttf_.size() < 12 || offset < 0 || !stbtt_InitFont(&font->info_->font, font->ttf_.data(), offset)) {
+  const unsigned char* ttf = font->ttf_->data;
+  const int offset = font->ttf_->size < 12 ? -1 : stbtt_GetFontOffsetForIndex(ttf, 0);
+  if (offset < 0 || !stbtt_InitFont(&font->info_->font, ttf, offset)) {
     Log::Line("Font: not a TrueType font: " + path);
     return nullptr;
   }

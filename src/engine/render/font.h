@@ -90,7 +90,9 @@ private:
 
   struct Info;
   std::unique_ptr<Info> info_;
-  std::vector<unsigned char> ttf_;
+  // The font file, mapped read-only: only the tables and outlines a lookup touches come into memory.
+  struct Mapping;
+  std::unique_ptr<Mapping> ttf_;
   std::string path_;
   uint32_t id_ = 0;
   int ascent_ = 0, descent_ = 0, lineGap_ = 0, capHeight_ = 0;
