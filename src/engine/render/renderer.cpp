@@ -210,6 +210,7 @@ struct MeshSlot {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   GLenum indexType = GL_UNSIGNED_INT;
+  uint64_t sharedIndexKey = 0;  // non-zero: the index buffer is one of Impl::sharedIndices
   Bounds bounds;
   glm::vec3 center{0.0f};
   float radius = 0.0f;
@@ -257,6 +258,16 @@ struct Renderer::Impl {
 
   std::vector<MeshSlot> meshes{1};  // slot 0 is never used, so index 0 reads as null
   std::vector<uint32_t> freeMeshes;
+  // Index lists meshes have in common (every terrain chunk of one detail level has the same grid: a few MB of
+  // copies otherwise), one buffer each, counted. Found by a hash of the list, confirmed word for word against the
+  // buffer itself, so no copy is kept here.
+  struct SharedIndices {
+    GLuint ibo = 0;
+    int users = 0;
+  };
+  std::unordered_map<uint64_t, SharedIndices> sharedIndices;
+  GLuint IndexBufferFor(const void* bytes, size_t size, GLenum type, uint64_t& sharedKey);
+  void ReleaseIndexBuffer(MeshSlot& slot);
   std::vector<TextureSlot> textures{1};
   std::vector<uint32_t> freeTextures;
   std::unordered_map<uint32_t, FontTexture> fontTextures;
@@ -422,8 +433,10 @@ void Renderer::Impl::Shutdown() {
     if (!m.alive) continue;
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
+    if (!m.sharedIndexKey) glDeleteBuffers(1, &m.ibo);
   }
+  for (auto& [key, shared] : sharedIndices) glDeleteBuffers(1, &shared.ibo);
+  sharedIndices.clear();
   for (TextureSlot& t : textures) {
     if (t.alive) glDeleteTextures(1, &t.id);
   }
@@ -488,7 +501,6 @@ MeshHandle Renderer::CreateMesh(const MeshData& data) {
   }
   glGenVertexArrays(1, &slot.vao);
   glGenBuffers(1, &slot.vbo);
-  glGenBuffers(1, &slot.ibo);
   glBindVertexArray(slot.vao);
   glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
   glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(GpuVertex), verts.data(), GL_STATIC_DRAW);
@@ -498,15 +510,17 @@ MeshHandle Renderer::CreateMesh(const MeshData& data) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, position)));
   glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, color)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ibo);
   if (n <= 65535) {
     std::vector<uint16_t> small(data.indices.begin(), data.indices.end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, small.size() * sizeof(uint16_t), small.data(), GL_STATIC_DRAW);
     slot.indexType = GL_UNSIGNED_SHORT;
+    slot.ibo = impl_->IndexBufferFor(small.data(), small.size() * sizeof(uint16_t), slot.indexType, slot.sharedIndexKey);
   } else {
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint32_t), data.indices.data(), GL_STATIC_DRAW);
     slot.indexType = GL_UNSIGNED_INT;
+    slot.ibo = impl_->IndexBufferFor(data.indices.data(), data.indices.size() * sizeof(uint32_t), slot.indexType,
+                                     slot.sharedIndexKey);
   }
+  // The VAO records the element buffer bound while it is.
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ibo);
   // Per-instance attributes read from the shared instance buffer; offsets are set per draw.
   glBindBuffer(GL_ARRAY_BUFFER, impl_->instanceVbo);
   for (GLuint a = 3; a <= 7; ++a) {
@@ -528,12 +542,63 @@ MeshHandle Renderer::CreateMesh(const MeshData& data) {
   return {index, slot.generation};
 }
 
+GLuint Renderer::Impl::IndexBufferFor(const void* bytes, size_t size, GLenum type, uint64_t& sharedKey) {
+  // FNV-1a over the words, with their type folded in; 0 is kept for "not shared".
+  uint64_t key = 1469598103934665603ull ^ type;
+  const auto* b = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < size; ++i) key = (key ^ b[i]) * 1099511628211ull;
+  key = key ? key : 1;
+  sharedKey = 0;
+  auto it = sharedIndices.find(key);
+  if (it != sharedIndices.end()) {
+    GLint stored = 0;
+    glBindBuffer(GL_COPY_READ_BUFFER, it->second.ibo);
+    glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &stored);
+    bool same = static_cast<size_t>(stored) == size;
+    if (same) {
+      std::vector<unsigned char> there(size);
+      glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(size), there.data());
+      same = std::memcmp(there.data(), bytes, size) == 0;
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    if (same) {
+      ++it->second.users;
+      sharedKey = key;
+      return it->second.ibo;
+    }
+  }
+  GLuint ibo = 0;
+  glGenBuffers(1, &ibo);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, ibo);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), bytes, GL_STATIC_DRAW);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  if (it == sharedIndices.end()) {
+    // The first of its kind: later meshes with the same list share it (a list that only hashes alike keeps its own).
+    sharedIndices[key] = SharedIndices{ibo, 1};
+    sharedKey = key;
+  }
+  return ibo;
+}
+
+void Renderer::Impl::ReleaseIndexBuffer(MeshSlot& slot) {
+  if (!slot.sharedIndexKey) {
+    glDeleteBuffers(1, &slot.ibo);
+    return;
+  }
+  auto it = sharedIndices.find(slot.sharedIndexKey);
+  if (it != sharedIndices.end() && --it->second.users <= 0) {
+    glDeleteBuffers(1, &it->second.ibo);
+    sharedIndices.erase(it);
+  }
+  slot.sharedIndexKey = 0;
+}
+
 void Renderer::DestroyMesh(MeshHandle handle) {
   if (!IsValid(handle)) return;
   MeshSlot& slot = impl_->meshes[handle.index];
   glDeleteVertexArrays(1, &slot.vao);
   glDeleteBuffers(1, &slot.vbo);
-  glDeleteBuffers(1, &slot.ibo);
+  impl_->ReleaseIndexBuffer(slot);
   slot.vao = slot.vbo = slot.ibo = 0;
   slot.alive = false;
   slot.lods.clear();

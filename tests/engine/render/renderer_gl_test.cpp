@@ -252,6 +252,36 @@ TEST_F(RendererGlTest, StaleMeshHandlesAreIgnored) {
   Log::SetQuiet(false);
 }
 
+// Meshes with the same index list (terrain chunks of one detail level) share one index buffer: each still draws as
+// itself, and one going leaves the others whole, however many come and go.
+TEST_F(RendererGlTest, MeshesSharingAnIndexListDrawAfterOthersGo) {
+  auto centre = [&](MeshHandle h) {
+    FrameDescription frame;
+    frame.camera.positionWorld = {0, 0, 3};
+    frame.meshes.push_back({h, glm::mat4(1.0f), glm::vec3(1.0f), false});
+    renderer_->SetQuality(2);
+    renderer_->Render(frame, {320, 180});
+    EXPECT_EQ(renderer_->LastStats().trianglesDrawn, 12);
+    return glm::vec3(renderer_->ReadPixels().At(160, 90));
+  };
+  auto greenest = [](glm::vec3 c) { return c.g > c.r + 0.15f && c.g > c.b + 0.15f; };
+  const MeshHandle red = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({1, 0, 0})));
+  const MeshHandle green = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({0, 1, 0})));
+  const MeshHandle blue = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({0, 0, 1})));
+  renderer_->DestroyMesh(red);  // the one that made the shared buffer
+  EXPECT_TRUE(greenest(centre(green)));
+  const MeshHandle late = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({0, 1, 0})));  // joins the survivors
+  EXPECT_TRUE(greenest(centre(late)));
+  renderer_->DestroyMesh(late);
+  renderer_->DestroyMesh(blue);
+  EXPECT_TRUE(greenest(centre(green)));
+  renderer_->DestroyMesh(green);  // the last user: the buffer goes, and the next box starts afresh
+  const MeshHandle again = renderer_->CreateMesh(BuildBox({1, 1, 1}, Matte({0, 1, 0})));
+  EXPECT_TRUE(greenest(centre(again)));
+  renderer_->DestroyMesh(again);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RendererGlTest, FollowsTheDrawableSize) {
   FrameDescription frame;
   renderer_->SetQuality(0);
