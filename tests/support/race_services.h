@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/vibration.h"
 #include "engine/store/store.h"
+#include "game/shell/store_keys.h"
 #include "packages/analytics/analytics_client.h"
 
 namespace mud::test {
@@ -29,6 +30,13 @@ struct RaceServices {
     engine.SetService<audio::SoundBank>(&bank);
     engine.SetService<Vibration>(&vibration);
     engine.SetService<analytics::AnalyticsClient>(&analytics);
+  }
+
+  // The choice the menus hand over to a race: its mode and level, and the first car.
+  void ChooseRace(int level, int mode) {
+    store->SetInt(game::keys::kMode, mode);
+    store->SetInt(game::keys::kLevel, level);
+    store->SetInt(game::keys::kSelectedVehicle, 1);
   }
 
   std::unique_ptr<Store> store = Store::InMemory();

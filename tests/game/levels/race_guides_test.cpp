@@ -55,9 +55,7 @@ protected:
   }
 
   void Enter(int level, int mode) {
-    store->SetInt(game::keys::kMode, mode);
-    store->SetInt(game::keys::kLevel, level);
-    store->SetInt(game::keys::kSelectedVehicle, 1);
+    ChooseRace(level, mode);
     ASSERT_TRUE(engine.LoadSceneImmediately("Level " + std::to_string(level))) << mud::Log::Recent().back();
     autopilot = false;
     Frame();

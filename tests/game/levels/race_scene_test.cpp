@@ -56,9 +56,7 @@ protected:
 
   // Loads level n in a mode: built and live, before its first frame.
   void Load(int level, int mode) {
-    store->SetInt(game::keys::kMode, mode);
-    store->SetInt(game::keys::kLevel, level);
-    store->SetInt(game::keys::kSelectedVehicle, 1);
+    ChooseRace(level, mode);
     ASSERT_TRUE(engine.LoadSceneImmediately("Level " + std::to_string(level))) << mud::Log::Recent().back();
     ASSERT_NE(game::GameManager::instance, nullptr);
   }
