@@ -93,9 +93,10 @@ protected:
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions only note that the type has none, so the engine's walks pass the component by after.
+  virtual void FixedUpdate() { withoutSteps_ |= kNoFixedUpdate; }
+  virtual void Update() { withoutSteps_ |= kNoUpdate; }
+  virtual void LateUpdate() { withoutSteps_ |= kNoLateUpdate; }
   virtual void OnDestroy() {}
 
 public:
@@ -118,6 +119,8 @@ private:
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  static constexpr uint8_t kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+  uint8_t withoutSteps_ = 0;
 };
 
 }  // namespace mud

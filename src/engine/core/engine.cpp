@@ -92,12 +92,16 @@ void Engine::RunPendingStarts() {
 }
 
 void Engine::Walk(Phase phase) {
+  const uint8_t skip = phase == Phase::FixedUpdate ? Component::kNoFixedUpdate
+                       : phase == Phase::Update    ? Component::kNoUpdate
+                                                   : Component::kNoLateUpdate;
   for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s) continue;
     const size_t count = s->components_.size();  // components added during the walk wait for the next one
     for (size_t i = 0; i < count; ++i) {
       Component* c = s->components_[i];
-      if (!c || c->destroyed_ || !c->started_ || !c->enableCalled_ || c->object_->destroyed_) continue;
+      if (!c || (c->withoutSteps_ & skip)) continue;
+      if (c->destroyed_ || !c->started_ || !c->enableCalled_ || c->object_->destroyed_) continue;
       switch (phase) {
         case Phase::FixedUpdate: c->FixedUpdate(); break;
         case Phase::Update: c->Update(); break;
@@ -227,6 +231,7 @@ void Engine::Destroy(Component* component) {
   std::replace(component->object_->scene_->components_.begin(), component->object_->scene_->components_.end(),
                component, static_cast<Component*>(nullptr));
   component->object_->scene_->needsCompaction_ = true;
+  component->object_->ForgetLookups();
   auto& list = component->object_->components_;
   // Kept alive until the end of the frame in case it is the caller.
   for (auto& c : list)

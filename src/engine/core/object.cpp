@@ -86,6 +86,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
   raw->registry_ = registry_;
   raw->id_ = engine().registry().components.Insert(raw);
   components_.push_back(std::move(component));
+  ForgetLookups();
   scene_->components_.push_back(raw);
   engine().OnComponentAttached(*raw);
 }

@@ -1,6 +1,8 @@
 // Scene objects: a named, tagged node of a scene's tree with an active flag, a transform and components.
 // Objects are owned by their scene; everything else holds an ObjectRef or an id.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,9 +59,27 @@ public:
   }
   template <class T>
   T* GetComponent() const {
+    const void* type = &kLookupKey<T>;
+    TypeLookup* stale = nullptr;
+    for (TypeLookup& l : lookups_) {
+      if (l.type != type) continue;
+      if (!l.component || !l.component->destroyed_) return static_cast<T*>(l.cast);
+      stale = &l;
+    }
+    T* found = nullptr;
+    Component* owner = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+        found = t;
+        owner = c.get();
+        break;
+      }
+    if (!stale) {
+      stale = &lookups_[nextLookup_];
+      nextLookup_ = static_cast<uint8_t>((nextLookup_ + 1) % lookups_.size());
+    }
+    *stale = {type, owner, const_cast<std::remove_const_t<T>*>(found)};
+    return found;
   }
   template <class T>
   T* GetComponentInChildren() const {
@@ -87,6 +107,21 @@ private:
   friend class Scene;
   friend class Engine;
   void Attach(std::unique_ptr<Component> component);
+  void ForgetLookups() const { lookups_ = {}; }
+
+  // One address per component type, to key the look-ups below without asking for its type_info.
+  template <class T>
+  static constexpr char kLookupKey = 0;
+  // The last few GetComponent answers: cars, labels and cameras ask for the same components every frame, and
+  // a cast over every component is dear. Adding or removing a component forgets them all; a found component
+  // destroyed in place (with its object) is looked for again.
+  struct TypeLookup {
+    const void* type = nullptr;
+    Component* component = nullptr;  // null: the object had none
+    void* cast = nullptr;
+  };
+  mutable std::array<TypeLookup, 4> lookups_{};
+  mutable uint8_t nextLookup_ = 0;
 
   Scene* scene_;
   std::string name_;

@@ -114,6 +114,8 @@ public:
   }
   // The other cars this step (positions at least); the driver pulls out to pass the ones ahead.
   void SetOtherCars(std::vector<OtherCar> cars) { others_ = std::move(cars); }
+  // The same list to refill in place, for a caller that gathers it every step (no allocation per step).
+  std::vector<OtherCar>& otherCarsToFill() { return others_; }
   // How far this car is ahead of the player along the line (negative behind). Far ahead it eases off a
   // little, far behind it pushes a little, inside its car's limits: races stay close but winnable.
   void SetGapToPlayer(float metersAhead) {

@@ -52,8 +52,8 @@ void OpponentCar::OnDestroy() {
 }
 
 void OpponentCar::GatherOthers() {
-  std::vector<OtherCar> others;
-  others.reserve(live_.size());
+  std::vector<OtherCar>& others = driver_.otherCarsToFill();
+  others.clear();
   for (const OpponentCar* o : live_) {
     if (o == this || !o->car_ || &o->scene() != &scene()) continue;
     OtherCar other{o->car_->Position(), o->car_->VelocityMps()};
@@ -79,7 +79,6 @@ void OpponentCar::GatherOthers() {
     }
     others.push_back(OtherCar{p, v});
   }
-  driver_.SetOtherCars(std::move(others));
 }
 
 void OpponentCar::PhysicsStep(float dt) {

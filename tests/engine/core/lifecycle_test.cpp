@@ -212,5 +212,71 @@ TEST(Finding, ComponentsOfTypeListsLiveOnesOfThatExactTypeInCreationOrder) {
   EXPECT_TRUE(engine.ComponentsOfType<Marker>().empty()) << "a scene change takes its components along";
 }
 
+struct SubMarker : Marker {};
+
+TEST(Finding, GetComponentFollowsComponentsAddedAndDestroyedAfterEarlierLookups) {
+  // The answers are remembered between calls: each step below asks again after a change that must show.
+  Engine engine;
+  engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+    s.CreateObject("A");
+    co_return;
+  });
+  engine.LoadSceneImmediately("S");
+  Object* a = engine.Find("A");
+  EXPECT_EQ(a->GetComponent<Marker>(), nullptr);
+  EXPECT_EQ(a->GetComponent<OtherMarker>(), nullptr);
+  auto* other = a->AddComponent<OtherMarker>();
+  auto* sub = a->AddComponent<SubMarker>();
+  EXPECT_EQ(a->GetComponent<Marker>(), sub) << "a miss is forgotten once a component is added";
+  EXPECT_EQ(a->GetComponent<OtherMarker>(), other);
+  auto* plain = a->AddComponent<Marker>();
+  EXPECT_EQ(a->GetComponent<Marker>(), sub) << "the first of its type in the order they were added";
+  EXPECT_EQ(a->GetComponent<SubMarker>(), sub);
+  engine.Destroy(sub);
+  EXPECT_EQ(a->GetComponent<Marker>(), plain) << "a destroyed component is not found, within the frame too";
+  EXPECT_EQ(a->GetComponent<SubMarker>(), nullptr);
+  engine.Frame(kFrame);  // the destroyed component is freed
+  EXPECT_EQ(a->GetComponent<SubMarker>(), nullptr);
+  EXPECT_EQ(a->GetComponent<Marker>(), plain);
+  engine.Destroy(a);
+  engine.Frame(kFrame);
+  ASSERT_EQ(engine.Find("A"), nullptr);
+}
+
+TEST(Lifecycle, EachStepReachesTheComponentsThatHaveIt) {
+  // Components with only one of the three steps: the walks pass them by for the other two, never for theirs.
+  struct Counts {
+    int fixed = 0, update = 0, late = 0;
+  };
+  struct FixedOnly : Component {
+    Counts* counts = nullptr;
+    void FixedUpdate() override { ++counts->fixed; }
+  };
+  struct UpdateOnly : Component {
+    Counts* counts = nullptr;
+    void Update() override { ++counts->update; }
+  };
+  struct LateOnly : Component {
+    Counts* counts = nullptr;
+    void LateUpdate() override { ++counts->late; }
+  };
+  Counts counts;
+  Engine engine;
+  engine.AddScene("S", [&counts](Engine&, Scene& s) -> BuildSteps {
+    Object* o = s.CreateObject("A");
+    o->AddComponent<LateOnly>()->counts = &counts;
+    o->AddComponent<UpdateOnly>()->counts = &counts;
+    o->AddComponent<FixedOnly>()->counts = &counts;
+    co_return;
+  });
+  engine.LoadSceneImmediately("S");
+  const uint64_t stepsBefore = engine.fixedStepCount();
+  for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+  EXPECT_EQ(counts.fixed, static_cast<int>(engine.fixedStepCount() - stepsBefore));
+  EXPECT_GT(counts.fixed, 3);
+  EXPECT_EQ(counts.update, 3);
+  EXPECT_EQ(counts.late, 3);
+}
+
 }  // namespace
 }  // namespace mud::test
