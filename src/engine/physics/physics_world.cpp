@@ -145,14 +145,24 @@ struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
 // Around a wheel ray, how far the box a terrain-only answer is shared over reaches: a car's other wheels.
 constexpr float kSharedRayMarginM = 3.0f;
 
+// Bodies whose bounds go to the broadphase fresh every step (everything but static and kinematic bodies): the
+// rest keep theirs until they are moved, made or removed.
+bool BoundsMoveEachStep(const btCollisionObject* o) { return !o->isStaticObject() || o->getUserIndex() < 0; }
+
 struct NearbyObstacle : btBroadphaseAabbCallback {
   const btCollisionObject* ignore = nullptr;
   bool hitTriggers = false;
+  bool settledOnly = false;  // leave out the bodies whose bounds move each step
   const std::vector<Slot>* slots = nullptr;
   bool found = false;
   bool process(const btBroadphaseProxy* proxy) override {
     const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (obj == ignore) return true;
+    if (settledOnly && BoundsMoveEachStep(obj)) return true;
+    return Counts(obj);
+  }
+  // Whether obj is an obstacle; false (stop) when it is, as the broadphase callback means.
+  bool Counts(const btCollisionObject* obj) {
     const int slot = obj->getUserIndex();
     const SlotKind kind = (*slots)[static_cast<size_t>(slot)].kind;
     if (kind == SlotKind::Heightfield) return true;
@@ -272,7 +282,7 @@ public:
       btCollisionObject* o = m_collisionObjects[i];
       if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
       const int slot = o->getUserIndex();
-      if (!o->isStaticObject() || slot < 0) {
+      if (BoundsMoveEachStep(o)) {
         updateSingleAabb(o);
         continue;
       }
@@ -287,6 +297,7 @@ public:
         b.object = o;
         b.shape = o->getCollisionShape();
         b.pose = o->getWorldTransform();
+        ++settledChanges_;
       }
       m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
     }
@@ -296,7 +307,14 @@ public:
   void Forget(const btCollisionObject* o) {
     const int slot = o->getUserIndex();
     if (slot >= 0 && static_cast<size_t>(slot) < bounds_.size()) bounds_[static_cast<size_t>(slot)].object = nullptr;
+    ++settledChanges_;
   }
+
+  // Counts every change to the broadphase bounds of the bodies outside BoundsMoveEachStep, and to which bodies
+  // are in the world: while it stands still, so do those bodies' boxes in the broadphase (handed the same
+  // bounds each step, the broadphase keeps the box it has).
+  uint64_t settledChanges() const { return settledChanges_; }
+  void NoteSettledChange() { ++settledChanges_; }
 
 private:
   struct Bounds {
@@ -306,6 +324,7 @@ private:
     btVector3 min, max;
   };
   std::vector<Bounds> bounds_;
+  uint64_t settledChanges_ = 1;
 };
 
 }  // namespace
@@ -331,9 +350,10 @@ struct PhysicsWorld::Impl {
   std::vector<ContactEvent> events;
 
   mutable RayStats rayStats;
-  // Boxes the broadphase found holding nothing but terrain (or, `clear` false, something else), for rays that
-  // ignore `ignore` and triggers as `hitTriggers` says. A car's four wheel rays share one query this way. Any
-  // change to a body's bounds (a step, a move, a body made or removed) bumps the epoch and retires them.
+  // Boxes the broadphase found holding no settled body but terrain (or, `clear` false, some other), for rays
+  // that ignore `ignore` and triggers as `hitTriggers` says. A car's wheel rays share one query this way, step
+  // after step until the car leaves the box; the settled bodies' changes (settledChanges) retire them. The
+  // bodies that move each step are few (the cars): they are looked at one by one for every ray.
   struct SeenBox {
     btVector3 min, max;
     const btCollisionObject* ignore = nullptr;
@@ -343,7 +363,8 @@ struct PhysicsWorld::Impl {
   };
   std::array<SeenBox, 16> seenBoxes{};
   size_t nextSeenBox = 0;
-  uint64_t boundsEpoch = 1;
+  std::vector<const btDbvtProxy*> movers;  // the broadphase boxes of the bodies that move each step
+  uint64_t moversEpoch = 0;
   mutable int misuseLogs = 0;
   const std::string emptyTag;
 
@@ -398,7 +419,6 @@ struct PhysicsWorld::Impl {
 
   void RemoveFromWorld(Slot& s) {
     if (!s.object) return;
-    ++boundsEpoch;
     world->Forget(s.object.get());
     if (btRigidBody* rb = s.Rigid())
       world->removeRigidBody(rb);
@@ -407,7 +427,7 @@ struct PhysicsWorld::Impl {
   }
 
   void AddRigid(Slot& s) {
-    ++boundsEpoch;
+    world->NoteSettledChange();
     btRigidBody* rb = s.Rigid();
     if (s.kinematic)
       world->addRigidBody(rb, kGroupKinematic, kMaskKinematic);
@@ -420,34 +440,55 @@ struct PhysicsWorld::Impl {
   // Whether the broadphase holds nothing in [lo, hi] but heightfields, the ignored body and (unless hit) triggers.
   bool NothingButTerrainIn(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
                            bool hitTriggers) {
+    const uint64_t epoch = world->settledChanges();
     auto within = [&](const SeenBox& b) {
-      return b.epoch == boundsEpoch && b.ignore == ignore && b.hitTriggers == hitTriggers && lo.x() >= b.min.x() &&
+      return b.epoch == epoch && b.ignore == ignore && b.hitTriggers == hitTriggers && lo.x() >= b.min.x() &&
              lo.y() >= b.min.y() && lo.z() >= b.min.z() && hi.x() <= b.max.x() && hi.y() <= b.max.y() &&
              hi.z() <= b.max.z();
     };
-    bool wideSeen = false;
-    for (const SeenBox& b : seenBoxes) {
-      if (!within(b)) continue;
-      if (b.clear) return true;
-      wideSeen = true;
-    }
-    auto query = [&](const btVector3& min, const btVector3& max) {
+    auto query = [&](const btVector3& min, const btVector3& max, bool settledOnly) {
       NearbyObstacle nearby;
       nearby.ignore = ignore;
       nearby.hitTriggers = hitTriggers;
+      nearby.settledOnly = settledOnly;
       nearby.slots = &slots;
       broadphase.aabbTest(min, max, nearby);
       return !nearby.found;
     };
+    bool settledClear = false, wideSeen = false;
+    for (const SeenBox& b : seenBoxes) {
+      if (!within(b)) continue;
+      wideSeen = true;
+      if ((settledClear = b.clear)) break;
+    }
     if (!wideSeen) {
-      // Wide enough for the other wheels of the same car: one query answers for all four rays when it is clear.
+      // Wide enough for the other wheels of the same car and the next steps' rays.
       const btVector3 margin(kSharedRayMarginM, kSharedRayMarginM, kSharedRayMarginM);
       SeenBox& b = seenBoxes[nextSeenBox];
       nextSeenBox = (nextSeenBox + 1) % seenBoxes.size();
-      b = SeenBox{lo - margin, hi + margin, ignore, hitTriggers, query(lo - margin, hi + margin), boundsEpoch};
-      if (b.clear) return true;
+      b = SeenBox{lo - margin, hi + margin, ignore, hitTriggers, query(lo - margin, hi + margin, true), epoch};
+      settledClear = b.clear;
     }
-    return query(lo, hi);
+    if (!settledClear) return query(lo, hi, false);
+    // The broadphase's own test on each box it holds for a moving body, as its tree walk would make it.
+    if (moversEpoch != epoch) {
+      movers.clear();
+      const btCollisionObjectArray& all = world->getCollisionObjectArray();
+      for (int i = 0; i < all.size(); ++i)
+        if (BoundsMoveEachStep(all[i]))
+          movers.push_back(static_cast<const btDbvtProxy*>(all[i]->getBroadphaseHandle()));
+      moversEpoch = epoch;
+    }
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    NearbyObstacle nearby;
+    nearby.hitTriggers = hitTriggers;
+    nearby.slots = &slots;
+    for (const btDbvtProxy* proxy : movers) {
+      const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (obj == ignore || !Intersect(proxy->leaf->volume, bounds)) continue;
+      if (!nearby.Counts(obj)) return false;
+    }
+    return true;
   }
 
   // --- transforms between the body's frame and Bullet's centre-of-mass frame
@@ -635,7 +676,7 @@ BodyId PhysicsWorld::CreateTrigger(const TriggerDef& def) {
   ghost->setWorldTransform(btTransform(ToBt(def.rotationWorld), ToBt(def.positionWorld)));
   ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   s->object = std::move(ghost);
-  ++impl_->boundsEpoch;
+  impl_->world->NoteSettledChange();
   impl_->world->addCollisionObject(s->object.get(), kGroupTrigger, kMaskTrigger);
   return impl_->Finish(index, *s);
 }
@@ -786,7 +827,7 @@ void PhysicsWorld::SetTransform(BodyId id, const glm::vec3& positionWorld, const
     s->object->setInterpolationWorldTransform(t);
   }
   impl_->world->updateSingleAabb(s->object.get());
-  ++impl_->boundsEpoch;
+  if (!BoundsMoveEachStep(s->object.get())) impl_->world->NoteSettledChange();
 }
 
 void PhysicsWorld::SetPosition(BodyId id, const glm::vec3& positionWorld) {
@@ -938,7 +979,6 @@ void PhysicsWorld::Step(float dtSeconds) {
   // maxSubSteps = 0: exactly one step of dtSeconds; the engine owns the fixed-step accumulator.
   impl_->world->stepSimulation(dtSeconds, 0, dtSeconds);
   ++impl_->stepCount;
-  ++impl_->boundsEpoch;
   impl_->GatherContacts();
 }
 

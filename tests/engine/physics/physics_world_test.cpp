@@ -372,7 +372,41 @@ INSTANTIATE_TEST_SUITE_P(
                       def.userId = 9;
                       return w.CreateBody(def);
                     },
-                    [](PhysicsWorld& w, BodyId) { StepFor(w, 2.5f); }}),
+                    [](PhysicsWorld& w, BodyId) { StepFor(w, 2.5f); }},
+        // The shared answer outlives a step for bodies that stay put; these move without one, or across one.
+        ArrivalCase{"FallingBodyTeleportedIn",
+                    [](PhysicsWorld& w) {
+                      BodyDef def;
+                      def.positionWorld = glm::vec3(60.0f, 16.0f, 0.0f);
+                      def.userId = 9;
+                      return w.CreateBody(def);
+                    },
+                    [](PhysicsWorld& w, BodyId b) { w.SetTransform(b, {1.5f, 2.5f, 0.0f}, glm::quat(1, 0, 0, 0)); }},
+        ArrivalCase{"KinematicMovedByCodeAfterASteadyStep",
+                    [](PhysicsWorld& w) {
+                      BodyDef def;
+                      def.positionWorld = glm::vec3(60.0f, 2.5f, 0.0f);
+                      def.kinematic = true;
+                      def.userId = 9;
+                      return w.CreateBody(def);
+                    },
+                    [](PhysicsWorld& w, BodyId b) {
+                      w.Step(kDt);
+                      w.SetTransform(b, {1.5f, 2.5f, 0.0f}, glm::quat(1, 0, 0, 0));
+                      w.Step(kDt);
+                    }},
+        ArrivalCase{"FrozenInPlaceThenReleased",
+                    [](PhysicsWorld& w) {
+                      BodyDef def;
+                      def.positionWorld = glm::vec3(1.5f, 16.0f, 0.0f);
+                      def.kinematic = true;  // held above the box while the first ray looks
+                      def.userId = 9;
+                      return w.CreateBody(def);
+                    },
+                    [](PhysicsWorld& w, BodyId b) {
+                      w.SetKinematic(b, false);
+                      StepFor(w, 2.5f);
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsWorldTest, RaysHitTriangleMeshes) {
