@@ -91,23 +91,42 @@ void Engine::RunPendingStarts() {
   pendingStarts_.clear();
 }
 
+void Engine::ListWalks(Scene& scene) {
+  static_assert(Component::kNoFixedUpdate == 1 << static_cast<int>(Phase::FixedUpdate) &&
+                Component::kNoUpdate == 1 << static_cast<int>(Phase::Update) &&
+                Component::kNoLateUpdate == 1 << static_cast<int>(Phase::LateUpdate));
+  for (size_t k = 0; k < scene.walks_.size(); ++k) {
+    std::vector<Component*>& walk = scene.walks_[k];
+    walk.clear();
+    for (Component* c : scene.components_)
+      if (c && !c->destroyed_ && !(c->withoutSteps_ & (1u << k))) walk.push_back(c);
+  }
+  scene.walksStale_ = false;
+}
+
 void Engine::Walk(Phase phase) {
-  const uint8_t skip = phase == Phase::FixedUpdate ? Component::kNoFixedUpdate
-                       : phase == Phase::Update    ? Component::kNoUpdate
-                                                   : Component::kNoLateUpdate;
+  const size_t k = static_cast<size_t>(phase);
+  const uint8_t skip = static_cast<uint8_t>(1u << k);
   for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s) continue;
-    const size_t count = s->components_.size();  // components added during the walk wait for the next one
+    if (s->walksStale_) ListWalks(*s);
+    // Only ListWalks changes the list, so components added during the walk wait for the next one. One destroyed
+    // or moved to the surviving scene since is passed by, as it is in the scene's own list.
+    const std::vector<Component*>& walk = s->walks_[k];
+    const size_t count = walk.size();
+    bool foundWithout = false;
     for (size_t i = 0; i < count; ++i) {
-      Component* c = s->components_[i];
-      if (!c || (c->withoutSteps_ & skip)) continue;
-      if (c->destroyed_ || !c->started_ || !c->enableCalled_ || c->object_->destroyed_) continue;
+      Component* c = walk[i];
+      if (c->destroyed_ || !c->started_ || !c->enableCalled_ || c->object_->destroyed_ || c->object_->scene_ != s)
+        continue;
       switch (phase) {
         case Phase::FixedUpdate: c->FixedUpdate(); break;
         case Phase::Update: c->Update(); break;
         case Phase::LateUpdate: c->LateUpdate(); break;
       }
+      foundWithout |= (c->withoutSteps_ & skip) != 0;
     }
+    if (foundWithout) s->walksStale_ = true;
   }
 }
 
@@ -231,6 +250,7 @@ void Engine::Destroy(Component* component) {
   std::replace(component->object_->scene_->components_.begin(), component->object_->scene_->components_.end(),
                component, static_cast<Component*>(nullptr));
   component->object_->scene_->needsCompaction_ = true;
+  component->object_->scene_->walksStale_ = true;
   component->object_->ForgetLookups();
   auto& list = component->object_->components_;
   // Kept alive until the end of the frame in case it is the caller.
@@ -271,6 +291,7 @@ void Engine::Sweep() {
   for (Scene* s : {surviving_.get(), active_.get()}) {
     if (!s || !s->needsCompaction_) continue;
     s->needsCompaction_ = false;
+    s->walksStale_ = true;
     std::erase_if(s->components_, [](Component* c) { return c == nullptr || c->destroyed_; });
     std::erase_if(s->objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed_; });
   }
@@ -288,6 +309,7 @@ void Engine::TearDown(std::unique_ptr<Scene> scene) {
   // Systems go after the objects, so components may still talk to them in OnDestroy.
   scene->systems_.clear();
   scene->components_.clear();
+  scene->walksStale_ = true;
   scene->objects_.clear();
   scheduler_.DropDead(isAlive_);
   routines_.DropDead(isAlive_);
@@ -491,6 +513,7 @@ void Engine::KeepAcrossScenes(Object* root) {
     }
   }
   from->needsCompaction_ = true;
+  from->walksStale_ = surviving_->walksStale_ = true;
   // Moving out of a scene still being built: it becomes live now.
   if (!from->live() && root->activeSelf_) ActivateTree(*root);
 }

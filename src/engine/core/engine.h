@@ -171,6 +171,7 @@ private:
   enum class Phase { FixedUpdate, Update, LateUpdate };
   void RunPendingStarts();
   void Walk(Phase phase);
+  static void ListWalks(Scene& scene);
   void Sweep();
   void AdvanceLoads();
   void ActivateLoadedScene(AsyncOperation& op);

@@ -88,6 +88,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
   ForgetLookups();
   scene_->components_.push_back(raw);
+  scene_->walksStale_ = true;
   engine().OnComponentAttached(*raw);
 }
 

@@ -1,6 +1,7 @@
 // A scene: the tree of objects that one scene load builds, plus the per-scene systems (physics, ...)
 // that step with it. The scene owns its objects; the engine drives their lifecycle.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ private:
   int suspended_ = 0;  // while building a resource's tree, lifecycle calls wait
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> components_;  // creation order, the order of every per-frame walk
+  // For each walk (FixedUpdate, Update, LateUpdate), components_ less the components whose type has no such
+  // step: most of a race's components (props, UI) have none. Made again before the next walk once
+  // components_ changes or a walk finds another component without its step.
+  std::array<std::vector<Component*>, 3> walks_;
+  bool walksStale_ = true;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   bool needsCompaction_ = false;
 };

@@ -243,6 +243,54 @@ TEST(Finding, GetComponentFollowsComponentsAddedAndDestroyedAfterEarlierLookups)
   ASSERT_EQ(engine.Find("A"), nullptr);
 }
 
+TEST(Lifecycle, WalkPassesByWhatAnEarlierComponentDestroyedOrMovedAndWaitsWithWhatItAdded) {
+  // The first component's Update, on its first frame, destroys the second, moves the third's object to the
+  // surviving scene (walked before the active one) and adds a fourth. None of the three later ones steps in
+  // that frame: destroyed, already past its scene's walk, added after the walk began.
+  struct Counter : Component {
+    int updates = 0;
+    int* tally = nullptr;  // outlives the component
+    void Update() override {
+      ++updates;
+      if (tally) ++*tally;
+    }
+  };
+  struct Meddler : Component {
+    int doomedUpdates = 0;
+    Counter* doomed = nullptr;
+    Object* mover = nullptr;
+    Counter* added = nullptr;
+    void Update() override {
+      if (added) return;
+      engine().Destroy(doomed);
+      engine().KeepAcrossScenes(mover);
+      added = object().AddComponent<Counter>();
+    }
+  };
+  Engine engine;
+  engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+    auto* meddler = s.CreateObject("Meddler")->AddComponent<Meddler>();
+    meddler->doomed = s.CreateObject("Doomed")->AddComponent<Counter>();
+    meddler->doomed->tally = &meddler->doomedUpdates;
+    meddler->mover = s.CreateObject("Mover");
+    meddler->mover->AddComponent<Counter>();
+    co_return;
+  });
+  engine.LoadSceneImmediately("S");
+  auto* meddler = engine.Find("Meddler")->GetComponent<Meddler>();
+  auto* moved = engine.Find("Mover")->GetComponent<Counter>();
+  engine.Frame(kFrame);
+  ASSERT_NE(meddler->added, nullptr);
+  EXPECT_EQ(meddler->doomedUpdates, 0);
+  EXPECT_EQ(moved->updates, 0);
+  EXPECT_EQ(meddler->added->updates, 0);
+  engine.Frame(kFrame);
+  engine.Frame(kFrame);
+  EXPECT_EQ(moved->updates, 2) << "once a frame from the surviving scene";
+  EXPECT_EQ(meddler->added->updates, 2);
+  EXPECT_EQ(engine.Find("Doomed")->GetComponent<Counter>(), nullptr);
+}
+
 TEST(Lifecycle, EachStepReachesTheComponentsThatHaveIt) {
   // Components with only one of the three steps: the walks pass them by for the other two, never for theirs.
   struct Counts {
