@@ -5,6 +5,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/core/log.h"
+#include "engine/render/cloud_noise.h"
 #include "engine/render/font.h"
 #include "engine/render/particles.h"
 #include "engine/render/shaders_glsl.h"
@@ -245,7 +246,7 @@ struct DrawGroup {
 
 struct Renderer::Impl {
   // Programs and fixed objects.
-  Program lit, litShadowed, depth, blob, sky, particle, bright, downsample, blur, composite, ui;
+  Program lit, litShadowed, depth, blob, sky, particle, bright, downsample, blur, composite, ui, uiShapes;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   size_t instanceCapacity = 0;
@@ -254,7 +255,7 @@ struct Renderer::Impl {
   std::vector<BlobGpu> blobs;
   size_t particleCapacity = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
-  GLuint whiteTexture = 0;
+  GLuint cloudTexture = 0;
 
   std::vector<MeshSlot> meshes{1};  // slot 0 is never used, so index 0 reads as null
   std::vector<uint32_t> freeMeshes;
@@ -368,6 +369,7 @@ bool Renderer::Impl::Init(std::string* error) {
       {&blur, "blur", "", glsl::kFullscreenVertex, glsl::kBlurFragment},
       {&composite, "composite", "", glsl::kFullscreenVertex, glsl::kCompositeFragment},
       {&ui, "ui", "", glsl::kUiVertex, glsl::kUiFragment},
+      {&uiShapes, "ui shapes", "", glsl::kUiVertex, glsl::kUiShapeFragment},
   };
   for (const Profile& s : specs) {
     const std::string vs = std::string(s.prefix) + s.vs, fs = std::string(s.prefix) + s.fs;
@@ -415,12 +417,18 @@ bool Renderer::Impl::Init(std::string* error) {
   glVertexAttribPointer(3, 2, GL_UNSIGNED_SHORT, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, sdfEdge)));
   glBindVertexArray(0);
 
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &whiteTexture);
-  glBindTexture(GL_TEXTURE_2D, whiteTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Smooth noise needs no mipmaps and no more than 32 texels per lattice cell to look the same as the maths.
+  constexpr int kCloudTexels = 256;
+  const std::vector<uint8_t> clouds = BakeCloudNoise(kCloudTexels);
+  glGenTextures(1, &cloudTexture);
+  glBindTexture(GL_TEXTURE_2D, cloudTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kCloudTexels, kCloudTexels, 0, GL_RED, GL_UNSIGNED_BYTE, clouds.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
   ResetGlState();
   CheckGlErrors("renderer setup");
@@ -448,7 +456,7 @@ void Renderer::Impl::Shutdown() {
   glDeleteVertexArrays(1, &blobVao);
   GLuint buffers[] = {instanceVbo, particleVbo, uiVbo, uiIbo, blobVbo};
   glDeleteBuffers(5, buffers);
-  glDeleteTextures(1, &whiteTexture);
+  glDeleteTextures(1, &cloudTexture);
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -1260,6 +1268,10 @@ void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& vie
   sky.Set("uClouds", QualityLevel(quality).skyClouds && env.cloudCover > 0.0f ? 1 : 0);
   sky.Set("uCloudCover", std::clamp(env.cloudCover, 0.0f, 1.0f));
   sky.Set("uTime", std::fmod(frame.timeSeconds, 10000.0f));
+  sky.Set("uCloudNoise", 0);
+  sky.Set("uCloudTileScale", 1.0f / kCloudTileCells);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, cloudTexture);
   glBindVertexArray(emptyVao);
   DrawFullscreen();
   ++stats.drawCalls;
@@ -1386,19 +1398,19 @@ void Renderer::Impl::UiPass(const UiDrawList& list) {
   glUseProgram(ui.id());
   ui.Set("uViewport", glm::vec2(outputSize));
   ui.Set("uTexture", 0);
+  glUseProgram(uiShapes.id());  // what `current` below starts from
+  uiShapes.Set("uViewport", glm::vec2(outputSize));
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
   glBufferData(GL_ARRAY_BUFFER, list.Vertices().size() * sizeof(UiVertex), list.Vertices().data(), GL_STREAM_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, list.Indices().size() * sizeof(uint32_t), list.Indices().data(), GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
-  // A frame's UI goes out in a few calls: neighbouring runs that share a clip and a texture draw together
-  // (shapes sample the font atlas, so they share its texture with the text), and the GL state changes only
-  // where a clip or a picture does. A software rasteriser copies its whole shader context at every change.
-  const FontSet* fonts = list.Fonts();
-  const GLuint shapesTexture = fonts ? FontTextureFor(fonts->Get(false)) : whiteTexture;
+  // A frame's UI goes out in a few calls: neighbouring runs that share a clip, a program and a texture draw
+  // together, and the GL state changes only where one of them does. A software rasteriser copies its whole
+  // shader context at every change.
   struct Run {
     glm::ivec4 scissor{0};
-    GLuint texture = 0;
+    GLuint texture = 0;  // 0 for shapes, which read none
     int image = 0;
     bool operator==(const Run&) const = default;
   };
@@ -1410,7 +1422,7 @@ void Renderer::Impl::UiPass(const UiDrawList& list) {
     const int y1 = std::clamp(static_cast<int>(std::ceil(cmd.clip.Bottom())), 0, outputSize.y);
     if (x1 <= x0 || y1 <= y0) return false;
     run.scissor = {x0, outputSize.y - y1, x1 - x0, y1 - y0};
-    run.texture = shapesTexture;
+    run.texture = 0;
     run.image = 0;
     if (cmd.fill == UiFill::Texture) {
       const TextureHandle h = cmd.texture;
@@ -1443,9 +1455,10 @@ void Renderer::Impl::UiPass(const UiDrawList& list) {
       count += cmds[next].indexCount;
     }
     if (run.scissor != current.scissor) glScissor(run.scissor.x, run.scissor.y, run.scissor.z, run.scissor.w);
-    if (run.texture != current.texture) glBindTexture(GL_TEXTURE_2D, run.texture);
-    if (run.image != current.image) ui.Set("uImage", run.image);
-    current = run;
+    if ((run.texture == 0) != (current.texture == 0)) glUseProgram(run.texture == 0 ? uiShapes.id() : ui.id());
+    if (run.texture != 0 && run.texture != current.texture) glBindTexture(GL_TEXTURE_2D, run.texture);
+    if (run.texture != 0 && run.image != current.image) ui.Set("uImage", run.image);
+    current = run.texture == 0 ? Run{run.scissor, 0, current.image} : run;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<size_t>(first) * sizeof(uint32_t)));
     ++stats.drawCalls;

@@ -215,20 +215,11 @@ uniform vec3 uSunColor;
 uniform int uClouds;
 uniform float uCloudCover;
 uniform float uTime;
+// Two octaves of value noise baked into one wrapping tile (see cloud_noise.h): a single texel read per pixel,
+// where working the noise out here cost a software rasteriser a third of the whole frame at 720p.
+uniform sampler2D uCloudNoise;
+uniform float uCloudTileScale;  // 1 / lattice cells per tile
 out vec4 oColor;
-
-// Arithmetic hash (no sin): cheap on software rasterisers and stable across drivers.
-float Hash(vec2 p) {
-  vec3 p3 = fract(vec3(p.xyx) * 0.1031);
-  p3 += dot(p3, p3.yzx + 33.33);
-  return fract((p3.x + p3.y) * p3.z);
-}
-float Noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0)), f.x), f.y);
-}
 
 void main() {
   vec3 d = normalize(vRay);
@@ -240,7 +231,7 @@ void main() {
   float sd = max(dot(d, uSunDir), 0.0);
   if (uClouds == 1 && h > 0.01) {
     vec2 p = d.xz / (h + 0.1) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
-    float n = Noise(p) * 0.62 + Noise(p * 2.3 + 7.1) * 0.38;
+    float n = texture(uCloudNoise, p * uCloudTileScale).r;
     float cover = mix(0.78, 0.38, uCloudCover);
     float c = smoothstep(cover, cover + 0.2, n) * smoothstep(0.01, 0.16, h);
     vec3 shade = mix(uSkyHorizon * 0.75 + 0.18, vec3(1.0), smoothstep(cover, cover + 0.45, n));
@@ -381,9 +372,8 @@ void main() {
 }
 )";
 
-// One shader for every shape and glyph, so the whole UI draws in a few calls with no state change between
-// them: shapes sample the font atlas's solid block (1 everywhere, so they stay solid), glyphs their distance
-// field, cut at their vertices' edge and softened by their blur. Pictures tint by the vertex colour.
+// Glyphs sample their distance field, cut at their vertices' edge and softened by their blur; pictures tint by
+// the vertex colour.
 inline constexpr const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
@@ -400,6 +390,15 @@ void main() {
   float w = max(fwidth(t.r) * 0.7, 0.002) + vSdf.y;
   oColor = vec4(vColor.rgb, vColor.a * smoothstep(vSdf.x - w, vSdf.x + w, t.r));
 }
+)";
+
+// Shapes (panels, bars, their fringes and shadows) are most of the UI's area and need nothing but the vertex
+// colour: on a software rasteriser the texture read and the edge maths above cost more than the rest of a
+// UI pixel, so shapes draw with this one.
+inline constexpr const char* kUiShapeFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
 )";
 
 }  // namespace mud::glsl

@@ -89,7 +89,7 @@ void UiDrawList::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, 
   commands_.back().indexCount += 6;
 }
 
-void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector<uint32_t>& colors) {
+void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector<uint32_t>& colors, int cornerPoints) {
   const size_t n = pts.size();
   if (n < 3) return;
   float area = 0.0f;
@@ -113,7 +113,24 @@ void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector
     vertices_.push_back({cur - normal * 0.5f, solidUv_, colors[i]});
     vertices_.push_back({cur + normal * 0.5f, solidUv_, Transparent(colors[i])});
   }
-  for (uint32_t i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {base, base + 2 * i, base + 2 * (i + 1)});
+  // The inside as triangles of n - 2. A fan from one point would cut a large panel into long slivers, and a
+  // software rasteriser shades every 4x4 block a sliver touches, so a panel drawn that way costs several times
+  // its area. A rounded rect goes as three fat bands between its corners' end points plus a small fan per corner.
+  auto inner = [&](size_t point) { return base + 2 * static_cast<uint32_t>(point); };
+  const size_t k = static_cast<size_t>(std::max(cornerPoints, 0));
+  if (k >= 2 && n == 4 * k) {
+    auto first = [&](size_t corner) { return inner(corner * k); };
+    auto last = [&](size_t corner) { return inner(corner * k + k - 1); };
+    // Corner 0 is the top right; each corner's first point follows the previous corner's straight edge.
+    indices_.insert(indices_.end(), {last(3), first(0), last(1), last(3), last(1), first(2),  // the middle band
+                                     first(0), last(0), first(1), first(0), first(1), last(1),  // the right band
+                                     last(3), first(2), last(2), last(3), last(2), first(3)});  // the left band
+    for (size_t c = 0; c < 4; ++c) {
+      for (size_t j = 1; j + 1 < k; ++j) indices_.insert(indices_.end(), {first(c), inner(c * k + j), inner(c * k + j + 1)});
+    }
+  } else {
+    for (uint32_t i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {base, base + 2 * i, base + 2 * (i + 1)});
+  }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = (i + 1) % static_cast<uint32_t>(n);
     const uint32_t ia = base + 2 * i, oa = ia + 1, ib = base + 2 * j, ob = ib + 1;
@@ -175,7 +192,7 @@ void UiDrawList::GradientRect(const UiRect& rect, glm::vec4 top, glm::vec4 botto
   std::vector<uint32_t> colors;
   colors.reserve(path.size());
   for (const glm::vec2& p : path) colors.push_back(PackRgba(Lerp(top, bottom, (p.y - rect.y) / rect.h)));
-  ConvexFill(path, colors);
+  ConvexFill(path, colors, static_cast<int>(path.size() / 4));
 }
 
 void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thicknessPx, glm::vec4 color) {
@@ -209,6 +226,42 @@ void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thickness
                                      base + 2 * i + 1});
   }
   commands_.back().indexCount += n * 6;
+}
+
+void UiDrawList::SoftRect(const UiRect& rect, float radiusPx, float spreadPx, glm::vec4 color) {
+  if (rect.w <= 0.0f || rect.h <= 0.0f || color.a <= 0.0f) return;
+  spreadPx = std::max(spreadPx, 0.5f);
+  CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
+  const float radius = std::clamp(radiusPx, 0.0f, std::min(rect.w, rect.h) * 0.5f);
+  // Both rings with the same corner layout, so they pair up point for point.
+  const int segments = CornerSegments(radius + spreadPx);
+  std::vector<glm::vec2> inner, outer;
+  RoundedPath(rect, radius, inner, segments);
+  RoundedPath({rect.x - spreadPx, rect.y - spreadPx, rect.w + 2 * spreadPx, rect.h + 2 * spreadPx}, radius + spreadPx,
+              outer, segments);
+  const uint32_t rgba = PackRgba(color), clear = Transparent(rgba);
+  const uint32_t base = static_cast<uint32_t>(vertices_.size());
+  const uint32_t n = static_cast<uint32_t>(inner.size());
+  for (uint32_t i = 0; i < n; ++i) {
+    vertices_.push_back({inner[i], solidUv_, rgba});
+    vertices_.push_back({outer[i], solidUv_, clear});
+  }
+  const size_t before = indices_.size();
+  // The inside as in ConvexFill's rounded case: bands between the corners, a small fan in each.
+  const uint32_t k = n / 4;
+  auto in = [&](uint32_t point) { return base + 2 * point; };
+  auto first = [&](uint32_t corner) { return in(corner * k); };
+  auto last = [&](uint32_t corner) { return in(corner * k + k - 1); };
+  indices_.insert(indices_.end(), {last(3), first(0), last(1), last(3), last(1), first(2), first(0), last(0), first(1),
+                                   first(0), first(1), last(1), last(3), first(2), last(2), last(3), last(2), first(3)});
+  for (uint32_t c = 0; c < 4; ++c) {
+    for (uint32_t j = 1; j + 1 < k; ++j) indices_.insert(indices_.end(), {first(c), in(c * k + j), in(c * k + j + 1)});
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = (i + 1) % n;
+    indices_.insert(indices_.end(), {in(i), in(i) + 1, in(j) + 1, in(i), in(j) + 1, in(j)});
+  }
+  commands_.back().indexCount += static_cast<uint32_t>(indices_.size() - before);
 }
 
 void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx, glm::vec4 color, bool closed) {

@@ -84,6 +84,8 @@ public:
   void GradientRect(const UiRect& rect, glm::vec4 top, glm::vec4 bottom, float radiusPx = 0.0f);
   // A border of the given thickness inside the rect.
   void RectOutline(const UiRect& rect, float radiusPx, float thicknessPx, glm::vec4 color);
+  // A rounded rect of `color` whose edge fades to nothing over spreadPx outside it: a soft shadow in one layer.
+  void SoftRect(const UiRect& rect, float radiusPx, float spreadPx, glm::vec4 color);
   // A line through the points, thicknessPx wide with mitred joins (rounded where a turn is too sharp for a
   // mitre), antialiased at its edges; `closed` joins the last point back to the first.
   void Polyline(const std::vector<glm::vec2>& points, float thicknessPx, glm::vec4 color, bool closed = false);
@@ -115,8 +117,9 @@ private:
   UiDrawCmd& CommandFor(UiFill fill, TextureHandle texture, const Font* font, float sdfEdge, float sdfSoftness);
   void Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, uint32_t rgba, uint16_t sdfEdge = 0,
             uint16_t sdfSoftness = 0);
-  // Convex polygon with a one-pixel antialiased fringe; colours per point.
-  void ConvexFill(const std::vector<glm::vec2>& points, const std::vector<uint32_t>& colors);
+  // Convex polygon with a one-pixel antialiased fringe; colours per point. cornerPoints > 0 says the points
+  // are a RoundedPath (four corners of that many points each), which is filled without slivers.
+  void ConvexFill(const std::vector<glm::vec2>& points, const std::vector<uint32_t>& colors, int cornerPoints = 0);
   static int CornerSegments(float radiusPx);
   // segments > 0 forces that many steps per corner (an outline's inner ring must pair point for point
   // with its outer one, whatever its own radius); 0 picks them from the radius.

@@ -852,14 +852,15 @@ struct Painter {
   }
 
   void Shadow(const UiRect& r, float radius, float sizePx, float alpha) {
-    // Stacked translucent rounded rects fake a soft blur; offset down as if lit from above.
-    // Three layers read as soft at UI sizes; each layer is a full rounded shape, so more cost more.
-    constexpr int kLayers = 3;
-    for (int i = kLayers; i >= 1; --i) {
-      const float e = sizePx * static_cast<float>(i) / kLayers;
-      const UiRect s{r.x - e * 0.5f, r.y - e * 0.5f + sizePx * 0.3f, r.w + e, r.h + e};
-      FillRounded(list, s, radius + e * 0.5f, {0, 0, 0, 0.11f * alpha});
-    }
+    // A soft blur faked by one dark rounded rect whose edge fades out, offset down as if lit from above. It
+    // reads as the three stacked 11% layers it replaced (as dark where they all overlapped, the fade running a
+    // little past the widest so its faint rim stays seen), at under half their area: a software rasteriser pays
+    // for every shadow pixel however faint.
+    const float a = 0.11f * alpha;
+    const float core = 1.0f - (1.0f - a) * (1.0f - a) * (1.0f - a);
+    const float grow = sizePx / 6.0f;
+    const UiRect s{r.x - grow, r.y - grow + sizePx * 0.3f, r.w + 2 * grow, r.h + 2 * grow};
+    list.SoftRect(s, SafeRadius(s, radius + grow), sizePx * 0.5f, {0, 0, 0, core});
   }
 
   void Icon(std::string_view name, const UiRect& r, glm::vec4 color, float alpha) {

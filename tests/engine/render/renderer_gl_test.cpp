@@ -483,7 +483,9 @@ TEST_F(RendererGlTest, TexturedUiQuadShowsTheImage) {
 // Shapes and text of both faces share one shader, one texture and one GL state, so a whole screen goes out in
 // a call or two (a software rasteriser copies its whole shader context at every state change); only a
 // clip or a picture starts another. What is drawn stays what each run asked for.
-TEST_F(RendererGlTest, UiRunsOfShapesAndTextDrawTogether) {
+// Shapes draw with a program that reads no texture and glyphs with one that does, so a draw call starts only where
+// the program, the clip or the texture changes: neighbouring shapes go together, and so does neighbouring text.
+TEST_F(RendererGlTest, UiRunsDrawTogetherUntilTheProgramOrClipChanges) {
   if (!fonts_) GTEST_SKIP() << "no UI font";
   const glm::ivec2 size{400, 300};
   auto uiDrawCalls = [&](const std::function<void(UiDrawList&)>& fill) {
@@ -498,29 +500,41 @@ TEST_F(RendererGlTest, UiRunsOfShapesAndTextDrawTogether) {
     renderer_->Render(frame, size);
     return renderer_->LastStats().drawCalls - base;
   };
-  auto screen = [](UiDrawList& ui) {
-    TextStyle outlined;
-    outlined.sizePx = 20;
-    outlined.outlinePx = 2;
-    outlined.shadowOffsetPx = {2, 2};
-    TextStyle bold;
-    bold.bold = true;
-    for (int i = 0; i < 10; ++i) {
-      const float y = 10.0f + 28.0f * static_cast<float>(i);
-      ui.RoundedRect({10, y, 380, 24}, 8, {0.1f, 0.2f, 0.4f, 1.0f});
-      ui.Text({20, y, 200, 24}, "Lap " + std::to_string(i), i % 2 ? bold : outlined);
-      ui.RectOutline({300, y, 80, 24}, 6, 2, {1, 1, 1, 1});
-    }
+  TextStyle outlined;
+  outlined.sizePx = 20;
+  outlined.outlinePx = 2;
+  outlined.shadowOffsetPx = {2, 2};
+  TextStyle bold;
+  bold.bold = true;
+  auto row = [&](UiDrawList& ui, int i) {
+    const float y = 10.0f + 28.0f * static_cast<float>(i);
+    ui.RoundedRect({10, y, 380, 24}, 8, {0.1f, 0.2f, 0.4f, 1.0f});
+    ui.Text({20, y, 200, 24}, "Lap " + std::to_string(i), i % 2 ? bold : outlined);
+    ui.RectOutline({300, y, 80, 24}, 6, 2, {1, 1, 1, 1});
   };
-  EXPECT_EQ(uiDrawCalls(screen), 1);
+  // Ten rows of panel, text and outline: each row's outline and the next row's panel share a call.
   EXPECT_EQ(uiDrawCalls([&](UiDrawList& ui) {
-              screen(ui);
+              for (int i = 0; i < 10; ++i) row(ui, i);
+            }),
+            21);
+  EXPECT_EQ(uiDrawCalls([&](UiDrawList& ui) {
+              for (int i = 0; i < 10; ++i) ui.RoundedRect({10, 10.0f + 28.0f * i, 380, 24}, 8, {0.1f, 0.2f, 0.4f, 1});
+              for (int i = 0; i < 10; ++i) ui.RectOutline({300, 10.0f + 28.0f * i, 80, 24}, 6, 2, {1, 1, 1, 1});
+            }),
+            1);
+  EXPECT_EQ(uiDrawCalls([&](UiDrawList& ui) {
+              for (int i = 0; i < 10; ++i) ui.Text({20, 10.0f + 28.0f * i, 200, 24}, "Lap", i % 2 ? bold : outlined);
+            }),
+            1);
+  // A clip of its own breaks the run; the shape after it, back under the full clip, starts another.
+  EXPECT_EQ(uiDrawCalls([&](UiDrawList& ui) {
+              row(ui, 0);
               ui.PushClipRect({0, 0, 100, 100});
               ui.Rect({0, 0, 400, 300}, {1, 0, 0, 0.5f});
               ui.PopClipRect();
               ui.Rect({350, 250, 20, 20}, {0, 1, 0, 1});
             }),
-            3);
+            5);
   // The shapes stay solid and the text still has its edges: a panel's colour is exact, a glyph run has ink.
   UiDrawList ui(fonts_);
   ui.Clear(glm::vec2(size));
