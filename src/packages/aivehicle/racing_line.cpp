@@ -142,6 +142,14 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     const float len2 = HorizontalLength2(v);
     samples_[i].tangentWorld = len2 > 1e-10f ? v / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
   }
+  segments_.resize(IsValid() ? SegmentCount() : 0);
+  for (size_t i = 0; i < segments_.size(); ++i) {
+    Segment& g = segments_[i];
+    g.startWorld = samples_[i].positionWorld;
+    g.deltaWorld = samples_[i + 1 < count ? i + 1 : 0].positionWorld - g.startWorld;
+    g.horizontal = Horizontal(g.deltaWorld);
+    g.horizontalLength2 = HorizontalLength2(g.horizontal);
+  }
 }
 
 RacingLine RacingLine::Through(const std::vector<glm::vec3>& positionsWorld, bool closedLoop) {
@@ -187,17 +195,18 @@ RacingLine::Bracket RacingLine::BracketAt(float d) const {
 }
 
 void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const {
-  const Sample& a = samples_[i];
-  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
-  const Sample& b = samples_[j];
-  const glm::vec3 ab = Horizontal(b.positionWorld - a.positionWorld);
-  const float len2 = HorizontalLength2(ab);
+  const Segment& g = segments_[i];
+  const glm::vec3& ab = g.horizontal;
+  const float len2 = g.horizontalLength2;
   float t = 0.0f;
-  if (len2 > 1e-10f) t = std::clamp(glm::dot(Horizontal(p - a.positionWorld), ab) / len2, 0.0f, 1.0f);
-  const glm::vec3 q = a.positionWorld + (b.positionWorld - a.positionWorld) * t;
+  if (len2 > 1e-10f) t = std::clamp(glm::dot(Horizontal(p - g.startWorld), ab) / len2, 0.0f, 1.0f);
+  const glm::vec3 q = g.startWorld + g.deltaWorld * t;
   const float gap2 = HorizontalLength2(p - q);
   if (gap2 >= bestGap2) return;
   bestGap2 = gap2;
+  const Sample& a = samples_[i];
+  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
+  const Sample& b = samples_[j];
   const float segLen = (j == 0 ? lengthMeters_ : b.distanceMeters) - a.distanceMeters;
   best.distanceMeters = Wrap(a.distanceMeters + segLen * t);
   best.pointWorld = q;

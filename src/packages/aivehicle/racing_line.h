@@ -95,8 +95,18 @@ private:
   // Projects onto segment i (which ends at sample i+1, or sample 0 on a loop's last segment).
   void ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const;
 
+  // Segment i (sample i to the next) as the projection reads it, worked out once: a driver projects onto
+  // a dozen segments or more each step.
+  struct Segment {
+    glm::vec3 startWorld;
+    glm::vec3 deltaWorld;  // to the segment's end
+    glm::vec3 horizontal;  // deltaWorld without its height
+    float horizontalLength2;
+  };
+
   std::vector<Waypoint> waypoints_;
   std::vector<Sample> samples_;
+  std::vector<Segment> segments_;
   bool closed_ = true;
   float lengthMeters_ = 0.0f;
   float spacingMeters_ = kSampleSpacingMeters;
