@@ -288,7 +288,9 @@ public:
       }
       if (static_cast<size_t>(slot) >= bounds_.size()) bounds_.resize(static_cast<size_t>(slot) + 1);
       Bounds& b = bounds_[static_cast<size_t>(slot)];
-      if (b.object != o || b.shape != o->getCollisionShape() || !(b.pose == o->getWorldTransform())) {
+      // Bit for bit: a pose that compares equal with other bits (a zero's sign) only costs a fresh box.
+      if (b.object != o || b.shape != o->getCollisionShape() ||
+          std::memcmp(&b.pose, &o->getWorldTransform(), sizeof(btTransform)) != 0) {
         // As btCollisionWorld::updateSingleAabb does for a static body, to the bit.
         o->getCollisionShape()->getAabb(o->getWorldTransform(), b.min, b.max);
         const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
@@ -299,8 +301,36 @@ public:
         b.pose = o->getWorldTransform();
         ++settledChanges_;
       }
-      m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), b.min, b.max, m_dispatcher1);
+      HandOver(static_cast<btDbvtProxy*>(o->getBroadphaseHandle()), b.min, b.max);
     }
+  }
+
+  // btDbvtBroadphase::setAabb for a body handed the box its broadphase leaf already holds: to the same effect
+  // (the update count; the body moved to the head of the current stage's list, which orders the pairs found
+  // later) without the rest of the work. Anything else goes through setAabb itself.
+  void HandOver(btDbvtProxy* proxy, const btVector3& min, const btVector3& max) {
+    auto& broadphase = *static_cast<btDbvtBroadphase*>(m_broadphasePairCache);
+    const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+    if (proxy->stage == btDbvtBroadphase::STAGECOUNT || !Intersect(proxy->leaf->volume, box) ||
+        !proxy->leaf->volume.Contain(box)) {
+      broadphase.setAabb(proxy, min, max, m_dispatcher1);
+      return;
+    }
+    ++broadphase.m_updates_call;
+    btDbvtProxy*& from = broadphase.m_stageRoots[proxy->stage];
+    if (proxy->links[0])
+      proxy->links[0]->links[1] = proxy->links[1];
+    else
+      from = proxy->links[1];
+    if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    proxy->m_aabbMin = min;
+    proxy->m_aabbMax = max;
+    proxy->stage = broadphase.m_stageCurrent;
+    btDbvtProxy*& to = broadphase.m_stageRoots[broadphase.m_stageCurrent];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = to;
+    if (to) to->links[0] = proxy;
+    to = proxy;
   }
 
   // A body leaving the world: its slot may next hold another at the same address.
