@@ -3,6 +3,8 @@
 #include "engine/bodies/physics_scene.h"
 #include "engine/core/log.h"
 
+#include <cstring>
+
 namespace mud::physics {
 namespace {
 // Pose changes below these are the float noise of writing a pose back, not code moving the object.
@@ -99,9 +101,13 @@ bool PhysicsBinding::LocalPosesUnchanged() const {
   const Object* o = &object();
   for (int level = 0; level < stampLevels_; ++level, o = o->parent()) {
     if (o != stamp_[level].object) return false;
+    // Bit for bit, which is cheaper: a pose equal in value but not in bits (a zero's sign) is composed and
+    // found unmoved below.
     const Transform& t = o->transform();
-    if (t.localPosition != stamp_[level].position || t.localRotation != stamp_[level].rotation ||
-        t.localScale != stamp_[level].scale)
+    const LocalPose& was = stamp_[level];
+    if (std::memcmp(&t.localPosition, &was.position, sizeof was.position) != 0 ||
+        std::memcmp(&t.localRotation, &was.rotation, sizeof was.rotation) != 0 ||
+        std::memcmp(&t.localScale, &was.scale, sizeof was.scale) != 0)
       return false;
   }
   return o == nullptr;  // and no new parent above the chain
