@@ -9,6 +9,7 @@
 #include "engine/render/font.h"
 #include "engine/render/particles.h"
 #include "engine/render/shaders_glsl.h"
+#include "engine/render/sky_region.h"
 #include "engine/render/ui_draw_list.h"
 
 #include <epoxy/gl.h>
@@ -75,6 +76,7 @@ public:
   void Set(const char* u, int v) { glUniform1i(U(u), v); }
   void Set(const char* u, float v) { glUniform1f(U(u), v); }
   void Set(const char* u, glm::vec2 v) { glUniform2fv(U(u), 1, glm::value_ptr(v)); }
+  void Set(const char* u, const glm::vec2* v, int count) { glUniform2fv(U(u), count, glm::value_ptr(v[0])); }
   void Set(const char* u, glm::vec3 v) { glUniform3fv(U(u), 1, glm::value_ptr(v)); }
   void Set(const char* u, const glm::mat4& m) { glUniformMatrix4fv(U(u), 1, GL_FALSE, glm::value_ptr(m)); }
 
@@ -1257,8 +1259,15 @@ void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& vie
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  // Under the fog line the sky is the colour the frame was cleared to: only the part of the screen above it is drawn.
+  constexpr float kFogBelowHorizon = 1.0f / 6.0f;
+  const glm::mat4 invViewProj = glm::inverse(viewProj);
+  const SkyRegion region = SkyRegionAbove(invViewProj, frame.camera.positionWorld, kFogBelowHorizon);
+  if (region.count == 0) return;
   glUseProgram(sky.id());
-  sky.Set("uInvViewProj", glm::inverse(viewProj));
+  sky.Set("uInvViewProj", invViewProj);
+  sky.Set("uCorners", region.cornersNdc, region.count);
+  sky.Set("uFogBelowHorizon", kFogBelowHorizon);
   sky.Set("uCameraPos", frame.camera.positionWorld);
   sky.Set("uSkyTop", env.skyTopColor);
   sky.Set("uSkyHorizon", env.skyHorizonColor);
@@ -1273,7 +1282,7 @@ void Renderer::Impl::SkyPass(const FrameDescription& frame, const glm::mat4& vie
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cloudTexture);
   glBindVertexArray(emptyVao);
-  DrawFullscreen();
+  glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
   ++stats.drawCalls;
 }
 

@@ -195,9 +195,10 @@ void main() {
 inline constexpr const char* kSkyVertex = R"(#version 330 core
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
+uniform vec2 uCorners[5];  // the part of the screen with sky to draw (see sky_region.h), as a fan
 out vec3 vRay;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec2 p = uCorners[gl_VertexID];
   // Points on the far plane are affine in screen space, so the ray interpolates exactly.
   vec4 h = uInvViewProj * vec4(p, 1.0, 1.0);
   vRay = h.xyz / h.w - uCameraPos;
@@ -219,6 +220,7 @@ uniform float uTime;
 // where working the noise out here cost a software rasteriser a third of the whole frame at 720p.
 uniform sampler2D uCloudNoise;
 uniform float uCloudTileScale;  // 1 / lattice cells per tile
+uniform float uFogBelowHorizon;  // below this (as the sine of the angle) the sky is all fog colour
 out vec4 oColor;
 
 void main() {
@@ -227,7 +229,7 @@ void main() {
   vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(h, 0.0, 1.0), 0.5));
   // The horizon melts into the fog colour, which is also where distant ground fades to.
   sky = mix(sky, uFogColor, exp(-max(h, 0.0) * 14.0) * 0.6);
-  sky = mix(sky, uFogColor, clamp(-h * 6.0, 0.0, 1.0));
+  sky = mix(sky, uFogColor, clamp(-h / uFogBelowHorizon, 0.0, 1.0));
   float sd = max(dot(d, uSunDir), 0.0);
   if (uClouds == 1 && h > 0.01) {
     vec2 p = d.xz / (h + 0.1) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
