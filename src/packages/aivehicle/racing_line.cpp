@@ -194,42 +194,46 @@ RacingLine::Bracket RacingLine::BracketAt(float d) const {
   return {i, j, t};
 }
 
-void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const {
+void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, Closest& best) const {
   const Segment& g = segments_[i];
-  const glm::vec3& ab = g.horizontal;
-  const float len2 = g.horizontalLength2;
   float t = 0.0f;
-  if (len2 > 1e-10f) t = std::clamp(glm::dot(Horizontal(p - g.startWorld), ab) / len2, 0.0f, 1.0f);
+  if (g.horizontalLength2 > 1e-10f)
+    t = std::clamp(glm::dot(Horizontal(p - g.startWorld), g.horizontal) / g.horizontalLength2, 0.0f, 1.0f);
   const glm::vec3 q = g.startWorld + g.deltaWorld * t;
   const float gap2 = HorizontalLength2(p - q);
-  if (gap2 >= bestGap2) return;
-  bestGap2 = gap2;
-  const Sample& a = samples_[i];
-  const size_t j = i + 1 < samples_.size() ? i + 1 : 0;
-  const Sample& b = samples_[j];
-  const float segLen = (j == 0 ? lengthMeters_ : b.distanceMeters) - a.distanceMeters;
-  best.distanceMeters = Wrap(a.distanceMeters + segLen * t);
-  best.pointWorld = q;
-  best.tangentWorld = len2 > 1e-10f ? ab / std::sqrt(len2) : glm::vec3(0.0f, 0.0f, -1.0f);
-  const glm::vec3 right(-best.tangentWorld.z, 0.0f, best.tangentWorld.x);
-  best.lateralMeters = glm::dot(Horizontal(p - q), right);
-  best.gapMeters = std::sqrt(gap2);
+  if (gap2 >= best.gap2) return;
+  best = Closest{i, t, q, gap2};
 }
 
-LineProjection RacingLine::Project(const glm::vec3& p) const {
+LineProjection RacingLine::Describe(const glm::vec3& p, const Closest& c) const {
   LineProjection best;
-  if (!IsValid()) return best;
-  float bestGap2 = std::numeric_limits<float>::max();
-  for (size_t i = 0; i < SegmentCount(); ++i) ProjectOnSegment(i, p, best, bestGap2);
+  if (c.segment == Closest::kNone) return best;
+  const Segment& g = segments_[c.segment];
+  const Sample& a = samples_[c.segment];
+  const size_t j = c.segment + 1 < samples_.size() ? c.segment + 1 : 0;
+  const float segLen = (j == 0 ? lengthMeters_ : samples_[j].distanceMeters) - a.distanceMeters;
+  best.distanceMeters = Wrap(a.distanceMeters + segLen * c.t);
+  best.pointWorld = c.pointWorld;
+  best.tangentWorld =
+      g.horizontalLength2 > 1e-10f ? g.horizontal / std::sqrt(g.horizontalLength2) : glm::vec3(0.0f, 0.0f, -1.0f);
+  const glm::vec3 right(-best.tangentWorld.z, 0.0f, best.tangentWorld.x);
+  best.lateralMeters = glm::dot(Horizontal(p - c.pointWorld), right);
+  best.gapMeters = std::sqrt(c.gap2);
   return best;
 }
 
+LineProjection RacingLine::Project(const glm::vec3& p) const {
+  if (!IsValid()) return LineProjection{};
+  Closest best;
+  for (size_t i = 0; i < SegmentCount(); ++i) ProjectOnSegment(i, p, best);
+  return Describe(p, best);
+}
+
 LineProjection RacingLine::ProjectNear(const glm::vec3& p, float hint, float back, float ahead) const {
-  LineProjection best;
-  if (!IsValid()) return best;
+  if (!IsValid()) return LineProjection{};
   const float span = std::max(0.0f, back) + std::max(0.0f, ahead);
   if (closed_ && span >= lengthMeters_) return Project(p);
-  float bestGap2 = std::numeric_limits<float>::max();
+  Closest closest;
   const float start = Wrap(hint - back);
   const size_t count = SegmentCount();
   size_t i = SegmentAt(start);
@@ -239,13 +243,13 @@ LineProjection RacingLine::ProjectNear(const glm::vec3& p, float hint, float bac
       if (closed_ && along < 0.0f) along += lengthMeters_;
       if (along > span) break;
     }
-    ProjectOnSegment(i, p, best, bestGap2);
+    ProjectOnSegment(i, p, closest);
     if (++i >= count) {
       if (!closed_) break;
       i = 0;
     }
   }
-  return best;
+  return Describe(p, closest);
 }
 
 glm::vec3 RacingLine::PointAt(float d) const {

@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace mud::ai {
@@ -92,8 +93,17 @@ private:
   };
   Bracket BracketAt(float distance) const;
   size_t SegmentCount() const { return closed_ ? samples_.size() : samples_.size() - 1; }
-  // Projects onto segment i (which ends at sample i+1, or sample 0 on a loop's last segment).
-  void ProjectOnSegment(size_t i, const glm::vec3& p, LineProjection& best, float& bestGap2) const;
+  // The closest point found so far; the rest of a projection is worked out once, for the one found last.
+  struct Closest {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t segment = kNone;
+    float t = 0.0f;
+    glm::vec3 pointWorld{0.0f};
+    float gap2 = std::numeric_limits<float>::max();
+  };
+  // Projects onto segment i (which ends at sample i+1, or sample 0 on a loop's last segment): kept when closer.
+  void ProjectOnSegment(size_t i, const glm::vec3& p, Closest& best) const;
+  LineProjection Describe(const glm::vec3& p, const Closest& closest) const;
 
   // Segment i (sample i to the next) as the projection reads it, worked out once: a driver projects onto
   // a dozen segments or more each step.
