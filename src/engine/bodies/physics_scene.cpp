@@ -45,7 +45,8 @@ void PhysicsScene::FixedStep(double dtSeconds) {
   const float dt = static_cast<float>(dtSeconds);
   // Objects that code moved since the last step (a reset, a teleport, a kinematic mover) take their body along.
   std::erase_if(bindings_, [this](Id id) { return Resolve(id) == nullptr; });
-  for (Id id : std::vector<Id>(bindings_))
+  walking_.assign(bindings_.begin(), bindings_.end());
+  for (Id id : walking_)
     if (PhysicsBinding* b = Resolve(id); b && b->body_ && world_.IsValid(b->body_)) b->PushPoseIfMoved(world_);
 
   // Vehicles put their forces on now, after every component's FixedUpdate has written its input.
@@ -58,7 +59,8 @@ void PhysicsScene::FixedStep(double dtSeconds) {
 
   world_.Step(dt);
 
-  for (Id id : std::vector<Id>(bindings_))
+  walking_.assign(bindings_.begin(), bindings_.end());
+  for (Id id : walking_)
     if (PhysicsBinding* b = Resolve(id); b && b->body_ && world_.IsValid(b->body_) && b->DrivesTransform(world_))
       b->PullPose(world_);
 

@@ -57,6 +57,7 @@ private:
   PhysicsWorld world_;
   const Registry* registry_ = nullptr;
   std::vector<Id> bindings_;
+  std::vector<Id> walking_;  // a step's copy of bindings_, kept so the step allocates nothing
   struct Hook {
     Id owner;
     std::function<void(float)> call;
