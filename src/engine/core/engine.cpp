@@ -542,6 +542,16 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
   return found;
 }
 
+const std::vector<Id>* Engine::IdsOfType(const std::type_info& type) const {
+  for (const auto& [known, ids] : typeLookups_)
+    if (known == &type) return ids;
+  const auto it = byType_.find(std::type_index(type));
+  if (it == byType_.end()) return nullptr;
+  typeLookups_[nextTypeLookup_] = {&type, &it->second};
+  nextTypeLookup_ = (nextTypeLookup_ + 1) % typeLookups_.size();
+  return &it->second;
+}
+
 Component* Engine::FindComponentByTypeName(std::string_view typeName) const {
   for (Scene* s : {active_.get(), surviving_.get()}) {
     if (!s) continue;

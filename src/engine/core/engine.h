@@ -2,12 +2,15 @@
 // surviving scene, resources and services, and runs one frame in a fixed order,
 // so a scripted or headless run with the same inputs replays exactly. Knows nothing of rendering, audio or game rules.
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/events.h"
@@ -129,11 +132,17 @@ public:
   template <class T>
   std::vector<T*> ComponentsOfType() const {
     std::vector<T*> found;
-    auto it = byType_.find(std::type_index(typeid(T)));
-    if (it == byType_.end()) return found;
-    for (Id id : it->second)
-      if (Component* c = registry_.components.Resolve(id); c && !c->destroyed_) found.push_back(static_cast<T*>(c));
+    ForEachComponentOfType<T>([&found](T* c) { found.push_back(c); });
     return found;
+  }
+  // The same without building a list, for look-ups made many times a frame (the main camera); `visit` must
+  // not add components.
+  template <class T, class Visit>
+  void ForEachComponentOfType(Visit&& visit) const {
+    const std::vector<Id>* ids = IdsOfType(typeid(T));
+    if (!ids) return;
+    for (Id id : *ids)
+      if (Component* c = registry_.components.Resolve(id); c && !c->destroyed_) visit(static_cast<T*>(c));
   }
   // Destroyed at the end of the frame (children first); a delay counts in scaled seconds.
   void Destroy(Object* object);
@@ -202,6 +211,10 @@ private:
   std::unordered_map<std::string, ResourceFactory> resources_;
   std::unordered_map<std::type_index, void*> services_;
   std::unordered_map<std::type_index, std::vector<Id>> byType_;  // every component by its exact type
+  // byType_'s last few answers: its entries are never erased and its nodes never move, so a list found stays.
+  const std::vector<Id>* IdsOfType(const std::type_info& type) const;
+  mutable std::array<std::pair<const std::type_info*, const std::vector<Id>*>, 4> typeLookups_{};
+  mutable size_t nextTypeLookup_ = 0;
   uint64_t fixedSteps_ = 0;
   bool quitRequested_ = false;
   int quitExitCode_ = 0;

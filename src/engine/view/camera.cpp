@@ -31,10 +31,10 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 screen) c
 
 Camera* Camera::Main(const Engine& engine) {
   Camera* best = nullptr;
-  for (Camera* cam : engine.ComponentsOfType<Camera>()) {
-    if (!cam->isActiveAndEnabled() || !cam->object().activeInHierarchy()) continue;
+  engine.ForEachComponentOfType<Camera>([&best](Camera* cam) {
+    if (!cam->isActiveAndEnabled() || !cam->object().activeInHierarchy()) return;
     if (!best || cam->depth > best->depth) best = cam;
-  }
+  });
   return best;
 }
 

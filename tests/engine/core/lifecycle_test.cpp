@@ -196,6 +196,7 @@ TEST(Finding, ComponentsOfTypeListsLiveOnesOfThatExactTypeInCreationOrder) {
     s.CreateObject("C")->AddComponent<Marker>();
     co_return;
   });
+  EXPECT_TRUE(engine.ComponentsOfType<Marker>().empty()) << "asked before there are any: not remembered as none";
   engine.LoadSceneImmediately("S");
   auto markers = engine.ComponentsOfType<Marker>();
   ASSERT_EQ(markers.size(), 2u);
