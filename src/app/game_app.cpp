@@ -134,6 +134,7 @@ struct GameApp::State {
   FrameDescription frame;
   bool windowed = false;
   bool rendered = false;
+  bool framePending = false;  // drawn, not yet shown (see Render)
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
   bool sceneJustActivated = false;
@@ -197,9 +198,14 @@ void GameApp::Render() {
   s.uiDrawList->Clear(glm::vec2(size));
   s.ui.Emit(*s.uiDrawList);
   s.sceneRenderer->BuildFrame(*s.engine, size, s.uiDrawList.get(), s.frame);
+  // The last frame is shown only now, just before this one is drawn: its pixels were being filled in (by a
+  // software rasteriser's threads) while this frame's game step and draw list were worked out, instead of the
+  // two taking turns. A screenshot, taken after a frame is drawn, reads the frame it belongs to.
+  if (std::exchange(s.framePending, false)) s.window->SwapBuffers();
   s.renderer->Render(s.frame, size);
+  s.renderer->Flush();
+  s.framePending = true;
   s.rendered = true;
-  s.window->SwapBuffers();
 }
 
 void GameApp::ApplyDisplaySettings() {

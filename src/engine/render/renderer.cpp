@@ -1572,6 +1572,7 @@ Image Renderer::ReadPixels() const {
 }
 
 void Renderer::Finish() const { glFinish(); }
+void Renderer::Flush() const { glFlush(); }
 void Renderer::SetProfiling(bool on) { impl_->profiling = on; }
 
 const char* RenderPassName(int pass) {

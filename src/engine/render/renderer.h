@@ -85,6 +85,8 @@ public:
   RenderStats LastStats() const;
   // Blocks until the GPU has finished the submitted work (benchmarks and tests time real frames).
   void Finish() const;
+  // Hands the submitted work to the GPU (a software rasteriser's threads) without waiting for it.
+  void Flush() const;
   void SetProfiling(bool on);
 
   Image ReadPixels() const;
