@@ -226,21 +226,27 @@ out vec4 oColor;
 void main() {
   vec3 d = normalize(vRay);
   float h = d.y;
-  vec3 sky = mix(uSkyHorizon, uSkyTop, pow(clamp(h, 0.0, 1.0), 0.5));
+  vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(h, 0.0, 1.0)));
   // The horizon melts into the fog colour, which is also where distant ground fades to.
   sky = mix(sky, uFogColor, exp(-max(h, 0.0) * 14.0) * 0.6);
   sky = mix(sky, uFogColor, clamp(-h / uFogBelowHorizon, 0.0, 1.0));
   float sd = max(dot(d, uSunDir), 0.0);
+  // Powers by repeated squaring, as in the lit shader: pow() is an exp/log pair per pixel on a software rasteriser.
+  float sd2 = sd * sd;
+  float sd5 = sd2 * sd2 * sd;
+  float sd10 = sd5 * sd5;
+  float sd40 = sd10 * sd10;
+  sd40 *= sd40;
   if (uClouds == 1 && h > 0.01) {
     vec2 p = d.xz / (h + 0.1) * 0.9 + vec2(uTime * 0.006, uTime * 0.002);
     float n = texture(uCloudNoise, p * uCloudTileScale).r;
     float cover = mix(0.78, 0.38, uCloudCover);
     float c = smoothstep(cover, cover + 0.2, n) * smoothstep(0.01, 0.16, h);
     vec3 shade = mix(uSkyHorizon * 0.75 + 0.18, vec3(1.0), smoothstep(cover, cover + 0.45, n));
-    vec3 cloud = shade + uSunColor * pow(sd, 5.0) * 0.25;
+    vec3 cloud = shade + uSunColor * sd5 * 0.25;
     sky = mix(sky, cloud, c * 0.9);
   }
-  vec3 sun = uSunColor * (smoothstep(0.99935, 0.99965, sd) * 1.2 + pow(sd, 40.0) * 0.35 + pow(sd, 5.0) * 0.08);
+  vec3 sun = uSunColor * (smoothstep(0.99935, 0.99965, sd) * 1.2 + sd40 * 0.35 + sd5 * 0.08);
   oColor = vec4(sky + sun, 1.0);
 }
 )";
