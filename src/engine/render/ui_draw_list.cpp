@@ -26,6 +26,38 @@ namespace {
 glm::vec4 Lerp(glm::vec4 a, glm::vec4 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 uint32_t Transparent(uint32_t rgba) { return rgba & 0x00FFFFFFu; }
 uint16_t PackUnit(float v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
+
+// A line leaves out a point when the straight line between its kept neighbours passes this close to it. A route
+// sampled every few metres puts a point on almost every pixel of a small map, and each point costs six triangles
+// that a software rasteriser sets up one by one; a quarter of a pixel is well inside a line's antialiased edge.
+constexpr float kUnseenBendPx = 0.25f;
+// How many points one straight run may stand for: bounds the work on long, nearly straight lines.
+constexpr size_t kLongestRun = 64;
+
+float DistanceToSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  return glm::length(p - (a + ab * t));
+}
+
+// Keeps both ends and every point that the line could not leave out without moving by more than kUnseenBendPx.
+void DropUnseenBends(std::vector<glm::vec2>& pts) {
+  if (pts.size() < 3) return;
+  std::vector<glm::vec2> kept{pts.front()};
+  size_t anchor = 0;
+  for (size_t end = 2; end < pts.size(); ++end) {
+    bool straight = end - anchor <= kLongestRun;
+    for (size_t i = anchor + 1; straight && i < end; ++i)
+      straight = DistanceToSegment(pts[i], pts[anchor], pts[end]) <= kUnseenBendPx;
+    if (!straight) {
+      anchor = end - 1;
+      kept.push_back(pts[anchor]);
+    }
+  }
+  kept.push_back(pts.back());
+  pts.swap(kept);
+}
 }  // namespace
 
 UiDrawList::UiDrawList(const FontSet* fonts)
@@ -272,6 +304,7 @@ void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx
   for (const glm::vec2& p : input)
     if (pts.empty() || glm::length(p - pts.back()) > 1e-3f) pts.push_back(p);
   if (closed && pts.size() > 2 && glm::length(pts.front() - pts.back()) <= 1e-3f) pts.pop_back();
+  DropUnseenBends(pts);
   const size_t n = pts.size();
   if (n < 2) return;
   if (n == 2) closed = false;

@@ -219,6 +219,17 @@ struct LineCase {
   bool closed;
 };
 
+// A curve sampled about once per pixel, like a track route on a small map.
+std::vector<glm::vec2> FinelySampledArc(glm::vec2 center, float radius, float fromRad, float toRad) {
+  std::vector<glm::vec2> pts;
+  const int steps = static_cast<int>(radius * std::abs(toRad - fromRad));
+  for (int i = 0; i <= steps; ++i) {
+    const float a = fromRad + (toRad - fromRad) * i / steps;
+    pts.push_back(center + radius * glm::vec2(std::cos(a), std::sin(a)));
+  }
+  return pts;
+}
+
 class UiDrawListPolyline : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(UiDrawListPolyline, PaintsItsWidthAlongThePathAndNothingBeyond) {
@@ -251,8 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"a right-angle bend", {{20, 20}, {150, 20}, {150, 170}}, false},
                       LineCase{"a hairpin", {{20, 40}, {180, 60}, {20, 80}}, false},
                       LineCase{"a closed square", {{30, 30}, {170, 30}, {170, 170}, {30, 170}}, true},
-                      LineCase{"repeated points", {{20, 100}, {20, 100}, {100, 100}, {100, 100}, {180, 120}}, false}),
+                      LineCase{"repeated points", {{20, 100}, {20, 100}, {100, 100}, {100, 100}, {180, 120}}, false},
+                      LineCase{"a finely sampled arc", FinelySampledArc({100, 100}, 70, 0.2f, 3.0f), false},
+                      LineCase{"a finely sampled ring", FinelySampledArc({100, 100}, 60, 0.0f, 6.2f), true}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(UiDrawListPolylineCost, AFinelySampledCurveTakesTrianglesForItsShapeNotForEachPoint) {
+  // Six triangles a point, each set up on its own by a software rasteriser: a map's route line cost thousands.
+  const std::vector<glm::vec2> arc = FinelySampledArc({100, 100}, 70, 0.2f, 3.0f);
+  const std::vector<glm::vec2> straight = FinelySampledArc({100, 100}, 1e5f, 0.0f, 0.0015f);
+  for (const auto* points : {&arc, &straight}) {
+    UiDrawList list;
+    list.Clear({400, 400});
+    list.Polyline(*points, 6, {1, 1, 1, 1});
+    EXPECT_LT(list.Indices().size() / 3, points->size()) << points->size() << " points";
+  }
+}
 
 TEST(UiDrawListShapes, DiscAndPolygonFillTheirArea) {
   UiDrawList list;
