@@ -24,8 +24,8 @@ struct Glyph {
 };
 
 // Where the glyphs of one or more fonts are packed: a single-channel signed-distance atlas the renderer
-// uploads, rows left to right, with a small solid block that untextured UI shapes sample, so shapes and the
-// text of every face sharing the atlas draw in one pass with one texture.
+// uploads, rows left to right, so the text of every face sharing the atlas draws with one texture. A small solid
+// block in its corner reads 1 everywhere (UI shapes no longer sample it: they draw without a texture).
 class GlyphAtlas {
 public:
   static constexpr int kSize = 1024;
@@ -37,7 +37,7 @@ public:
   uint32_t Id() const { return id_; }                            // unique per atlas
   // The rows [first, end) that changed after `version`; empty (first == end) when none did.
   std::pair<int, int> RowsChangedSince(uint32_t version) const;
-  // Sampling here reads 1 (fully inside): solid shapes drawn with the text's shader stay solid.
+  // Sampling here reads 1 (fully inside).
   glm::vec2 SolidUv() const;
 
 private:

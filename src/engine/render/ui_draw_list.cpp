@@ -26,6 +26,8 @@ namespace {
 glm::vec4 Lerp(glm::vec4 a, glm::vec4 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 uint32_t Transparent(uint32_t rgba) { return rgba & 0x00FFFFFFu; }
 uint16_t PackUnit(float v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
+// Shapes draw with a program that reads only their colour, so their texture coordinate is never read.
+constexpr glm::vec2 kShapeUv{0.0f};
 
 // A line leaves out a point when the straight line between its kept neighbours passes this close to it. A route
 // sampled every few metres puts a point on almost every pixel of a small map, and each point costs six triangles
@@ -61,7 +63,7 @@ void DropUnseenBends(std::vector<glm::vec2>& pts) {
 }  // namespace
 
 UiDrawList::UiDrawList(const FontSet* fonts)
-    : fonts_(fonts), solidUv_(fonts ? fonts->Get(false).Atlas().SolidUv() : glm::vec2(0.0f)) {}
+    : fonts_(fonts) {}
 
 void UiDrawList::Clear(glm::vec2 viewportSizePx) {
   viewport_ = viewportSizePx;
@@ -142,33 +144,39 @@ void UiDrawList::ConvexFill(const std::vector<glm::vec2>& pts, const std::vector
     const float len2 = glm::dot(normal, normal);
     // Miter direction scaled so the fringe stays half a pixel from both edges (capped on sharp turns).
     normal = len2 > 1e-6f ? normal * std::min(2.0f / len2, 4.0f) : n0;
-    vertices_.push_back({cur - normal * 0.5f, solidUv_, colors[i]});
-    vertices_.push_back({cur + normal * 0.5f, solidUv_, Transparent(colors[i])});
+    vertices_.push_back({cur - normal * 0.5f, kShapeUv, colors[i]});
+    vertices_.push_back({cur + normal * 0.5f, kShapeUv, Transparent(colors[i])});
   }
+  RingedFill(base, static_cast<uint32_t>(n), cornerPoints);
+}
+
+void UiDrawList::RingedFill(uint32_t base, uint32_t n, int cornerPoints) {
+  const size_t before = indices_.size();
   // The inside as triangles of n - 2. A fan from one point would cut a large panel into long slivers, and a
   // software rasteriser shades every 4x4 block a sliver touches, so a panel drawn that way costs several times
   // its area. A rounded rect goes as three fat bands between its corners' end points plus a small fan per corner.
-  auto inner = [&](size_t point) { return base + 2 * static_cast<uint32_t>(point); };
-  const size_t k = static_cast<size_t>(std::max(cornerPoints, 0));
+  auto inner = [&](uint32_t point) { return base + 2 * point; };
+  const uint32_t k = static_cast<uint32_t>(std::max(cornerPoints, 0));
   if (k >= 2 && n == 4 * k) {
-    auto first = [&](size_t corner) { return inner(corner * k); };
-    auto last = [&](size_t corner) { return inner(corner * k + k - 1); };
+    auto first = [&](uint32_t corner) { return inner(corner * k); };
+    auto last = [&](uint32_t corner) { return inner(corner * k + k - 1); };
     // Corner 0 is the top right; each corner's first point follows the previous corner's straight edge.
     indices_.insert(indices_.end(), {last(3), first(0), last(1), last(3), last(1), first(2),  // the middle band
                                      first(0), last(0), first(1), first(0), first(1), last(1),  // the right band
                                      last(3), first(2), last(2), last(3), last(2), first(3)});  // the left band
-    for (size_t c = 0; c < 4; ++c) {
-      for (size_t j = 1; j + 1 < k; ++j) indices_.insert(indices_.end(), {first(c), inner(c * k + j), inner(c * k + j + 1)});
+    for (uint32_t c = 0; c < 4; ++c) {
+      for (uint32_t j = 1; j + 1 < k; ++j) indices_.insert(indices_.end(), {first(c), inner(c * k + j), inner(c * k + j + 1)});
     }
   } else {
-    for (uint32_t i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {base, base + 2 * i, base + 2 * (i + 1)});
+    for (uint32_t i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {base, inner(i), inner(i + 1)});
   }
+  // The ring between each inner point and its outer partner.
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = (i + 1) % static_cast<uint32_t>(n);
-    const uint32_t ia = base + 2 * i, oa = ia + 1, ib = base + 2 * j, ob = ib + 1;
+    const uint32_t j = (i + 1) % n;
+    const uint32_t ia = inner(i), oa = ia + 1, ib = inner(j), ob = ib + 1;
     indices_.insert(indices_.end(), {ia, oa, ob, ia, ob, ib});
   }
-  commands_.back().indexCount += static_cast<uint32_t>((n - 2) * 3 + n * 6);
+  commands_.back().indexCount += static_cast<uint32_t>(indices_.size() - before);
 }
 
 int UiDrawList::CornerSegments(float radius) { return std::clamp(static_cast<int>(radius / 2.5f), 3, 10); }
@@ -198,7 +206,7 @@ void UiDrawList::RoundedPath(const UiRect& r, float radius, std::vector<glm::vec
 void UiDrawList::Rect(const UiRect& rect, glm::vec4 color) {
   if (rect.w <= 0.0f || rect.h <= 0.0f || color.a <= 0.0f) return;
   CommandFor(UiFill::Solid, {}, nullptr, 0.5f, 0.0f);
-  Quad({rect.x, rect.y}, {rect.Right(), rect.Bottom()}, solidUv_, solidUv_, PackRgba(color));
+  Quad({rect.x, rect.y}, {rect.Right(), rect.Bottom()}, kShapeUv, kShapeUv, PackRgba(color));
 }
 
 void UiDrawList::RoundedRect(const UiRect& rect, float radiusPx, glm::vec4 color) {
@@ -211,10 +219,10 @@ void UiDrawList::GradientRect(const UiRect& rect, glm::vec4 top, glm::vec4 botto
   if (radiusPx < 0.5f) {
     const uint32_t base = static_cast<uint32_t>(vertices_.size());
     const uint32_t t = PackRgba(top), b = PackRgba(bottom);
-    vertices_.push_back({{rect.x, rect.y}, solidUv_, t});
-    vertices_.push_back({{rect.Right(), rect.y}, solidUv_, t});
-    vertices_.push_back({{rect.Right(), rect.Bottom()}, solidUv_, b});
-    vertices_.push_back({{rect.x, rect.Bottom()}, solidUv_, b});
+    vertices_.push_back({{rect.x, rect.y}, kShapeUv, t});
+    vertices_.push_back({{rect.Right(), rect.y}, kShapeUv, t});
+    vertices_.push_back({{rect.Right(), rect.Bottom()}, kShapeUv, b});
+    vertices_.push_back({{rect.x, rect.Bottom()}, kShapeUv, b});
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     commands_.back().indexCount += 6;
     return;
@@ -249,8 +257,8 @@ void UiDrawList::RectOutline(const UiRect& rect, float radiusPx, float thickness
   const uint32_t base = static_cast<uint32_t>(vertices_.size());
   const uint32_t n = static_cast<uint32_t>(outer.size());
   for (uint32_t i = 0; i < n; ++i) {
-    vertices_.push_back({outer[i], solidUv_, rgba});
-    vertices_.push_back({inner[i], solidUv_, rgba});
+    vertices_.push_back({outer[i], kShapeUv, rgba});
+    vertices_.push_back({inner[i], kShapeUv, rgba});
   }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = (i + 1) % n;
@@ -275,25 +283,10 @@ void UiDrawList::SoftRect(const UiRect& rect, float radiusPx, float spreadPx, gl
   const uint32_t base = static_cast<uint32_t>(vertices_.size());
   const uint32_t n = static_cast<uint32_t>(inner.size());
   for (uint32_t i = 0; i < n; ++i) {
-    vertices_.push_back({inner[i], solidUv_, rgba});
-    vertices_.push_back({outer[i], solidUv_, clear});
+    vertices_.push_back({inner[i], kShapeUv, rgba});
+    vertices_.push_back({outer[i], kShapeUv, clear});
   }
-  const size_t before = indices_.size();
-  // The inside as in ConvexFill's rounded case: bands between the corners, a small fan in each.
-  const uint32_t k = n / 4;
-  auto in = [&](uint32_t point) { return base + 2 * point; };
-  auto first = [&](uint32_t corner) { return in(corner * k); };
-  auto last = [&](uint32_t corner) { return in(corner * k + k - 1); };
-  indices_.insert(indices_.end(), {last(3), first(0), last(1), last(3), last(1), first(2), first(0), last(0), first(1),
-                                   first(0), first(1), last(1), last(3), first(2), last(2), last(3), last(2), first(3)});
-  for (uint32_t c = 0; c < 4; ++c) {
-    for (uint32_t j = 1; j + 1 < k; ++j) indices_.insert(indices_.end(), {first(c), in(c * k + j), in(c * k + j + 1)});
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = (i + 1) % n;
-    indices_.insert(indices_.end(), {in(i), in(i) + 1, in(j) + 1, in(i), in(j) + 1, in(j)});
-  }
-  commands_.back().indexCount += static_cast<uint32_t>(indices_.size() - before);
+  RingedFill(base, n, static_cast<int>(n / 4));
 }
 
 void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx, glm::vec4 color, bool closed) {
@@ -322,10 +315,10 @@ void UiDrawList::Polyline(const std::vector<glm::vec2>& input, float thicknessPx
   // Four vertices across the line at a point: fringe, core, core, fringe.
   auto across = [&](glm::vec2 p, glm::vec2 offset) {
     const uint32_t at = static_cast<uint32_t>(vertices_.size());
-    vertices_.push_back({p + offset * (core + 1.0f), solidUv_, clear});
-    vertices_.push_back({p + offset * core, solidUv_, coreRgba});
-    vertices_.push_back({p - offset * core, solidUv_, coreRgba});
-    vertices_.push_back({p - offset * (core + 1.0f), solidUv_, clear});
+    vertices_.push_back({p + offset * (core + 1.0f), kShapeUv, clear});
+    vertices_.push_back({p + offset * core, kShapeUv, coreRgba});
+    vertices_.push_back({p - offset * core, kShapeUv, coreRgba});
+    vertices_.push_back({p - offset * (core + 1.0f), kShapeUv, clear});
     return at;
   };
   auto join = [&](uint32_t a, uint32_t b) {

@@ -41,8 +41,8 @@ struct TextStyle {
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.55f};
 };
 
-// Every vertex carries what its pixels need, so a frame's shapes and text draw with one GL state: shapes sample
-// the font atlas's solid block; glyphs their own field with an edge and a blur.
+// Every vertex carries what its pixels need: shapes their colour, glyphs also their place in the font atlas and
+// the field's edge and blur, pictures their texture coordinate.
 struct UiVertex {
   glm::vec2 positionPx;
   glm::vec2 uv;
@@ -120,6 +120,9 @@ private:
   // Convex polygon with a one-pixel antialiased fringe; colours per point. cornerPoints > 0 says the points
   // are a RoundedPath (four corners of that many points each), which is filled without slivers.
   void ConvexFill(const std::vector<glm::vec2>& points, const std::vector<uint32_t>& colors, int cornerPoints = 0);
+  // Indices for n (inner, outer) vertex pairs from `base` on, as ConvexFill and SoftRect lay them: the inner
+  // points filled (rounded-rect bands when cornerPoints says so, else a fan) and the ring to the outer ones.
+  void RingedFill(uint32_t base, uint32_t n, int cornerPoints);
   static int CornerSegments(float radiusPx);
   // segments > 0 forces that many steps per corner (an outline's inner ring must pair point for point
   // with its outer one, whatever its own radius); 0 picks them from the radius.
@@ -128,7 +131,6 @@ private:
                 glm::vec2 offset, glm::vec4 color, float sdfEdge, float sdfSoftness);
 
   const FontSet* fonts_;
-  glm::vec2 solidUv_;  // where shapes sample the atlas (any texel of the renderer's white texture without one)
   glm::vec2 viewport_{1e6f, 1e6f};
   std::vector<UiVertex> vertices_;
   std::vector<uint32_t> indices_;
