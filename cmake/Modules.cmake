@@ -15,7 +15,9 @@ function(mudlark_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "MUDLARK_TEST=1")
+  # Registered by their names alone: a printed parameter value (bytes, heap addresses) would make the name
+  # change from build to build, so a failing case could not be named, filtered or compared across runs.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "MUDLARK_TEST=1")
 endfunction()
 
 # Adds every direct subdirectory of the current one that has a CMakeLists.txt,

@@ -117,6 +117,7 @@ TEST_F(Fixture, AScriptClicksReadsAndLoadsThroughTheRealScene) {
 }
 
 struct FailingCase {
+  const char* name;
   const char* script;
   const char* expectedInFailure;
 };
@@ -131,18 +132,21 @@ TEST_P(Failures, ReportFileLineAndWhatWasSeen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failures,
-    ::testing::Values(FailingCase{"expect shown pausePanel\n", "test.mud:1"},
-                      FailingCase{"wait 0.1\nexpect text counterText \"presses 9\"\n", "presses 0"},
-                      FailingCase{"click NoSuchButton\n", "NoSuchButton"},
-                      FailingCase{"click KeyCounter.Jump\n", "no operation Jump"},
+    ::testing::Values(FailingCase{"ExpectNamesFileAndLine", "expect shown pausePanel\n", "test.mud:1"},
+                      FailingCase{"ExpectTextSaysWhatItSaw", "wait 0.1\nexpect text counterText \"presses 9\"\n", "presses 0"},
+                      FailingCase{"ClickUnknownButton", "click NoSuchButton\n", "NoSuchButton"},
+                      FailingCase{"ClickUnknownOperation", "click KeyCounter.Jump\n", "no operation Jump"},
                       // Arguments are read whole and strictly, never as far as they look like a number.
-                      FailingCase{"click KeyCounter.Add(7abc)\n", "KeyCounter.Add takes a whole number from 1 to 9, not '7abc'"},
-                      FailingCase{"click KeyCounter.Add(banana)\n", "takes a whole number from 1 to 9, not 'banana'"},
-                      FailingCase{"click KeyCounter.Add(99)\n", "not '99'"},
-                      FailingCase{"click KeyCounter.Add\n", "not ''"},
-                      FailingCase{"load Level 7\n", "Level 7"},
-                      FailingCase{"wait-until shown pausePanel timeout 0.5\n", "test.mud:1"},
-                      FailingCase{"screenshot shot.png\n", "needs a window"}));
+                      FailingCase{"ArgumentWithTrailingLetters", "click KeyCounter.Add(7abc)\n",
+                                  "KeyCounter.Add takes a whole number from 1 to 9, not '7abc'"},
+                      FailingCase{"ArgumentNotANumber", "click KeyCounter.Add(banana)\n",
+                                  "takes a whole number from 1 to 9, not 'banana'"},
+                      FailingCase{"ArgumentOutOfRange", "click KeyCounter.Add(99)\n", "not '99'"},
+                      FailingCase{"ArgumentMissing", "click KeyCounter.Add\n", "not ''"},
+                      FailingCase{"LoadUnknownScene", "load Level 7\n", "Level 7"},
+                      FailingCase{"WaitUntilTimesOut", "wait-until shown pausePanel timeout 0.5\n", "test.mud:1"},
+                      FailingCase{"ScreenshotWithoutWindow", "screenshot shot.png\n", "needs a window"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mud::app

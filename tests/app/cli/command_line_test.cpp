@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace mud::app {
 
 void PrintTo(const Options& o, std::ostream* os) {
@@ -28,9 +30,19 @@ void PrintArgs(const std::vector<std::string_view>& args, std::ostream* os) {
   for (auto a : args) *os << " '" << a << "'";
 }
 
+// A case is named after its arguments unless it carries a name of its own.
+template <class Case>
+std::string ArgsName(const ::testing::TestParamInfo<Case>& info) {
+  if (info.param.name != nullptr) return info.param.name;
+  std::string joined;
+  for (auto a : info.param.args) joined += std::string(a) + " ";
+  return test::CaseNameFrom(joined);
+}
+
 struct GoodCase {
   std::vector<std::string_view> args;
   Options expected;
+  const char* name = nullptr;  // where the arguments alone would read like another case's
 };
 void PrintTo(const GoodCase& c, std::ostream* os) { PrintArgs(c.args, os); }
 
@@ -48,11 +60,12 @@ TEST_P(GoodArgsTest, ParsesIntoOptions) {
 INSTANTIATE_TEST_SUITE_P(
     Argv, GoodArgsTest,
     ::testing::Values(
-        GoodCase{{}, {}},
+        GoodCase{{}, {}, "no_arguments"},
         GoodCase{{"--headless", "--script", "tests/e2e/boot.txt", "--seed", "42", "--fps", "30"},
                  {.headless = true, .scriptPath = "tests/e2e/boot.txt", .seed = 42, .fps = 30}},
         GoodCase{{"--headless", "--script=tests/e2e/boot.txt", "--seed=42", "--fps=30"},
-                 {.headless = true, .scriptPath = "tests/e2e/boot.txt", .seed = 42, .fps = 30}},
+                 {.headless = true, .scriptPath = "tests/e2e/boot.txt", .seed = 42, .fps = 30},
+                 "headless_script_seed_fps_with_equals"},
         GoodCase{{"--scene", "Level 1"}, {.scene = "Level 1"}},
         GoodCase{{"--scene=Level 3"}, {.scene = "Level 3"}},
         GoodCase{{"--window", "800x600"}, {.window = {800, 600}, .windowGiven = true}},
@@ -68,11 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--ads", "none"}, {.ads = "none"}},
         GoodCase{{"--headless", "--bench", "soak", "100"}, {.headless = true, .bench = "soak", .benchRuns = 100}},
         GoodCase{{"--bench", "soak", "--headless"}, {.headless = true, .bench = "soak"}},
-        GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}));
+        GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}),
+    ArgsName<GoodCase>);
 
 struct BadCase {
   std::vector<std::string_view> args;
-  const char* message;  // the line before the usage text
+  const char* message;         // the line before the usage text
+  const char* name = nullptr;  // where the arguments alone would read like another case's
 };
 void PrintTo(const BadCase& c, std::ostream* os) { PrintArgs(c.args, os); }
 
@@ -112,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--seed=12x"}, "--seed needs a non-negative integer, got '12x'"},
         BadCase{{"--seed", "18446744073709551616"}, "--seed needs a non-negative integer, got '18446744073709551616'"},
         BadCase{{"--scene"}, "--scene needs a value"},
-        BadCase{{"--scene="}, "--scene needs a value"},
+        BadCase{{"--scene="}, "--scene needs a value", "scene_equals_nothing"},
         BadCase{{"--scene", "--headless"}, "--scene needs a value"},
         BadCase{{"--headless=yes"}, "--headless takes no value"},
         BadCase{{"--ads"}, "--ads needs a value"},
         BadCase{{"--bench", "soak", "many"}, "--bench soak needs a number of races from 1 to 100000, got 'many'"},
-        BadCase{{"--ads", "--headless"}, "--ads needs a value"}));
+        BadCase{{"--ads", "--headless"}, "--ads needs a value"}),
+    ArgsName<BadCase>);
 
 TEST(CommandLine, HelpGoesToStdoutAndExits0) {
   for (auto args : {std::vector<std::string_view>{"--help"}, {"--headless", "--help", "--bogus"}, {"-h"}}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "support/case_name.h"
 
 namespace mud::automation {
 namespace {
@@ -185,7 +186,16 @@ TEST_P(WaitTest, SpansFramesOnTheVirtualClock) {
 
 INSTANTIATE_TEST_SUITE_P(Clock, WaitTest,
                          ::testing::Values(WaitCase{60, 1.0, 60}, WaitCase{60, 1.5, 90}, WaitCase{7, 1.5, 11},
-                                           WaitCase{144, 0.25, 36}, WaitCase{60, 0.0, 0}, WaitCase{30, 10.0, 300}));
+                                           WaitCase{144, 0.25, 36}, WaitCase{60, 0.0, 0}, WaitCase{30, 10.0, 300}),
+                         [](const auto& info) {
+                           // "Wait1_5sAt60fps": the seconds with '_' for the point.
+                           std::string seconds = std::to_string(info.param.seconds);
+                           seconds.erase(seconds.find_last_not_of('0') + 1);
+                           if (seconds.back() == '.') seconds.pop_back();
+                           for (char& ch : seconds)
+                             if (ch == '.') ch = '_';
+                           return "Wait" + seconds + "sAt" + std::to_string(info.param.fps) + "fps";
+                         });
 
 TEST_F(RunnerTest, WaitDoesNotEndBeforeItsTime) {
   ScriptRunner runner = MakeRunner("wait 1\nset pref int after 1", host);
@@ -280,6 +290,7 @@ struct TimeoutCase {
   const char* source;
   int frames;  // frames until the timeout fires
   const char* failure;
+  const char* name = nullptr;
 };
 void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
@@ -303,12 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"# wait for the track\n\nwait-until scene Level 1 timeout 3\n", 180,
                     "t.txt:3: expected scene \"Level 1\" within 3 s, saw \"Splash\""},
         TimeoutCase{"wait-until shown pausePanel\n", 1800, "t.txt:1: expected pausePanel shown within 30 s, saw it hidden"},
-        TimeoutCase{"wait-until scene Home timeout 0\n", 0, "t.txt:1: expected scene \"Home\" within 0 s, saw \"Splash\""}));
+        TimeoutCase{"wait-until scene Home timeout 0\n", 0, "t.txt:1: expected scene \"Home\" within 0 s, saw \"Splash\""}),
+    test::NameFromSource{});
 
 struct ExpectCase {
   const char* source;
   const char* failure;  // "" when the line passes
   void (*setup)(FakeHost&) = nullptr;
+  const char* name = nullptr;  // where the source alone would read like another case's
 };
 void PrintTo(const ExpectCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
@@ -338,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"expect scene Splash", ""},
         ExpectCase{"expect scene Home", "expected scene \"Home\", saw \"Splash\""},
         ExpectCase{"expect scene Home", "expected scene \"Home\", saw \"Splash\" (loading)",
-                   [](FakeHost& h) { h.pendingScene = "Home"; }},
+                   [](FakeHost& h) { h.pendingScene = "Home"; }, "expect_scene_Home_while_it_loads"},
         ExpectCase{"expect shown playButton", ""},
         ExpectCase{"expect shown pausePanel", "expected pausePanel shown, saw it hidden"},
         ExpectCase{"expect shown ghost", "expected ghost shown, saw no object named ghost"},
@@ -346,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"expect hidden ghost", ""},
         ExpectCase{"expect hidden playButton", "expected playButton hidden, saw it shown"},
         ExpectCase{"expect text gearText \"2 \"", ""},
-        ExpectCase{"expect text gearText \"2\"", "expected text of gearText \"2\", saw \"2 \""},
+        ExpectCase{"expect text gearText \"2\"", "expected text of gearText \"2\", saw \"2 \"", nullptr,
+                   "expect_text_gearText_2_without_its_space"},
         ExpectCase{"expect text label \"x\"", "expected text of label \"x\", saw no text widget on label"},
         ExpectCase{"expect text ghost \"x\"", "expected text of ghost \"x\", saw no object named ghost"},
         ExpectCase{"expect pref int Coins 150", ""},
@@ -371,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"click ghost", "expected to click ghost, saw no button named ghost"},
         ExpectCase{"click Nobody.Run(1)", "expected to click Nobody.Run(1), saw no component Nobody"},
         ExpectCase{"screenshot shot.png", "expected screenshot shot.png, saw screenshot needs a window"},
-        ExpectCase{"autopilot on", "expected autopilot on, saw no player car", [](FakeHost& h) { h.hasPlayerCar = false; }}));
+        ExpectCase{"autopilot on", "expected autopilot on, saw no player car", [](FakeHost& h) { h.hasPlayerCar = false; }}),
+    test::NameFromSource{});
 
 TEST_F(RunnerTest, AFailedRunStaysFailed) {
   ScriptRunner runner = MakeRunner("expect scene Home\nset pref int after 1\n", host);
@@ -447,8 +462,9 @@ namespace {
 // ---------------------------------------------------------------- questions answered for the player
 
 struct NamesCase {
-  const char* script;
+  const char* source;
   bool names;
+  const char* name = nullptr;
 };
 
 class NamesObjectTest : public ::testing::TestWithParam<NamesCase> {};
@@ -456,10 +472,10 @@ class NamesObjectTest : public ::testing::TestWithParam<NamesCase> {};
 TEST_P(NamesObjectTest, CountsOnlyObjectArgumentsAndWholePathParts) {
   Log::SetQuiet(true);
   FakeHost host;
-  Script script = ParseScript(GetParam().script, "t.txt");
+  Script script = ParseScript(GetParam().source, "t.txt");
   ASSERT_TRUE(script.ok()) << script.errors.front();
   ScriptRunner runner(std::move(script), host);
-  EXPECT_EQ(runner.NamesObject("TermsOfServiceDialog"), GetParam().names) << GetParam().script;
+  EXPECT_EQ(runner.NamesObject("TermsOfServiceDialog"), GetParam().names) << GetParam().source;
   Log::SetQuiet(false);
 }
 
@@ -472,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"wait-until scene Home\nclick PlayButton\n", false},
                       NamesCase{"click AdsPluginScript.TermsOfServiceDialogClosed\n", false},
                       NamesCase{"expect log \"TermsOfServiceDialog\"\n", false},
-                      NamesCase{"click TermsOfServiceDialogs/AcceptButton\n", false}));
+                      NamesCase{"click TermsOfServiceDialogs/AcceptButton\n", false}),
+    test::NameFromSource{});
 
 TEST(StandingClick, ClicksTheButtonOnceWhenItShowsBeforeTheScriptRunsOn) {
   Log::SetQuiet(true);

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "support/case_name.h"
+
 namespace mud::automation {
 
 // Readable failures: gtest prints commands through this.
@@ -25,7 +27,8 @@ namespace {
 
 struct ParseCase {
   const char* source;
-  Command expected;  // line is filled in as 1
+  Command expected;            // line is filled in as 1
+  const char* name = nullptr;  // where the source alone would read like another case's
 };
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
@@ -59,13 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {.op = Op::WaitUntilScene, .name = "Level 1", .seconds = 0.25}},
         ParseCase{"wait-until shown Canvas/pausePanel", {.op = Op::WaitUntilShown, .name = "Canvas/pausePanel", .seconds = kT}},
         ParseCase{"wait-until shown Pause Panel timeout 2", {.op = Op::WaitUntilShown, .name = "Pause Panel", .seconds = 2}},
-        ParseCase{"wait-until shown \"Pause Panel\" timeout 2", {.op = Op::WaitUntilShown, .name = "Pause Panel", .seconds = 2}},
+        ParseCase{"wait-until shown \"Pause Panel\" timeout 2",
+                  {.op = Op::WaitUntilShown, .name = "Pause Panel", .seconds = 2},
+                  "wait_until_shown_quoted_Pause_Panel_timeout_2"},
         ParseCase{"wait-until shown \"a timeout 5\"", {.op = Op::WaitUntilShown, .name = "a timeout 5", .seconds = kT}},
         ParseCase{"click playButton", {.op = Op::Click, .name = "playButton"}},
         ParseCase{"click Canvas/Menu/Play Button", {.op = Op::Click, .name = "Canvas/Menu/Play Button"}},
-        ParseCase{"click \"GameManager.Restart\"", {.op = Op::Click, .name = "GameManager.Restart"}},
+        ParseCase{"click \"GameManager.Restart\"", {.op = Op::Click, .name = "GameManager.Restart"},
+                  "click_quoted_GameManager_Restart"},
         ParseCase{"click GameManager.Restart", {.op = Op::Invoke, .name = "GameManager", .operation = "Restart"}},
-        ParseCase{"click GameManager.Restart()", {.op = Op::Invoke, .name = "GameManager", .operation = "Restart"}},
+        ParseCase{"click GameManager.Restart()", {.op = Op::Invoke, .name = "GameManager", .operation = "Restart"},
+                  "click_GameManager_Restart_with_brackets"},
         ParseCase{"click GameManager.LoadLevel(3)",
                   {.op = Op::Invoke, .name = "GameManager", .operation = "LoadLevel", .argument = "3"}},
         ParseCase{"click Shop_2.Buy( \"Red Car\" )",
@@ -87,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"expect hidden levelCompletePanel", {.op = Op::ExpectHidden, .name = "levelCompletePanel"}},
         ParseCase{"expect text gearText \"2 \"", {.op = Op::ExpectText, .name = "gearText", .text = "2 "}},
         ParseCase{"expect text Speed Label \"120 km/h\"", {.op = Op::ExpectText, .name = "Speed Label", .text = "120 km/h"}},
-        ParseCase{"expect text \"Speed Label\" 120 km/h", {.op = Op::ExpectText, .name = "Speed Label", .text = "120 km/h"}},
+        ParseCase{"expect text \"Speed Label\" 120 km/h", {.op = Op::ExpectText, .name = "Speed Label", .text = "120 km/h"},
+                  "expect_text_quoted_Speed_Label_120_km_h"},
         ParseCase{"expect text gearText N", {.op = Op::ExpectText, .name = "gearText", .text = "N"}},
         ParseCase{"expect text gearText \"\"", {.op = Op::ExpectText, .name = "gearText", .text = ""}},
         ParseCase{R"(expect text label "say \"hi\" \\ ok\n")", {.op = Op::ExpectText, .name = "label", .text = R"(say "hi" \ ok\n)"}},
@@ -97,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"expect pref int Total Coins 3", {.op = Op::ExpectPrefInt, .name = "Total Coins", .low = 3, .high = 3}},
         ParseCase{"expect pref int \"Total Coins\" 3..3", {.op = Op::ExpectPrefInt, .name = "Total Coins", .low = 3, .high = 3}},
         ParseCase{"expect pref str PlayerName \"Ann Lee\"", {.op = Op::ExpectPrefString, .name = "PlayerName", .text = "Ann Lee"}},
-        ParseCase{"expect pref str PlayerName Ann Lee", {.op = Op::ExpectPrefString, .name = "PlayerName", .text = "Ann Lee"}},
+        ParseCase{"expect pref str PlayerName Ann Lee", {.op = Op::ExpectPrefString, .name = "PlayerName", .text = "Ann Lee"},
+                  "expect_pref_str_PlayerName_unquoted_Ann_Lee"},
         ParseCase{"expect log \"race started\"", {.op = Op::ExpectLog, .text = "race started"}},
-        ParseCase{"expect log race started", {.op = Op::ExpectLog, .text = "race started"}},
+        ParseCase{"expect log race started", {.op = Op::ExpectLog, .text = "race started"}, "expect_log_unquoted_race_started"},
         ParseCase{"expect event \"Level:Complete:1\"", {.op = Op::ExpectEvent, .text = "Level:Complete:1"}},
         ParseCase{"expect timescale 0.5", {.op = Op::ExpectTimeScale, .value = 0.5}},
         ParseCase{"expect volume 0.75", {.op = Op::ExpectVolume, .value = 0.75}},
@@ -108,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"screenshot out/shot.png", {.op = Op::Screenshot, .name = "out/shot.png"}},
         ParseCase{"screenshot \"my shot.png\"", {.op = Op::Screenshot, .name = "my shot.png"}},
         ParseCase{"quit", {.op = Op::Quit}},
-        ParseCase{"quit   # done", {.op = Op::Quit}}));
+        ParseCase{"quit   # done", {.op = Op::Quit}}),
+    test::NameFromSource{});
 
 TEST(ParseScript, SkipsCommentsAndBlanksAndKeepsLineNumbers) {
   Script script = ParseScript("# header\n\nwait 1\r\n   # indented comment\n\t\nquit # done", "e2e/a.txt");
@@ -137,6 +147,7 @@ TEST(ParseScript, EmptySourceIsAnEmptyScript) {
 struct ErrorCase {
   const char* source;
   const char* message;  // expected after "t.txt:1: "
+  const char* name = nullptr;
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "'" << c.source << "'"; }
 
@@ -192,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"click Shop.Buy(3", "missing ')' after the argument of Shop.Buy"},
         ErrorCase{"click Shop.Buy(\"a\" b)", "unexpected 'b' after quoted argument"},
         ErrorCase{"screenshot", "missing FILE"},
-        ErrorCase{"quit now", "unexpected 'now' after quit"}));
+        ErrorCase{"quit now", "unexpected 'now' after quit"}),
+    test::NameFromSource{});
 
 TEST(ParseScript, ReportsEveryBadLineWithItsNumber) {
   Script script = ParseScript("wait 1\nbogus\n# fine\nwait x\nquit\n", "e2e/b.txt");

@@ -23,6 +23,7 @@ struct EngineWithScene : ::testing::Test {
 };
 
 struct FixedStepCase {
+  const char* name;
   float timeScale;
   double frameSeconds;
   int frames;
@@ -39,12 +40,13 @@ TEST_P(FixedSteps, RunAt120HzOfScaledTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedSteps,
-                         ::testing::Values(FixedStepCase{1.0f, 1.0 / 60, 60, 120},  // one second, two per frame
-                                           FixedStepCase{0.0f, 1.0 / 60, 60, 0},    // paused: nothing steps
-                                           FixedStepCase{0.5f, 1.0 / 60, 120, 120}, // stunt slow motion
-                                           FixedStepCase{1.0f, 1.0 / 30, 30, 120},
+                         ::testing::Values(FixedStepCase{"OneSecondTwoPerFrame", 1.0f, 1.0 / 60, 60, 120},
+                                           FixedStepCase{"PausedNothingSteps", 0.0f, 1.0 / 60, 60, 0},
+                                           FixedStepCase{"StuntSlowMotion", 0.5f, 1.0 / 60, 120, 120},
+                                           FixedStepCase{"ThirtyFramesASecond", 1.0f, 1.0 / 30, 30, 120},
                                            // A 2 s hitch counts as a third of a second, capped at 8 steps.
-                                           FixedStepCase{1.0f, 2.0, 1, 8}));
+                                           FixedStepCase{"HitchCappedAtEightSteps", 1.0f, 2.0, 1, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineWithScene, FrameTimeIsCappedAndScaled) {
   engine.time().SetTimeScale(0.3f);

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -101,7 +102,21 @@ TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, CarStyleTest,
                          ::testing::Values(CarStyle::Buggy, CarStyle::Pickup, CarStyle::RallyHatch,
-                                           CarStyle::MonsterTruck, CarStyle::Jeep, CarStyle::Sports));
+                                           CarStyle::MonsterTruck, CarStyle::Jeep, CarStyle::Sports),
+                         [](const ::testing::TestParamInfo<CarStyle>& info) {
+                           std::string name = CarStyleName(info.param);  // "monster truck" reads MonsterTruck
+                           std::string out;
+                           bool upper = true;
+                           for (char ch : name) {
+                             if (ch == ' ') {
+                               upper = true;
+                             } else {
+                               out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                               upper = false;
+                             }
+                           }
+                           return out;
+                         });
 
 // Distant stand-ins must keep the silhouette (bounds) while shedding most faces.
 TEST(LowDetail, SameSizeFarFewerFaces) {

@@ -55,7 +55,13 @@ TEST_P(ModeFlags, AModeOpensOnlyWhenItsFlagIsExactlyOne) {
 INSTANTIATE_TEST_SUITE_P(Flags, ModeFlags,
                          ::testing::Values(FlagCase{0, 0, 1, false}, FlagCase{1, 0, 1, true}, FlagCase{2, 0, 1, false},
                                            FlagCase{1, 0, 2, false}, FlagCase{0, 1, 2, true}, FlagCase{1, 2, 2, false},
-                                           FlagCase{1, 1, 2, true}, FlagCase{-1, 1, 1, false}));
+                                           FlagCase{1, 1, 2, true}, FlagCase{-1, 1, 1, false}),
+                         [](const auto& info) {
+                           // "TimeTrialTappedFlags1And2": the mode tapped, then the multiplayer and time-trial flags.
+                           auto flag = [](int f) { return f < 0 ? "Minus" + std::to_string(-f) : std::to_string(f); };
+                           return std::string(info.param.tapped == 1 ? "MultiPlayer" : "TimeTrial") + "TappedFlags" +
+                                  flag(info.param.multiFlag) + "And" + flag(info.param.timeFlag);
+                         });
 
 TEST_F(ModeScreen, FirstDisplayChoosesFreeModeOncePerVisit) {
   SetPref(keys::kMode, 2);

@@ -281,6 +281,7 @@ TEST_F(NitroRace, ReleasedAnEmptyBarIsFullAgainAfterTwoSeconds) {
 
 // The frame loop's permission, seen alone: at time scale 0 no step runs, only the per-frame check.
 struct PermissionCase {
+  const char* name;
   float bar;
   bool before;
   bool after;
@@ -299,12 +300,17 @@ TEST_P(Permission, IsSetAtTwentyAndClearedBelowTen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, Permission,
-                         ::testing::Values(PermissionCase{20.0f, false, true}, PermissionCase{19.9f, false, false},
-                                           PermissionCase{15.0f, true, true}, PermissionCase{10.0f, true, true},
-                                           PermissionCase{9.99f, true, false}, PermissionCase{50.0f, false, true}));
+                         ::testing::Values(PermissionCase{"GivenAtTwenty", 20.0f, false, true},
+                                           PermissionCase{"NotGivenJustBelowTwenty", 19.9f, false, false},
+                                           PermissionCase{"KeptBetweenTenAndTwenty", 15.0f, true, true},
+                                           PermissionCase{"KeptAtTen", 10.0f, true, true},
+                                           PermissionCase{"TakenJustBelowTen", 9.99f, true, false},
+                                           PermissionCase{"GivenWellAboveTwenty", 50.0f, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One physics step with the control held or not.
 struct StepCase {
+  const char* name;
   float bar;
   bool haveNitro;
   bool held;
@@ -337,11 +343,13 @@ TEST_P(OneStep, BoostsOnlyWhileHeldWithNitroLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneStep,
-                         ::testing::Values(StepCase{10.0f, true, true, false, false},   // exactly 10: no boost
-                                           StepCase{10.2f, true, true, true, true},
-                                           StepCase{50.0f, false, true, false, true},   // no permission; the frame check gives it back
-                                           StepCase{50.0f, true, false, false, true},   // not held
-                                           StepCase{100.0f, true, true, true, true}));
+                         ::testing::Values(StepCase{"ExactlyTenDoesNotBoost", 10.0f, true, true, false, false},
+                                           StepCase{"JustAboveTenBoosts", 10.2f, true, true, true, true},
+                                           // the frame check gives the permission back
+                                           StepCase{"HeldWithoutPermission", 50.0f, false, true, false, true},
+                                           StepCase{"NotHeld", 50.0f, true, false, false, true},
+                                           StepCase{"FullBarBoosts", 100.0f, true, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NitroRace, EffectsShowOnlyWhileBoosting) {
   Build();

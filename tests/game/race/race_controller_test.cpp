@@ -31,7 +31,12 @@ TEST_P(CarChoice, ActivatesOnlyTheChosenCarAndFallsBackToCarOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CarChoice,
                          ::testing::Values(CarChoiceCase{1, 1}, CarChoiceCase{3, 3}, CarChoiceCase{0, 1},
-                                           CarChoiceCase{99, 1}, CarChoiceCase{-2, 1}, CarChoiceCase{4, 1}));
+                                           CarChoiceCase{99, 1}, CarChoiceCase{-2, 1}, CarChoiceCase{4, 1}),
+                         [](const auto& info) {
+                           const int stored = info.param.selectedVehicle;
+                           return "Stored" + (stored < 0 ? "Minus" + std::to_string(-stored) : std::to_string(stored)) +
+                                  "RacesCar" + std::to_string(info.param.racedCar);
+                         });
 
 struct ModeCase {
   int mode;
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModeFlags,
                          ::testing::Values(ModeCase{0, true, false, false, false, false},
                                            ModeCase{1, false, true, false, false, true},
                                            ModeCase{2, false, false, true, true, false},
-                                           ModeCase{5, false, false, false, true, true}));
+                                           ModeCase{5, false, false, false, true, true}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 TEST_F(RaceController, FreshStoreStartsWithSoundAndNoOffIndicators) {
   audio->SetVolume(0.0f);  // left over from a silent menu, say
@@ -126,9 +132,13 @@ TEST_P(StartTiming, FollowCameraTakesOverAtThreeAndAHalfSecondsWhateverTheStartD
   EXPECT_EQ(Cues(AudioScript::Cue::Click), 1) << "the start plays one click";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartTiming, ::testing::Values(StartTimingCase{5.0f, false}, StartTimingCase{2.0f, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, StartTiming, ::testing::Values(StartTimingCase{5.0f, false}, StartTimingCase{2.0f, true}),
+                         [](const auto& info) {
+                           return "StartAfter" + std::to_string(static_cast<int>(info.param.gameStartTime)) + "Seconds";
+                         });
 
 struct HudCase {
+  const char* name;
   float speedMps;
   int gear;
   const char* speedText;
@@ -147,11 +157,12 @@ TEST_P(Hud, ShowsWholeKilometresPerHourAndGearWithoutSign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hud,
-                         ::testing::Values(HudCase{12.9f, 3, "46  KM / H", "3 "},
-                                           HudCase{-5.0f, -1, "18  KM / H", "1 "},  // reversing
-                                           HudCase{-0.2f, 0, "0  KM / H", "0 "},    // no "-0"
-                                           HudCase{10.0f, 2, "36  KM / H", "2 "},
-                                           HudCase{55.55f, 6, "199  KM / H", "6 "}));
+                         ::testing::Values(HudCase{"ThirdGear", 12.9f, 3, "46  KM / H", "3 "},
+                                           HudCase{"Reversing", -5.0f, -1, "18  KM / H", "1 "},
+                                           HudCase{"RollingBackSlowlyIsNoMinusZero", -0.2f, 0, "0  KM / H", "0 "},
+                                           HudCase{"SecondGear", 10.0f, 2, "36  KM / H", "2 "},
+                                           HudCase{"SixthGear", 55.55f, 6, "199  KM / H", "6 "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceController, HudIsNotWrittenBeforeTheStartNorAfterTheEnd) {
   EnterRace(0, 1);
@@ -208,6 +219,7 @@ TEST_F(RaceController, PauseFreezesTheRaceAndResumeRestoresIt) {
 }
 
 struct PausedSoundCase {
+  const char* name;
   int soundBefore;
   int toggles;
   float volumeWhilePaused;
@@ -228,13 +240,15 @@ TEST_P(SoundWhilePaused, TakesEffectAtOnceAndSurvivesTheResume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundWhilePaused,
-                         ::testing::Values(PausedSoundCase{0, 0, 0.0f, 1.0f},   // pause silences, resume restores
-                                           PausedSoundCase{0, 1, 0.0f, 0.0f},   // off while paused stays off
-                                           PausedSoundCase{1, 1, 1.0f, 1.0f},   // on while paused: heard at once
-                                           PausedSoundCase{1, 0, 0.0f, 0.0f},   // off before: resume keeps silence
-                                           PausedSoundCase{0, 2, 1.0f, 1.0f})); // off and on again
+                         ::testing::Values(PausedSoundCase{"PauseSilencesResumeRestores", 0, 0, 0.0f, 1.0f},
+                                           PausedSoundCase{"OffWhilePausedStaysOff", 0, 1, 0.0f, 0.0f},
+                                           PausedSoundCase{"OnWhilePausedIsHeardAtOnce", 1, 1, 1.0f, 1.0f},
+                                           PausedSoundCase{"OffBeforeStaysSilentAfterResume", 1, 0, 0.0f, 0.0f},
+                                           PausedSoundCase{"OffAndOnAgain", 0, 2, 1.0f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ClockTextCase {
+  const char* name;
   float seconds;
   const char* clock;
   const char* finalTime;
@@ -247,12 +261,17 @@ TEST_P(ClockTexts, MinutesOnlyFromSixtySeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClockTexts,
-                         ::testing::Values(ClockTextCase{45.7f, "0 : 45 ", " 0:45"}, ClockTextCase{9.2f, "0 : 9 ", " 0:09"},
-                                           ClockTextCase{59.99f, "0 : 59 ", " 0:59"}, ClockTextCase{60.0f, "1:00", " 1:00"},
-                                           ClockTextCase{125.9f, "2:05", " 2:05"}, ClockTextCase{600.0f, "10:00", " 10:00"},
-                                           ClockTextCase{0.0f, "0 : 0 ", " 0:00"},
-                                           ClockTextCase{-0.3f, "0 : 0 ", " 0:00"},   // never a minus sign
-                                           ClockTextCase{-1.7f, "0 : 0 ", " 0:00"}));
+                         ::testing::Values(ClockTextCase{"UnderAMinute", 45.7f, "0 : 45 ", " 0:45"},
+                                           ClockTextCase{"SingleDigitSeconds", 9.2f, "0 : 9 ", " 0:09"},
+                                           ClockTextCase{"JustUnderAMinute", 59.99f, "0 : 59 ", " 0:59"},
+                                           ClockTextCase{"OneMinute", 60.0f, "1:00", " 1:00"},
+                                           ClockTextCase{"TwoMinutesAndFive", 125.9f, "2:05", " 2:05"},
+                                           ClockTextCase{"TenMinutes", 600.0f, "10:00", " 10:00"},
+                                           ClockTextCase{"Zero", 0.0f, "0 : 0 ", " 0:00"},
+                                           // never a minus sign
+                                           ClockTextCase{"JustBelowZero", -0.3f, "0 : 0 ", " 0:00"},
+                                           ClockTextCase{"BelowZero", -1.7f, "0 : 0 ", " 0:00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InitialClockText, CutsTheFraction) {
   EXPECT_EQ(GameManager::InitialClockText(90.7f), " 90Sec");

@@ -40,7 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
         Spelling{std::string(DesignEvents::kSettingsOpened), "UI_Navigation:MainMenu_Screen:Settings_Opened"},
         Spelling{std::string(DesignEvents::kSettingsClosed), "UI_Navigation:MainMenu_Screen:Settings_Closed"},
         Spelling{std::string(DesignEvents::kControlsOpened), "UI_Navigation:MainMenu_Screen:Controls_Opened"},
-        Spelling{std::string(DesignEvents::kControlsClosed), "UI_Navigation:MainMenu_Screen:Controls_Closed"}));
+        Spelling{std::string(DesignEvents::kControlsClosed), "UI_Navigation:MainMenu_Screen:Controls_Closed"}),
+    // Each case is named after its expected spelling, ':' read as '_'.
+    [](const auto& info) {
+      std::string name = info.param.expected;
+      for (char& ch : name)
+        if (ch == ':') ch = '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace game

@@ -131,7 +131,11 @@ TEST_P(DialogueFlag, OnlyExactlyOneHidesTheDialogueAgainAndAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Values, DialogueFlag,
                          ::testing::Values(FlagCase{0, true}, FlagCase{1, false}, FlagCase{2, true},
-                                           FlagCase{-1, true}));
+                                           FlagCase{-1, true}),
+                         [](const auto& info) {
+                           const int v = info.param.stored;
+                           return "Stored" + (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+                         });
 
 }  // namespace
 }  // namespace game

@@ -140,7 +140,11 @@ TEST_P(SoundToggle, FlipsTheInvertedSettingAndTheVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundToggle,
                          ::testing::Values(ToggleCase{0, 1, false}, ToggleCase{1, 0, true}, ToggleCase{5, 0, true},
-                                           ToggleCase{-1, 0, true}));
+                                           ToggleCase{-1, 0, true}),
+                         [](const auto& info) {
+                           const int v = info.param.stored;
+                           return "Stored" + (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+                         });
 
 }  // namespace
 }  // namespace game

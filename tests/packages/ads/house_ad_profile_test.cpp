@@ -49,6 +49,7 @@ TEST(HouseAdProfile, ReadsEveryFieldAndKeepsDefaultsForTheRest) {
 }
 
 struct BadProfile {
+  const char* name;
   const char* json;
   const char* field;  // named in the error
 };
@@ -66,23 +67,26 @@ TEST_P(BadProfiles, AreRefusedNamingTheFieldAndLeaveTheProfileAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadProfiles,
-    ::testing::Values(BadProfile{"not json", "JSON"}, BadProfile{"[1, 2]", "object"},
-                      BadProfile{R"({"fillRate": 1.5})", "fillRate"}, BadProfile{R"({"fillRate": "all"})", "fillRate"},
-                      BadProfile{R"({"loadLatencySeconds": -1})", "loadLatencySeconds"},
-                      BadProfile{R"({"loadLatencySeconds": [2, 1]})", "loadLatencySeconds"},
-                      BadProfile{R"({"loadLatencySeconds": [1]})", "loadLatencySeconds"},
-                      BadProfile{R"({"loadLatencySeconds": 1000})", "loadLatencySeconds"},
-                      BadProfile{R"({"videoSeconds": 0})", "videoSeconds"},
-                      BadProfile{R"({"videoSeconds": 500})", "videoSeconds"},
-                      BadProfile{R"({"closeDelaySeconds": 90})", "closeDelaySeconds"},
-                      BadProfile{R"({"failureMessage": ""})", "failureMessage"},
-                      BadProfile{"{\"failureMessage\": \"two\\nlines\"}", "failureMessage"},
-                      BadProfile{R"({"rewardType": 3})", "rewardType"},
-                      BadProfile{R"({"rewardAmount": 0})", "rewardAmount"},
-                      BadProfile{R"({"filRate": 1})", "filRate"},
-                      BadProfile{R"({"videoSeconds": 1e999})", "videoSeconds: the number 1e999 is too large"},
-                      BadProfile{"{\"fillRate\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
-                                 "nested deeper than 64 levels"}));
+    ::testing::Values(BadProfile{"NotJson", "not json", "JSON"}, BadProfile{"NotAnObject", "[1, 2]", "object"},
+                      BadProfile{"FillRateAboveOne", R"({"fillRate": 1.5})", "fillRate"},
+                      BadProfile{"FillRateNotANumber", R"({"fillRate": "all"})", "fillRate"},
+                      BadProfile{"LatencyNegative", R"({"loadLatencySeconds": -1})", "loadLatencySeconds"},
+                      BadProfile{"LatencyRangeBackwards", R"({"loadLatencySeconds": [2, 1]})", "loadLatencySeconds"},
+                      BadProfile{"LatencyRangeOfOne", R"({"loadLatencySeconds": [1]})", "loadLatencySeconds"},
+                      BadProfile{"LatencyTooLong", R"({"loadLatencySeconds": 1000})", "loadLatencySeconds"},
+                      BadProfile{"VideoOfNoLength", R"({"videoSeconds": 0})", "videoSeconds"},
+                      BadProfile{"VideoTooLong", R"({"videoSeconds": 500})", "videoSeconds"},
+                      BadProfile{"CloseDelayTooLong", R"({"closeDelaySeconds": 90})", "closeDelaySeconds"},
+                      BadProfile{"FailureMessageEmpty", R"({"failureMessage": ""})", "failureMessage"},
+                      BadProfile{"FailureMessageOfTwoLines", "{\"failureMessage\": \"two\\nlines\"}", "failureMessage"},
+                      BadProfile{"RewardTypeNotAString", R"({"rewardType": 3})", "rewardType"},
+                      BadProfile{"RewardAmountZero", R"({"rewardAmount": 0})", "rewardAmount"},
+                      BadProfile{"UnknownField", R"({"filRate": 1})", "filRate"},
+                      BadProfile{"NumberTooLarge", R"({"videoSeconds": 1e999})", "videoSeconds: the number 1e999 is too large"},
+                      BadProfile{"NestedTooDeep",
+                                 "{\"fillRate\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+                                 "nested deeper than 64 levels"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HouseAdProfile, AFileThatCannotBeReadIsNamed) {
   HouseAdProfile p;

@@ -40,10 +40,12 @@ private:
 };
 
 struct NameCase {
+  const char* label;
   std::string name;
   bool accepted;
 };
 class NameRule : public ::testing::TestWithParam<NameCase> {};
+std::string CaseName(const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; }
 
 TEST_P(NameRule, TakesOneToFivePartsOfTheAllowedCharacters) {
   Log::SetQuiet(true);
@@ -58,37 +60,43 @@ TEST_P(NameRule, TakesOneToFivePartsOfTheAllowedCharacters) {
 // Every name the game builds (the catalogue, with the race events from the race's own builders) passes.
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, NameRule,
-    ::testing::Values(NameCase{game::DesignEvents::RaceStarted(2, 7), true},
-                      NameCase{game::DesignEvents::LevelCompleted(2, 7), true},
-                      NameCase{game::DesignEvents::LevelFailed(0, 10), true},
-                      NameCase{std::string(game::DesignEvents::kPauseScreenOpened), true},
-                      NameCase{std::string(game::DesignEvents::kResumeButtonPressed), true},
-                      NameCase{game::DesignEvents::RestartButtonPressed(7), true},
-                      NameCase{game::DesignEvents::HomeButtonPressed(7), true},
-                      NameCase{game::DesignEvents::NextButtonPressed(3), true},
-                      NameCase{game::DesignEvents::CarSelected(0), true},
-                      NameCase{game::DesignEvents::CarSelected(5), true},
-                      NameCase{game::DesignEvents::LevelSelected(1, 4), true},
-                      NameCase{game::DesignEvents::LevelSelected(2, 10), true},
-                      NameCase{"Menu:Opened (first time)!", true}));
+    ::testing::Values(NameCase{"RaceStarted", game::DesignEvents::RaceStarted(2, 7), true},
+                      NameCase{"LevelCompleted", game::DesignEvents::LevelCompleted(2, 7), true},
+                      NameCase{"LevelFailed", game::DesignEvents::LevelFailed(0, 10), true},
+                      NameCase{"PauseScreenOpened", std::string(game::DesignEvents::kPauseScreenOpened), true},
+                      NameCase{"ResumeButtonPressed", std::string(game::DesignEvents::kResumeButtonPressed), true},
+                      NameCase{"RestartButtonPressed", game::DesignEvents::RestartButtonPressed(7), true},
+                      NameCase{"HomeButtonPressed", game::DesignEvents::HomeButtonPressed(7), true},
+                      NameCase{"NextButtonPressed", game::DesignEvents::NextButtonPressed(3), true},
+                      NameCase{"FirstCarSelected", game::DesignEvents::CarSelected(0), true},
+                      NameCase{"LastCarSelected", game::DesignEvents::CarSelected(5), true},
+                      NameCase{"LevelSelectedMode1", game::DesignEvents::LevelSelected(1, 4), true},
+                      NameCase{"LevelSelectedMode2", game::DesignEvents::LevelSelected(2, 10), true},
+                      NameCase{"FreeTextWithPunctuation", "Menu:Opened (first time)!", true}),
+    CaseName);
 
 // The rule: 1 to 5 parts separated by ":", each 1 to 64 characters of letters, digits, white space and
 // - _ . ( ) ! ?; anything else is dropped whole.
 INSTANTIATE_TEST_SUITE_P(
     Rule, NameRule,
-    ::testing::Values(NameCase{"", false}, NameCase{":Gameplay", false}, NameCase{"Gameplay:", false},
-                      NameCase{"UI::Gameplay", false}, NameCase{"Solo", true}, NameCase{"a:b:c:d:e", true},
-                      NameCase{"a:b:c:d:e:f", false}, NameCase{"Every-allowed_one. (yes)! ?", true},
-                      NameCase{"UI:Game\tplay", true}, NameCase{"UI:Caf\xc3\xa9", false},
-                      NameCase{std::string(64, 'a'), true}, NameCase{std::string(65, 'a'), false},
-                      NameCase{"x:" + std::string(65, 'b'), false},
-                      NameCase{std::string(64, 'a') + ":" + std::string(64, 'b') + ":" + std::string(64, 'c') + ":" +
+    ::testing::Values(NameCase{"Empty", "", false}, NameCase{"EmptyFirstPart", ":Gameplay", false},
+                      NameCase{"EmptyLastPart", "Gameplay:", false}, NameCase{"EmptyMiddlePart", "UI::Gameplay", false},
+                      NameCase{"OnePart", "Solo", true}, NameCase{"FiveParts", "a:b:c:d:e", true},
+                      NameCase{"SixParts", "a:b:c:d:e:f", false},
+                      NameCase{"EveryAllowedPunctuation", "Every-allowed_one. (yes)! ?", true},
+                      NameCase{"Tab", "UI:Game\tplay", true}, NameCase{"NonAscii", "UI:Caf\xc3\xa9", false},
+                      NameCase{"PartOf64", std::string(64, 'a'), true}, NameCase{"PartOf65", std::string(65, 'a'), false},
+                      NameCase{"SecondPartOf65", "x:" + std::string(65, 'b'), false},
+                      NameCase{"FivePartsOf64",
+                               std::string(64, 'a') + ":" + std::string(64, 'b') + ":" + std::string(64, 'c') + ":" +
                                    std::string(64, 'd') + ":" + std::string(64, 'e'),
                                true},
-                      NameCase{"Level/Complete", false}, NameCase{"Quote:\"x\"", false}, NameCase{"Semi;colon", false},
-                      NameCase{"Comma,list", false}, NameCase{"Plus+1", false}, NameCase{"Percent%", false},
-                      NameCase{"Hash#1", false}, NameCase{"At@home", false}, NameCase{"Back\\slash", false},
-                      NameCase{std::string("Nul\0byte", 8), false}));
+                      NameCase{"Slash", "Level/Complete", false}, NameCase{"Quote", "Quote:\"x\"", false},
+                      NameCase{"Semicolon", "Semi;colon", false}, NameCase{"Comma", "Comma,list", false},
+                      NameCase{"Plus", "Plus+1", false}, NameCase{"Percent", "Percent%", false},
+                      NameCase{"Hash", "Hash#1", false}, NameCase{"At", "At@home", false},
+                      NameCase{"Backslash", "Back\\slash", false}, NameCase{"NulByte", std::string("Nul\0byte", 8), false}),
+    CaseName);
 
 TEST(AnalyticsClient, AppendsOneJsonLinePerAcceptedEvent) {
   Log::SetQuiet(true);

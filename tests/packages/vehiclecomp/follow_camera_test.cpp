@@ -139,7 +139,15 @@ TEST_P(LookBack, CutsToAViewBackOverTheCarAndCutsStraightBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, LookBack, testing::Values(CameraView::ChaseNear, CameraView::ChaseFar, CameraView::Bumper));
+INSTANTIATE_TEST_SUITE_P(Views, LookBack, testing::Values(CameraView::ChaseNear, CameraView::ChaseFar, CameraView::Bumper),
+                         [](const testing::TestParamInfo<CameraView>& info) {
+                           switch (info.param) {
+                             case CameraView::ChaseNear: return std::string("ChaseNear");
+                             case CameraView::ChaseFar: return std::string("ChaseFar");
+                             case CameraView::Bumper: return std::string("Bumper");
+                           }
+                           return std::string("View") + std::to_string(static_cast<int>(info.param));
+                         });
 
 TEST_F(Chase, AHairpinAtSpeedKeepsTheCarInTheMiddleOfTheScreen) {
   Build();
