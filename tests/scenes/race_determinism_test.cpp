@@ -157,8 +157,10 @@ protected:
 };
 
 // Recorded on the code as it was when this test was written; see the top of the file before changing them.
+// The nitro drive's value moved once, on purpose, when the nitro's push went into the car's controls and the
+// car's own nitro force and tank went (the drive boosts by the race's nitro bar alone since).
 constexpr uint64_t kMultiplayerRaceHash = 0x00ca4980935d64caull;
-constexpr uint64_t kNitroDriveHash = 0xc983bfad6d67919bull;
+constexpr uint64_t kNitroDriveHash = 0x4768118f9843cf03ull;
 
 TEST_F(RaceDeterminism, AutopilotMultiplayerRaceHashesAsRecorded) {
   // Level 1 against its opponents to the finish and a little past it: the start hold, the racing, the
