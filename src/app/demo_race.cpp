@@ -7,7 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/store/store.h"
 #include "game/race/game_manager.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace mud::app {
 

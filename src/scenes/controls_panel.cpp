@@ -8,8 +8,8 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/settings/key_bindings.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 #include "packages/touchcontrols/bindings.h"
 
 namespace scenes {

@@ -6,7 +6,7 @@
 #include "game/race/level_best_times.h"
 #include "game/menus/mode_selection_script.h"
 #include "game/settings/audio_script.h"
-#include "game/shell/scene_names.h"
+#include "game/keys/scene_names.h"
 #include "scenes/home_parts.h"
 
 namespace scenes::home {

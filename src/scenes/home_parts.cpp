@@ -8,8 +8,8 @@
 #include "game/menus/car_selection_script.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/mode_selection_script.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace scenes::home {
 

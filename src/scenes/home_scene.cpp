@@ -10,7 +10,7 @@
 #include "game/levels/level_loader.h"
 #include "game/settings/audio_script.h"
 #include "game/shell/game_links.h"
-#include "game/shell/scene_names.h"
+#include "game/keys/scene_names.h"
 #include "scenes/home_parts.h"
 
 namespace scenes {

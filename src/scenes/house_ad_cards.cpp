@@ -1,7 +1,7 @@
 #include "scenes/house_ad_cards.h"
 
 #include "game/levels/level_loader.h"
-#include "game/shell/scene_names.h"
+#include "game/keys/scene_names.h"
 #include "packages/vehicle/car_profile.h"
 
 namespace scenes {

@@ -10,7 +10,7 @@
 #include "engine/view/camera.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/race/game_manager.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/vehicle/raycast_car.h"

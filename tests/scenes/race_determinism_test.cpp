@@ -26,7 +26,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
 #include "game/race/game_manager.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/analytics/analytics_client.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"

@@ -16,7 +16,7 @@
 #include "game/settings/key_binding_script.h"
 #include "game/settings/settings_keys.h"
 #include "game/settings/settings_panel_script.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "scenes/controls_panel.h"
 #include "scenes/settings_panel.h"

@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/vibration.h"
 #include "engine/store/store.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/analytics/analytics_client.h"
 
 namespace mud::test {

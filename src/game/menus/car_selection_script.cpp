@@ -7,8 +7,8 @@
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
 #include "game/services/design_events.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 #include "packages/tween/tween.h"
 
 namespace game {

@@ -8,10 +8,10 @@
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
 #include "game/services/design_events.h"
-#include "game/shell/prefs.h"
+#include "game/keys/prefs.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/shell/scene_names.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

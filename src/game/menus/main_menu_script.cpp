@@ -10,8 +10,8 @@
 #include "game/menus/panel_switch.h"
 #include "game/settings/key_binding_script.h"
 #include "game/settings/sound_settings.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

@@ -11,10 +11,10 @@
 #include "game/services/design_events.h"
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
-#include "game/shell/prefs.h"
+#include "game/keys/prefs.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/shell/scene_names.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 #include "packages/tween/tween.h"
 #include "packages/vehicle/vehicle_controller.h"
 

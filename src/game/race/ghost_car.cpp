@@ -2,8 +2,8 @@
 
 #include "game/race/game_manager.h"
 #include "game/race/race_records.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

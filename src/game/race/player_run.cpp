@@ -5,8 +5,8 @@
 #include "engine/core/time.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_records.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
 #include "game/race/race_records.h"
 
 #include "engine/core/log.h"
-#include "game/shell/prefs.h"
-#include "game/shell/scene_names.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

@@ -9,9 +9,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
-#include "game/shell/prefs.h"
-#include "game/shell/scene_names.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 #include "packages/consent/consent_dialogs.h"
 #include "packages/toast/toast.h"
 

@@ -1,6 +1,6 @@
 #include "game/services/on_enable_disable_dialogues.h"
 
-#include "game/shell/prefs.h"
+#include "game/keys/prefs.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include "game/settings/setting_choices.h"
 #include "game/settings/stored_settings.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 namespace {

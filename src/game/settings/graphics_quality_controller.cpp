@@ -3,8 +3,8 @@
 #include "engine/view/graphics_settings.h"
 #include "game/settings/bloom.h"
 #include "game/settings/setting_choices.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 namespace {

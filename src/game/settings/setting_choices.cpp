@@ -1,6 +1,6 @@
 #include "game/settings/setting_choices.h"
 
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

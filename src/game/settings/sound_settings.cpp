@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/platform/vibration.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

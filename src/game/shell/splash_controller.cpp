@@ -5,7 +5,7 @@
 #include "engine/store/store.h"
 #include "game/services/ads_plugin_script.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/analytics/analytics_client.h"
 
 namespace game {

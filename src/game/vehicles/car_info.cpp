@@ -2,8 +2,8 @@
 
 #include "engine/ui/utf8_text.h"
 #include "engine/view/camera.h"
-#include "game/shell/prefs.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 

@@ -23,7 +23,7 @@
 #include "game/race/player_run.h"
 #include "game/race/race_progress.h"
 #include "game/race/race_records.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/ads/ad_client.h"
 #include "packages/ads/house_ad_overlay.h"
 #include "packages/touchcontrols/touch_controls.h"

@@ -29,7 +29,7 @@
 #include "game/race/game_manager.h"
 #include "game/race/player_trigger.h"
 #include "game/race/track_tags.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/analytics/analytics_client.h"
 #include "scenes/race_scene.h"

@@ -26,8 +26,8 @@
 #include "game/menus/mode_selection_script.h"
 #include "game/services/ads_plugin_script.h"
 #include "game/settings/audio_script.h"
-#include "game/shell/scene_names.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 #include "packages/ads/fake_ad_client.h"
 #include "packages/analytics/analytics_client.h"
 

@@ -18,7 +18,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "game/race/game_manager.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "game/vehicles/car_controller.h"
 #include "game/vehicles/vehicle_nitro.h"
 #include "packages/vehicle/vehicle_controller.h"

@@ -7,7 +7,7 @@
 #include "engine/store/store.h"
 #include "game/race/level_best_times.h"
 #include "game/race/race_records.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "game/race/race_records.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/store/store.h"
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 
 namespace game {
 namespace {

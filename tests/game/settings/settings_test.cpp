@@ -21,7 +21,7 @@
 #include "game/settings/settings_keys.h"
 #include "game/settings/sound_settings.h"
 #include "game/settings/stored_settings.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/aivehicle/global_settings.h"
 #include "packages/postfx/post_process_volume.h"
 #include "packages/touchcontrols/touch_controls.h"

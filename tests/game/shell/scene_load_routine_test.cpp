@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/widgets.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/shell/scene_names.h"
+#include "game/keys/scene_names.h"
 #include "game/shell/splash_controller.h"
 
 namespace game {

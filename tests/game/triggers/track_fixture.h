@@ -24,7 +24,7 @@
 #include "game/race/notice_prefabs.h"
 #include "game/race/player_trigger.h"
 #include "game/settings/audio_script.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "game/vehicles/car_controller.h"
 #include "packages/aivehicle/opponent_car.h"
 

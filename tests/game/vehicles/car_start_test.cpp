@@ -11,7 +11,7 @@
 #include "engine/store/store.h"
 #include "engine/view/camera.h"
 #include "game/race/game_manager.h"
-#include "game/shell/store_keys.h"
+#include "game/keys/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/touchcontrols/touch_controls.h"
