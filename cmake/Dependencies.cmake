@@ -6,6 +6,8 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet>=3.24)
 find_package(glm CONFIG REQUIRED)
 find_package(OpenAL REQUIRED)
+# ALSA only to hear what it says while the sound device is looked for (it would print it otherwise).
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Freetype REQUIRED)

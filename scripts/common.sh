@@ -6,7 +6,7 @@ MUDLARK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 MUDLARK_PACKAGES=(
   cmake ninja-build g++ pkgconf ccache
-  libsdl2-dev libepoxy-dev libglm-dev libopenal-dev libbullet-dev nlohmann-json3-dev libstb-dev
+  libsdl2-dev libepoxy-dev libglm-dev libopenal-dev libasound2-dev libbullet-dev nlohmann-json3-dev libstb-dev
   libsqlite3-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0 xvfb xauth

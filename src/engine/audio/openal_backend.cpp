@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/quiet_probe.h"
 #include "engine/core/log.h"
 
 namespace mud::audio {
@@ -156,6 +157,7 @@ private:
 
 std::unique_ptr<AudioBackend> MakeOpenAlBackend(const std::string& deviceName, bool loopback,
                                                 int loopbackRateHz, std::string* whyNot) {
+  QuietOpenAlLogUnlessChosen();
   ALCdevice* device = nullptr;
   std::vector<ALCint> attributes;
   if (loopback) {
@@ -181,11 +183,17 @@ std::unique_ptr<AudioBackend> MakeOpenAlBackend(const std::string& deviceName, b
     attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                   ALC_FREQUENCY, loopbackRateHz, ALC_HRTF_SOFT, ALC_FALSE, 0};
   } else {
+    // Without a sound card ALSA fails at every step of its configuration and says so each time; the game
+    // says it once, with the first reason.
+    const QuietAlsaErrors alsa;
     device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
+    const std::string said = alsa.FirstMessage();
     if (!device) {
       *whyNot = deviceName.empty() ? "no default output device" : "device \"" + deviceName + "\" did not open";
+      if (!said.empty()) *whyNot += " (ALSA: " + said + ")";
       return nullptr;
     }
+    if (!said.empty()) Log::Line("audio: the device opened after ALSA said: " + said);
   }
   ALCcontext* context = alcCreateContext(device, attributes.empty() ? nullptr : attributes.data());
   if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {

@@ -1,8 +1,16 @@
 // AudioDevice behaviour on both backends (silent, and real OpenAL rendered through a loopback
 // device), plus what only rendered output can show: volume, pitch, loops and one-shot ends.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +232,77 @@ TEST(AudioDeviceChoice, FallsBackToSilentWithOneLogLineWhenNoDeviceOpens) {
   EXPECT_TRUE(Log::Contains("using the silent backend"));
   d.SetVolume(0.4f);
   EXPECT_FLOAT_EQ(d.Volume(), 0.4f);
+}
+
+// What a player without a sound card sees on the terminal: the probe opens the default device the way the
+// game does, with ALSA (the driver such a machine ends up trying) pointed at a card no machine has.
+struct ProbeRun {
+  std::string stdoutText;
+  std::vector<std::string> stderrLines;
+};
+
+ProbeRun RunDefaultDeviceProbe(const std::vector<std::string>& extraEnvironment) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    // The test's own quieting and any log level the runner set must not hide what a player would see.
+    if (entry.rfind("ALSOFT_", 0) == 0 || entry.rfind("ALSA_CARD=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string dir = ::testing::TempDir();
+  const std::string out = dir + "/probe_stdout.txt", err = dir + "/probe_stderr.txt";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string path = MUDLARK_AUDIO_PROBE;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  ProbeRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "could not start " << path;
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe failed";
+  std::ifstream o(out);
+  std::getline(o, run.stdoutText);
+  std::ifstream e(err);
+  for (std::string line; std::getline(e, line);) run.stderrLines.push_back(line);
+  return run;
+}
+
+TEST(AudioDeviceChoice, NoSoundCardSaysSoInOneLineAndLetsNoLibraryTalk) {
+  const ProbeRun run = RunDefaultDeviceProbe({"ALSOFT_DRIVERS=alsa", "ALSA_CARD=99"});
+  std::string all;
+  for (const std::string& line : run.stderrLines) all += line + "\n";
+  for (const std::string& line : run.stderrLines) {
+    EXPECT_NE(line.rfind("ALSA lib", 0), 0u) << all;
+    EXPECT_NE(line.rfind("AL lib", 0), 0u) << all;
+  }
+  if (run.stdoutText == "openal") GTEST_SKIP() << "this machine's ALSA set-up opened a device anyway";
+  ASSERT_EQ(run.stdoutText, "silent");
+  ASSERT_EQ(run.stderrLines.size(), 1u) << all;
+  EXPECT_NE(run.stderrLines[0].find("using the silent backend"), std::string::npos) << all;
+  // The one line keeps the first reason the library gave.
+  EXPECT_NE(run.stderrLines[0].find("ALSA: "), std::string::npos) << all;
+}
+
+TEST(AudioDeviceChoice, APlayersOwnOpenAlLogLevelIsKept) {
+  // Someone chasing a sound problem asks OpenAL to talk: the game must not silence it.
+  const ProbeRun run = RunDefaultDeviceProbe({"ALSOFT_DRIVERS=alsa", "ALSA_CARD=99", "ALSOFT_LOGLEVEL=1"});
+  if (run.stdoutText == "openal") GTEST_SKIP() << "this machine's ALSA set-up opened a device anyway";
+  bool openAlSpoke = false;
+  for (const std::string& line : run.stderrLines) openAlSpoke |= line.rfind("AL lib", 0) == 0;
+  EXPECT_TRUE(openAlSpoke);
 }
 
 TEST(AudioDeviceChoice, ForcedSilentNeverRenders) {
