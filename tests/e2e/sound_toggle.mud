@@ -81,6 +81,9 @@ load Level 1
 wait 0.05
 expect volume 0
 wait-until shown gamePanel timeout 6
-click GameManager.SoundButton
+click PauseButton
+expect shown soundOffLine
+click pausePanel/Panel/SoundButton
 expect pref int sound 0
 expect volume 1
+expect hidden soundOffLine

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -23,6 +22,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "support/kill_harness.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -749,77 +749,20 @@ const std::string kPadding(1500, '.');  // makes the log grow so some kills land
   }
 }
 
-// Reads acknowledgements until end of file or until `timeoutMs` passes with nothing; returns whether any
-// arrived.
-bool ReadAcks(int fd, int32_t& lastAck, bool untilFirst, int timeoutMs) {
-  bool any = false;
-  char buffer[4096];
-  size_t held = 0;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return any;
-    const ssize_t n = read(fd, buffer + held, sizeof buffer - held);
-    if (n <= 0) return any;
-    held += static_cast<size_t>(n);
-    size_t whole = held / sizeof(int32_t) * sizeof(int32_t);
-    for (size_t at = 0; at < whole; at += sizeof(int32_t)) {
-      int32_t value;
-      std::memcpy(&value, buffer + at, sizeof value);
-      lastAck = std::max(lastAck, value);
-      any = true;
-    }
-    std::memmove(buffer, buffer + whole, held - whole);
-    held -= whole;
-    if (untilFirst && any) return true;
-  }
-}
-
-// The kill times come from a fixed seed, so a failure repeats; MUDLARK_STORE_KILL_SEED=N tries another
-// sequence (a failure prints the seed it ran with).
-unsigned KillSeed() {
-  const char* given = std::getenv("MUDLARK_STORE_KILL_SEED");
-  return given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261224u;
-}
-
-// Nothing here depends on how fast the machine is: where the test waits for the writer it waits for an
-// acknowledgement (a minute at most, which only a hung writer misses), and what it checks is only what
-// those acknowledgements promise.
+// Each round's acknowledgements may only hold the promises the harness describes (tests/support/kill_harness.h).
 TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
   TempDir dir;
-  const unsigned seed = KillSeed();
-  SCOPED_TRACE("MUDLARK_STORE_KILL_SEED=" + std::to_string(seed));
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayUs(0, 12000);
-  std::bernoulli_distribution duringOpen(0.2);  // some kills land while the writer opens or recovers
+  mud::test::KillPlan plan;
+  plan.rounds = kKills;
+  plan.maxDelayUs = 12000;
+  plan.duringOpenShare = 0.2;  // some kills land while the writer opens or recovers
+  plan.seedVariable = "MUDLARK_STORE_KILL_SEED";
+  plan.defaultSeed = 20261224u;
 
   int32_t lastAck = 0, textBefore = 0;
-  for (int round = 0; round < kKills; ++round) {
-    SCOPED_TRACE("kill " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      CountForever(dir.path(), fds[1]);
-    }
-    close(fds[1]);
+  mud::test::RunKillRounds(plan, [&](int ackFd) { CountForever(dir.path(), ackFd); }, [&](const mud::test::KillRound& r) {
     const int32_t before = lastAck;
-    const bool waited = !duringOpen(rng);
-    if (waited) {
-      const bool acknowledged = ReadAcks(fds[0], lastAck, true, 60000);
-      if (!acknowledged) kill(pid, SIGKILL);
-      ASSERT_TRUE(acknowledged) << "the writer acknowledged nothing in a minute";
-    }
-    usleep(static_cast<useconds_t>(delayUs(rng)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ReadAcks(fds[0], lastAck, false, 5000);  // the pipe is closed now: this only drains it
-    close(fds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the writer stopped by itself with exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-
+    for (int32_t value : r.acks) lastAck = std::max(lastAck, value);
     auto store = Store::Open(dir.path());
     ASSERT_TRUE(store->IsPersistent());
     ASSERT_TRUE(CorruptFiles(dir.path()).empty()) << "a kill left a file that would not open";
@@ -827,7 +770,7 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
     // Acknowledged means both writes returned; the writer may have landed one more it could not report.
     ASSERT_GE(stored, lastAck);
     ASSERT_LE(stored, lastAck + 1);
-    if (waited) {
+    if (r.waited) {
       ASSERT_GT(stored, before) << "a write acknowledged in this round survived";
     }
     const std::string text = store->GetString("counterText");
@@ -844,7 +787,7 @@ TEST(StoreKill, AcknowledgedWritesSurviveSigkill) {
     }
     textBefore = textValue;
     lastAck = stored;
-  }
+  });
 }
 
 }  // namespace

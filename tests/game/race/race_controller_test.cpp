@@ -288,7 +288,8 @@ TEST_F(RaceController, ClockPulsesBeatAfterBeatBelowTenSecondsOnly) {
   Frames(1);
   // Running: the clip time only grows, so no restart happens while the time is 10 or more.
   float last = pulse->clipTime();
-  while (Gm()->levelTime >= 10.0f) {
+  for (int frame = 0; Gm()->levelTime >= 10.0f; ++frame) {
+    ASSERT_LT(frame, 60) << "the clock must run down from 10.05 s in a few frames";
     Frames(1);
     if (Gm()->levelTime >= 10.0f) {
       EXPECT_GE(pulse->clipTime(), last);

@@ -3,20 +3,16 @@
 // writing records never loses an acknowledged best nor leaves one that does not read back whole.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "game/race/race_records.h"
 #include "game/keys/store_keys.h"
+#include "support/kill_harness.h"
 
 namespace game {
 namespace {
@@ -147,75 +143,42 @@ private:
   _exit(8);
 }
 
-// The fastest acknowledged time so far (lowest), reading until the pipe closes or a pause.
-void ReadAcks(int fd, int32_t& fastest, bool untilFirst) {
-  char buffer[4096];
-  size_t held = 0;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return;
-    const ssize_t n = read(fd, buffer + held, sizeof buffer - held);
-    if (n <= 0) return;
-    held += static_cast<size_t>(n);
-    const size_t whole = held / sizeof(int32_t) * sizeof(int32_t);
-    bool any = false;
-    for (size_t at = 0; at < whole; at += sizeof(int32_t)) {
-      int32_t value;
-      std::memcpy(&value, buffer + at, sizeof value);
-      fastest = std::min(fastest, value);
-      any = true;
-    }
-    std::memmove(buffer, buffer + whole, held - whole);
-    held -= whole;
-    if (untilFirst && any) return;
-  }
-}
-
+// Each round's acknowledgements may only hold the promises the harness describes (tests/support/kill_harness.h).
 TEST(RecordsKill, AWrittenBestSurvivesSigkillWhole) {
   TempDir dir;
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delayUs(0, 20000);
-  int32_t fastest = 10'000'000;
-  constexpr int kKills = 40;
-  for (int round = 0; round < kKills; ++round) {
-    SCOPED_TRACE("kill " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      SetRecordsForever(dir.path(), fds[1]);
-    }
-    close(fds[1]);
-    ReadAcks(fds[0], fastest, true);
-    usleep(static_cast<useconds_t>(delayUs(rng)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ReadAcks(fds[0], fastest, false);
-    close(fds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the writer stopped by itself with exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  mud::test::KillPlan plan;
+  plan.rounds = 40;
+  plan.maxDelayUs = 20000;
+  plan.duringOpenShare = 0.2;  // some kills land while the writer opens its store or reads the best back
+  plan.seedVariable = "MUDLARK_RECORDS_KILL_SEED";
+  plan.defaultSeed = 20261225u;
 
+  int32_t fastest = 10'000'000;
+  mud::test::RunKillRounds(plan, [&](int ackFd) { SetRecordsForever(dir.path(), ackFd); }, [&](const mud::test::KillRound& r) {
+    const int32_t before = fastest;
+    for (int32_t time : r.acks) fastest = std::min(fastest, time);
     auto store = mud::Store::Open(dir.path());
     ASSERT_TRUE(store->IsPersistent());
     mud::Engine engine;
     engine.SetService<mud::Store>(store.get());
     const auto best = RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 3);
-    ASSERT_TRUE(best);
+    if (!best) {
+      // Only a writer killed before its first offer returned leaves no best at all.
+      ASSERT_EQ(fastest, 10'000'000) << "an acknowledged best was lost";
+      return;
+    }
     // Acknowledged means the offer returned; one more may have landed that could not be reported.
     ASSERT_LE(*best, fastest);
     ASSERT_GE(*best, fastest - 1);
+    if (r.waited) {
+      ASSERT_LT(*best, before) << "a best acknowledged in this round survived";
+    }
     const auto run = RaceRecords::GhostFor(engine, keys::kModeTimeTrial, 3, 11, [](int) -> uint64_t { return 22; });
     ASSERT_TRUE(run) << "the best must read back whole";
     ASSERT_EQ(run->recording.SampleCount(), 2700u);
     EXPECT_EQ(run->recording.samples().back().positionM.x, static_cast<float>(*best));
     fastest = *best;
-  }
-  EXPECT_LT(fastest, 10'000'000 - kKills) << "the writers hardly wrote anything before being killed";
+  });
 }
 
 }  // namespace

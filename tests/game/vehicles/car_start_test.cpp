@@ -98,6 +98,11 @@ protected:
     engine.Frame(kFrame);
     input.BeginFrame();
   }
+  // Frames until `done` holds, for at most `limitSeconds` of frames; whether it held.
+  bool FramesUntil(const std::function<bool()>& done, double limitSeconds) {
+    for (int frame = 0; !done() && frame < static_cast<int>(limitSeconds / kFrame); ++frame) Frame();
+    return done();
+  }
 
   glm::vec3 At(const char* name) { return engine.Find(name)->transform().WorldPosition(); }
 
@@ -120,7 +125,9 @@ TEST_F(RaceTest, NoCarMovesBeforeTheStartEvenAtFullThrottleAndAllDriveAfterIt) {
 
   GameManager* gm = GameManager::instance;
   ASSERT_NE(gm, nullptr);
-  while (engine.time().time() < kStartDelay - 0.05) {
+  const int heldFrames = static_cast<int>((kStartDelay - 0.05) / kFrame);
+  for (int frame = 0; engine.time().time() < kStartDelay - 0.05; ++frame) {
+    ASSERT_LT(frame, heldFrames + 2) << "the game clock must run";
     Frame();
     for (int i = 0; i < 3; ++i)
       ASSERT_LT(glm::length(At(cars[i]) - start[i]), 0.01f) << cars[i] << " at t=" << engine.time().time();
@@ -128,10 +135,8 @@ TEST_F(RaceTest, NoCarMovesBeforeTheStartEvenAtFullThrottleAndAllDriveAfterIt) {
     ASSERT_TRUE(player->body()->isKinematic());
   }
   // The release and the race start fall in the same frame.
-  while (!gm->isGameStarted) {
-    Frame();
-    ASSERT_LT(engine.time().time(), kStartDelay + 0.1);
-  }
+  ASSERT_TRUE(FramesUntil([gm] { return gm->isGameStarted; }, 0.2));
+  ASSERT_LT(engine.time().time(), kStartDelay + 0.1);
   EXPECT_TRUE(player->enabled());
   EXPECT_FALSE(player->body()->isKinematic());
   for (int i = 0; i < 2; ++i)
@@ -156,7 +161,7 @@ TEST_F(RaceTest, CompletedLevelOverridesTheInputAndAFailedOneDoesNot) {
   Build();
   input.InjectKey("W", true);
   input.InjectKey("D", true);
-  while (!GameManager::instance || !GameManager::instance->isGameStarted) Frame();
+  ASSERT_TRUE(FramesUntil([] { return GameManager::instance && GameManager::instance->isGameStarted; }, kStartDelay + 1.0));
   for (int i = 0; i < 30; ++i) Frame();
   auto* in = engine.Find("Car1")->GetComponent<mud::vehicle::DrivingInput>();
   EXPECT_GT(in->lastWritten().steer, 0.9f);
