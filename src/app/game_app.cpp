@@ -374,6 +374,8 @@ std::optional<int> GameApp::OpenOutputs() {
     });
   }
   if (o.headless) {
+    // Nothing is drawn: the camera's chase, the labels over the cars and the map's markers need not move.
+    engine.SetNothingDrawn(true);
     // Headless runs never start programs: a URL is logged and dropped.
     SetUrlLauncher([](const std::vector<std::string>& argv) {
       Log::Line("headless: not opening " + (argv.size() > 1 ? argv[1] : std::string()));

@@ -85,6 +85,7 @@ public:
 protected:
   void Awake() override;
   void LateUpdate() override;
+  bool OnlyLooks() const override { return true; }
 
 private:
   float LiftOver(mud::Object& car);

@@ -98,6 +98,10 @@ protected:
   virtual void Update() { withoutSteps_ |= kNoUpdate; }
   virtual void LateUpdate() { withoutSteps_ |= kNoLateUpdate; }
   virtual void OnDestroy() {}
+  // True for a component whose per-frame steps only change what is seen or heard (a camera's chase, a label
+  // kept over a car, a map's markers): nothing the game decides may read what they write. A run that draws
+  // nothing (Engine::SetNothingDrawn) leaves them out of its walks.
+  virtual bool OnlyLooks() const { return false; }
 
 public:
   // Contact reports, delivered after the physics step that produced them.

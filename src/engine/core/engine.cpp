@@ -91,7 +91,14 @@ void Engine::RunPendingStarts() {
   pendingStarts_.clear();
 }
 
-void Engine::ListWalks(Scene& scene) {
+void Engine::SetNothingDrawn(bool nothingDrawn) {
+  if (nothingDrawn == nothingDrawn_) return;
+  nothingDrawn_ = nothingDrawn;
+  for (Scene* s : {surviving_.get(), active_.get()})
+    if (s) s->walksStale_ = true;
+}
+
+void Engine::ListWalks(Scene& scene) const {
   static_assert(Component::kNoFixedUpdate == 1 << static_cast<int>(Phase::FixedUpdate) &&
                 Component::kNoUpdate == 1 << static_cast<int>(Phase::Update) &&
                 Component::kNoLateUpdate == 1 << static_cast<int>(Phase::LateUpdate));
@@ -99,7 +106,7 @@ void Engine::ListWalks(Scene& scene) {
     std::vector<Component*>& walk = scene.walks_[k];
     walk.clear();
     for (Component* c : scene.components_)
-      if (c && !c->destroyed_ && !(c->withoutSteps_ & (1u << k))) walk.push_back(c);
+      if (c && !c->destroyed_ && !(c->withoutSteps_ & (1u << k)) && !(nothingDrawn_ && c->OnlyLooks())) walk.push_back(c);
   }
   scene.walksStale_ = false;
 }

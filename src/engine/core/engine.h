@@ -81,6 +81,10 @@ public:
   }
   bool quitRequested() const { return quitRequested_; }
   int quitExitCode() const { return quitExitCode_; }
+  // A run that draws nothing (headless) leaves the per-frame steps of the components that only look
+  // (Component::OnlyLooks) out of its walks; their Awake, Start and the rest still run.
+  void SetNothingDrawn(bool nothingDrawn);
+  bool nothingDrawn() const { return nothingDrawn_; }
 
   // --- scenes
   int AddScene(std::string name, SceneBuilder builder);  // returns the build index
@@ -180,7 +184,7 @@ private:
   enum class Phase { FixedUpdate, Update, LateUpdate };
   void RunPendingStarts();
   void Walk(Phase phase);
-  static void ListWalks(Scene& scene);
+  void ListWalks(Scene& scene) const;
   void Sweep();
   void AdvanceLoads();
   void ActivateLoadedScene(AsyncOperation& op);
@@ -218,6 +222,7 @@ private:
   uint64_t fixedSteps_ = 0;
   bool quitRequested_ = false;
   int quitExitCode_ = 0;
+  bool nothingDrawn_ = false;
   std::string fallbackScene_;
   int sweepsSinceTypeCompaction_ = 0;
   double fixedAccumulator_ = 0;

@@ -38,6 +38,7 @@ public:
 protected:
   void Start() override;
   void LateUpdate() override;
+  bool OnlyLooks() const override { return true; }
 
 private:
   void Fit(glm::vec2 sizePx);

@@ -31,6 +31,7 @@ protected:
   void Start() override;
   // After the cameras have moved (they move in LateUpdate too, so at worst the label lags one frame).
   void LateUpdate() override;
+  bool OnlyLooks() const override { return true; }
 };
 
 }  // namespace game

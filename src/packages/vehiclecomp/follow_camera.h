@@ -70,6 +70,7 @@ public:
 
 protected:
   void LateUpdate() override;
+  bool OnlyLooks() const override { return true; }  // the rules never read where the camera is
   void OnDisable() override;
 
 private:

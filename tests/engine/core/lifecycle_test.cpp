@@ -327,5 +327,41 @@ TEST(Lifecycle, EachStepReachesTheComponentsThatHaveIt) {
   EXPECT_EQ(counts.late, 3);
 }
 
+TEST(Lifecycle, ARunThatDrawsNothingLeavesOutTheStepsOfComponentsThatOnlyLook) {
+  // A look-only component beside a rule: with nothing drawn only the rule steps, though both wake and start;
+  // switching drawing back on mid-run brings the look back at the next frame.
+  struct Looks : Component {
+    int steps = 0;
+    bool started = false;
+    void Start() override { started = true; }
+    void Update() override { ++steps; }
+    void LateUpdate() override { ++steps; }
+    bool OnlyLooks() const override { return true; }
+  };
+  struct Rule : Component {
+    int steps = 0;
+    void Update() override { ++steps; }
+  };
+  Engine engine;
+  engine.SetNothingDrawn(true);
+  engine.AddScene("S", [](Engine&, Scene& s) -> BuildSteps {
+    Object* o = s.CreateObject("A");
+    o->AddComponent<Looks>();
+    o->AddComponent<Rule>();
+    co_return;
+  });
+  engine.LoadSceneImmediately("S");
+  for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+  auto* looks = engine.Find("A")->GetComponent<Looks>();
+  auto* rule = engine.Find("A")->GetComponent<Rule>();
+  EXPECT_TRUE(looks->started);
+  EXPECT_EQ(looks->steps, 0);
+  EXPECT_EQ(rule->steps, 3);
+  engine.SetNothingDrawn(false);
+  engine.Frame(kFrame);
+  EXPECT_EQ(looks->steps, 2) << "its Update and LateUpdate, once each";
+  EXPECT_EQ(rule->steps, 4);
+}
+
 }  // namespace
 }  // namespace mud::test
