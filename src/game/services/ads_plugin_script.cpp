@@ -407,9 +407,15 @@ void AdsPluginScript::TermsOfServiceDialogClosed() {
   Log::Line("Accepted Terms of Service");
   const auto* dialogs = engine().service<mud::consent::ConsentDialogs>();
   const auto answer = dialogs ? dialogs->GetConsent(ADS_PERSONALIZATION_CONSENT) : mud::consent::ConsentAnswer::None;
-  // No answer yet counts as consent until the player switches it off in the privacy dialog.
-  userConsent = answer != mud::consent::ConsentAnswer::No;
+  // No answer yet counts as consent until the player switches it off in the privacy dialog. A damaged
+  // answer is no consent: ads are non-personalised and the player is asked again, over the splash.
+  const bool unreadable = answer == mud::consent::ConsentAnswer::Unreadable;
+  userConsent = answer == mud::consent::ConsentAnswer::Yes || answer == mud::consent::ConsentAnswer::None;
+  if (unreadable)
+    Log::Line("AdsPluginScript: the stored answer for Ads is neither Yes nor No; asking for non-personalised ads "
+              "and asking the player again");
   InitializeMobileAds();
+  if (unreadable) ShowPrivacyDialog();
   // The splash follows the boot scene; a scene loaded meanwhile (a script's, a tool's) is left alone.
   const mud::Scene* active = engine().activeScene();
   if (active && active->buildIndex() == scene_names::kBootBuildIndex && !engine().IsLoading())

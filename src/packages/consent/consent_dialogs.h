@@ -1,8 +1,8 @@
 // The consent-dialog package as the game sees it: the terms-of-service dialog (terms and privacy links,
 // an accept button that closes it), the consent dialog (sections with a toggle each, a list of
 // privacy-policy links, and a wait object a timed routine suspends on until the player closes it), and
-// the stored answer of a section (Yes, No, or none yet), kept across runs under the package's own store
-// keys. The UI version (ui_consent_dialogs.h) and the test double (fake_consent_dialogs.h) implement it.
+// the stored answer of a section (Yes, No, none yet, or unreadable), kept across runs under the package's
+// own store keys. The UI version (ui_consent_dialogs.h) and the test double (fake_consent_dialogs.h) implement it.
 // Main thread only. Depends on the engine core (routine waits) and the standard library.
 #pragma once
 #include <functional>
@@ -15,7 +15,9 @@
 
 namespace mud::consent {
 
-enum class ConsentAnswer { None, Yes, No };
+// Unreadable: something is stored but it is neither exactly "Yes" nor exactly "No" (a damaged or
+// hand-edited store). It is never consent, and never "no answer yet" either.
+enum class ConsentAnswer { None, Yes, No, Unreadable };
 
 // Store keys of the package, apart from the game's own: "consent." + section id holds "Yes" or "No".
 inline constexpr std::string_view kAnswerKeyPrefix = "consent.";
@@ -41,7 +43,8 @@ public:
 class ConsentDialog {
 public:
   virtual ~ConsentDialog() = default;
-  // A section with a toggle, shown on the stored answer where there is one, else on `initialToggle`.
+  // A section with a toggle, shown on the stored answer where there is one (off for an unreadable one),
+  // else on `initialToggle`.
   virtual void AddSection(std::string id, std::string title, std::string description, bool initialToggle) = 0;
   virtual void AddPrivacyPolicies(std::vector<std::string> urls) = 0;
   // Puts the dialog up; the wait completes once the player has closed it, by then with every section's

@@ -73,7 +73,7 @@ public:
 inline void FakeConsentDialogs::Consent::AddSection(std::string id, std::string title, std::string description,
                                                     bool initialToggle) {
   const ConsentAnswer stored = owner_.GetConsent(id);
-  const bool on = stored == ConsentAnswer::None ? initialToggle : stored == ConsentAnswer::Yes;
+  const bool on = stored == ConsentAnswer::None ? initialToggle : stored == ConsentAnswer::Yes;  // unreadable: off
   sections.push_back({std::move(id), std::move(title), std::move(description), on});
 }
 

@@ -22,8 +22,12 @@ struct UiConsentDialogs::Context {
 
   ConsentAnswer Get(std::string_view id) const {
     if (store) {
-      const std::string value = store->GetString(AnswerKey(id));
-      return value == "Yes" ? ConsentAnswer::Yes : value == "No" ? ConsentAnswer::No : ConsentAnswer::None;
+      const std::string key = AnswerKey(id);
+      // Only a key that was never written is "no answer yet"; anything stored but the two exact words the
+      // dialog writes is damage, not an answer.
+      if (!store->HasString(key)) return ConsentAnswer::None;
+      const std::string value = store->GetString(key);
+      return value == "Yes" ? ConsentAnswer::Yes : value == "No" ? ConsentAnswer::No : ConsentAnswer::Unreadable;
     }
     const auto it = answers.find(id);
     return it == answers.end() ? ConsentAnswer::None : it->second;
@@ -136,7 +140,7 @@ public:
 
   void AddSection(std::string id, std::string title, std::string description, bool initialToggle) override {
     const ConsentAnswer stored = context_->Get(id);
-    const bool on = stored == ConsentAnswer::None ? initialToggle : stored == ConsentAnswer::Yes;
+    const bool on = stored == ConsentAnswer::None ? initialToggle : stored == ConsentAnswer::Yes;  // unreadable: off
     sections_.push_back({std::move(id), std::move(title), std::move(description), on});
   }
 

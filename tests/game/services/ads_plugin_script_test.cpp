@@ -14,11 +14,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/store.h"
+#include "engine/ui/widgets.h"
 #include "game/services/ads_plugin_script.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
 #include "packages/ads/fake_ad_client.h"
 #include "packages/consent/fake_consent_dialogs.h"
+#include "packages/consent/ui_consent_dialogs.h"
 #include "packages/toast/toast.h"
 
 namespace game {
@@ -509,7 +511,43 @@ TEST_P(StoredAnswer, ALaterStartGoesStraightToTheSplashWithTheStoredConsent) {
 INSTANTIATE_TEST_SUITE_P(Answers, StoredAnswer,
                          ::testing::Values(StoredAnswerCase{"NoAnswerYet", std::nullopt, true, "0"},
                                            StoredAnswerCase{"Yes", consent::ConsentAnswer::Yes, true, "0"},
-                                           StoredAnswerCase{"No", consent::ConsentAnswer::No, false, "1"}),
+                                           StoredAnswerCase{"No", consent::ConsentAnswer::No, false, "1"},
+                                           StoredAnswerCase{"Unreadable", consent::ConsentAnswer::Unreadable, false, "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stored answers the privacy dialog never writes, read through the real consent package from the store: no
+// personalised ads, a log line that names the damage, and the question put to the player again.
+struct DamagedFormCase {
+  const char* name;
+  std::string stored;
+};
+void PrintTo(const DamagedFormCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedStoredAnswer : public AdsService, public ::testing::WithParamInterface<DamagedFormCase> {};
+
+TEST_P(DamagedStoredAnswer, GivesNonPersonalisedRequestsAndAsksAgain) {
+  auto real = std::make_unique<consent::UiConsentDialogs>(engine, store.get());
+  engine.SetService<consent::ConsentDialogs>(real.get());
+  store->SetString(consent::AnswerKey("Ads"), GetParam().stored);
+  BootAgain();
+  EXPECT_FALSE(AdsPluginScript::userConsent);
+  ASSERT_FALSE(client.loads.empty());
+  EXPECT_EQ(client.loads.back().request.Extra("npa"), "1") << "the initialisation's video";
+  EXPECT_TRUE(Log::Contains("the stored answer for Ads is neither Yes nor No")) << "said where it happens";
+  Frames(2);
+  EXPECT_EQ(Scene(), "Splash") << "the game goes on behind the question";
+  const mud::Object* dialog = engine.Find("ConsentDialog");
+  ASSERT_NE(dialog, nullptr) << "the privacy question is asked again";
+  EXPECT_TRUE(dialog->activeInHierarchy());
+  EXPECT_FALSE(engine.Find("ConsentDialog/Ads")->GetComponent<mud::ui::Toggle>()->isOn) << "shown as off";
+  engine.SetService<consent::ConsentDialogs>(&dialogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DamagedStoredAnswer,
+                         ::testing::Values(DamagedFormCase{"LowerCaseNo", "no"}, DamagedFormCase{"UpperCaseNo", "NO"},
+                                           DamagedFormCase{"NoWithTrailingSpace", "No "}, DamagedFormCase{"Zero", "0"},
+                                           DamagedFormCase{"LowerCaseYes", "yes"}, DamagedFormCase{"EmptyButStored", ""},
+                                           DamagedFormCase{"TwoLines", "Yes\nNo"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsService, ASceneLoadedMeanwhileIsNotReplacedByTheSplash) {

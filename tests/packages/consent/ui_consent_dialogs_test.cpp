@@ -173,10 +173,44 @@ TEST_F(ConsentUi, StoredAnswersReadBackAndAMissingOneIsNone) {
   EXPECT_EQ(dialogs.GetConsent("Ads"), ConsentAnswer::No);
   store->SetString(AnswerKey("Ads"), "Yes");
   EXPECT_EQ(dialogs.GetConsent("Ads"), ConsentAnswer::Yes);
-  store->SetString(AnswerKey("Ads"), "maybe");
-  EXPECT_EQ(dialogs.GetConsent("Ads"), ConsentAnswer::None) << "anything else is no answer";
   EXPECT_EQ(AnswerKey("Ads"), "consent.Ads");
 }
+
+// A stored answer that is neither exactly "Yes" nor exactly "No" was never written by the dialog: it is no
+// consent, and never "no answer yet" (which would allow personalised ads). The dialog shows it as off.
+struct DamagedAnswerCase {
+  const char* name;
+  std::string stored;
+};
+void PrintTo(const DamagedAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedAnswer : public ConsentUi, public ::testing::WithParamInterface<DamagedAnswerCase> {};
+
+TEST_P(DamagedAnswer, ReadsAsUnreadableAndTheDialogShowsItOff) {
+  store->SetString(AnswerKey("Ads"), GetParam().stored);
+  EXPECT_EQ(dialogs.GetConsent("Ads"), ConsentAnswer::Unreadable);
+  auto dialog = dialogs.CreateConsentDialog();
+  dialog->AddSection("Ads", "Ads Personalization", "Relevant ads.", true);
+  auto* waiter = engine.survivingScene().CreateObject("Waiter")->AddComponent<Waiter>();
+  waiter->StartRoutine(waiter->WaitFor(dialog->ShowAndWait()));
+  Frames();
+  ASSERT_TRUE(Shown("ConsentDialog"));
+  EXPECT_FALSE(engine.Find("ConsentDialog/Ads")->GetComponent<ui::Toggle>()->isOn);
+  // Closing it unchanged stores a real answer in place of the damaged one.
+  ASSERT_TRUE(Click("ConsentDialog/CloseButton"));
+  Frames(2);
+  EXPECT_EQ(store->GetString(AnswerKey("Ads")), "No");
+  EXPECT_EQ(dialogs.GetConsent("Ads"), ConsentAnswer::No);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DamagedAnswer,
+                         ::testing::Values(DamagedAnswerCase{"LowerCaseNo", "no"}, DamagedAnswerCase{"UpperCaseNo", "NO"},
+                                           DamagedAnswerCase{"NoWithTrailingSpace", "No "},
+                                           DamagedAnswerCase{"Zero", "0"}, DamagedAnswerCase{"LowerCaseYes", "yes"},
+                                           DamagedAnswerCase{"YesWithNewline", "Yes\n"},
+                                           DamagedAnswerCase{"EmptyButStored", ""},
+                                           DamagedAnswerCase{"NotText", std::string("\xffY\0s", 4)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mud::consent
