@@ -65,7 +65,7 @@ std::string ChooseDataDir(const Options& options) {
   if (options.dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(*options.dataDir, ec);
-    if (ec) Log::Line("Cannot create data directory " + *options.dataDir + ": " + ec.message());
+    if (ec) Log::Line("Cannot create data directory " + PrintableText(*options.dataDir) + ": " + ec.message());
     return *options.dataDir;
   }
   return DefaultDataDir();
@@ -310,15 +310,23 @@ std::optional<int> GameApp::OpenSaves() {
   const bool throwAwayStore = (o.demo || o.bench) && !o.dataDir;
   if (!throwAwayStore && !s.dataDir.empty()) {
     std::string detail;
+    const std::string shownDir = PrintableText(s.dataDir);
     switch (DataDirLock::Acquire(s.dataDir, s.dataDirLock, detail)) {
-      case DataDirLock::Result::kAcquired: break;
+      case DataDirLock::Result::kAcquired:
+        if (!detail.empty()) Log::Line("mudlark: " + detail);
+        break;
       case DataDirLock::Result::kHeldByAnother:
-        Log::Line("mudlark: another copy of the game (" + detail + ") is using " + s.dataDir +
+        Log::Line("mudlark: another copy of the game (" + detail + ") is using " + shownDir +
                   "; close it first, or give this one its own --data-dir");
         return 1;
+      case DataDirLock::Result::kNoDirectory:
+        break;  // the store says it cannot keep anything there
       case DataDirLock::Result::kUnavailable:
-        Log::Line("mudlark: cannot lock " + s.dataDir + " (" + detail + "); a second copy would not be noticed");
-        break;
+        // Unlocked, a second copy would write over this one's progress: none of them may run there.
+        Log::Line("mudlark: cannot lock " + shownDir + " (" + detail +
+                  "); two copies on it would write over each other's progress, so this one stops: give it its "
+                  "own --data-dir");
+        return 1;
     }
   }
   // The sounds are pure work that nothing needs before the first menu: made beside the store and the window.

@@ -22,24 +22,29 @@ std::string DefaultDataDir();
 std::string ResolveStateDir(const char* xdgStateHome, const char* home);
 std::string DefaultStateDir();
 
-// An advisory lock on <dir>/mudlark.lock, held while the object lives. Two copies of the game on one store
-// would each serve reads from their own memory and overwrite each other's coins, so the second copy is
-// told who holds it. The kernel lets go of the lock when the holder dies, however it dies: a stale lock
-// file never keeps anyone out.
+// The lock that keeps a data directory to one copy of the game while the object lives. Two copies on one
+// store would each serve reads from their own memory and overwrite each other's coins, so a second copy is
+// told who holds it. Every copy locks the directory itself and <dir>/mudlark.lock (which names the holder's
+// pid): either alone keeps a second copy out, so something else under the file's name, or a file system
+// whose files take no lock, still lets only one copy in. The kernel lets go of both when the holder dies,
+// however it dies: a stale lock file never keeps anyone out.
 class DataDirLock {
 public:
-  enum class Result { kAcquired, kHeldByAnother, kUnavailable };
-  // kHeldByAnother: `detail` names the holder ("pid 1234") when it wrote its number. kUnavailable (the
-  // directory cannot take a lock file, e.g. read-only): no lock, `detail` says why; nothing can be written
-  // there anyway, so the caller may go on.
+  enum class Result {
+    kAcquired,       // `detail` is empty, or says what stood in the lock file's way (the directory's lock holds)
+    kHeldByAnother,  // `detail` names the holder ("pid 1234") when it wrote its number
+    kNoDirectory,    // the directory is not there: nothing can be kept in it, so there is nothing to protect
+    kUnavailable,    // the directory is there but takes no lock at all; `detail` says why
+  };
   static Result Acquire(const std::string& dir, std::unique_ptr<DataDirLock>& lock, std::string& detail);
   ~DataDirLock();
   DataDirLock(const DataDirLock&) = delete;
   DataDirLock& operator=(const DataDirLock&) = delete;
 
 private:
-  explicit DataDirLock(int fd) : fd_(fd) {}
-  int fd_;
+  DataDirLock(int dirFd, int fileFd) : dirFd_(dirFd), fileFd_(fileFd) {}
+  int dirFd_;   // -1 when the directory took no lock
+  int fileFd_;  // -1 when the lock file could not be used
 };
 
 }  // namespace mud

@@ -224,6 +224,10 @@ std::string UriPath(const std::string& path) {
 
 const char* const kNotKept = "progress made in this run will not be kept";
 
+// Every store message names a path, and a path may hold anything, a newline included: written as \x0a it
+// can never start a log line of its own.
+void Say(const std::string& text) { Log::Line(PrintableText(text)); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -234,13 +238,13 @@ std::unique_ptr<Store> Store::InMemory() { return std::unique_ptr<Store>(new Sto
 std::unique_ptr<Store> Store::Open(const std::string& dir) {
   std::unique_ptr<Store> store(new Store());
   if (dir.empty()) {
-    Log::Line(std::string("store: no data directory is known; ") + kNotKept);
+    Say(std::string("store: no data directory is known; ") + kNotKept);
     return store;
   }
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    Log::Line("store: cannot create " + dir + " (" + ec.message() + "); " + kNotKept);
+    Say("store: cannot create " + dir + " (" + ec.message() + "); " + kNotKept);
     return store;
   }
   // Absolute, so a directory named like "file:saves" is never read by SQLite as a URI.
@@ -251,16 +255,16 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
       case Attach::kOk:
         return store;
       case Attach::kNewer:
-        Log::Line("store: " + path + " was written by a newer version of the game (" + reason +
+        Say("store: " + path + " was written by a newer version of the game (" + reason +
                   "); leaving it untouched, " + kNotKept);
         return store;
       case Attach::kNotAFile:
-        Log::Line("store: cannot write " + path + " (" + reason + ", not a store file); leaving it alone, " +
+        Say("store: cannot write " + path + " (" + reason + ", not a store file); leaving it alone, " +
                   kNotKept);
         return store;
       case Attach::kUnavailable: {
         const bool loaded = store->LoadReadOnly(path);
-        Log::Line("store: cannot write " + path + " (" + reason + "); " +
+        Say("store: cannot write " + path + " (" + reason + "); " +
                   (loaded ? "using its saved values" : "starting empty") +
                   ", keeping changes in memory and trying the file again");
         // Changes are held back as after a failed write and saved once the file takes them.
@@ -272,16 +276,16 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
       }
       case Attach::kDamaged: {
         if (attempt > 0) {
-          Log::Line("store: a fresh " + path + " is unusable too (" + reason + "); " + kNotKept);
+          Say("store: a fresh " + path + " is unusable too (" + reason + "); " + kNotKept);
           return store;
         }
         std::string movedTo, error;
         if (!MoveAside(path, movedTo, error)) {
-          Log::Line("store: " + path + " is damaged (" + reason + ") and cannot be moved aside (" + error +
+          Say("store: " + path + " is damaged (" + reason + ") and cannot be moved aside (" + error +
                     "); " + kNotKept);
           return store;
         }
-        Log::Line("store: " + path + " is damaged (" + reason + "); moved it to " + movedTo +
+        Say("store: " + path + " is damaged (" + reason + "); moved it to " + movedTo +
                   " and started with fresh progress");
         break;  // and attach a fresh file
       }
@@ -300,7 +304,7 @@ Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size == 0 && (::stat((path + "-wal").c_str(), &st) != 0 || st.st_size == 0))
-    Log::Line("store: " + path + " is empty (0 bytes); starting with fresh progress");
+    Say("store: " + path + " is empty (0 bytes); starting with fresh progress");
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -444,7 +448,7 @@ int Store::LoadRows(sqlite3* db) {
   }
   // Only a hand-edited file gets here; the game itself never writes such a value.
   if (outOfRange > 0)
-    Log::Line("store: ignored " + std::to_string(outOfRange) + " stored integers outside the 32-bit range");
+    Say("store: ignored " + std::to_string(outOfRange) + " stored integers outside the 32-bit range");
   return SQLITE_OK;
 }
 
@@ -517,7 +521,7 @@ void Store::MaybeReattach() {
     strings_ = strings;
     if (result != Attach::kUnavailable) {
       reattach_ = false;
-      Log::Line("store: " + path_ + " can no longer be used (" + reason + "); " + kNotKept);
+      Say("store: " + path_ + " can no longer be used (" + reason + "); " + kNotKept);
     }
     return;
   }
@@ -527,7 +531,7 @@ void Store::MaybeReattach() {
   if (!pendingInts_.empty() || !pendingStrings_.empty()) {
     FlushPending();
   } else if (writeFailureReported_) {
-    Log::Line("store: writing to " + path_ + " again");
+    Say("store: writing to " + path_ + " again");
     writeFailureReported_ = false;
   }
 }
@@ -660,7 +664,7 @@ bool Store::FlushPending() {
   pendingStrings_.clear();
   Committed();
   if (writeFailureReported_) {
-    Log::Line("store: writing to " + path_ + " again; saved " + std::to_string(saved) + " held-back changes");
+    Say("store: writing to " + path_ + " again; saved " + std::to_string(saved) + " held-back changes");
     writeFailureReported_ = false;
   }
   return true;
@@ -669,7 +673,7 @@ bool Store::FlushPending() {
 void Store::ReportWriteFailure() {
   if (writeFailureReported_) return;
   writeFailureReported_ = true;
-  Log::Line("store: cannot write " + path_ + " (" + lastError_ +
+  Say("store: cannot write " + path_ + " (" + lastError_ +
             "); keeping changes in memory and retrying with each new write");
 }
 

@@ -1,9 +1,14 @@
 #include "engine/store/data_dir.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
@@ -95,7 +100,74 @@ TEST(DataDirLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
   }
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(mud::DataDirLock::Acquire(dir, first, detail), Result::kAcquired) << detail;
-  EXPECT_EQ(mud::DataDirLock::Acquire(dir + "/missing", second, detail), Result::kUnavailable);
+  // A directory that is not there holds no progress to protect: the store cannot be there either.
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir + "/missing", second, detail), Result::kNoDirectory);
+  fs::remove_all(dir);
+}
+
+// Something else under the lock file's name (a directory, a FIFO, a link) must not let two copies in: the
+// lock falls back to the data directory itself, says what is in the way, and leaves it as it was.
+struct InTheWayCase {
+  const char* name;
+  const char* named;  // what the message calls it
+  void (*make)(const std::string& lockPath, const std::string& dir);
+  bool (*stillThere)(const fs::path& lockPath);
+};
+
+const InTheWayCase kInTheWay[] = {
+    {"Directory", "is a directory", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+     [](const fs::path& p) { return fs::is_directory(fs::symlink_status(p)); }},
+    {"Fifo", "is a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+     [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+    {"SymbolicLink", "is a symbolic link",
+     [](const std::string& p, const std::string& dir) {
+       const std::string target = dir + "/elsewhere";
+       FILE* f = fopen(target.c_str(), "w");
+       ASSERT_NE(f, nullptr);
+       fclose(f);
+       ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0);
+     },
+     [](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)); }},
+};
+
+class DataDirLockInTheWay : public testing::TestWithParam<InTheWayCase> {};
+
+TEST_P(DataDirLockInTheWay, OneCopyAtATimeAllTheSame) {
+  std::string dir = (fs::temp_directory_path() / "mudlark-lock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string lockPath = dir + "/mudlark.lock";
+  GetParam().make(lockPath, dir);
+  using Result = mud::DataDirLock::Result;
+  std::unique_ptr<mud::DataDirLock> first, second;
+  std::string detail;
+  ASSERT_EQ(mud::DataDirLock::Acquire(dir, first, detail), Result::kAcquired) << detail;
+  EXPECT_NE(detail.find(lockPath + " " + GetParam().named), std::string::npos) << detail;
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, second, detail), Result::kHeldByAnother) << detail;
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, second, detail), Result::kAcquired) << detail;
+  second.reset();
+  EXPECT_TRUE(GetParam().stillThere(lockPath)) << "left as it was";
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFile, DataDirLockInTheWay, testing::ValuesIn(kInTheWay),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A copy that holds the lock file the way earlier versions of the game did (the file alone) keeps a newer
+// copy out, and the other way round.
+TEST(DataDirLock, TheLockFileAloneStillKeepsASecondCopyOut) {
+  std::string dir = (fs::temp_directory_path() / "mudlark-lock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const int fd = open((dir + "/mudlark.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::unique_ptr<mud::DataDirLock> lock;
+  std::string detail;
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, lock, detail), mud::DataDirLock::Result::kHeldByAnother);
+  close(fd);
+  EXPECT_EQ(mud::DataDirLock::Acquire(dir, lock, detail), mud::DataDirLock::Result::kAcquired) << detail;
+  EXPECT_TRUE(detail.empty()) << detail;
   fs::remove_all(dir);
 }
 
