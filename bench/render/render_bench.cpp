@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
     if (!s->renderer) return 1;
     mud::FrameDescription frame;
     const mud::MeshHandle ground = s->renderer->CreateMesh(mud::BuildBox({40, 0.2f, 40}, mud::Matte({0.45f, 0.62f, 0.3f})));
-    for (int i = 0; i < game::art::kCarStyleCount; ++i) {
-      const game::art::CarBodyParams params = game::art::DefaultCarBody(static_cast<game::art::CarStyle>(i));
+    for (int i = 0; i < mud::vehicle::kBodyStyleCount; ++i) {
+      const game::art::CarBodyParams params = game::art::DefaultCarBody(static_cast<mud::vehicle::BodyStyle>(i));
       const game::art::CarWheelLayout layout = game::art::CarWheelLayoutFor(params);
       const mud::MeshHandle body = s->renderer->CreateMesh(game::art::BuildCarBody(params));
       game::art::WheelParams wp;

@@ -8,26 +8,10 @@ namespace scenes {
 
 using mud::Object;
 
-namespace {
-
-game::art::CarStyle DrawStyle(mud::vehicle::BodyStyle s) {
-  switch (s) {
-    case mud::vehicle::BodyStyle::Buggy: return game::art::CarStyle::Buggy;
-    case mud::vehicle::BodyStyle::Pickup: return game::art::CarStyle::Pickup;
-    case mud::vehicle::BodyStyle::RallyHatch: return game::art::CarStyle::RallyHatch;
-    case mud::vehicle::BodyStyle::Jeep: return game::art::CarStyle::Jeep;
-    case mud::vehicle::BodyStyle::MonsterTruck: return game::art::CarStyle::MonsterTruck;
-    case mud::vehicle::BodyStyle::Sports: return game::art::CarStyle::Sports;
-  }
-  return game::art::CarStyle::RallyHatch;
-}
-
-}  // namespace
-
 float RideHeight(const mud::vehicle::CarProfile& s) { return s.body.heightM * 0.5f + s.body.groundClearanceM; }
 
 CarLook LookOf(const mud::vehicle::CarProfile& profile) {
-  game::art::CarBodyParams p = game::art::DefaultCarBody(DrawStyle(profile.body.style));
+  game::art::CarBodyParams p = game::art::DefaultCarBody(profile.body.style);
   p.lengthM = profile.body.lengthM;
   p.widthM = profile.body.widthM;
   p.heightM = profile.body.groundClearanceM + profile.body.heightM + 0.35f;

@@ -1,6 +1,6 @@
 // "Home", the menu scene: the garage stage behind everything, then the screens on one canvas — main menu,
 // garage, mode selection with its three level lists — and the loading overlay over them all. Each screen is
-// built in its own home_*.cpp; this file makes the empty screens, the shared loading overlay and the glue
+// built in its own home_*.cpp; this file makes the empty screens, puts the loading overlay over them and makes the glue
 // (cues, back key, showcase car, camera views) and hands the screens to each other.
 #include "scenes/menu_scenes.h"
 
@@ -12,6 +12,7 @@
 #include "game/shell/game_links.h"
 #include "game/keys/scene_names.h"
 #include "scenes/home_parts.h"
+#include "scenes/loading_overlay.h"
 
 namespace scenes {
 
@@ -19,31 +20,6 @@ using mud::Object;
 using mud::ui::Placement;
 namespace anchor = mud::ui::anchor;
 namespace ui = mud::ui;
-
-namespace {
-
-void BuildLoadingOverlay(home::HomePanels& panels) {
-  const auto& theme = ui::DefaultTheme();
-  Object* panel = ui::CreateImage(panels.canvas, "loadingPanel", Placement::Fill(), {0.03f, 0.04f, 0.06f, 1.0f},
-                                  ui::ImageShape::Rect, true);
-  auto* back = panel->GetComponent<ui::Image>();
-  back->gradient = true;
-  back->gradientBottom = {0.10f, 0.07f, 0.05f, 1.0f};
-  ui::CreateText(panel, "Title", "MUDLARK", theme.titleFontSize, Placement::Centered({1000, 130}, {0, -150}),
-                 {.color = theme.accent, .bold = true});
-  ui::CreateText(panel, "LoadingTitle", "LOADING", theme.bodyFontSize, Placement::Centered({800, 60}, {0, -40}),
-                 {.color = theme.textMuted, .bold = true});
-  Object* bar = ui::CreateLoadingBar(panel, "loadingBar", 100, Placement::Centered({900, 34}, {0, 30}));
-  Object* text = ui::CreateText(panel, "loadingPercentageText", "", theme.bodyFontSize, Placement::Centered({400, 60}, {0, 100}));
-  ui::CreateText(panel, "Tip", "Tip: win the highest open level of a mode to open the next one.", theme.smallFontSize,
-                 Placement::At(anchor::Bottom, {0, -90}, {1400, 50}), {.color = theme.textMuted});
-  panel->SetActive(false);
-  panels.loading = panel;
-  panels.loadingBar = bar->GetComponent<ui::Slider>();
-  panels.loadingPercentageText = text->GetComponent<ui::Text>();
-}
-
-}  // namespace
 
 mud::BuildSteps BuildHomeScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
   home::HomeData data;
@@ -64,7 +40,10 @@ mud::BuildSteps BuildHomeScene(mud::Engine&, mud::Scene& scene, const SceneConte
   panels.mainMenu = home::CreateScreen(panels.canvas, "MainMenuPanel");
   panels.garage = home::CreateScreen(panels.canvas, "CarSelectionPanel");
   panels.modes = home::CreateScreen(panels.canvas, "ModeSelectionPanel");
-  BuildLoadingOverlay(panels);
+  const LoadingOverlay loading = BuildLoadingOverlay(panels.canvas);
+  panels.loading = loading.panel;
+  panels.loadingBar = loading.bar;
+  panels.loadingPercentageText = loading.percentText;
   home::BuildMainMenu(scene, data, panels);
   home::BuildGarage(scene, data, stage, panels);
   home::BuildModesAndLevels(scene, data, panels);

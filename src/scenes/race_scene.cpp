@@ -52,6 +52,7 @@
 #include "game/vehicles/rival_colours.h"
 #include "scenes/race_guides.h"
 #include "scenes/car_look.h"
+#include "scenes/loading_overlay.h"
 #include "scenes/race_props.h"
 #include "scenes/race_world.h"
 #include "scenes/settings_panel.h"
@@ -292,11 +293,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   rateUsPanel->SetActive(false);
 
   // --- leaving: drawn over everything
-  Object* loadingPanel = ui::CreatePanel(u.canvas, "loadingPanel", Placement::Fill(), {0.03f, 0.04f, 0.06f, 1.0f});
-  ui::CreateText(loadingPanel, "LoadingTitle", "LOADING", theme.headingFontSize, Placement::Centered({800, 90}, {0, -90}));
-  ui::CreateLoadingBar(loadingPanel, "loadingBar", 100.0f, Placement::Centered({900, 40}, {0, 20}));
-  ui::CreateText(loadingPanel, "loadingPercentageText", "", theme.bodyFontSize, Placement::Centered({400, 60}, {0, 90}));
-  loadingPanel->SetActive(false);
+  BuildLoadingOverlay(u.canvas);
   return u;
 }
 
@@ -343,11 +340,14 @@ std::shared_ptr<const mud::ai::RacingLine> MakeLine(const LevelData& level, cons
     w.positionWorld = line.waypointsM[i];
     w.widthMeters = level.terrain.track.widthM - 2.0f;
     const float d = std::min(layout.route.LengthM(), static_cast<float>(i) * line.spacingM);
-    // Drivers ease off for the jumps and the water.
+    // Drivers ease off for the jumps and the water, at the pace the AI takes them.
+    using mud::ai::kJumpPace, mud::ai::kWaterSplashPace;
     for (const game::levels::StuntRamp& r : level.ramps)
-      if (d > r.place.atM - 30.0f && d < r.place.atM + r.lengthM + 4.0f) w.targetSpeedMps = 17.0f;
+      if (d > r.place.atM - kJumpPace.beforeM && d < r.place.atM + r.lengthM + kJumpPace.afterM)
+        w.targetSpeedMps = kJumpPace.speedMps;
     for (const game::levels::Feature& f : level.terrain.features)
-      if (f.kind == game::levels::FeatureKind::Ford && std::abs(d - f.atM) < f.radiusM + 6.0f) w.targetSpeedMps = 12.0f;
+      if (f.kind == game::levels::FeatureKind::Ford && std::abs(d - f.atM) < f.radiusM + kWaterSplashPace.afterM)
+        w.targetSpeedMps = kWaterSplashPace.speedMps;
     points.push_back(w);
   }
   return std::make_shared<const mud::ai::RacingLine>(std::move(points), false, level.terrain.track.widthM - 2.0f);

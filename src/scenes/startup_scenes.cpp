@@ -1,5 +1,5 @@
 // The scenes before the menu: boot (the ad service, which runs the consent gate and hands over to the
-// splash) and the splash (SplashController with its loading bar).
+// splash) and the splash (SplashController over the loading screen).
 #include "scenes/menu_scenes.h"
 
 #include "engine/ui/ui_builder.h"
@@ -8,6 +8,7 @@
 #include "game/services/ads_plugin_script.h"
 #include "game/shell/game_links.h"
 #include "game/shell/splash_controller.h"
+#include "scenes/loading_overlay.h"
 
 namespace scenes {
 
@@ -17,8 +18,7 @@ namespace anchor = mud::ui::anchor;
 
 namespace {
 
-// The start-up screens' backdrop: the game's name on a dark field, so the terms dialog and the splash
-// come up over the same picture.
+// The boot scene's backdrop: the game's name on a dark field, behind the terms dialog.
 void BuildStartupBackdrop(mud::Scene& scene, Object*& canvasOut) {
   const auto& theme = mud::ui::DefaultTheme();
   Object* cameraObject = scene.CreateObject("Main Camera");
@@ -54,19 +54,16 @@ mud::BuildSteps BuildBootScene(mud::Engine&, mud::Scene& scene, const SceneConte
 }
 
 mud::BuildSteps BuildSplashScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
-  const auto& theme = mud::ui::DefaultTheme();
-  Object* canvas = nullptr;
-  BuildStartupBackdrop(scene, canvas);
-  Object* bar = mud::ui::CreateLoadingBar(canvas, "loadingBar", 100, Placement::At(anchor::Bottom, {0, -160}, {900, 30}));
-  Object* text = mud::ui::CreateText(canvas, "loadingPercentageText", "", theme.bodyFontSize,
-                                     Placement::At(anchor::Bottom, {0, -100}, {400, 60}));
+  scene.CreateObject("Main Camera")->AddComponent<mud::view::Camera>();
+  // The loading screen from the start: the splash is the first load the player watches.
+  const LoadingOverlay loading = BuildLoadingOverlay(mud::ui::CreateCanvas(scene, "Canvas"), true);
   auto* splash = scene.CreateObject("SplashController")->AddComponent<game::SplashController>();
   splash->sceneToLoad = "Home";
   // Long enough to read the title; the menu is then up within about half a second of launch.
   splash->timetoLoad = 0.1f;
   splash->analyticsStateDir = context.stateDir;
-  splash->loadingBar = bar->GetComponent<mud::ui::Slider>();
-  splash->loadingPercentageText = text->GetComponent<mud::ui::Text>();
+  splash->loadingBar = loading.bar;
+  splash->loadingPercentageText = loading.percentText;
   co_return;
 }
 

@@ -388,8 +388,8 @@ void Showcase::BuildProps() {
 // ================================================================================================
 
 void Showcase::BuildCars() {
-  const CarStyle order[] = {CarStyle::RallyHatch, CarStyle::Sports, CarStyle::Jeep, CarStyle::Buggy,
-                            CarStyle::Pickup, CarStyle::MonsterTruck, CarStyle::RallyHatch, CarStyle::Sports};
+  const BodyStyle order[] = {BodyStyle::RallyHatch, BodyStyle::Sports, BodyStyle::Jeep, BodyStyle::Buggy,
+                            BodyStyle::Pickup, BodyStyle::MonsterTruck, BodyStyle::RallyHatch, BodyStyle::Sports};
   const glm::vec3 paints[] = {{0.90f, 0.14f, 0.12f}, {0.10f, 0.45f, 0.95f}, {0.35f, 0.55f, 0.22f}, {1.0f, 0.55f, 0.05f},
                               {0.55f, 0.25f, 0.80f}, {0.20f, 0.80f, 0.55f}, {0.98f, 0.85f, 0.15f}, {0.95f, 0.95f, 0.97f}};
   const glm::vec3 soil(0.62f, 0.50f, 0.38f);
@@ -403,8 +403,8 @@ void Showcase::BuildCars() {
     WheelParams w;
     w.radiusM = car->wheels.radiusM;
     w.widthM = car->wheels.widthM;
-    w.segments = car->params.style == CarStyle::MonsterTruck ? 18 : 14;
-    if (car->params.style == CarStyle::Sports) w.rimColor = {0.25f, 0.25f, 0.28f};
+    w.segments = car->params.style == BodyStyle::MonsterTruck ? 18 : 14;
+    if (car->params.style == BodyStyle::Sports) w.rimColor = {0.25f, 0.25f, 0.28f};
     car->wheel = renderer_.CreateMesh(BuildWheel(w));
     w.lowDetail = true;
     const MeshHandle farWheel = renderer_.CreateMesh(BuildWheel(w));

@@ -85,49 +85,36 @@ MeshData BuildWheel(const WheelParams& p) {
   return m;
 }
 
-
-const char* CarStyleName(CarStyle style) {
-  switch (style) {
-    case CarStyle::Buggy: return "buggy";
-    case CarStyle::Pickup: return "pickup";
-    case CarStyle::RallyHatch: return "rally hatch";
-    case CarStyle::MonsterTruck: return "monster truck";
-    case CarStyle::Jeep: return "jeep";
-    case CarStyle::Sports: return "sports";
-  }
-  return "car";
-}
-
-CarBodyParams DefaultCarBody(CarStyle style) {
+CarBodyParams DefaultCarBody(BodyStyle style) {
   CarBodyParams p;
   p.style = style;
   switch (style) {
-    case CarStyle::Buggy:
+    case BodyStyle::Buggy:
       p.lengthM = 3.4f, p.widthM = 1.7f, p.heightM = 1.55f;
       p.cabinLengthFraction = 0.42f, p.cabinOffsetFraction = -0.02f;
       p.bodyColor = {0.98f, 0.55f, 0.10f}, p.accentColor = {0.15f, 0.15f, 0.17f};
       break;
-    case CarStyle::Pickup:
+    case BodyStyle::Pickup:
       p.lengthM = 4.9f, p.widthM = 1.9f, p.heightM = 1.75f;
       p.cabinLengthFraction = 0.26f, p.cabinOffsetFraction = 0.08f;
       p.bodyColor = {0.15f, 0.45f, 0.80f}, p.accentColor = {0.92f, 0.92f, 0.95f};
       break;
-    case CarStyle::RallyHatch:
+    case BodyStyle::RallyHatch:
       p.lengthM = 3.9f, p.widthM = 1.78f, p.heightM = 1.45f;
       p.cabinLengthFraction = 0.56f, p.cabinOffsetFraction = -0.12f;
       p.bodyColor = {0.88f, 0.16f, 0.14f}, p.accentColor = {0.98f, 0.86f, 0.20f};
       break;
-    case CarStyle::MonsterTruck:
+    case BodyStyle::MonsterTruck:
       p.lengthM = 4.6f, p.widthM = 2.3f, p.heightM = 2.9f;
       p.cabinLengthFraction = 0.28f, p.cabinOffsetFraction = 0.06f;
       p.bodyColor = {0.45f, 0.80f, 0.15f}, p.accentColor = {0.10f, 0.10f, 0.12f};
       break;
-    case CarStyle::Jeep:
+    case BodyStyle::Jeep:
       p.lengthM = 4.0f, p.widthM = 1.85f, p.heightM = 1.85f;
       p.cabinLengthFraction = 0.40f, p.cabinOffsetFraction = -0.12f;
       p.bodyColor = {0.40f, 0.45f, 0.25f}, p.accentColor = {0.20f, 0.20f, 0.20f};
       break;
-    case CarStyle::Sports:
+    case BodyStyle::Sports:
       p.lengthM = 4.4f, p.widthM = 1.92f, p.heightM = 1.2f;
       p.cabinLengthFraction = 0.36f, p.cabinOffsetFraction = -0.08f;
       p.bodyColor = {0.98f, 0.80f, 0.08f}, p.accentColor = {0.10f, 0.10f, 0.12f};
@@ -157,22 +144,22 @@ struct StyleShape {
   bool bed;              // load bed behind the cab
 };
 
-StyleShape ShapeFor(CarStyle style) {
+StyleShape ShapeFor(BodyStyle style) {
   switch (style) {
-    case CarStyle::Buggy:
+    case BodyStyle::Buggy:
       return {0.27f, 0.64f, 0.19f, 0.14f, 0.22f, 0.40f, 0.42f, 0.34f, 0.46f, 0.05f, 0.05f, 0.70f, 0.62f, false, false};
-    case CarStyle::Pickup:
+    case BodyStyle::Pickup:
       return {0.22f, 0.66f, 0.14f, 0.05f, 0.22f, 0.56f, 0.58f, 0.50f, 0.57f, 0.07f, 0.02f, 0.86f, 0.90f, true, true};
-    case CarStyle::RallyHatch:
+    case BodyStyle::RallyHatch:
       return {0.23f, 0.63f, 0.13f, 0.05f, 0.18f, 0.58f, 0.62f, 0.46f, 0.66f, 0.13f, 0.16f, 0.78f, 0.86f, true, false};
-    case CarStyle::MonsterTruck:
+    case BodyStyle::MonsterTruck:
       return {0.30f, 0.64f, 0.26f, 0.20f, 0.52f, 0.74f, 0.76f, 0.70f, 0.75f, 0.06f, 0.02f, 0.84f, 0.90f, true, true};
-    case CarStyle::Jeep:
+    case BodyStyle::Jeep:
       return {0.22f, 0.60f, 0.15f, 0.07f, 0.24f, 0.58f, 0.59f, 0.56f, 0.60f, 0.03f, 0.01f, 0.92f, 0.92f, true, false};
-    case CarStyle::Sports:
+    case BodyStyle::Sports:
       return {0.25f, 0.62f, 0.13f, 0.04f, 0.14f, 0.55f, 0.56f, 0.36f, 0.58f, 0.17f, 0.19f, 0.66f, 0.80f, true, false};
   }
-  return ShapeFor(CarStyle::RallyHatch);
+  return ShapeFor(BodyStyle::RallyHatch);
 }
 
 struct Section {
@@ -350,7 +337,7 @@ MeshData BuildCarBody(const CarBodyParams& in) {
   }
   const float yRoof = H;
   switch (p.style) {
-    case CarStyle::RallyHatch: {
+    case BodyStyle::RallyHatch: {
       // Twin stripes over the car, a roof spoiler, spot lamps and mud flaps: the rally look.
       for (float s : {-1.0f, 1.0f}) {
         AddBox(m, {s * 0.16f * W, yRoof + 0.004f, -(roofFront + roofRear) * 0.5f * L},
@@ -365,7 +352,7 @@ MeshData BuildCarBody(const CarBodyParams& in) {
       AddBox(m, {0, yRoof + 0.03f, -roofRear * L + 0.08f}, {2.0f * sh.roofHalfWidth * W, 0.04f, 0.28f}, accent);
       break;
     }
-    case CarStyle::Sports: {
+    case BodyStyle::Sports: {
       // Rear wing on two struts, side skirts and a dark intake in the bonnet.
       const float wingZ = zTail - 0.22f, wingY = sh.tailTop * H + 0.2f;
       AddBox(m, {0, wingY, wingZ}, {2.0f * W * 0.92f, 0.04f, 0.3f}, accent);
@@ -377,8 +364,8 @@ MeshData BuildCarBody(const CarBodyParams& in) {
       AddBox(m, {0, sh.hoodTop * H * 0.98f, -(0.40f + wsBase) * 0.5f * L}, {W * 0.5f, 0.03f, 0.35f}, trim);
       break;
     }
-    case CarStyle::Pickup:
-    case CarStyle::MonsterTruck: {
+    case BodyStyle::Pickup:
+    case BodyStyle::MonsterTruck: {
       // Bed rails and a roll bar behind the cab; the truck also shows its frame and shocks.
       const float railY = belt + 0.04f * H;
       const float bedFront = -rearBase * L, bedBack = zTail - 0.08f * L;
@@ -392,7 +379,7 @@ MeshData BuildCarBody(const CarBodyParams& in) {
       for (int i = -2; i <= 2; ++i) {
         AddBox(m, {i * 0.22f * W, yRoof + 0.05f, -roofFront * L + 0.12f}, {0.14f * W, 0.08f, 0.08f}, amber);
       }
-      if (p.style == CarStyle::MonsterTruck) {
+      if (p.style == BodyStyle::MonsterTruck) {
         const float frameY = bottom - 0.05f * H;
         for (float s : {-1.0f, 1.0f}) {
           AddBeam(m, {s * W * 0.55f, frameY, zNose + 0.3f}, {s * W * 0.55f, frameY, zTail - 0.3f}, 0.16f, trim);
@@ -408,7 +395,7 @@ MeshData BuildCarBody(const CarBodyParams& in) {
       }
       break;
     }
-    case CarStyle::Jeep: {
+    case BodyStyle::Jeep: {
       // Square fender flares, a bull bar, a spare on the tailgate, a soft top in the accent colour.
       for (int i = 0; i < 4; ++i) {
         const glm::vec3 hub = wheels.hubs[i];
@@ -430,7 +417,7 @@ MeshData BuildCarBody(const CarBodyParams& in) {
       m.Append(BuildWheel(spare), spareAt);
       break;
     }
-    case CarStyle::Buggy: {
+    case BodyStyle::Buggy: {
       // Open tub: roll cage over the seats, an exposed engine and exhaust at the back.
       const float cageBase = belt + 0.01f;
       const float cageFront = -(cabinMid + p.cabinLengthFraction * 0.5f) * L;

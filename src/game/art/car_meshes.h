@@ -6,6 +6,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/render/meshgen.h"
+#include "packages/vehicle/body_style.h"
 
 namespace game::art {
 
@@ -25,12 +26,11 @@ MeshData BuildWheel(const WheelParams& params);
 
 // ---- Cars ---------------------------------------------------------------------------------------
 
-enum class CarStyle { Buggy, Pickup, RallyHatch, MonsterTruck, Jeep, Sports };
-constexpr int kCarStyleCount = 6;
-const char* CarStyleName(CarStyle style);
+// The styles of the car data: each draws its own body.
+using mud::vehicle::BodyStyle;
 
 struct CarBodyParams {
-  CarStyle style = CarStyle::RallyHatch;
+  BodyStyle style = BodyStyle::RallyHatch;
   float lengthM = 4.0f;  // bumper to bumper
   float widthM = 1.8f;   // body width (wheels may stick out a little)
   float heightM = 1.45f;  // ground to roof when resting
@@ -56,6 +56,6 @@ MeshData BuildCarBody(const CarBodyParams& params);
 // Where the wheels of this body go and how big they are; the physics may use its own numbers.
 CarWheelLayout CarWheelLayoutFor(const CarBodyParams& params);
 // A sensible starting set of proportions and colours for each style.
-CarBodyParams DefaultCarBody(CarStyle style);
+CarBodyParams DefaultCarBody(BodyStyle style);
 
 }  // namespace game::art

@@ -1,12 +1,10 @@
 // The control-scheme setting ("Steering" or "TouchScreen" under "Controls"): one button operation per
 // scheme, and the stored scheme applied when the component is created. A scheme shows its highlight and
-// its on-screen control set, tells the opponent vehicle package's global settings, and sets how keyboard
-// and pad steering feel through the touch-controls service (see touch_controls.h). Every field may be
-// unset: the race scene carries one with only the control sets. Depends on the engine core, the store,
-// the touch controls and the opponent package's settings; no SDL, GL or physics.
+// its on-screen control set, and sets how keyboard and pad steering feel through the touch-controls service
+// (see touch_controls.h). Every field may be unset: the race scene carries one with only the control sets.
+// Depends on the engine core, the store and the touch controls; no SDL, GL or physics.
 #pragma once
 #include "engine/core/engine.h"
-#include "packages/aivehicle/global_settings.h"
 
 namespace game {
 
@@ -19,7 +17,6 @@ public:
   mud::ObjectRef touchScreenActiveImg;  // highlight while the touch-button scheme is chosen
   mud::ObjectRef steeringConttols;      // the steering-wheel control set
   mud::ObjectRef touchScreenControls;   // the touch-button control set
-  mud::ai::MobileControlScheme controller = mud::ai::MobileControlScheme::TouchScreen;  // no behaviour reads it
 
   void SetSteeringControls();
   void SetTouchScreenControls();

@@ -17,8 +17,8 @@ std::optional<QualityChoice> QualityFor(std::string_view stored) {
 
 std::optional<SchemeChoice> SchemeFor(std::string_view stored) {
   static constexpr SchemeChoice kChoices[] = {
-      {keys::kControlsSteering, mud::ai::MobileControlScheme::SteeringWheel, mud::touch::ControlScheme::SteeringWheel},
-      {keys::kControlsTouchScreen, mud::ai::MobileControlScheme::TouchScreen, mud::touch::ControlScheme::TouchScreen},
+      {keys::kControlsSteering, mud::touch::ControlScheme::SteeringWheel},
+      {keys::kControlsTouchScreen, mud::touch::ControlScheme::TouchScreen},
   };
   for (const SchemeChoice& c : kChoices)
     if (c.stored == stored) return c;

@@ -1,12 +1,10 @@
 // The stored quality and control-scheme strings and what each means to the engine: quality → renderer
-// level and bloom, scheme → the touch-controls scheme and the opponent package's mobile scheme. One
-// table each, used by the settings components and by the start-up alike; comparisons are exact.
-// Depends on the opponent package's global settings and the touch-controls service.
+// level and bloom, scheme → the touch-controls scheme. One table each, used by the settings components and
+// by the start-up alike; comparisons are exact. Depends on the touch-controls service.
 #pragma once
 #include <optional>
 #include <string_view>
 
-#include "packages/aivehicle/global_settings.h"
 #include "packages/touchcontrols/touch_controls.h"
 
 namespace game {
@@ -21,7 +19,6 @@ std::optional<QualityChoice> QualityFor(std::string_view stored);
 
 struct SchemeChoice {
   std::string_view stored;  // "Steering", "TouchScreen"
-  mud::ai::MobileControlScheme mobileScheme;
   mud::touch::ControlScheme touchScheme;
 };
 std::optional<SchemeChoice> SchemeFor(std::string_view stored);

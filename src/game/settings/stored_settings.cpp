@@ -9,7 +9,6 @@
 namespace game {
 
 void ApplyControlScheme(mud::Engine& engine, const SchemeChoice& scheme) {
-  mud::ai::GlobalSettings::Instance().mobileControlScheme = scheme.mobileScheme;
   if (auto* touch = mud::touch::TouchControls::Of(engine)) touch->SetScheme(scheme.touchScheme);
 }
 

@@ -10,8 +10,7 @@
 namespace game {
 
 void ApplyStoredSettings(mud::Engine& engine);
-// The scheme's effect beyond the widgets: the touch controls' steering feel and the opponent package's
-// global settings.
+// The scheme's effect beyond the widgets: the touch controls' scheme (steering feel, on-screen set).
 void ApplyControlScheme(mud::Engine& engine, const SchemeChoice& scheme);
 
 }  // namespace game

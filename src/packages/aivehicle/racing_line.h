@@ -20,6 +20,19 @@ struct Waypoint {
   float targetSpeedMps = 0.0f;
 };
 
+// How the drivers take the hazards a track marks on their lines: to what speed they ease off, and over how
+// much of the line before the hazard starts and after it ends. Tuned for the game's cars at every skill.
+struct HazardPace {
+  float speedMps;
+  float beforeM;
+  float afterM;
+};
+// A jump: from well before the lip (room to brake) until the car is down again past the ramp.
+inline constexpr HazardPace kJumpPace{17.0f, 30.0f, 4.0f};
+// Water across the track: slow enough not to float or spin in the splash.
+inline constexpr HazardPace kWaterSplashPace{12.0f, 6.0f, 6.0f};
+static_assert(kWaterSplashPace.beforeM == kWaterSplashPace.afterM, "a splash is as long on either side of the water");
+
 // Where a position lies relative to the line.
 struct LineProjection {
   float distanceMeters = 0.0f;     // along the line from its first point (within one lap on a loop)

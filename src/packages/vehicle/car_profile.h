@@ -10,13 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "packages/vehicle/body_style.h"
+
 namespace mud::vehicle {
 
-enum class BodyStyle { Buggy, Pickup, RallyHatch, Jeep, MonsterTruck, Sports };
 enum class DriveLayout { Rear, Front, All };
-
-std::string_view BodyStyleName(BodyStyle style);  // as written in cars.json: "buggy", "rally_hatch", ...
-std::optional<BodyStyle> ParseBodyStyle(std::string_view name);
 
 // One point of the engine's torque curve; the factor is relative to peak torque (0..1).
 struct TorquePoint {

@@ -339,7 +339,7 @@ TEST_F(RendererGlTest, RenderScaleShrinksTheSceneOnLargeDrawables) {
 // Without a shadow map, flagged instances darken the ground around their footprint.
 TEST_F(RendererGlTest, BlobShadowsDarkenTheGroundBesideACar) {
   const MeshHandle ground = renderer_->CreateMesh(BuildBox({40, 0.2f, 40}, Matte({0.5f, 0.7f, 0.3f})));
-  const CarBodyParams params = DefaultCarBody(CarStyle::RallyHatch);
+  const CarBodyParams params = DefaultCarBody(BodyStyle::RallyHatch);
   const MeshHandle body = renderer_->CreateMesh(BuildCarBody(params));
   FrameDescription frame;
   frame.camera.positionWorld = {6, 5, 6};

@@ -48,28 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
         GeneratorCase{"rock", [] { return BuildRock(1.5f, 5); }},
         GeneratorCase{"bush", [] { return BuildBush(1.0f, 6); }},
         GeneratorCase{"fence_post", [] { return BuildFencePost(1.2f); }},
-        GeneratorCase{"buggy", [] { return BuildCarBody(DefaultCarBody(CarStyle::Buggy)); }},
-        GeneratorCase{"pickup", [] { return BuildCarBody(DefaultCarBody(CarStyle::Pickup)); }},
-        GeneratorCase{"rally", [] { return BuildCarBody(DefaultCarBody(CarStyle::RallyHatch)); }},
-        GeneratorCase{"monster", [] { return BuildCarBody(DefaultCarBody(CarStyle::MonsterTruck)); }},
-        GeneratorCase{"jeep", [] { return BuildCarBody(DefaultCarBody(CarStyle::Jeep)); }},
-        GeneratorCase{"sports", [] { return BuildCarBody(DefaultCarBody(CarStyle::Sports)); }},
+        GeneratorCase{"buggy", [] { return BuildCarBody(DefaultCarBody(BodyStyle::Buggy)); }},
+        GeneratorCase{"pickup", [] { return BuildCarBody(DefaultCarBody(BodyStyle::Pickup)); }},
+        GeneratorCase{"rally", [] { return BuildCarBody(DefaultCarBody(BodyStyle::RallyHatch)); }},
+        GeneratorCase{"monster", [] { return BuildCarBody(DefaultCarBody(BodyStyle::MonsterTruck)); }},
+        GeneratorCase{"jeep", [] { return BuildCarBody(DefaultCarBody(BodyStyle::Jeep)); }},
+        GeneratorCase{"sports", [] { return BuildCarBody(DefaultCarBody(BodyStyle::Sports)); }},
         GeneratorCase{"short_cabin_sports",
                       [] {
-                        CarBodyParams p = DefaultCarBody(CarStyle::Sports);
+                        CarBodyParams p = DefaultCarBody(BodyStyle::Sports);
                         p.cabinLengthFraction = 0.05f;  // clamped, and the screens shrink to leave a roof
                         return BuildCarBody(p);
                       }}),
     [](const ::testing::TestParamInfo<GeneratorCase>& info) { return std::string(info.param.name); });
 
-class CarStyleTest : public ::testing::TestWithParam<CarStyle> {};
+class CarStyleTest : public ::testing::TestWithParam<BodyStyle> {};
 
 // Proportions and details that make each style read as a car pointing the right way.
 TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
   const CarBodyParams p = DefaultCarBody(GetParam());
   const MeshData m = BuildCarBody(p);
   const Bounds b = m.ComputeBounds();
-  SCOPED_TRACE(CarStyleName(GetParam()));
+  SCOPED_TRACE(std::string(mud::vehicle::BodyStyleName(GetParam())));
   EXPECT_NEAR(b.Size().z, p.lengthM, p.lengthM * 0.12f);
   EXPECT_GE(b.Size().x, p.widthM * 0.9f);
   EXPECT_LE(b.Size().x, p.widthM + 0.4f);  // mirrors and flares only
@@ -86,7 +86,7 @@ TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
   }
   EXPECT_GT(headlamps, 0) << "white lamps must be at the nose (-Z)";
   EXPECT_GT(taillamps, 0) << "red lamps must be at the tail (+Z)";
-  if (GetParam() != CarStyle::Buggy) {
+  if (GetParam() != BodyStyle::Buggy) {
     EXPECT_GT(glass, 0) << "closed cabins have windows";
   }
 
@@ -101,14 +101,14 @@ TEST_P(CarStyleTest, BodyMatchesItsParametersAndFacesForward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, CarStyleTest,
-                         ::testing::Values(CarStyle::Buggy, CarStyle::Pickup, CarStyle::RallyHatch,
-                                           CarStyle::MonsterTruck, CarStyle::Jeep, CarStyle::Sports),
-                         [](const ::testing::TestParamInfo<CarStyle>& info) {
-                           std::string name = CarStyleName(info.param);  // "monster truck" reads MonsterTruck
+                         ::testing::Values(BodyStyle::Buggy, BodyStyle::Pickup, BodyStyle::RallyHatch,
+                                           BodyStyle::MonsterTruck, BodyStyle::Jeep, BodyStyle::Sports),
+                         [](const ::testing::TestParamInfo<BodyStyle>& info) {
+                           std::string name(mud::vehicle::BodyStyleName(info.param));  // "monster_truck" reads MonsterTruck
                            std::string out;
                            bool upper = true;
                            for (char ch : name) {
-                             if (ch == ' ') {
+                             if (ch == '_') {
                                upper = true;
                              } else {
                                out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
@@ -141,7 +141,7 @@ TEST(LowDetail, SameSizeFarFewerFaces) {
 }
 
 TEST(CarBody, ColoursComeFromTheParameters) {
-  CarBodyParams p = DefaultCarBody(CarStyle::RallyHatch);
+  CarBodyParams p = DefaultCarBody(BodyStyle::RallyHatch);
   p.bodyColor = {0.1f, 0.2f, 0.9f};
   const MeshData m = BuildCarBody(p);
   int paint = 0;

@@ -22,7 +22,6 @@
 #include "game/settings/sound_settings.h"
 #include "game/settings/stored_settings.h"
 #include "game/keys/store_keys.h"
-#include "packages/aivehicle/global_settings.h"
 #include "packages/postfx/post_process_volume.h"
 #include "packages/touchcontrols/touch_controls.h"
 
@@ -48,7 +47,6 @@ protected:
     engine.SetService<mud::DisplaySettings>(&display);
     engine.SetService<mud::view::CameraSettings>(&camera);
     engine.SetService<mud::touch::TouchControls>(&touch);
-    mud::ai::GlobalSettings::Instance().Reset();
     engine.AddScene("Menu", [this](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
       mud::Object* post = s.CreateObject("PostProcessing");
       post->AddComponent<mud::postfx::PostProcessVolume>();
@@ -120,9 +118,6 @@ TEST_P(StoredSettingsTest, AppliedAtStartAndWhenTheComponentsAreCreated) {
                              : c.steering ? mud::touch::ControlScheme::SteeringWheel
                                           : mud::touch::ControlScheme::TouchScreen;
   EXPECT_EQ(touch.scheme(), expectedTouch);
-  const auto expectedMobile = c.applies && c.steering ? mud::ai::MobileControlScheme::SteeringWheel
-                                                      : mud::ai::MobileControlScheme::TouchScreen;
-  EXPECT_EQ(mud::ai::GlobalSettings::Instance().mobileControlScheme, expectedMobile);
   EXPECT_EQ(store->GetString(keys::kQuality), c.quality) << "reading never rewrites a foreign value";
 }
 
@@ -178,14 +173,12 @@ TEST_F(SettingsTest, SchemeButtonsSwapTheControlSetsAndTheSteeringFeel) {
   EXPECT_TRUE(Shown("steeringActiveImg") && Shown("steeringConttols"));
   EXPECT_FALSE(Shown("touchScreenActiveImg") || Shown("touchScreenControls"));
   EXPECT_EQ(touch.scheme(), mud::touch::ControlScheme::SteeringWheel);
-  EXPECT_EQ(mud::ai::GlobalSettings::Instance().mobileControlScheme, mud::ai::MobileControlScheme::SteeringWheel);
   Controls().SetTouchScreenControls();
   Controls().SetTouchScreenControls();
   EXPECT_EQ(store->GetString(keys::kControls), "TouchScreen");
   EXPECT_TRUE(Shown("touchScreenActiveImg") && Shown("touchScreenControls"));
   EXPECT_FALSE(Shown("steeringActiveImg") || Shown("steeringConttols"));
   EXPECT_EQ(touch.scheme(), mud::touch::ControlScheme::TouchScreen);
-  EXPECT_EQ(mud::ai::GlobalSettings::Instance().mobileControlScheme, mud::ai::MobileControlScheme::TouchScreen);
 }
 
 // ---- the desktop settings table
