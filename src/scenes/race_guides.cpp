@@ -70,30 +70,6 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
   sign->SetActive(false);
 }
 
-// The rows the completion panel has before these: earning, bonus, time, total, star points.
-constexpr int kOutcomeRows = 5;
-
-void BuildResultRows(Object* panel) {
-  const ui::Theme& theme = ui::DefaultTheme();
-  // Two rows under the outcome's own: this run's time and the level's best in this mode.
-  const char* rows[2][2] = {{"YOUR TIME", "yourTimeText"}, {"BEST", "bestTimeText"}};
-  for (int i = 0; i < 2; ++i) {
-    const float y = 150.0f + 80.0f * static_cast<float>(kOutcomeRows + i);
-    ui::CreateText(panel, std::string(i == 0 ? "YourTime" : "BestTime") + "Label", rows[i][0], theme.bodyFontSize,
-                   Placement::At(anchor::TopLeft, {90, y}, {360, 64}), Aligned(ui::TextAlign::Left));
-    ui::TextOptions value = Aligned(ui::TextAlign::Right, true);
-    if (i == 1) value.color = theme.focusRing;
-    ui::CreateText(panel, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), value);
-  }
-  // In the best row, between its label and its figure.
-  ui::TextOptions badge = Aligned(ui::TextAlign::Left, true);
-  badge.color = theme.focusRing;
-  const float bestRowY = 150.0f + 80.0f * static_cast<float>(kOutcomeRows + 1);
-  Object* best = ui::CreateText(panel, "newBestBadge", "NEW BEST!", theme.smallFontSize,
-                                Placement::At(anchor::TopLeft, {230, bestRowY + 10}, {240, 44}), badge);
-  best->SetActive(false);
-}
-
 // Back to the track and the Controls screen, on the row under the leave buttons.
 void BuildPauseExtras(Object* pausePanel) {
   Object* card = ui::PartOf(pausePanel, "Panel");
@@ -170,11 +146,9 @@ mud::ParticleEmitterSettings KnockDustSettings(glm::vec3 colour) {
 void BuildGuideWidgets(mud::Scene& scene, const std::string& backToTrackKey) {
   // The race screen's panels are made by the stage before this one.
   Object* hud = scene.Find("gamePanel");
-  Object* done = scene.Find("levelCompletePanel/Panel");
   Object* pause = scene.Find("pausePanel");
-  MUD_ASSERT(hud && done && pause, "the race screen is built before its guide widgets");
+  MUD_ASSERT(hud && pause, "the race screen is built before its guide widgets");
   BuildHudReadouts(hud, backToTrackKey);
-  BuildResultRows(done);
   BuildPauseExtras(pause);
 }
 

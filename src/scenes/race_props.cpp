@@ -10,6 +10,7 @@
 #include "engine/view/camera.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_standings.h"
 #include "game/keys/store_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
@@ -164,23 +165,14 @@ mud::audio::Pcm MakeNitroLoop() {
 void RacePositionText::Update() {
   mud::ui::Text* label = text.Get();
   const game::GameManager* gm = game::GameManager::instance;
-  if (!label || !gm || !line || !line->IsValid()) return;
-  mud::Object* player = gm->activeCar.Get();
-  if (!gm->isMultiPlayerMode || !player) {
+  const game::RaceStandings* field = standings.Get();
+  if (!label || !gm || !field) return;
+  if (!gm->isMultiPlayerMode || field->order().empty()) {
     label->text.clear();
     return;
   }
-  const glm::vec3 p = player->transform().WorldPosition();
-  playerMeters_ = tracking_ ? line->ProjectNear(p, playerMeters_, 30.0f, 60.0f).distanceMeters : line->Project(p).distanceMeters;
-  tracking_ = true;
-  int ahead = 0, count = 0;
-  for (const auto* opponent : engine().ComponentsOfType<mud::ai::OpponentCar>()) {
-    if (!opponent->object().activeInHierarchy()) continue;
-    ++count;
-    if (opponent->progress().totalMeters > playerMeters_) ++ahead;
-  }
-  position_ = ahead + 1;
-  label->text = "POS " + std::to_string(position_) + "/" + std::to_string(count + 1);
+  position_ = field->PlayerPosition();
+  label->text = "POS " + std::to_string(position_) + "/" + std::to_string(field->order().size());
 }
 
 void ScreenLabel::Awake() {

@@ -11,8 +11,8 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 
-namespace mud::ai {
-class RacingLine;
+namespace game {
+class RaceStandings;
 }
 
 namespace scenes::race {
@@ -47,11 +47,11 @@ mud::audio::Pcm MakeRaceMusic(uint32_t seed, float tempoBpm, float seconds = 16.
 // The nitro's roar as a seamless loop.
 mud::audio::Pcm MakeNitroLoop();
 
-// "POS 2/5" in multiplayer: the player's place among the opponents by distance along the racing line.
+// "POS 2/5" in multiplayer: the player's place in the field, as the race's standings rank it.
 class RacePositionText : public mud::Component {
 public:
   std::string_view TypeName() const override { return "RacePositionText"; }
-  std::shared_ptr<const mud::ai::RacingLine> line;
+  mud::Ref<game::RaceStandings> standings;
   mud::Ref<mud::ui::Text> text;
   int position() const { return position_; }
 
@@ -59,8 +59,6 @@ protected:
   void Update() override;
 
 private:
-  float playerMeters_ = 0.0f;
-  bool tracking_ = false;
   int position_ = 0;
 };
 

@@ -23,6 +23,8 @@
 #include "game/levels/level_loader.h"
 #include "game/race/check_points_info.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_standings.h"
+#include "game/race/race_summary.h"
 #include "game/race/result_widgets.h"
 #include "game/race/notice_prefabs.h"
 #include "game/race/player_trigger.h"
@@ -54,6 +56,7 @@
 #include "scenes/car_look.h"
 #include "scenes/loading_overlay.h"
 #include "scenes/race_props.h"
+#include "scenes/race_results.h"
 #include "scenes/race_world.h"
 #include "scenes/settings_panel.h"
 
@@ -92,6 +95,8 @@ struct RaceUi {
   // The two on-screen control sets; the stored control scheme shows one of them.
   Object* touchScreenControls = nullptr;
   Object* steeringConttols = nullptr;
+  // The result cards' rows, for the race summary.
+  game::RaceSummary::Sheet completedSheet, failedSheet;
 };
 
 RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& rateUrl) {
@@ -228,35 +233,25 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   }
   pausePanel->SetActive(false);
 
-  // --- results
+  // --- results: the rows and their stacking are race::BuildCompletedRows / BuildFailedRows; the cards'
+  // heights follow what each shows
   Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 1000}, "LEVEL COMPLETE");
   {
     Object* p = levelCompletePanel->Find("Panel");
-    const char* rows[5][2] = {{"EARNING", "earningText"},   {"BONUS", "bonusText"},        {"TIME", "finalTime"},
-                              {"TOTAL", "finalScoreText"}, {"STAR POINTS", "starsText"}};
-    for (int i = 0; i < 5; ++i) {
-      const float y = 150.0f + 80.0f * static_cast<float>(i);
-      ui::CreateText(p, std::string(rows[i][0]) + "Label", rows[i][0], theme.bodyFontSize,
-                     Placement::At(anchor::TopLeft, {90, y}, {360, 64}), left);
-      ui::CreateText(p, rows[i][1], "", theme.bodyFontSize, Placement::At(anchor::TopRight, {-90, y}, {360, 64}), right);
-    }
-    // The star points count up on their own a while after the panel shows.
-    Object* stars = p->Find("starsText");
-    TextOn(stars)->text = " 0";
-    TextOn(stars)->color = theme.accent;
-    stars->AddComponent<game::StarsPercentage>()->score = TextOn(stars);
-  }
-  {
-    Object* p = levelCompletePanel->Find("Panel");
-    button(p, "NextButton", "NEXT", {0, -170}, ui::ButtonStyle::Primary, &GM::NextButton);
-    button(p, "RestartButton", "RESTART", {-170, -50}, ui::ButtonStyle::Secondary, &GM::RestartButton);
-    button(p, "HomeButton", "HOME", {170, -50}, ui::ButtonStyle::Secondary, &GM::HomeButton);
+    u.completedSheet = race::BuildCompletedRows(p);
+    // One row of buttons, the way on in the middle.
+    auto leave = [&](const std::string& name, const std::string& label, float x, ui::ButtonStyle style, Operation operation) {
+      return BindToGm(ui::CreateButton(p, name, label, Placement::At(anchor::Bottom, {x, -36}, {260, 96}), style), operation);
+    };
+    leave("NextButton", "NEXT", 0, ui::ButtonStyle::Primary, &GM::NextButton);
+    leave("RestartButton", "RESTART", -290, ui::ButtonStyle::Secondary, &GM::RestartButton);
+    leave("HomeButton", "HOME", 290, ui::ButtonStyle::Secondary, &GM::HomeButton);
   }
   levelCompletePanel->SetActive(false);
   Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
   {
     Object* p = levelFailedPanel->Find("Panel");
-    ui::CreateText(p, "FailedHint", "SO CLOSE - GIVE IT ANOTHER GO", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
+    u.failedSheet = race::BuildFailedRows(p);
     button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary, &GM::RestartButton);
     button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary, &GM::HomeButton);
   }
@@ -708,16 +703,31 @@ void BuildOpponents(RaceBuild& b) {
 // next-gate marker, the ghost.
 void BuildGuides(RaceBuild& b) {
   mud::Scene& scene = b.scene;
-  auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
-  pos->line = b.lines.front();
-  pos->text = b.ui.positionText;
   auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
   route->line = b.lines.front();
   b.guideCars.dressGhost = [&scene, profiles = b.cars.cars](Object& body, int carNumber) {
     if (carNumber < 1 || carNumber > static_cast<int>(profiles.size())) return;
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
   };
-  race::BuildRaceGuides(scene, b.level, race::MakeTrackGuide(b.level, b.layout), b.guideCars, race::FileFingerprint(b.path));
+  const std::shared_ptr<const game::TrackGuide> guide = race::MakeTrackGuide(b.level, b.layout);
+  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, race::FileFingerprint(b.path));
+
+  // The order of the field, for the HUD's place and the results, after the race progress it reads.
+  Object* guides = scene.Find("RaceGuides");
+  auto* standings = guides->AddComponent<game::RaceStandings>();
+  standings->guide = guide;
+  standings->progress = guides->GetComponent<game::RaceProgress>();
+  for (size_t k = 0; k < b.guideCars.opponents.size(); ++k)
+    standings->rivals.push_back({b.guideCars.opponents[k], TextOn(scene.Find("OpponentName" + std::to_string(k + 1)))});
+  auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
+  pos->standings = standings;
+  pos->text = b.ui.positionText;
+  auto* summary = guides->AddComponent<game::RaceSummary>();
+  summary->completed = b.ui.completedSheet;
+  summary->failed = b.ui.failedSheet;
+  summary->standings = standings;
+  summary->levelNumber = b.level.number;
+  summary->levelName = b.level.name;
 }
 
 // Every race-screen field is the object named after it; then the whole scene is checked.

@@ -278,22 +278,36 @@ void GameManager::LevelCompleted() {
   Invoke("StopCar", kStopCarDelaySeconds, [this] { StopCar(); });
 
   const int level = Prefs::GetInt(engine(), keys::kLevel);
+  bool raised = false;
   if (isSinglePlayerMode) {
-    RaiseUnlockCount(keys::kUnlockedSingleLevel);
+    raised = RaiseUnlockCount(keys::kUnlockedSingleLevel);
     // By "level" alone, raised count or not: replaying free level 5 opens multiplayer too.
-    if (IsLevelMultipleOf(level, kModeUnlockEvery)) Prefs::SetInt(engine(), keys::kUnlockMultiPlayerMode, 1);
+    if (IsLevelMultipleOf(level, kModeUnlockEvery) && OpenMode(keys::kUnlockMultiPlayerMode))
+      openedMode = keys::kModeMultiPlayer;
   } else if (isMultiPlayerMode) {
-    RaiseUnlockCount(keys::kUnlockedMultiLevel);
-    if (IsLevelMultipleOf(level, kModeUnlockEvery)) Prefs::SetInt(engine(), keys::kUnlockedTimeTrialMode, 1);
+    raised = RaiseUnlockCount(keys::kUnlockedMultiLevel);
+    if (IsLevelMultipleOf(level, kModeUnlockEvery) && OpenMode(keys::kUnlockedTimeTrialMode))
+      openedMode = keys::kModeTimeTrial;
   } else if (isTimeTrialMode) {
-    RaiseUnlockCount(keys::kUnlockedTimeLevel);
+    raised = RaiseUnlockCount(keys::kUnlockedTimeLevel);
   }
+  // The count names the highest open level; past the last level it opens nothing a player can race.
+  if (raised && level + 1 <= scene_names::kNumberOfLevels) openedLevel = level + 1;
 }
 
-void GameManager::RaiseUnlockCount(std::string_view countKey) {
+bool GameManager::RaiseUnlockCount(std::string_view countKey) {
   // Only completing the highest open level opens the next one; replays change nothing.
   const int count = Prefs::GetInt(engine(), countKey);
-  if (count == Prefs::GetInt(engine(), keys::kLevel)) Prefs::SetInt(engine(), countKey, count + 1);
+  if (count != Prefs::GetInt(engine(), keys::kLevel)) return false;
+  Prefs::SetInt(engine(), countKey, count + 1);
+  return true;
+}
+
+bool GameManager::OpenMode(std::string_view flagKey) {
+  // Written again on every qualifying completion; only the first one opens anything.
+  const bool wasOpen = Prefs::GetInt(engine(), flagKey) == 1;
+  Prefs::SetInt(engine(), flagKey, 1);
+  return !wasOpen;
 }
 
 mud::physics::RigidBody* GameManager::PlayerBody() const {
@@ -330,8 +344,11 @@ mud::Routine GameManager::WaitLevelComplete() {
   }
 }
 
-void GameManager::LevelFailed() {
+void GameManager::LevelFailed() { LevelFailed(FailReason::None); }
+
+void GameManager::LevelFailed(FailReason why) {
   if (isLevelFailed || isLevelCompleted) return;
+  failReason = why;
   Show(gamePanel, false);
   Prefs::SetInt(engine(), keys::kEarning, 0);
   Show(backGroundMusic, false);
@@ -349,15 +366,19 @@ mud::Routine GameManager::WaitLevelFailed() {
 }
 
 void GameManager::OpponentReachedFinish(mud::Object& car) {
+  bool seen = false;
+  for (const mud::ObjectRef& r : rivalsFinished) seen |= r.Get() == &car;
+  if (!seen) rivalsFinished.emplace_back(&car);
   opponentReachedFinish.Invoke(car);
-  LevelFailed();
+  if (!isLevelCompleted && !isLevelFailed) firstRivalHome = &car;
+  LevelFailed(FailReason::RivalFinishedFirst);
 }
 
 void GameManager::TimeOver() {
   // Only a first outcome writes anything: a late time-out must not zero a completed race's "Earning".
   if (isLevelCompleted || isLevelFailed) return;
   Prefs::SetInt(engine(), keys::kEarning, 0);
-  LevelFailed();
+  LevelFailed(FailReason::TimeRanOut);
 }
 
 // ---------------------------------------------------------------- leaving

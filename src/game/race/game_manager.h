@@ -65,6 +65,17 @@ public:
 
   mud::ObjectRef activeCar;  // code: the chosen element of cars
 
+  // ---- how the race ended, recorded for the results as the rules below decide it (nothing reads these
+  // to decide anything)
+  enum class FailReason { None, TimeRanOut, RivalFinishedFirst, LeftTheCourse };
+  FailReason failReason = FailReason::None;  // set with isLevelFailed; None for a failure given no reason
+  mud::ObjectRef firstRivalHome;             // the rival whose finish failed the level
+  // Every rival that reached the finish, in the order they did, each once.
+  std::vector<mud::ObjectRef> rivalsFinished;
+  // What a completed race opened: the next level of its mode (0 when none), the next mode (-1 when none).
+  int openedLevel = 0;
+  int openedMode = -1;
+
   // The race controller of the current scene; cleared when it is destroyed (only if it still points here).
   static inline GameManager* instance = nullptr;
 
@@ -99,6 +110,8 @@ public:
   // ---- outcome; the first of LevelCompleted / LevelFailed / TimeOver wins, later ones do nothing
   void LevelCompleted();
   void LevelFailed();
+  // The same, with why, for the results: the failure zone's trigger, the clock and a rival's finish.
+  void LevelFailed(FailReason why);
   void TimeOver();
   // An opponent crossed the finish line (the track triggers report it): it is told to stop first, through
   // opponentReachedFinish, then the level fails unless it is already won.
@@ -137,7 +150,10 @@ protected:
 
 private:
   void BeginLeaving(std::string_view eventName);
-  void RaiseUnlockCount(std::string_view countKey);
+  // True when the count rose: the next level of the mode is open now.
+  bool RaiseUnlockCount(std::string_view countKey);
+  // Stores 1 under a mode's flag; true when the mode was not open before.
+  bool OpenMode(std::string_view flagKey);
   mud::vehicle::VehicleController* ActiveController() const;
   mud::physics::RigidBody* PlayerBody() const;
   void FreezePlayerCar();

@@ -144,7 +144,7 @@ void PlayerTrigger::OnTriggerEnter(mud::Object& other) {
         mud::Log::Line("Car '" + object().Path() + "' reached the finish with no race controller to stop it");
     }
   } else if (other.CompareTag(tags::kFailed)) {
-    if (isPlayer && manager) manager->LevelFailed();
+    if (isPlayer && manager) manager->LevelFailed(GameManager::FailReason::LeftTheCourse);
   } else if (other.CompareTag(tags::kStunt)) {
     if (isPlayer) SetStuntTimeScale(kStuntTimeScale);
   }
@@ -165,7 +165,7 @@ void PlayerTrigger::OnTriggerExit(mud::Object& other) {
 
 void PlayerTrigger::OnCollisionEnter(mud::Object& other) {
   if (!isPlayer || !other.CompareTag(tags::kFailed)) return;
-  if (GameManager* manager = Gm()) manager->LevelFailed();
+  if (GameManager* manager = Gm()) manager->LevelFailed(GameManager::FailReason::LeftTheCourse);
 }
 
 }  // namespace game

@@ -2,7 +2,8 @@
 // and becomes the best; the time-trial ghost replays that run within a few centimetres of where the car
 // really was, all the way to the finish; back-to-track puts a car lost off the track on the centre line,
 // facing along it, at rest; the window losing focus pauses exactly where the pause key would; the HUD keeps
-// clear of the cars at 16:9 and 21:9; and the name tags hide behind the result panel.
+// clear of the cars at 16:9 and 21:9; the name tags hide behind the result panel; the place in the field
+// counts gates before distance; and the result cards say how the race went, laid out to fit what they show.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -23,6 +24,8 @@
 #include "game/race/player_run.h"
 #include "game/race/race_progress.h"
 #include "game/race/race_records.h"
+#include "game/race/race_standings.h"
+#include "game/race/track_guide.h"
 #include "game/keys/store_keys.h"
 #include "packages/ads/ad_client.h"
 #include "packages/ads/house_ad_overlay.h"
@@ -504,6 +507,154 @@ TEST_F(RaceGuides, NameTagsShrinkWithDistanceAndHideBehindTheResultPanel) {
   EXPECT_EQ(tagSize("playerName"), 0.0f) << "no tag floats over the result panel";
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(tagSize("OpponentName" + std::to_string(k)), 0.0f);
 }
+
+
+// ---- the place in the field and the results -----------------------------------------------------------
+
+// Stranded beside the route far up it, without a gate passed, the player is behind every rival that has
+// passed one, however far along the route the car stands.
+TEST_F(RaceGuides, APlayerStrandedBesideTheRouteFarUpItIsBehindTheRivalsThatPassedTheGates) {
+  Enter(1, game::keys::kModeMultiPlayer);
+  ToTheStart();
+  const game::TrackGuide& guide = *Progress().guide;
+  const float firstGateM = guide.gates().front().atM;
+  auto rivalsPastTheFirstGate = [&] {
+    for (int k = 1; k <= 3; ++k) {
+      const glm::vec3 p = engine.Find("Opponent" + std::to_string(k))->transform().WorldPosition();
+      if (guide.Locate({p.x, p.z}).distanceM < firstGateM + 5.0f) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 60 * 40 && !rivalsPastTheFirstGate(); ++i) Frame();
+  ASSERT_TRUE(rivalsPastTheFirstGate()) << "the rivals drive through the first checkpoint";
+  // The car goes up the route 25 m to its right, outside every gate, to short of the finish.
+  auto* car = Car().GetComponentInChildren<mud::vehicle::VehicleController>();
+  const float untilM = guide.gates().back().atM - 80.0f;
+  for (float d = Progress().playerAtM(); d < untilM; d += 4.0f) {
+    const glm::vec2 off = guide.route().PointAt(d) + game::levels::RightOf(guide.route().ForwardAt(d)) * 25.0f;
+    ASSERT_TRUE(car->PlaceOnGround({off.x, guide.RoadHeightAt(d) + 3.0f, off.y}, guide.route().HeadingAt(d) * kPi / 180.0f));
+    Frame();
+  }
+  Run(0.2);
+  ASSERT_FALSE(Gm().isLevelFailed) << "no rival is home yet";
+  EXPECT_EQ(TextOf("gateCountText"), "GATE 0 / 4");
+  EXPECT_GT(Progress().playerAtM(), untilM - 40.0f) << "the car stands far up the route";
+  EXPECT_EQ(TextOf("positionText"), "POS 4/4");
+}
+
+// Where a result card's shown lines sit: inside the card, top to bottom without overlapping, above the
+// buttons, and the card on the screen.
+void ExpectCardLaidOut(mud::ui::UiSystem& ui, mud::Engine& engine, const std::string& panel, glm::vec2 screen) {
+  const mud::Object* card = engine.Find(panel + "/Panel");
+  ASSERT_TRUE(card);
+  const auto cardRect = ui.ScreenRectOf(*card);
+  ASSERT_TRUE(cardRect) << panel << " is shown";
+  EXPECT_GE(cardRect->y, 0.0f) << panel;
+  EXPECT_LE(cardRect->y + cardRect->w, screen.y) << panel << " runs off the screen";
+  float below = cardRect->y, buttonsTop = cardRect->y + cardRect->w;
+  for (const mud::Object* child : card->children()) {
+    if (!child->activeInHierarchy()) continue;
+    const auto r = ui.ScreenRectOf(*child);
+    if (!r) continue;
+    if (child->GetComponent<mud::ui::Button>()) {
+      buttonsTop = std::min(buttonsTop, r->y);
+      continue;
+    }
+    if (child->name() == "Title" || child->name() == "Accent") continue;
+    EXPECT_GE(r->y + 0.5f, below) << panel << ": " << child->name() << " overlaps the line above it";
+    EXPECT_GE(r->x, cardRect->x) << panel << ": " << child->name();
+    EXPECT_LE(r->x + r->z, cardRect->x + cardRect->z) << panel << ": " << child->name();
+    below = r->y + r->w;
+  }
+  EXPECT_LE(below, buttonsTop) << panel << ": the last line runs into the buttons";
+}
+
+// The player waits on the grid while the rivals race home: the failed card says who won, where everyone
+// finished, and how far ahead they were.
+TEST_F(RaceGuides, ALostRaceSaysWhoFinishedFirstAndWhereEachCarStood) {
+  Enter(1, game::keys::kModeMultiPlayer);
+  ToTheStart();
+  for (int i = 0; i < 60 * 200 && !Gm().isLevelFailed; ++i) Frame();
+  ASSERT_TRUE(Gm().isLevelFailed) << "a rival reaches the finish";
+  for (int i = 0; i < 60 * 10 && !Shown("levelFailedPanel"); ++i) Frame();
+  ASSERT_TRUE(Shown("levelFailedPanel"));
+  Frame();
+  // The first rival over the line, as its name tag names it.
+  std::string winner;
+  for (int k = 1; k <= 3; ++k)
+    if (Gm().firstRivalHome.Get() == engine.Find("Opponent" + std::to_string(k))) winner = TextOf("OpponentName" + std::to_string(k));
+  ASSERT_FALSE(winner.empty());
+  std::string upper = winner;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/FailReasonText"), upper + " FINISHED FIRST");
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/ResultLevelText"), "LEVEL 1  CLOVER MEADOWS  \u00b7  RACE");
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/FailedHint"), "SO CLOSE - GIVE IT ANOTHER GO");
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/RacePositionRow/RacePositionValue"), "4 / 4");
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing1/StandingName"), "1  " + upper);
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing1/StandingGap"), "FINISHED");
+  EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing4/StandingName"), "4  YOU");
+  for (int k = 2; k <= 3; ++k) {
+    const std::string gap = TextOf("levelFailedPanel/Panel/Standing" + std::to_string(k) + "/StandingGap");
+    EXPECT_TRUE(gap.size() > 9 && gap.substr(gap.size() - 8) == " M AHEAD") << gap;
+  }
+  EXPECT_FALSE(Shown("levelFailedPanel/Panel/Standing5")) << "a line per car in the race, no more";
+  ExpectCardLaidOut(ui, engine, "levelFailedPanel", screen);
+}
+
+struct ResultCase {
+  const char* name;
+  int level, mode;
+  int countBefore;  // the mode's unlock count
+  bool complete;    // else the clock runs out (time trial) or the car goes off the course
+  const char* reason;
+  const char* unlocked;
+  bool standings;
+};
+
+class ResultCards : public RaceGuides, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultCards, SayWhatTheRaceWasAndFitTheirLines) {
+  const ResultCase& c = GetParam();
+  for (std::string_view key : {game::keys::kUnlockedSingleLevel, game::keys::kUnlockedMultiLevel, game::keys::kUnlockedTimeLevel})
+    store->SetInt(key, c.countBefore);
+  store->SetInt(game::keys::kRateUs, 1);
+  Enter(c.level, c.mode);
+  ToTheStart();
+  if (c.complete) {
+    Gm().LevelCompleted();
+  } else if (c.mode == game::keys::kModeTimeTrial) {
+    Gm().levelTime = 0.2f;
+  } else {
+    Gm().LevelFailed(game::GameManager::FailReason::LeftTheCourse);
+  }
+  const std::string panel = c.complete ? "levelCompletePanel" : "levelFailedPanel";
+  for (int i = 0; i < 60 * 10 && !Shown(panel); ++i) Frame();
+  ASSERT_TRUE(Shown(panel));
+  Frame();
+  if (c.complete) {
+    EXPECT_EQ(Shown(panel + "/Panel/UnlockedText"), std::string(c.unlocked) != "");
+    EXPECT_EQ(TextOf(panel + "/Panel/UnlockedText"), c.unlocked);
+  } else {
+    EXPECT_EQ(TextOf(panel + "/Panel/FailReasonText"), c.reason);
+  }
+  EXPECT_EQ(Shown(panel + "/Panel/RacePositionRow"), c.standings);
+  EXPECT_EQ(Shown(panel + "/Panel/Standing1"), c.standings);
+  ExpectCardLaidOut(ui, engine, panel, screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ResultCards,
+    testing::Values(ResultCase{"FreeFifthOpensTheNextLevelAndRaceMode", 5, game::keys::kModeFree, 5, true, "",
+                               "LEVEL 6 UNLOCKED\nRACE MODE UNLOCKED", false},
+                    ResultCase{"FreeReplayOpensNothing", 2, game::keys::kModeFree, 5, true, "", "", false},
+                    // Six cars on the biggest field, the finishing order under the figures, and two openings.
+                    ResultCase{"RaceWonOnTheBiggestField", 10, game::keys::kModeMultiPlayer, 10, true, "",
+                               "TIME TRIAL MODE UNLOCKED", true},
+                    ResultCase{"RaceFifthOpensTimeTrialAndTheNextLevel", 5, game::keys::kModeMultiPlayer, 5, true, "",
+                               "LEVEL 6 UNLOCKED\nTIME TRIAL MODE UNLOCKED", true},
+                    ResultCase{"TimeTrialClockRunsOut", 3, game::keys::kModeTimeTrial, 3, false, "TIME RAN OUT", "", false},
+                    ResultCase{"RaceOffTheCourse", 8, game::keys::kModeMultiPlayer, 8, false, "OFF THE COURSE", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace scenes

@@ -15,6 +15,11 @@ namespace {
 
 enum class Outcome { Complete, FailByOpponent, FailByZone, TimeOut };
 
+constexpr GameManager::FailReason kNoReason = GameManager::FailReason::None;
+constexpr GameManager::FailReason kRival = GameManager::FailReason::RivalFinishedFirst;
+constexpr GameManager::FailReason kZone = GameManager::FailReason::LeftTheCourse;
+constexpr GameManager::FailReason kClock = GameManager::FailReason::TimeRanOut;
+
 std::string_view CountKey(int mode) {
   switch (mode) {
     case keys::kModeFree: return keys::kUnlockedSingleLevel;
@@ -35,6 +40,11 @@ struct OutcomeCase {
   int countAfter;
   int multiPlayerModeAfter;  // "UnlockMultiPlayerMode"
   int timeTrialModeAfter;    // "UnlockedTimeTrialMode"
+  // What the results are told: why it failed, and what a completion opened (the next level, the next mode).
+  GameManager::FailReason reason;
+  int openedLevel;
+  int openedMode;
+  bool modesOpenBefore = false;  // both mode flags already 1 before the race
 };
 
 class RaceOutcome : public RaceFixture, public ::testing::WithParamInterface<OutcomeCase> {
@@ -73,6 +83,10 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   store->SetInt(keys::kTotalEarning, 1000);
   store->SetInt(keys::kEarning, 77);
   store->SetInt(keys::kRateUs, 1);  // the prompt has its own test
+  if (c.modesOpenBefore) {
+    store->SetInt(keys::kUnlockMultiPlayerMode, 1);
+    store->SetInt(keys::kUnlockedTimeTrialMode, 1);
+  }
   EnterStartedRace(c.mode, c.level);
   AddTrackTriggers();
   Run(0.6);  // past 3.5 s, so the follow camera has its target
@@ -113,6 +127,13 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
   EXPECT_EQ(store->GetInt(keys::kUnlockMultiPlayerMode), c.multiPlayerModeAfter);
   EXPECT_EQ(store->GetInt(keys::kUnlockedTimeTrialMode), c.timeTrialModeAfter);
   EXPECT_EQ(InterstitialAsks(), loadsBefore) << "an outcome asks for no ad";
+  EXPECT_EQ(Gm()->failReason, c.reason);
+  EXPECT_EQ(Gm()->openedLevel, c.openedLevel);
+  EXPECT_EQ(Gm()->openedMode, c.openedMode);
+  if (c.outcome == Outcome::FailByOpponent) {
+    EXPECT_EQ(Gm()->firstRivalHome.Get(), opponent);
+    ASSERT_EQ(Gm()->rivalsFinished.size(), 1u);
+  }
   const std::string raceName = "UI_Navigation:Gameplay_Screen:Selected_Mode" + std::to_string(c.mode) + ":LevelNo_" +
                                std::to_string(c.level);
   if (c.completes) {
@@ -181,24 +202,28 @@ TEST_P(RaceOutcome, StoreTimeScalePanelsAndFirstOutcomeWins) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, RaceOutcome,
     ::testing::Values(
-        OutcomeCase{"FreeCompleteHighestFifth", 0, Outcome::Complete, 5, 5, true, true, 6, 1, 0},
-        OutcomeCase{"FreeCompleteReplay", 0, Outcome::Complete, 2, 4, true, true, 4, 0, 0},
-        OutcomeCase{"FreeCompleteReplayOfFifthOpensMode", 0, Outcome::Complete, 5, 6, true, true, 6, 1, 0},
-        OutcomeCase{"FreeFailByOpponent", 0, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0},
-        OutcomeCase{"FreeFailByZone", 0, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0},
-        OutcomeCase{"FreeNeverTimesOut", 0, Outcome::TimeOut, 5, 5, false, false, 5, 0, 0},
-        OutcomeCase{"MultiCompleteLastLevel", 1, Outcome::Complete, 10, 10, true, true, 11, 0, 1},
-        OutcomeCase{"MultiCompleteThird", 1, Outcome::Complete, 3, 3, true, true, 4, 0, 0},
-        OutcomeCase{"MultiFailByOpponent", 1, Outcome::FailByOpponent, 10, 10, true, false, 10, 0, 0},
-        OutcomeCase{"MultiFailByZone", 1, Outcome::FailByZone, 10, 10, true, false, 10, 0, 0},
-        OutcomeCase{"MultiNeverTimesOut", 1, Outcome::TimeOut, 10, 10, false, false, 10, 0, 0},
-        OutcomeCase{"TimeTrialCompleteFifthOpensNothing", 2, Outcome::Complete, 5, 5, true, true, 6, 0, 0},
-        OutcomeCase{"TimeTrialCompleteLastLevel", 2, Outcome::Complete, 10, 10, true, true, 11, 0, 0},
-        OutcomeCase{"TimeTrialFailByOpponent", 2, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0},
-        OutcomeCase{"TimeTrialFailByZone", 2, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0},
-        OutcomeCase{"TimeTrialTimeOut", 2, Outcome::TimeOut, 5, 5, true, false, 5, 0, 0},
+        OutcomeCase{"FreeCompleteHighestFifth", 0, Outcome::Complete, 5, 5, true, true, 6, 1, 0, kNoReason, 6, 1},
+        OutcomeCase{"FreeCompleteReplay", 0, Outcome::Complete, 2, 4, true, true, 4, 0, 0, kNoReason, 0, -1},
+        OutcomeCase{"FreeCompleteReplayOfFifthOpensMode", 0, Outcome::Complete, 5, 6, true, true, 6, 1, 0, kNoReason, 0, 1},
+        // The flag is written again, but the mode was open already: nothing to announce.
+        OutcomeCase{"FreeReplayOfFifthWithRaceOpenOpensNothing", 0, Outcome::Complete, 5, 6, true, true, 6, 1, 1,
+                    kNoReason, 0, -1, true},
+        OutcomeCase{"FreeFailByOpponent", 0, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0, kRival, 0, -1},
+        OutcomeCase{"FreeFailByZone", 0, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0, kZone, 0, -1},
+        OutcomeCase{"FreeNeverTimesOut", 0, Outcome::TimeOut, 5, 5, false, false, 5, 0, 0, kNoReason, 0, -1},
+        // Past the last level the count rises, but there is no level 11 to race.
+        OutcomeCase{"MultiCompleteLastLevel", 1, Outcome::Complete, 10, 10, true, true, 11, 0, 1, kNoReason, 0, 2},
+        OutcomeCase{"MultiCompleteThird", 1, Outcome::Complete, 3, 3, true, true, 4, 0, 0, kNoReason, 4, -1},
+        OutcomeCase{"MultiFailByOpponent", 1, Outcome::FailByOpponent, 10, 10, true, false, 10, 0, 0, kRival, 0, -1},
+        OutcomeCase{"MultiFailByZone", 1, Outcome::FailByZone, 10, 10, true, false, 10, 0, 0, kZone, 0, -1},
+        OutcomeCase{"MultiNeverTimesOut", 1, Outcome::TimeOut, 10, 10, false, false, 10, 0, 0, kNoReason, 0, -1},
+        OutcomeCase{"TimeTrialCompleteFifthOpensNothing", 2, Outcome::Complete, 5, 5, true, true, 6, 0, 0, kNoReason, 6, -1},
+        OutcomeCase{"TimeTrialCompleteLastLevel", 2, Outcome::Complete, 10, 10, true, true, 11, 0, 0, kNoReason, 0, -1},
+        OutcomeCase{"TimeTrialFailByOpponent", 2, Outcome::FailByOpponent, 5, 5, true, false, 5, 0, 0, kRival, 0, -1},
+        OutcomeCase{"TimeTrialFailByZone", 2, Outcome::FailByZone, 5, 5, true, false, 5, 0, 0, kZone, 0, -1},
+        OutcomeCase{"TimeTrialTimeOut", 2, Outcome::TimeOut, 5, 5, true, false, 5, 0, 0, kClock, 0, -1},
         // A "Mode" outside 0..2: no clock, no opponents, nothing unlocks, coins are still paid.
-        OutcomeCase{"OtherModeCompleteUnlocksNothing", 7, Outcome::Complete, 5, 5, true, true, 5, 0, 0}),
+        OutcomeCase{"OtherModeCompleteUnlocksNothing", 7, Outcome::Complete, 5, 5, true, true, 5, 0, 0, kNoReason, 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceOutcome, MissingKeysReadZero) {

@@ -1,0 +1,187 @@
+#include "game/race/race_summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/keys/store_keys.h"
+
+namespace game {
+
+namespace {
+
+// Names on the results read as the rows' labels do; only ASCII letters change (names come from level files).
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+void SetText(const mud::Ref<mud::ui::Text>& text, std::string value) {
+  if (mud::ui::Text* t = text.Get()) t->text = std::move(value);
+}
+
+void Show(const mud::ObjectRef& object, bool shown) {
+  if (mud::Object* o = object.Get()) o->SetActive(shown);
+}
+
+void ShowText(const mud::Ref<mud::ui::Text>& text, bool shown) {
+  if (mud::ui::Text* t = text.Get()) t->object().SetActive(shown);
+}
+
+int ModeOf(const GameManager& gm) {
+  if (gm.isSinglePlayerMode) return keys::kModeFree;
+  if (gm.isMultiPlayerMode) return keys::kModeMultiPlayer;
+  if (gm.isTimeTrialMode) return keys::kModeTimeTrial;
+  return -1;
+}
+
+std::string Counted(int n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string RaceSummary::ModeName(int mode) {
+  switch (mode) {
+    case keys::kModeFree: return "FREE RIDE";
+    case keys::kModeMultiPlayer: return "RACE";
+    case keys::kModeTimeTrial: return "TIME TRIAL";
+  }
+  return {};
+}
+
+std::string RaceSummary::HeadingText(int level, std::string_view name, int mode) {
+  std::string text = "LEVEL " + std::to_string(level);
+  if (!name.empty()) text += "  " + Upper(name);
+  if (const std::string m = ModeName(mode); !m.empty()) text += "  \u00b7  " + m;
+  return text;
+}
+
+std::string RaceSummary::FailReasonText(GameManager::FailReason why, std::string_view rivalName) {
+  using Why = GameManager::FailReason;
+  switch (why) {
+    case Why::TimeRanOut: return "TIME RAN OUT";
+    case Why::RivalFinishedFirst: return (rivalName.empty() ? std::string("A RIVAL") : Upper(rivalName)) + " FINISHED FIRST";
+    case Why::LeftTheCourse: return "OFF THE COURSE";
+    case Why::None: break;
+  }
+  return {};
+}
+
+std::string RaceSummary::UnlockedText(int openedLevel, int openedMode) {
+  std::string text;
+  // One line each: the two together are wider than a result card.
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n") + part; };
+  if (openedLevel > 0) add("LEVEL " + std::to_string(openedLevel) + " UNLOCKED");
+  if (const std::string m = ModeName(openedMode); !m.empty() && openedMode != keys::kModeFree) add(m + " MODE UNLOCKED");
+  return text;
+}
+
+std::string RaceSummary::PositionText(int position, int racers) {
+  return std::to_string(position) + " / " + std::to_string(racers);
+}
+
+std::string RaceSummary::StandingName(int place, const RaceStandings::Standing& s) {
+  return std::to_string(place) + "  " + (s.isPlayer ? std::string("YOU") : Upper(s.name));
+}
+
+std::string RaceSummary::GapText(const RaceStandings::Standing& rival, const RaceStandings::Standing& player) {
+  if (rival.isPlayer) return {};
+  if (rival.place.finishOrder >= 0) return "FINISHED";
+  const bool ahead = IsAhead(rival.place, player.place);
+  const std::string way = ahead ? " AHEAD" : " BEHIND";
+  const float d = rival.place.alongM - player.place.alongM;
+  // The distance says it while it agrees with the order; a car stranded off the route can stand far along
+  // it with fewer gates, and then the gates say it.
+  if (ahead ? d >= 0.0f : d <= 0.0f) {
+    const int metres = static_cast<int>(std::lround(std::abs(d)));
+    return metres < 1 ? std::string("ALONGSIDE") : std::to_string(metres) + " M" + way;
+  }
+  const int gates = std::abs(rival.place.gatesPassed - player.place.gatesPassed);
+  if (gates > 0) return Counted(gates, "GATE", "GATES") + way;
+  return ahead ? "AHEAD" : "BEHIND";
+}
+
+void RaceSummary::Start() {
+  // Laid out once as built, so a card shown before any outcome (a tool, a test) reads in order.
+  Arrange(completed);
+  Arrange(failed);
+}
+
+void RaceSummary::Update() {
+  const GameManager* gm = GameManager::instance;
+  if (written_ || !gm || !(gm->isLevelCompleted || gm->isLevelFailed)) return;
+  Write(*gm);
+  written_ = true;
+}
+
+void RaceSummary::Write(const GameManager& gm) {
+  const std::string heading = HeadingText(levelNumber, levelName, ModeOf(gm));
+  for (Sheet* sheet : {&completed, &failed}) {
+    SetText(sheet->heading, heading);
+    WriteStandings(*sheet, gm);
+  }
+  std::string rivalHome;
+  if (gm.failReason == GameManager::FailReason::RivalFinishedFirst && standings)
+    for (const RaceStandings::Standing& s : standings->FinalOrder())
+      if (!s.isPlayer && s.place.finishOrder >= 0 && rivalHome.empty()) rivalHome = s.name;
+  const std::string reason = gm.isLevelFailed ? FailReasonText(gm.failReason, rivalHome) : std::string();
+  SetText(failed.reason, reason);
+  ShowText(failed.reason, !reason.empty());
+  const std::string opened = gm.isLevelCompleted ? UnlockedText(gm.openedLevel, gm.openedMode) : std::string();
+  SetText(completed.unlocked, opened);
+  ShowText(completed.unlocked, !opened.empty());
+  const int openedLines = 1 + static_cast<int>(std::count(opened.begin(), opened.end(), '\n'));
+  for (Line& line : completed.lines)
+    if (completed.unlocked && line.object.Get() == &completed.unlocked->object()) line.heightRef *= static_cast<float>(openedLines);
+  Arrange(completed);
+  Arrange(failed);
+}
+
+void RaceSummary::WriteStandings(Sheet& sheet, const GameManager& gm) {
+  RaceStandings* field = standings.Get();
+  const std::vector<RaceStandings::Standing>* order = field ? &field->FinalOrder() : nullptr;
+  const bool race = gm.isMultiPlayerMode && order && order->size() > 1;
+  Show(sheet.positionRow, race);
+  const RaceStandings::Standing* player = nullptr;
+  int playerAt = 0;
+  if (race)
+    for (size_t i = 0; i < order->size(); ++i)
+      if ((*order)[i].isPlayer) {
+        player = &(*order)[i];
+        playerAt = static_cast<int>(i) + 1;
+      }
+  SetText(sheet.position, race ? PositionText(playerAt, static_cast<int>(order->size())) : std::string());
+  for (size_t i = 0; i < sheet.standings.size(); ++i) {
+    StandingRow& row = sheet.standings[i];
+    const bool shown = race && player && i < order->size();
+    Show(row.row, shown);
+    if (!shown) continue;
+    const RaceStandings::Standing& s = (*order)[i];
+    SetText(row.name, StandingName(static_cast<int>(i) + 1, s));
+    SetText(row.gap, GapText(s, *player));
+  }
+}
+
+void RaceSummary::Arrange(Sheet& sheet) {
+  float y = sheet.topRef;
+  bool any = false;
+  for (const Line& line : sheet.lines) {
+    mud::Object* o = line.object.Get();
+    if (!o || !o->activeSelf()) continue;
+    if (auto* rect = o->GetComponent<mud::ui::RectTransform>()) {
+      rect->anchorMin.y = rect->anchorMax.y = 0.0f;
+      rect->pivot.y = 0.0f;
+      rect->anchoredPosition.y = y;
+      rect->sizeDelta.y = line.heightRef;
+    }
+    y += line.heightRef + sheet.gapRef;
+    any = true;
+  }
+  if (any) y -= sheet.gapRef;
+  if (mud::Object* card = sheet.card.Get())
+    if (auto* rect = card->GetComponent<mud::ui::RectTransform>()) rect->sizeDelta.y = y + sheet.footerRef;
+}
+
+}  // namespace game
