@@ -154,6 +154,9 @@ GameApp::~GameApp() {
     state_->sceneRenderer.reset();
     state_->renderer.reset();
     state_->window.reset();
+    // Closing the store is its last try at changes a full disk held back; what it cannot save it says in
+    // the log, so the log must still be open.
+    state_->store.reset();
   }
   Log::CloseFile();
 }

@@ -269,6 +269,7 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
                   ", keeping changes in memory and trying the file again");
         // Changes are held back as after a failed write and saved once the file takes them.
         store->path_ = path;
+        store->lastError_ = reason;
         store->reattach_ = true;
         store->writeFailureReported_ = true;
         store->lastAttachAttempt_ = SteadySeconds();
@@ -417,6 +418,23 @@ int Store::LoadRows(sqlite3* db) {
   ints_.clear();
   strings_.clear();
   size_t outOfRange = 0;
+  // Only a hand-edited file holds a value of the wrong kind (the game binds each as its own); it reads as
+  // the missing value would, with one line naming the key.
+  auto wrongKind = [](sqlite3_stmt* row, const std::string& key, const char* wanted) {
+    const int type = sqlite3_column_type(row, 1);
+    std::string shown;
+    if (type == SQLITE_NULL) {
+      shown = "nothing (NULL)";
+    } else if (type == SQLITE_BLOB) {
+      shown = std::to_string(sqlite3_column_bytes(row, 1)) + " bytes of data";
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+      shown = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 1)));
+      if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+      shown = "'" + shown + "'";
+    }
+    Say("store: " + key + " holds " + shown + ", not " + wanted + "; it reads as if never written");
+  };
   {
     Statement s(db, "SELECT key, value FROM ints");
     if (s.rc() != SQLITE_OK) return s.rc();
@@ -424,6 +442,10 @@ int Store::LoadRows(sqlite3* db) {
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
       const auto* key = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
       const auto keySize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+      if (sqlite3_column_type(s.get(), 1) != SQLITE_INTEGER) {
+        wrongKind(s.get(), std::string(key ? key : "", keySize), "a whole number");
+        continue;
+      }
       const int64_t value = sqlite3_column_int64(s.get(), 1);
       if (value < INT32_MIN || value > INT32_MAX) {
         ++outOfRange;
@@ -440,6 +462,10 @@ int Store::LoadRows(sqlite3* db) {
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
       const auto* key = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
       const auto keySize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+      if (sqlite3_column_type(s.get(), 1) != SQLITE_TEXT) {
+        wrongKind(s.get(), std::string(key ? key : "", keySize), "text");
+        continue;
+      }
       const auto* value = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
       const auto valueSize = static_cast<size_t>(sqlite3_column_bytes(s.get(), 1));
       strings_.insert_or_assign(std::string(key ? key : "", keySize), std::string(value ? value : "", valueSize));
@@ -504,6 +530,10 @@ Store::~Store() {
   } else if (db_ && (!pendingInts_.empty() || !pendingStrings_.empty())) {
     FlushPending();
   }
+  // Whatever the file still has not taken is lost with this process: said, never dropped without a word.
+  if (const size_t lost = pendingInts_.size() + pendingStrings_.size(); lost > 0)
+    Say("store: " + std::to_string(lost) + " changes could not be saved to " + path_ + " (" + lastError_ +
+        "); they are lost");
   Detach();
 }
 
@@ -517,6 +547,7 @@ void Store::MaybeReattach() {
   std::string reason;
   const Attach result = AttachFile(path_, reason);
   if (result != Attach::kOk) {
+    lastError_ = reason;
     ints_ = ints;
     strings_ = strings;
     if (result != Attach::kUnavailable) {
@@ -557,12 +588,18 @@ Store::Batch::~Batch() {
 
 int32_t Store::GetInt(std::string_view key) const {
   const auto it = ints_.find(key);
-  return it == ints_.end() ? 0 : it->second;
+  if (it != ints_.end()) return it->second;
+  if (strings_.find(key) != strings_.end() && kindReported_.insert("i:" + std::string(key)).second)
+    Say("store: " + std::string(key) + " is kept as text, not a whole number; it reads as 0");
+  return 0;
 }
 
 std::string Store::GetString(std::string_view key) const {
   const auto it = strings_.find(key);
-  return it == strings_.end() ? std::string() : it->second;
+  if (it != strings_.end()) return it->second;
+  if (ints_.find(key) != ints_.end() && kindReported_.insert("s:" + std::string(key)).second)
+    Say("store: " + std::string(key) + " is kept as a number, not text; it reads as \"\"");
+  return {};
 }
 
 bool Store::HasInt(std::string_view key) const { return ints_.find(key) != ints_.end(); }

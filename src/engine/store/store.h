@@ -31,6 +31,8 @@ public:
   Store& operator=(const Store&) = delete;
 
   // A key that was never written reads 0 / "". Integers and strings are separate: one key can hold both.
+  // A key read as one kind but kept only as the other, and a stored value of the wrong kind (text where a
+  // whole number belongs, as a hand-edited file may hold), read as missing and are logged once each.
   int32_t GetInt(std::string_view key) const;
   std::string GetString(std::string_view key) const;
   void SetInt(std::string_view key, int32_t value);
@@ -91,6 +93,8 @@ private:
   KeySet pendingInts_;
   KeySet pendingStrings_;
   bool writeFailureReported_ = false;
+  // Keys already logged for being read as the kind they are not kept as ("i:" or "s:" + key).
+  mutable KeySet kindReported_;
   int batchDepth_ = 0;
   // Set when the file could not be opened for writing at start (a full disk, a read-only place): writes
   // are held back like failed ones and the file is tried again.

@@ -179,6 +179,49 @@ TEST(StoreValues, MissingKeysAndSeparateKinds) {
   }
 }
 
+// Values of the wrong kind, as a hand-edited or foreign file may hold them: each reads as the missing value
+// would, and each is logged once, naming its key, however often it is read.
+struct WrongKindCase {
+  const char* name;
+  const char* sql;  // run on a store file the game made
+  std::function<void(Store&)> read;
+  const char* logged;
+};
+void PrintTo(const WrongKindCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreWrongKind : public testing::TestWithParam<WrongKindCase> {};
+
+TEST_P(StoreWrongKind, ReadsAsTheDefaultAndIsLoggedOnceWithTheKey) {
+  TempDir dir;
+  Store::Open(dir.path())->SetInt("level", 2);
+  MakeDatabase(dir / "store.db", GetParam().sql);
+  Log::ClearRecent();
+  auto store = Store::Open(dir.path());
+  ASSERT_TRUE(store->IsPersistent());
+  for (int i = 0; i < 3; ++i) GetParam().read(*store);
+  EXPECT_EQ(CountLog(GetParam().logged), 1);
+  EXPECT_EQ(store->GetInt("level"), 2) << "the rest of the file reads as before";
+  EXPECT_TRUE(CorruptFiles(dir.path()).empty()) << "a wrong value is no damaged file";
+}
+
+const WrongKindCase kWrongKindCases[] = {
+    {"TextForANumber", "INSERT INTO ints VALUES('TotalEarning', 'lots')",
+     [](Store& s) { EXPECT_EQ(s.GetInt("TotalEarning"), 0); }, "store: TotalEarning holds 'lots'"},
+    {"NotANumber", "INSERT INTO ints VALUES('sound', 'NaN')", [](Store& s) { EXPECT_EQ(s.GetInt("sound"), 0); },
+     "store: sound holds 'NaN'"},
+    {"Fraction", "INSERT INTO ints VALUES('Mode', 1.5)", [](Store& s) { EXPECT_EQ(s.GetInt("Mode"), 0); },
+     "store: Mode holds '1.5'"},
+    {"BytesForText", "INSERT INTO strings VALUES('PlayerName', x'416461')",
+     [](Store& s) { EXPECT_EQ(s.GetString("PlayerName"), ""); }, "store: PlayerName holds"},
+    {"NumberKeptWhereTextIsRead", "INSERT INTO ints VALUES('Quality', 2)",
+     [](Store& s) { EXPECT_EQ(s.GetString("Quality"), ""); }, "store: Quality is kept as a number"},
+    {"TextKeptWhereANumberIsRead", "INSERT INTO strings VALUES('UnlockedSingleLevel', '4')",
+     [](Store& s) { EXPECT_EQ(s.GetInt("UnlockedSingleLevel"), 0); }, "store: UnlockedSingleLevel is kept as text"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, StoreWrongKind, testing::ValuesIn(kWrongKindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A relative directory that looks like a URI is a directory all the same.
 TEST(StoreValues, DirectoryNamedLikeAUriIsAPath) {
   TempDir dir;
@@ -565,6 +608,40 @@ TEST(StoreDiskFull, HeldBackChangesAreSavedOnClose) {
   EXPECT_EQ(Store::Open(dir.path())->GetInt("UnlockedSingleLevel"), 4);
 }
 
+
+// Changes the disk never took, still held when the store closes (the game quits on a full disk): tried one
+// last time, then said, with their number and the file, rather than dropped without a word.
+struct HeldAtCloseCase {
+  const char* name;
+  bool fullFromTheStart;  // else the disk fills while the game runs
+};
+void PrintTo(const HeldAtCloseCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreHeldAtClose : public testing::TestWithParam<HeldAtCloseCase> {};
+
+TEST_P(StoreHeldAtClose, LostChangesAreCountedInTheLog) {
+  TempDir dir;
+  if (!GetParam().fullFromTheStart) Store::Open(dir.path())->SetInt("TotalEarning", 100);
+  Log::ClearRecent();
+  {
+    FileWritesRefused full;
+    auto store = Store::Open(dir.path());
+    store->SetInt("TotalEarning", 900);
+    store->SetString("PlayerName", "Ada");
+    store->SetInt("level", 3);
+    store->SetInt("level", 4);  // one key, one change to lose
+    store.reset();
+  }
+  EXPECT_EQ(CountLog("store: 3 changes could not be saved to " + (dir / "store.db")), 1);
+  auto reopened = Store::Open(dir.path());
+  EXPECT_EQ(reopened->GetInt("TotalEarning"), GetParam().fullFromTheStart ? 0 : 100) << "nothing half-saved";
+  EXPECT_EQ(reopened->GetInt("level"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, StoreHeldAtClose,
+                         testing::Values(HeldAtCloseCase{"FullWhileRunning", false},
+                                         HeldAtCloseCase{"FullFromTheStart", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A full disk at start: the file cannot take the write-ahead index, yet the progress in it (commits still
 // in the log after a crash included) stays visible, and changes reach the file once there is room.
