@@ -83,36 +83,73 @@ bool RotatingFile::Open(const std::string& path, size_t maxBytes, std::string& e
   Close();
   path_ = path;
   maxBytes_ = maxBytes;
+  rotationFailed_ = false;
+  problem_.clear();
+  // Read as well as written: the last byte tells whether a line was left unfinished.
+  fd_ = OpenChecked(path, O_RDWR | O_APPEND | O_CREAT, error);
+  if (fd_ < 0) return false;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) >= maxBytes) {
-    std::rename(path.c_str(), (path + ".1").c_str());
+  size_ = ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  char last = '\n';
+  atLineStart_ = size_ == 0 || ::pread(fd_, &last, 1, static_cast<off_t>(size_ - 1)) != 1 || last == '\n';
+  if (size_ >= maxBytes_) Rotate();
+  if (fd_ < 0) {
+    error = problem_;
+    return false;
   }
-  file_ = OpenRegularForAppend(path, error);
-  if (!file_) return false;
-  size_ = ::fstat(fileno(file_), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
   return true;
 }
 
 void RotatingFile::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
-bool RotatingFile::Rotate() {
+void RotatingFile::Rotate() {
   Close();
-  std::rename(path_.c_str(), (path_ + ".1").c_str());
+  const std::string older = path_ + ".1";
   std::string error;
-  file_ = OpenRegularForAppend(path_, error);
+  if (std::rename(path_.c_str(), older.c_str()) == 0) {
+    fd_ = OpenChecked(path_, O_WRONLY | O_APPEND | O_CREAT, error);
+  } else {
+    // Kept in place it would grow without end; the newest lines matter most, so the file starts afresh.
+    const std::string why = std::strerror(errno);
+    fd_ = OpenChecked(path_, O_WRONLY | O_APPEND | O_CREAT | O_TRUNC, error);
+    if (!rotationFailed_) {
+      rotationFailed_ = true;
+      problem_ = "cannot move " + path_ + " to " + older + " (" + why + "); starting " + path_ + " afresh";
+    }
+  }
+  if (fd_ < 0 && problem_.empty()) problem_ = "cannot start " + path_ + " afresh (" + error + ")";
   size_ = 0;
-  return file_ != nullptr;
+  atLineStart_ = true;
 }
 
 bool RotatingFile::Write(std::string_view text) {
-  if (!file_) return false;
-  if (size_ > 0 && size_ + text.size() > maxBytes_ && !Rotate()) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
-  size_ += text.size();
-  return written;
+  if (fd_ < 0) return false;
+  // A line cut off before this one is ended first, on its own.
+  std::string ended;
+  if (!atLineStart_ && !text.empty()) {
+    ended.reserve(text.size() + 1);
+    ended += '\n';
+    ended.append(text);
+    text = ended;
+  }
+  if (size_ > 0 && size_ + text.size() > maxBytes_) {
+    Rotate();
+    if (fd_ < 0) return false;
+    if (!ended.empty()) text.remove_prefix(1);  // a fresh file has no torn line to end
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  size_ += done;
+  if (done > 0) atLineStart_ = text[done - 1] == '\n';
+  return done == text.size();
 }
 
 bool IsRegularOrMissing(const std::string& path, std::string& what) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mud {
 
@@ -23,8 +24,11 @@ FileText ReadRegularFile(const std::string& path, size_t maxBytes);
 // name holds anything but a regular file or cannot be opened.
 std::FILE* OpenRegularForAppend(const std::string& path, std::string& error);
 
-// An append-only text file that never outgrows maxBytes: when the next write would pass the cap, the file
-// moves to "<path>.1" (replacing the one before) and a fresh one starts. Opened only if regular.
+// An append-only file of text lines that never outgrows maxBytes: when the next write would pass the cap,
+// the file moves to "<path>.1" (replacing the one before) and a fresh one starts; when it cannot move (the
+// name is taken by a directory, say) the file starts afresh in place, and TakeProblem says so once. A line
+// left unfinished (by a crash, or a write that failed half way) is ended before the next one is written, so
+// no line is ever glued to a torn one. Opened only if regular. Each Write goes to the kernel at once.
 class RotatingFile {
 public:
   RotatingFile() = default;
@@ -35,17 +39,23 @@ public:
   // A file already past the cap is rotated first. False, with `error` set, when it cannot be opened.
   bool Open(const std::string& path, size_t maxBytes, std::string& error);
   void Close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
-  // Appends and flushes; false when the write did not complete.
+  // Appends; false when the write did not complete.
   bool Write(std::string_view text);
+  // What went wrong with the file since it was opened that its writer should report (a rotation that could
+  // not be done), then "" until something new goes wrong.
+  std::string TakeProblem() { return std::exchange(problem_, {}); }
 
 private:
-  bool Rotate();
-  std::FILE* file_ = nullptr;
+  void Rotate();
+  int fd_ = -1;
   std::string path_;
   size_t maxBytes_ = 0;
   size_t size_ = 0;
+  bool atLineStart_ = true;  // the file is empty or ends with '\n'
+  bool rotationFailed_ = false;  // reported once; later failures stay quiet
+  std::string problem_;
 };
 
 // True when nothing is at path or a regular file is (symbolic links followed); otherwise `what` says what

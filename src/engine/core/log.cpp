@@ -99,6 +99,13 @@ void Log::Line(std::string_view text) {
     line += '\n';
     s.file.Write(line);
     line.pop_back();
+    // The log's own file problems (a rotation that could not be done) go in the log, once each.
+    if (std::string problem = s.file.TakeProblem(); !problem.empty()) {
+      problem = "log: " + PrintableText(problem);
+      if (!s.quiet) std::fprintf(stderr, "%s\n", problem.c_str());
+      s.file.Write(problem + "\n");
+      s.recent.push_back(std::move(problem));
+    }
     s.recent.push_back(std::move(line));
     if (s.recent.size() > kRecentLines) s.recent.pop_front();
     if (newline == std::string_view::npos) break;

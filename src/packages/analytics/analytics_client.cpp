@@ -50,9 +50,11 @@ void AnalyticsClient::Initialise(const std::string& stateDir) {
   const std::string path = (std::filesystem::path(stateDir) / kEventsFileName).string();
   std::string error;
   if (!file_.Open(path, kMaxFileBytes, error)) {
-    Log::Line("analytics: cannot open " + path + " for appending (" + error + "); events are kept in memory only");
+    Log::Line("analytics: cannot open " + PrintableText(path) + " for appending (" + PrintableText(error) +
+              "); events are kept in memory only");
     return;
   }
+  if (const std::string problem = file_.TakeProblem(); !problem.empty()) Log::Line("analytics: " + PrintableText(problem));
   path_ = path;
 }
 
@@ -104,9 +106,12 @@ bool AnalyticsClient::SendDesignEvent(std::string_view name) {
     line["value"] = 0;
     const std::string text = line.dump() + "\n";
     const bool written = file_.Write(text);
+    if (const std::string problem = file_.TakeProblem(); !problem.empty())
+      Log::Line("analytics: " + PrintableText(problem));
     if (!written && !warnedWriteFailure_) {
       warnedWriteFailure_ = true;
-      Log::Line("analytics: could not append to " + path_ + "; later events may be missing from the file");
+      Log::Line("analytics: could not append to " + PrintableText(path_) +
+                "; later events may be missing from the file");
     }
   }
   events_.push_back(std::move(event));

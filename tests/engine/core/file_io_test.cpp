@@ -110,6 +110,63 @@ TEST(RotatingFile, NeverOutgrowsItsCapAndKeepsOneOlderGeneration) {
   EXPECT_EQ(last, std::string(99, 'a' + 99 % 26)) << "the newest lines are in the current file";
 }
 
+// A file whose last line was cut off (a crash mid-write, a failed append): the next line starts on a line of
+// its own, so the torn piece never swallows it.
+TEST(RotatingFile, ATornLastLineIsEndedBeforeTheNextOne) {
+  Dir dir;
+  const std::string path = dir / "events.jsonl";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"torn", "first\nsecond, cut sh", "first\nsecond, cut sh\nnext\n"},
+      {"whole", "first\n", "first\nnext\n"},
+      {"empty", "", "next\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+    RotatingFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, 4096, error)) << error;
+    ASSERT_TRUE(file.Write("next\n"));
+    file.Close();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.expected);
+  }
+}
+
+// A rotation that cannot be done (something that is no file sits under the older generation's name) is said
+// once, and the file still never passes its cap: it starts afresh instead.
+TEST(RotatingFile, ARotationThatFailsIsSaidAndTheCapHolds) {
+  Dir dir;
+  const std::string path = dir / "events.jsonl";
+  fs::create_directory(path + ".1");
+  RotatingFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, 1000, error)) << error;
+  int problems = 0;
+  std::string problem;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(file.Write(std::string(49, 'a' + i % 26) + "\n"));
+    EXPECT_LE(fs::file_size(path), 1000u) << "after line " << i;
+    if (std::string p = file.TakeProblem(); !p.empty()) {
+      ++problems;
+      problem = p;
+    }
+  }
+  EXPECT_EQ(problems, 1) << "said once, not at every rotation";
+  EXPECT_NE(problem.find(path + ".1"), std::string::npos) << problem;
+  EXPECT_TRUE(fs::is_directory(path + ".1")) << "what was in the way is left alone";
+  file.Close();
+  std::ifstream in(path);
+  std::string last;
+  for (std::string line; std::getline(in, line);) last = line;
+  EXPECT_EQ(last, std::string(49, 'a' + 99 % 26)) << "the newest lines are kept";
+}
+
 // What the log writes can never drive a terminal: controls and broken UTF-8 come out as \xNN, text stays.
 TEST(LogText, ControlBytesAreWrittenAsEscapes) {
   struct Case {

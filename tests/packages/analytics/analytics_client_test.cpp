@@ -98,6 +98,42 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Backslash", "Back\\slash", false}, NameCase{"NulByte", std::string("Nul\0byte", 8), false}),
     CaseName);
 
+// The last run died halfway through an event: its piece stays on a line of its own and this run's first
+// event is a whole line of JSON.
+TEST(AnalyticsClient, ATornLastEventDoesNotSwallowTheNextOne) {
+  Log::SetQuiet(true);
+  TempDir dir;
+  std::filesystem::create_directories(dir.str());
+  std::ofstream(std::filesystem::path(dir.str()) / "events.jsonl", std::ios::binary)
+      << "{\"t\":1,\"event\":\"Solo\",\"value\":0}\n{\"t\":2,\"ev";
+  AnalyticsClient client;
+  client.Initialise(dir.str());
+  ASSERT_TRUE(client.SendDesignEvent("UI:Next"));
+  const auto lines = dir.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "{\"t\":2,\"ev");
+  const auto event = nlohmann::json::parse(lines[2], nullptr, false);
+  ASSERT_FALSE(event.is_discarded()) << lines[2];
+  EXPECT_EQ(event["event"], "UI:Next");
+}
+
+// The older generation's name is taken by a directory: the rotation is logged and the events file starts
+// afresh rather than growing past its cap.
+TEST(AnalyticsClient, ARotationThatFailsIsLoggedAndTheFileKeepsItsCap) {
+  Log::SetQuiet(true);
+  TempDir dir;
+  const std::filesystem::path events = std::filesystem::path(dir.str()) / "events.jsonl";
+  std::filesystem::create_directories(events.string() + ".1");
+  std::ofstream(events, std::ios::binary) << std::string(AnalyticsClient::kMaxFileBytes - 20, 'x') << "\n";
+  Log::ClearRecent();
+  AnalyticsClient client;
+  client.Initialise(dir.str());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.SendDesignEvent("UI:Opened"));
+  EXPECT_LE(std::filesystem::file_size(events), AnalyticsClient::kMaxFileBytes);
+  EXPECT_TRUE(Log::Contains("analytics: cannot move " + events.string() + " to " + events.string() + ".1"));
+  EXPECT_EQ(dir.Lines().size(), 3u) << "the three events, in a fresh file";
+}
+
 TEST(AnalyticsClient, AppendsOneJsonLinePerAcceptedEvent) {
   Log::SetQuiet(true);
   TempDir dir;
