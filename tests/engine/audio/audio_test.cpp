@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
@@ -254,8 +255,9 @@ ProbeRun RunDefaultDeviceProbe(const std::vector<std::string>& extraEnvironment)
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const std::string dir = ::testing::TempDir();
-  const std::string out = dir + "/probe_stdout.txt", err = dir + "/probe_stderr.txt";
+  // Names of this process's own: ctest runs the probe tests side by side, each in a process of its own.
+  const std::string stem = ::testing::TempDir() + "/probe_" + std::to_string(getpid());
+  const std::string out = stem + "_stdout.txt", err = stem + "_stderr.txt";
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -277,6 +279,8 @@ ProbeRun RunDefaultDeviceProbe(const std::vector<std::string>& extraEnvironment)
   std::getline(o, run.stdoutText);
   std::ifstream e(err);
   for (std::string line; std::getline(e, line);) run.stderrLines.push_back(line);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
   return run;
 }
 
