@@ -64,7 +64,11 @@ void CarSelectionScript::OnEnable() {
 
 void CarSelectionScript::OnDisable() { DetachRewardListener(); }
 
-void CarSelectionScript::OnDestroy() { DetachRewardListener(); }
+void CarSelectionScript::OnDestroy() {
+  DetachRewardListener();
+  // Class-wide, but only while its garage lives: a later scene or another engine starts from the first car.
+  vehicleIndex = 0;
+}
 
 void CarSelectionScript::AttachRewardListener() {
   DetachRewardListener();

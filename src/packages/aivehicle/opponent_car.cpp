@@ -9,8 +9,6 @@
 
 namespace mud::ai {
 
-OpponentCar::~OpponentCar() { std::erase(live_, this); }
-
 void OpponentCar::Awake() {
   physics::PhysicsScene* physics = physics::PhysicsScene::Of(*this);
   if (!physics) {
@@ -42,11 +40,9 @@ void OpponentCar::Awake() {
 
   // Forces go on after every component's FixedUpdate, just before the world steps.
   physics->AddStepHook(*this, [this](float dt) { PhysicsStep(dt); });
-  live_.push_back(this);
 }
 
 void OpponentCar::OnDestroy() {
-  std::erase(live_, this);
   if (physics::PhysicsScene* physics = physics::PhysicsScene::Of(*this)) physics->RemoveStepHooks(id());
   car_.reset();
 }
@@ -54,8 +50,10 @@ void OpponentCar::OnDestroy() {
 void OpponentCar::GatherOthers() {
   std::vector<OtherCar>& others = driver_.otherCarsToFill();
   others.clear();
-  for (const OpponentCar* o : live_) {
-    if (o == this || !o->car_ || &o->scene() != &scene()) continue;
+  // The other opponents of this scene, in the engine's own list of them: nothing kept beyond the scene, so
+  // engines in one process (the validator, the tests) never see each other's cars.
+  engine().ForEachComponentOfType<OpponentCar>([&](const OpponentCar* o) {
+    if (o == this || !o->car_ || &o->scene() != &scene()) return;
     OtherCar other{o->car_->Position(), o->car_->VelocityMps()};
     // On the same line its own driver already knows where it is.
     if (o->racingLine == racingLine && o->driver_.tracking()) {
@@ -63,7 +61,7 @@ void OpponentCar::GatherOthers() {
       other.lateralMeters = o->driver_.progress().lateralMeters;
     }
     others.push_back(other);
-  }
+  });
   Object* playerObject = player.Get();
   if (playerObject && playerObject->activeInHierarchy()) {
     const glm::vec3 p = playerObject->transform().WorldPosition();

@@ -50,8 +50,6 @@ public:
   float SpeedMps() const { return car_ ? car_->ForwardSpeedMps() : 0.0f; }
   const VehicleControls& controls() const { return controls_; }
 
-  ~OpponentCar() override;
-
 protected:
   void Awake() override;
   void OnDestroy() override;
@@ -70,9 +68,6 @@ private:
   // The player object's rigid body, if it has one, looked up once per player object and not every step.
   ObjectRef playerBodyOwner_;
   Ref<physics::RigidBody> playerBody_;
-
-  // The live opponents, so each can see the others without walking the scene every step.
-  static inline std::vector<OpponentCar*> live_;
 };
 
 }  // namespace mud::ai
