@@ -15,14 +15,6 @@ namespace ui = mud::ui;
 
 namespace {
 
-void BindToGarage(Object* button, game::CarSelectionScript* garage, const std::string& op,
-                  void (game::CarSelectionScript::*fn)()) {
-  mud::Ref<game::CarSelectionScript> ref(garage);
-  Bind(button, "CarSelectionScript." + op, [ref, fn] {
-    if (game::CarSelectionScript* g = ref.Get()) (g->*fn)();
-  });
-}
-
 mud::Ref<ui::Slider> SpecRow(Object* card, const std::string& label, const std::string& barName, int row) {
   const auto& theme = ui::DefaultTheme();
   const float y = 96 + row * 56.0f;
@@ -50,17 +42,16 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
   for (const auto& car : data.cars.cars) garage->prices.push_back(car.price);
   garage->carParticles = stage.sparks->GetComponent<mud::view::ParticleEmitter>();
 
-  BindToGarage(CreateScreenHeader(screen, "GARAGE", "BackButton")->Find("BackButton"), garage, "Back",
-               &game::CarSelectionScript::Back);
+  ui::BindOperation(CreateScreenHeader(screen, "GARAGE", "BackButton")->Find("BackButton"), *garage, "Back");
   garage->Earning = CreateCoinPill(screen, "CoinPill", "Earning");
   garage->carName = ui::CreateText(screen, "carName", "", 68, Placement::At(anchor::Top, {0, 150}, {1100, 96}, {0.5f, 0}),
                                    {.color = theme.text, .bold = true, .outlineWidth = 2})
                         ->GetComponent<ui::Text>();
 
   Object* left = ui::CreateIconButton(screen, "leftArrow", "left", Placement::At(anchor::Left, {70, -60}, {130, 130}, {0, 0.5f}));
-  BindToGarage(left, garage, "LeftButtonFun", &game::CarSelectionScript::LeftButtonFun);
+  ui::BindOperation(left, *garage, "LeftButtonFun");
   Object* right = ui::CreateIconButton(screen, "rightArrow", "right", Placement::At(anchor::Right, {-70, -60}, {130, 130}, {1, 0.5f}));
-  BindToGarage(right, garage, "RightButtonFun", &game::CarSelectionScript::RightButtonFun);
+  ui::BindOperation(right, *garage, "RightButtonFun");
   garage->leftArrow = left;
   garage->rightArrow = right;
 
@@ -94,7 +85,7 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
                      ->GetComponent<ui::Text>();
   garage->price = price;
   Object* buy = ui::CreateButton(own, "buyButton", "BUY", Placement::At(anchor::TopRight, {-30, 34}, {280, 110}, {1, 0}));
-  BindToGarage(buy, garage, "BuyButton", &game::CarSelectionScript::BuyButton);
+  ui::BindOperation(buy, *garage, "BuyButton");
   garage->buyButton = buy;
 
   // Where the price and buy button stood, once both are gone: the car is the player's.
@@ -110,43 +101,41 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
       ui::CreateText(offer, "unlockCaronAdsText", "0 / 3", theme.bodyFontSize, Placement::At(anchor::Left, {24, 22}, {200, 48}, {0, 0.5f}),
                      {.align = ui::TextAlign::Left, .color = theme.nitro, .bold = true})
           ->GetComponent<ui::Text>();
-  BindToGarage(ui::CreateButton(offer, "WatchVideosButton", "WATCH", Placement::At(anchor::Right, {-16, 0}, {220, 84}, {1, 0.5f}),
-                                ui::ButtonStyle::Secondary),
-               garage, "ShowAdsDialogueButton", &game::CarSelectionScript::ShowAdsDialogueButton);
+  ui::BindOperation(ui::CreateButton(offer, "WatchVideosButton", "WATCH", Placement::At(anchor::Right, {-16, 0}, {220, 84}, {1, 0.5f}),
+                                     ui::ButtonStyle::Secondary),
+                    *garage, "ShowAdsDialogueButton");
   garage->unlockCarOnAds = offer;
 
   Object* next = ui::CreateButton(screen, "NextButton", "SELECT", Placement::At(anchor::Bottom, {0, -50}, {400, 130}, {0.5f, 1}),
                                   ui::ButtonStyle::Success);
-  BindToGarage(next, garage, "Next", &game::CarSelectionScript::Next);
+  ui::BindOperation(next, *garage, "Next");
 
   // Notices, the not-enough-coins one last: the buy question's Yes can open it while the question closes.
   Object* question = CreateNotice(screen, "unlockPanel", "BUY THIS CAR?",
                                   "This car is not in your garage yet. Buy it with your coins?");
-  BindToGarage(CreateNoticeButton(question, "YesButton", "BUY", 0, 2, ui::ButtonStyle::Primary), garage, "Yes",
-               &game::CarSelectionScript::Yes);
+  ui::BindOperation(CreateNoticeButton(question, "YesButton", "BUY", 0, 2, ui::ButtonStyle::Primary), *garage, "Yes");
   Object* notNow = CreateNoticeButton(question, "NoButton", "NOT NOW", 1, 2, ui::ButtonStyle::Secondary);
-  BindToGarage(notNow, garage, "NO", &game::CarSelectionScript::NO);
+  ui::BindOperation(notNow, *garage, "NO");
   AddFocus(question, notNow, next);
   garage->unlockPanel = question;
 
   Object* videos = CreateNotice(screen, "showAdsDialogue", "UNLOCK WITH VIDEOS",
                                 "Watch three short videos, one at a time, and this car is yours to keep.");
-  BindToGarage(CreateNoticeButton(videos, "WatchButton", "WATCH VIDEO", 0, 2, ui::ButtonStyle::Primary), garage,
-               "ShowRewardedAd", &game::CarSelectionScript::ShowRewardedAd);
+  ui::BindOperation(CreateNoticeButton(videos, "WatchButton", "WATCH VIDEO", 0, 2, ui::ButtonStyle::Primary), *garage, "ShowRewardedAd");
   Object* close = CreateNoticeButton(videos, "CloseButton", "CLOSE", 1, 2, ui::ButtonStyle::Secondary);
   const mud::ObjectRef videosRef(videos);
   auto closeVideos = [videosRef] {
     if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
     if (Object* v = videosRef.Get()) v->SetActive(false);
   };
-  Bind(close, "showAdsDialogue.Close", closeVideos);
+  ui::ButtonOn(close)->Bind("showAdsDialogue.Close", closeVideos);
   AddFocus(videos, close, next);
   garage->showAdsDialogue = videos;
 
   Object* broke = CreateNotice(screen, "insufficientCashPanel", "NOT ENOUGH COINS",
                                "Win races to earn coins, then come back for this car.");
   Object* ok = CreateNoticeButton(broke, "OkButton", "OK", 0, 1, ui::ButtonStyle::Primary);
-  BindToGarage(ok, garage, "OK", &game::CarSelectionScript::OK);
+  ui::BindOperation(ok, *garage, "OK");
   AddFocus(broke, ok, next);
   garage->insufficientCashPanel = broke;
 

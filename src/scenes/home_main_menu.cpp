@@ -23,20 +23,6 @@ namespace {
 // the car in a race.
 constexpr int kNameCharacters = static_cast<int>(game::MainMenuScript::kNameLabelCharacters);
 
-void BindToMenu(Object* button, game::MainMenuScript* menu, const std::string& op, void (game::MainMenuScript::*fn)()) {
-  mud::Ref<game::MainMenuScript> ref(menu);
-  Bind(button, "MainMenuScript." + op, [ref, fn] {
-    if (game::MainMenuScript* m = ref.Get()) (m->*fn)();
-  });
-}
-
-void BindUrl(Object* button, game::MainMenuScript* menu, const std::string& url) {
-  mud::Ref<game::MainMenuScript> ref(menu);
-  Bind(button, "MainMenuScript.OpenURL(" + url + ")", [ref, url] {
-    if (game::MainMenuScript* m = ref.Get()) m->OpenURL(url);
-  });
-}
-
 Object* RoundButton(Object* parent, const std::string& name, const std::string& icon, float x, float y) {
   return ui::CreateIconButton(parent, name, icon, Placement::At(anchor::TopLeft, {x, y}, {96, 96}, {0, 0}));
 }
@@ -54,30 +40,29 @@ void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* m
   Object* play = ui::CreateButton(card, "PlayButton", "PLAY", Placement::At(anchor::Top, {0, 306}, {540, 136}, {0.5f, 0}),
                                   ui::ButtonStyle::Success);
   ui::LabelOf(play)->fontSize = 60;
-  BindToMenu(play, menu, "PlayButton", &game::MainMenuScript::PlayButton);
-  BindToMenu(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 464}, {540, 92}, {0.5f, 0}),
-                              ui::ButtonStyle::Secondary),
-             menu, "SettingsButton", &game::MainMenuScript::SettingsButton);
+  ui::BindOperation(play, *menu);
+  ui::BindOperation(ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Top, {0, 464}, {540, 92}, {0.5f, 0}),
+                                     ui::ButtonStyle::Secondary),
+                    *menu);
   ui::CreateButton(card, "ControlsButton", "CONTROLS", Placement::At(anchor::Top, {0, 572}, {540, 92}, {0.5f, 0}),
                    ui::ButtonStyle::Secondary);
-  BindToMenu(ui::CreateButton(card, "Exitbtn", "QUIT", Placement::At(anchor::Top, {0, 680}, {540, 92}, {0.5f, 0}),
-                              ui::ButtonStyle::Danger),
-             menu, "Exitbtn", &game::MainMenuScript::Exitbtn);
+  ui::BindOperation(ui::CreateButton(card, "Exitbtn", "QUIT", Placement::At(anchor::Top, {0, 680}, {540, 92}, {0.5f, 0}),
+                                     ui::ButtonStyle::Danger),
+                    *menu);
 
   // The round buttons along the bottom of the card: sound, vibration, privacy, website, more games.
   ui::CreateText(card, "TogglesCaption", "SOUND  \u00B7  VIBRATION  \u00B7  PRIVACY  \u00B7  LINKS", theme.smallFontSize - 4,
                  Placement::At(anchor::Top, {0, 790}, {600, 40}, {0.5f, 0}), {.color = theme.textMuted});
   const float y = 836, x0 = 40, step = 112;
   Object* sound = RoundButton(card, "SoundButton", "sound", x0, y);
-  BindToMenu(sound, menu, "SoundButton", &game::MainMenuScript::SoundButton);
+  ui::BindOperation(sound, *menu);
   Object* audioLine = ui::CreateIcon(sound, "audioLine", "slash", Placement::Fill());
   Object* vibrate = RoundButton(card, "VibrateButton", "vibrate", x0 + step, y);
-  BindToMenu(vibrate, menu, "VibrateButton", &game::MainMenuScript::VibrateButton);
+  ui::BindOperation(vibrate, *menu);
   Object* vibrateLine = ui::CreateIcon(vibrate, "vibrateLine", "slash", Placement::Fill());
-  BindToMenu(RoundButton(card, "PrivacyButton", "info", x0 + 2 * step, y), menu, "OpenPrivacyPolicy",
-             &game::MainMenuScript::OpenPrivacyPolicy);
-  BindUrl(RoundButton(card, "WebsiteButton", "web", x0 + 3 * step, y), menu, data.links.website);
-  BindUrl(RoundButton(card, "MoreGamesButton", "plus", x0 + 4 * step, y), menu, data.links.moreGames);
+  ui::BindOperation(RoundButton(card, "PrivacyButton", "info", x0 + 2 * step, y), *menu, "OpenPrivacyPolicy");
+  ui::BindOperation(RoundButton(card, "WebsiteButton", "web", x0 + 3 * step, y), *menu, "OpenURL", data.links.website);
+  ui::BindOperation(RoundButton(card, "MoreGamesButton", "plus", x0 + 4 * step, y), *menu, "OpenURL", data.links.moreGames);
   audioLine->SetActive(false);
   vibrateLine->SetActive(false);
   menu->audioLine = audioLine;
@@ -94,17 +79,17 @@ void BuildDriverCorner(Object* screen, const HomeData& data, game::MainMenuScrip
                                 Placement::At(anchor::TopLeft, {32, 54}, {370, 56}, {0, 0}),
                                 {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
   menu->nameToShowOnMainMenu = name->GetComponent<ui::Text>();
-  BindToMenu(ui::CreateIconButton(driver, "ChangePlayerNameButton", "edit", Placement::At(anchor::Right, {-22, 0}, {84, 84}, {1, 0.5f})),
-             menu, "ChangePlayerName", &game::MainMenuScript::ChangePlayerName);
+  ui::BindOperation(ui::CreateIconButton(driver, "ChangePlayerNameButton", "edit", Placement::At(anchor::Right, {-22, 0}, {84, 84}, {1, 0.5f})),
+                    *menu, "ChangePlayerName");
 
   // The small print: the game's policy pages.
   Object* links = ui::CreateRect(screen, "Links", Placement::At(anchor::BottomRight, {-60, -40}, {760, 70}, {1, 1}));
-  BindUrl(ui::CreateButton(links, "PrivacyPolicyButton", "PRIVACY POLICY", Placement::At(anchor::Right, {-380, 0}, {360, 64}, {1, 0.5f}),
-                           ui::ButtonStyle::Ghost),
-          menu, data.links.privacyPolicy);
-  BindUrl(ui::CreateButton(links, "TermsButton", "TERMS OF SERVICE", Placement::At(anchor::Right, {0, 0}, {360, 64}, {1, 0.5f}),
-                           ui::ButtonStyle::Ghost),
-          menu, data.links.termsOfService);
+  ui::BindOperation(ui::CreateButton(links, "PrivacyPolicyButton", "PRIVACY POLICY", Placement::At(anchor::Right, {-380, 0}, {360, 64}, {1, 0.5f}),
+                                     ui::ButtonStyle::Ghost),
+                    *menu, "OpenURL", data.links.privacyPolicy);
+  ui::BindOperation(ui::CreateButton(links, "TermsButton", "TERMS OF SERVICE", Placement::At(anchor::Right, {0, 0}, {360, 64}, {1, 0.5f}),
+                                     ui::ButtonStyle::Ghost),
+                    *menu, "OpenURL", data.links.termsOfService);
   ui::CreateText(screen, "DragHint", "Drag the car to turn it", theme.smallFontSize,
                  Placement::At(anchor::Bottom, {260, -150}, {600, 44}), {.color = {1, 1, 1, 0.7f}});
 }
@@ -122,7 +107,7 @@ void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greetin
   ui::CreateOnScreenKeyboard(panel, "Keyboard", field, Placement::At(anchor::Top, {0, 372}, {970, 420}, {0.5f, 0}));
   Object* ok = ui::CreateButton(panel, "OkButton", "OK", Placement::At(anchor::Bottom, {0, -44}, {420, 110}, {0.5f, 1}),
                                 ui::ButtonStyle::Success);
-  BindToMenu(ok, menu, "PlayerNameOKButton", &game::MainMenuScript::PlayerNameOKButton);
+  ui::BindOperation(ok, *menu, "PlayerNameOKButton");
 
   // The greeting on the menu card follows what is typed.
   auto* echo = fieldObject->AddComponent<game::InputNameField>();
@@ -189,7 +174,8 @@ void BuildControlsDialog(Object* screen) {
   AddFocus(dialog, card->Find("ControlsCloseButton"), screen->Find("ControlsButton"));
   dialog->SetActive(false);
   ReportShowAndHide(dialog, game::DesignEvents::kControlsOpened, game::DesignEvents::kControlsClosed);
-  Bind(screen->Find("ControlsButton"), "controlsDialogue.Open", [dialogRef] {
+  // Opening the dialog is no operation of the menu's: the handler is named after the dialog.
+  ui::ButtonOn(screen->Find("ControlsButton"))->Bind("controlsDialogue.Open", [dialogRef] {
     if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
     if (Object* d = dialogRef.Get()) d->SetActive(true);
   });
@@ -197,10 +183,9 @@ void BuildControlsDialog(Object* screen) {
 
 void BuildExitDialog(Object* screen, game::MainMenuScript* menu) {
   Object* dialog = CreateNotice(screen, "exitDialogue", "QUIT MUDLARK?", "Your cars and progress are saved.", {960, 480});
-  BindToMenu(CreateNoticeButton(dialog, "YesButton", "QUIT", 0, 2, ui::ButtonStyle::Danger), menu, "YesButton",
-             &game::MainMenuScript::YesButton);
+  ui::BindOperation(CreateNoticeButton(dialog, "YesButton", "QUIT", 0, 2, ui::ButtonStyle::Danger), *menu);
   Object* no = CreateNoticeButton(dialog, "NoButton", "STAY", 1, 2, ui::ButtonStyle::Secondary);
-  BindToMenu(no, menu, "NoButton", &game::MainMenuScript::NoButton);
+  ui::BindOperation(no, *menu);
   // Keys and pads land on the answer that changes nothing.
   AddFocus(dialog, no, screen->Find("PlayButton"));
   menu->exitDialogue = dialog;

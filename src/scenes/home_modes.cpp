@@ -18,21 +18,17 @@ namespace ui = mud::ui;
 
 namespace {
 
+// Each button is named after the mode selection's operation it runs.
 struct ModeLook {
   const char* buttonName;
   const char* title;
   const char* line;
   const char* listHeading;
-  void (game::ModeSelectionScript::*select)();
-  const char* operation;
 };
 const ModeLook kModes[kModeCount] = {
-    {"FreeModeButton", "FREE RIDE", "The track to yourself: learn every corner.", "FREE RIDE", &game::ModeSelectionScript::FreeModeButton,
-     "FreeModeButton"},
-    {"MultiPlayerModeButton", "RACE", "Rivals on the track: be first to the line.", "RACE",
-     &game::ModeSelectionScript::MultiPlayerModeButton, "MultiPlayerModeButton"},
-    {"TimeTrialModeButton", "TIME TRIAL", "Beat the clock: checkpoints buy you time.", "TIME TRIAL",
-     &game::ModeSelectionScript::TimeTrialModeButton, "TimeTrialModeButton"},
+    {"FreeModeButton", "FREE RIDE", "The track to yourself: learn every corner.", "FREE RIDE"},
+    {"MultiPlayerModeButton", "RACE", "Rivals on the track: be first to the line.", "RACE"},
+    {"TimeTrialModeButton", "TIME TRIAL", "Beat the clock: checkpoints buy you time.", "TIME TRIAL"},
 };
 
 constexpr glm::vec2 kLevelButtonSize{196, 262};
@@ -57,15 +53,11 @@ Object* ModeButton(Object* screen, const ModeLook& look, int index, game::ModeSe
   ui::CreateText(button, "Line", look.line, theme.smallFontSize + 2, Placement::At(anchor::TopLeft, {40, 116}, {540, 80}, {0, 0}),
                  {.align = ui::TextAlign::Left, .verticalAlign = ui::TextVAlign::Top, .color = theme.textMuted, .wordWrap = true});
   badge = ui::CreateIcon(button, "lockBadge", "lock", Placement::At(anchor::TopRight, {-30, 30}, {80, 80}, {1, 0}), theme.textMuted);
-  mud::Ref<game::ModeSelectionScript> ref(modes);
-  const auto select = look.select;
-  Bind(button, std::string("ModeSelectionScript.") + look.operation, [ref, select] {
-    if (game::ModeSelectionScript* m = ref.Get()) (m->*select)();
-  });
+  ui::BindOperation(button, *modes);
   return button;
 }
 
-Object* LevelButton(Object* list, int level, const std::string& levelName, game::LevelListController* controller) {
+Object* LevelButton(Object* list, int level, const std::string& levelName) {
   const auto& theme = ui::DefaultTheme();
   const int column = (level - 1) % 5, row = (level - 1) / 5;
   const glm::vec2 at{-60 - 1160 + 50 + column * (kLevelButtonSize.x + 20), 318 + row * (kLevelButtonSize.y + 26)};
@@ -89,11 +81,6 @@ Object* LevelButton(Object* list, int level, const std::string& levelName, game:
                  {.color = theme.accent, .bold = true});
   ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 150}, {176, 70}, {0.5f, 0}),
                  {.color = theme.text, .wordWrap = true});
-  mud::Ref<game::LevelListController> ref(controller);
-  const std::string number = std::to_string(level);
-  Bind(button, std::string(controller->family().className) + ".LoadLevel(" + number + ")", [ref, number] {
-    if (game::LevelListController* c = ref.Get()) c->LoadLevel(number);
-  });
   return button;
 }
 
@@ -118,17 +105,16 @@ void BuildLevelList(Object* modesScreen, const game::LevelListFamily& family, co
   best->mode = mode;
   for (int n = 1; n <= game::scene_names::kNumberOfLevels; ++n) {
     const std::string name = n <= static_cast<int>(data.levelNames.size()) ? data.levelNames[n - 1] : std::string();
-    Object* button = LevelButton(list, n, name, controller);
+    Object* button = LevelButton(list, n, name);
     controller->levelButton.push_back(button);
+    ui::BindOperation(button, *controller, "LoadLevel", std::to_string(n));  // the list takes the levels it has buttons for
     best->texts.push_back(button->Find("bestText")->GetComponent<ui::Text>());
   }
 
   Object* notice = CreateNotice(list, "lockLevelPanel", "LEVEL LOCKED", "Win the level before it to open this one.");
   mud::Ref<game::LevelListController> ref(controller);
   Object* ok = CreateNoticeButton(notice, "OkButton", "OK", 0, 1, ui::ButtonStyle::Primary);
-  Bind(ok, std::string(controller->family().className) + ".OkButtonClick", [ref] {
-    if (game::LevelListController* c = ref.Get()) c->OkButtonClick();
-  });
+  ui::BindOperation(ok, *controller, "OkButtonClick");
   AddFocus(notice, ok, controller->levelButton.front().Get());
   controller->lockLevelPanel = notice;
   panels.backClosers.push_back({notice, [ref] { if (auto* c = ref.Get()) c->OkButtonClick(); }});
@@ -149,10 +135,7 @@ void BuildModesAndLevels(mud::Scene&, const HomeData& data, HomePanels& panels) 
   modes->loading = panels.loading;
   modes->previousPanel = panels.garage;
 
-  mud::Ref<game::ModeSelectionScript> ref(modes);
-  Bind(CreateScreenHeader(screen, "CHOOSE YOUR RACE", "BackButton")->Find("BackButton"), "ModeSelectionScript.BackButton", [ref] {
-    if (game::ModeSelectionScript* m = ref.Get()) m->BackButton();
-  });
+  ui::BindOperation(CreateScreenHeader(screen, "CHOOSE YOUR RACE", "BackButton")->Find("BackButton"), *modes);
   auto* badges = screen->AddComponent<ModeLockBadges>();
   badges->modes = modes;
   for (int m = 0; m < kModeCount; ++m) {
@@ -174,7 +157,7 @@ void BuildModesAndLevels(mud::Scene&, const HomeData& data, HomePanels& panels) 
     if (Object* l = lockRef.Get()) l->SetActive(false);
   };
   Object* ok = CreateNoticeButton(lock, "OkButton", "OK", 0, 1, ui::ButtonStyle::Primary);
-  Bind(ok, "modeLockPanel.Close", close);
+  ui::ButtonOn(ok)->Bind("modeLockPanel.Close", close);
   AddFocus(lock, ok, modes->modeButtons.front().Get());
   modes->modeLockPanel = lock;
   panels.backClosers.push_back({lock, close});

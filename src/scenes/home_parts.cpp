@@ -70,10 +70,6 @@ Object* CreateNoticeButton(Object* notice, const std::string& name, const std::s
   return ui::CreateButton(panel, name, label, Placement::At(anchor::Bottom, {x, -60}, {width, 110}, {0.5f, 1}), style);
 }
 
-void Bind(Object* button, const std::string& operationName, std::function<void()> handler) {
-  ui::ButtonOn(button)->Bind(operationName, std::move(handler));
-}
-
 // ---------------------------------------------------------------- focus
 
 void FocusOnShow::OnEnable() {

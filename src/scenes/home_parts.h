@@ -88,8 +88,6 @@ mud::Object* CreateNotice(mud::Object* parent, const std::string& name, const st
 // An answer button on a notice's panel, `slot` of `slots` along the bottom.
 mud::Object* CreateNoticeButton(mud::Object* notice, const std::string& name, const std::string& label, int slot,
                                 int slots, mud::ui::ButtonStyle style);
-// Binds a button's click to `handler` under the operation name automation and logs show.
-void Bind(mud::Object* button, const std::string& operationName, std::function<void()> handler);
 
 // ---- scene glue components
 

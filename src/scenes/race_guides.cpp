@@ -192,10 +192,7 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   Object* keys = scene.Find("RaceKeys");
   MUD_ASSERT(keys && keys->GetComponent<RaceKeys>(), "the race keys are added before the guides");
   keys->GetComponent<RaceKeys>()->backToTrack = back;
-  mud::Ref<game::BackToTrack> ref(back);
-  ButtonOn(scene.Find("pausePanel/Panel/BackToTrackButton"))->Bind("BackToTrack.BackToTrackButton", [ref] {
-    if (game::BackToTrack* b = ref.Get()) b->BackToTrackButton();
-  });
+  ui::BindOperation(scene.Find("pausePanel/Panel/BackToTrackButton"), *back);
 
   // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car
   Object* driver = scene.CreateObject("GhostDriver");

@@ -76,16 +76,6 @@ namespace {
 using ui::ButtonOn;
 using ui::TextOn;
 
-// Binds a button, as it is made, to an operation of the race controller of its scene (found when it is
-// pressed, so the button may be made before the controller). The automation name is "GameManager." + the
-// button's own name, which is the operation's.
-Object* BindToGm(Object* button, void (game::GameManager::*operation)()) {
-  ButtonOn(button)->Bind("GameManager." + button->name(), [operation] {
-    if (game::GameManager* gm = game::GameManager::instance) (gm->*operation)();
-  });
-  return button;
-}
-
 // What the UI builder made besides the race screen's own fields (those are wired by their names).
 struct RaceUi {
   Object* canvas = nullptr;
@@ -97,9 +87,13 @@ struct RaceUi {
   Object* steeringConttols = nullptr;
   // The result cards' rows, for the race summary.
   game::RaceSummary::Sheet completedSheet, failedSheet;
+  // The buttons of the race controller's operations, each named after its operation; bound once the
+  // controller exists. The rate button takes the store page's link.
+  std::vector<Object*> controllerButtons;
+  Object* rateButton = nullptr;
 };
 
-RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& rateUrl) {
+RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
   const ui::Theme& theme = ui::DefaultTheme();
   RaceUi u;
   u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
@@ -155,12 +149,13 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
     pulse->defaultClip = "Pulse";
     pulse->playOnEnable = false;
-    Object* pause = BindToGm(ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110})),
-                             &game::GameManager::PauseButton);
-    Object* reset = BindToGm(ui::CreateIconButton(hud, "ResetButton", "restart",
-                                                  Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110})),
-                             &game::GameManager::ResetButton);
-    for (Object* b : {pause, reset}) ButtonOn(b)->navigable = false;
+    Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110}));
+    Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart",
+                                         Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110}));
+    for (Object* b : {pause, reset}) {
+      ButtonOn(b)->navigable = false;
+      u.controllerButtons.push_back(b);
+    }
   }
   // The HUD comes up with the start signal: a scene seen before its first frame (automation right after a
   // load) must not show it either.
@@ -205,24 +200,23 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
   }
   levelCompleteAnimObject->SetActive(false);
 
-  using Operation = void (game::GameManager::*)();
-  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style,
-                    Operation operation) {
-    return BindToGm(ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style), operation);
+  auto controllerButton = [&](Object* made) {
+    u.controllerButtons.push_back(made);
+    return made;
   };
-  using GM = game::GameManager;
+  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style) {
+    return controllerButton(ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style));
+  };
 
   // --- pause
   Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 770}, "PAUSED");
   {
     Object* p = pausePanel->Find("Panel");
-    button(p, "ResumeButton", "RESUME", {0, -460}, ui::ButtonStyle::Success, &GM::ResumeButton);
-    button(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary, &GM::RestartButton);
-    button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary, &GM::HomeButton);
-    Object* sound = BindToGm(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})),
-                             &GM::SoundButton);
-    Object* vibrate = BindToGm(ui::CreateIconButton(p, "VibrateButton", "vibrate", Placement::At(anchor::Bottom, {90, -60}, {110, 110})),
-                               &GM::VibrateButton);
+    button(p, "ResumeButton", "RESUME", {0, -460}, ui::ButtonStyle::Success);
+    button(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary);
+    button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary);
+    Object* sound = controllerButton(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})));
+    Object* vibrate = controllerButton(ui::CreateIconButton(p, "VibrateButton", "vibrate", Placement::At(anchor::Bottom, {90, -60}, {110, 110})));
     // The off-indicators: a red bar across each button.
     Object* soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
     Object* vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
@@ -240,30 +234,27 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
     Object* p = levelCompletePanel->Find("Panel");
     u.completedSheet = race::BuildCompletedRows(p);
     // One row of buttons, the way on in the middle.
-    auto leave = [&](const std::string& name, const std::string& label, float x, ui::ButtonStyle style, Operation operation) {
-      return BindToGm(ui::CreateButton(p, name, label, Placement::At(anchor::Bottom, {x, -36}, {260, 96}), style), operation);
+    auto leave = [&](const std::string& name, const std::string& label, float x, ui::ButtonStyle style) {
+      return controllerButton(ui::CreateButton(p, name, label, Placement::At(anchor::Bottom, {x, -36}, {260, 96}), style));
     };
-    leave("NextButton", "NEXT", 0, ui::ButtonStyle::Primary, &GM::NextButton);
-    leave("RestartButton", "RESTART", -290, ui::ButtonStyle::Secondary, &GM::RestartButton);
-    leave("HomeButton", "HOME", 290, ui::ButtonStyle::Secondary, &GM::HomeButton);
+    leave("NextButton", "NEXT", 0, ui::ButtonStyle::Primary);
+    leave("RestartButton", "RESTART", -290, ui::ButtonStyle::Secondary);
+    leave("HomeButton", "HOME", 290, ui::ButtonStyle::Secondary);
   }
   levelCompletePanel->SetActive(false);
   Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
   {
     Object* p = levelFailedPanel->Find("Panel");
     u.failedSheet = race::BuildFailedRows(p);
-    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary, &GM::RestartButton);
-    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary, &GM::HomeButton);
+    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary);
+    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary);
   }
   levelFailedPanel->SetActive(false);
   Object* rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
   {
     Object* p = rateUsPanel->Find("Panel");
     ui::CreateText(p, "RateHint", "A QUICK RATING HELPS A LOT", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
-    Object* rate = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
-    ButtonOn(rate)->Bind("GameManager.RateUsButton", [rateUrl] {
-      if (game::GameManager* gm = game::GameManager::instance) gm->RateUsButton(rateUrl);
-    });
+    u.rateButton = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
     Object* later = ui::CreateButton(p, "LaterButton", "LATER", Placement::At(anchor::Bottom, {170, -60}, {300, 96}),
                                      ui::ButtonStyle::Secondary);
     mud::ObjectRef panel(rateUsPanel);
@@ -539,13 +530,15 @@ void BuildTrack(RaceBuild& b) {
 
 // The race screen, the controller with the level's timing, and what it switches: the keys, the mode line.
 void BuildRaceController(RaceBuild& b) {
-  // The store page comes from the game's links file, so a packager can point it elsewhere.
-  b.ui = BuildRaceUi(b.scene, b.level, game::LoadGameLinks(b.context.assetsDir).rateUs);
+  b.ui = BuildRaceUi(b.scene, b.level);
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
   AddSceneSettings(b.scene, b.ui.steeringConttols, b.ui.touchScreenControls);  // the stored scheme and quality, at the start
   b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>();
   game::GameManager* gm = b.gm;
+  for (Object* button : b.ui.controllerButtons) ui::BindOperation(button, *gm);
+  // The store page comes from the game's links file, so a packager can point it elsewhere.
+  ui::BindOperation(b.ui.rateButton, *gm, {}, game::LoadGameLinks(b.context.assetsDir).rateUs);
   race::AddRaceKeys(b.scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
   const game::levels::Timing& timing = b.level.timing;
   gm->gameStartTime = timing.gameStartTime;

@@ -45,17 +45,19 @@ Object* RowLabel(Object* page, const std::string& name, const std::string& text,
                              {.align = mud::ui::TextAlign::Left, .color = theme.text, .bold = true});
 }
 
+// A button that runs `operation` of `target`, with `argument` when it takes one.
 Object* Button(Object* parent, const std::string& name, const std::string& label, Placement at, ButtonStyle style,
-               const std::string& handlerName, std::function<void()> handler, float fontSize = 36.0f) {
+               mud::Component& target, std::string_view operation, const std::optional<std::string>& argument = std::nullopt,
+               float fontSize = 36.0f) {
   Object* b = mud::ui::CreateButton(parent, name, label, at, style);
-  b->GetComponent<mud::ui::Button>()->Bind(handlerName, std::move(handler));
+  mud::ui::BindOperation(b, target, operation, argument);
   SetLabelSize(b, fontSize);
   return b;
 }
 
 // A button among a row of choices, with the highlight that shows the chosen one: an accent ring around it.
 Object* ChoiceButton(Object* page, const std::string& name, const std::string& label, const std::string& highlightName,
-                     float x, float y, float w, const std::string& handlerName, std::function<void()> handler,
+                     float x, float y, float w, mud::Component& target, std::string_view operation,
                      mud::ObjectRef* highlight) {
   const auto& theme = mud::ui::DefaultTheme();
   constexpr float kRing = 9.0f;
@@ -68,7 +70,7 @@ Object* ChoiceButton(Object* page, const std::string& name, const std::string& l
   image->cornerRadius = theme.buttonCornerRadius + kRing;
   ring->SetActive(false);
   *highlight = ring;
-  return Button(page, name, label, TopLeft(x, y, w, kWidgetHeight), ButtonStyle::Secondary, handlerName, std::move(handler));
+  return Button(page, name, label, TopLeft(x, y, w, kWidgetHeight), ButtonStyle::Secondary, target, operation);
 }
 
 void Note(Object* page, const std::string& name, const std::string& text, float y, float height = 90.0f) {
@@ -97,9 +99,9 @@ void SettingRow(Object* page, game::SettingsPanelScript* script, const game::Set
   const std::string back = slider ? "\xE2\x88\x92" : "<";  // −
   const std::string on = slider ? "+" : ">";
   Button(page, key + (slider ? "Minus" : "Previous"), back, TopLeft(kControlX, y, kArrowWidth, kWidgetHeight),
-         ButtonStyle::Secondary, "SettingsPanelScript.StepBack(" + key + ")", [script, key] { script->StepBack(key); }, 44.0f);
+         ButtonStyle::Secondary, *script, "StepBack", key, 44.0f);
   Button(page, key + (slider ? "Plus" : "Next"), on, TopLeft(kControlRight - kArrowWidth, y, kArrowWidth, kWidgetHeight),
-         ButtonStyle::Secondary, "SettingsPanelScript.Step(" + key + ")", [script, key] { script->Step(key); }, 44.0f);
+         ButtonStyle::Secondary, *script, "Step", key, 44.0f);
   const float innerX = kControlX + kArrowWidth + 24.0f;
   const float innerRight = kControlRight - kArrowWidth - 24.0f;
   if (slider) {
@@ -123,8 +125,7 @@ void SettingRow(Object* page, game::SettingsPanelScript* script, const game::Set
 
 void PageReset(Object* page, game::SettingsPanelScript* script, const std::string& pageName) {
   Button(page, "Reset" + pageName + "Button", "DEFAULTS", TopLeft(kControlRight - 420.0f, kPageResetY, 420.0f, 70.0f),
-         ButtonStyle::Secondary, "SettingsPanelScript.ResetPage(" + pageName + ")",
-         [script, pageName] { script->ResetPage(pageName); }, 30.0f);
+         ButtonStyle::Secondary, *script, "ResetPage", pageName, 30.0f);
 }
 
 // Returns where the next widget below the rows may go.
@@ -141,12 +142,10 @@ void BuildGamePage(Object* page, const SettingsPanel& p) {
   game::ControlSettingsScript* controls = p.controls;
   game::GraphicsQualityController* quality = p.quality;
   RowLabel(page, "ControlsLabel", "Controls", 0);
-  ChoiceButton(page, "SteeringButton", "STEERING WHEEL", "steeringActiveImg", kControlX, 0, 490,
-               "ControlSettingsScript.SetSteeringControls", [controls] { controls->SetSteeringControls(); },
-               &controls->steeringActiveImg);
-  ChoiceButton(page, "TouchScreenButton", "TOUCH BUTTONS", "touchScreenActiveImg", kControlRight - 490, 0, 490,
-               "ControlSettingsScript.SetTouchScreenControls", [controls] { controls->SetTouchScreenControls(); },
-               &controls->touchScreenActiveImg);
+  ChoiceButton(page, "SteeringButton", "STEERING WHEEL", "steeringActiveImg", kControlX, 0, 490, *controls,
+               "SetSteeringControls", &controls->steeringActiveImg);
+  ChoiceButton(page, "TouchScreenButton", "TOUCH BUTTONS", "touchScreenActiveImg", kControlRight - 490, 0, 490, *controls,
+               "SetTouchScreenControls", &controls->touchScreenActiveImg);
   Note(page, "ControlsNote",
        "Steering wheel: keys and stick ease to full lock and the wheel centres itself when let go; a touch screen "
        "gets an on-screen wheel. Touch buttons: direct steering that sweeps to lock at once; a touch screen gets "
@@ -161,21 +160,16 @@ void BuildGamePage(Object* page, const SettingsPanel& p) {
     const char* label;
     const char* highlight;
     const char* op;
-    void (game::GraphicsQualityController::*press)();
     mud::ObjectRef* ref;
   } levels[] = {
-      {"LowQualityButton", "LOW", "lowQualityImg", "SetLowGraphics", &game::GraphicsQualityController::SetLowGraphics,
-       &quality->lowQualityImg},
-      {"HighQualityButton", "HIGH", "HighQualityImg", "SetHighGraphics", &game::GraphicsQualityController::SetHighGraphics,
-       &quality->HighQualityImg},
-      {"UltraQualityButton", "ULTRA", "UltraQualityimg", "SetUltraGraphics",
-       &game::GraphicsQualityController::SetUltraGraphics, &quality->UltraQualityimg},
+      {"LowQualityButton", "LOW", "lowQualityImg", "SetLowGraphics", &quality->lowQualityImg},
+      {"HighQualityButton", "HIGH", "HighQualityImg", "SetHighGraphics", &quality->HighQualityImg},
+      {"UltraQualityButton", "ULTRA", "UltraQualityimg", "SetUltraGraphics", &quality->UltraQualityimg},
   };
   for (int i = 0; i < 3; ++i) {
     const Level& l = levels[i];
-    auto press = l.press;
-    ChoiceButton(page, l.name, l.label, l.highlight, kControlX + i * (kQualityWidth + gap), qy, kQualityWidth,
-                 std::string("GraphicsQualityController.") + l.op, [quality, press] { (quality->*press)(); }, l.ref);
+    ChoiceButton(page, l.name, l.label, l.highlight, kControlX + i * (kQualityWidth + gap), qy, kQualityWidth, *quality,
+                 l.op, l.ref);
   }
   TableRows(page, p.pages, game::SettingPage::Game, qy + kRowHeight);
   PageReset(page, p.pages, "GAME");
@@ -217,19 +211,17 @@ void BuildControlsPage(Object* page, const SettingsPanel& p) {
                         {.align = mud::ui::TextAlign::Left});
     for (int slot = 0; slot < game::KeyBindingScript::kSlotCount; ++slot) {
       const std::string arg = id + ":" + slotNames[slot];
-      const mud::touch::Action action = info.action;
       Object* b = Button(page, id + (slot == game::KeyBindingScript::kPadSlot ? "Pad" : "Key" + std::to_string(slot + 1)), "-",
                          TopLeft(kControlX + slot * (kColumnWidth + gap), y, kColumnWidth, kBindingHeight),
-                         ButtonStyle::Secondary, "KeyBindingScript.Rebind(" + arg + ")",
-                         [bindings, action, slot] { bindings->Rebind(action, slot); }, 28.0f);
-      bindings->slotButtons[static_cast<int>(action)][slot] = b;
+                         ButtonStyle::Secondary, *bindings, "Rebind", arg, 28.0f);
+      bindings->slotButtons[static_cast<int>(info.action)][slot] = b;
     }
   }
   bindings->messageText = TextOn(mud::ui::CreateText(page, "bindingMessageText", "", theme.smallFontSize,
                                                      TopLeft(kLabelX, kPageResetY, 1000, 70),
                                                      {.align = mud::ui::TextAlign::Left, .color = theme.accent}));
   Button(page, "ResetBindingsButton", "DEFAULTS", TopLeft(kControlRight - 420.0f, kPageResetY, 420.0f, 70.0f),
-         ButtonStyle::Secondary, "KeyBindingScript.ResetBindings", [bindings] { bindings->ResetBindings(); }, 30.0f);
+         ButtonStyle::Secondary, *bindings, "ResetBindings", std::nullopt, 30.0f);
 }
 
 // The scene's bloom switch and the volume it switches, once per scene.
@@ -269,10 +261,8 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   constexpr float kTabWidth = 300.0f;
   for (int i = 0; i < 4; ++i) {
     const std::string name = specs[i].name;
-    game::SettingsPanelScript* script = p.pages;
     Object* tab = Button(p.card, name + "Tab", name, TopLeft(kLabelX + i * (kTabWidth + 20), 130, kTabWidth, 72),
-                         ButtonStyle::Secondary, "SettingsPanelScript.ShowPage(" + name + ")",
-                         [script, name] { script->ShowPage(name); }, 32.0f);
+                         ButtonStyle::Secondary, *p.pages, "ShowPage", name, 32.0f);
     Object* content = mud::ui::CreateRect(p.card, name + "Page", TopLeft(0, kPageTop, kSettingsCardWidth, kSettingsCardHeight - kPageTop));
     specs[i].build(content, p);
     p.pages->pages.push_back({name, content, tab});

@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 #include <functional>
 #include <string_view>
@@ -357,5 +358,28 @@ Button* ButtonOn(Object* made) { return WidgetOn<Button>(made); }
 Image* ImageOn(Object* made) { return WidgetOn<Image>(made); }
 
 Text* LabelOf(Object* button) { return TextOn(PartOf(button, "Label")); }
+
+void BindOperation(Object* button, Component& target, std::string_view operation, const std::optional<std::string>& argument) {
+  Button* b = ButtonOn(button);
+  if (!b) return;
+  const std::string name = operation.empty() ? button->name() : std::string(operation);
+  const std::string handler = std::string(target.TypeName()) + "." + name + (argument ? "(" + *argument + ")" : "");
+  OperationList ops;
+  target.ListOperations(ops);
+  for (const OperationList::Entry& entry : ops.entries()) {
+    if (entry.name != name) continue;
+    const bool fits = entry.takesArgument == argument.has_value() &&
+                      (!entry.check || entry.check(argument.value_or("")).empty());
+    MUD_ASSERT(fits, "a button passes the argument its operation takes, and one it accepts");
+    if (!fits) break;
+    Ref<Component> ref(&target);
+    b->Bind(handler, [ref, call = entry.call, argument] {
+      if (ref.Get()) call(argument);
+    });
+    return;
+  }
+  MUD_ASSERT(false, "a button is bound to an operation its component lists");
+  Log::Line("ui: '" + button->Path() + "' is not bound: " + handler + " is not an operation it can run");
+}
 
 }  // namespace mud::ui

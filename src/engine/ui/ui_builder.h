@@ -3,7 +3,9 @@
 // is on it (GetComponent<Button>() etc.), a button's label is its child "Label". Builds objects only:
 // no layout, no drawing, no game rules.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -114,5 +116,16 @@ Image* ImageOn(Object* made);
 Text* LabelOf(Object* button);
 // The child a helper made under `parent` ("Panel" of a modal, "Label" of a button), asserted like the above.
 Object* PartOf(Object* parent, const char* path);
+
+// The one way a scene builder binds a button to a component: a click runs the operation `operation` (the
+// button's own name when empty) that `target` lists for automation (Component::ListOperations), with
+// `argument` for an operation that takes one. The handler is named "Class.Operation" or
+// "Class.Operation(argument)", as `click Class.Operation` names it, so an operation's name is written once,
+// where its component lists it, and a button and a script reach the same code. A name the target does not
+// list, or an argument it refuses, is a wiring mistake (debug builds stop; release builds log it and bind
+// nothing). The button holds the target by a generation-checked reference: once the target is gone, a
+// click does nothing.
+void BindOperation(Object* button, Component& target, std::string_view operation = {},
+                   const std::optional<std::string>& argument = std::nullopt);
 
 }  // namespace mud::ui

@@ -207,6 +207,48 @@ TEST_F(Bars, ToggleFlipsOnClickAnywhereOnItsRow) {
   EXPECT_FALSE(t->isOn);
 }
 
+// A component with operations, as the game's rules list them for automation.
+class Tally : public Component {
+public:
+  std::string_view TypeName() const override { return "Tally"; }
+  void ListOperations(OperationList& ops) override {
+    ops.Add("AddOne", [this] { count += 1; });
+    ops.AddWithArgument("AddSome", [this](const std::string& n) { count += ParseWholeNumber(n).value_or(0); },
+                        WholeNumberFrom(1, 9));
+  }
+  int count = 0;
+};
+
+class Bound : public UiFixture {
+protected:
+  void SetUp() override {
+    Build([](Scene& s) {
+      Object* canvas = CreateCanvas(s, "Canvas");
+      CreateButton(canvas, "AddOne", "+1", Placement::Centered({300, 90}, {0, -100}));
+      CreateButton(canvas, "Plus", "+3", Placement::Centered({300, 90}, {0, 100}));
+      s.CreateObject("Rules")->AddComponent<Tally>();
+    });
+    tally = Obj("Rules")->GetComponent<Tally>();
+  }
+  Tally* tally = nullptr;
+};
+
+TEST_F(Bound, AButtonRunsTheOperationOfItsNameOrTheNamedOneWithItsArgument) {
+  BindOperation(Obj("AddOne"), *tally);
+  BindOperation(Obj("Plus"), *tally, "AddSome", "3");
+  EXPECT_EQ(ButtonOn(Obj("AddOne"))->handlerNames, std::vector<std::string>{"Tally.AddOne"});
+  EXPECT_EQ(ButtonOn(Obj("Plus"))->handlerNames, std::vector<std::string>{"Tally.AddSome(3)"}) << "as a script names it";
+  ClickAt(CenterOf("AddOne"));
+  ClickAt(CenterOf("Plus"));
+  EXPECT_EQ(tally->count, 4);
+  // A button outliving its component does nothing, not even to a new component of the same kind.
+  engine.Destroy(Obj("Rules"));
+  Tick();
+  Tally* next = engine.activeScene()->CreateObject("Rules")->AddComponent<Tally>();
+  ClickAt(CenterOf("AddOne"));
+  EXPECT_EQ(next->count, 0);
+}
+
 #ifndef NDEBUG
 // Builders reach the widgets the helpers made through these; one asked of the wrong object stops a debug
 // build there, where a null check would have left the part silently unwired.
@@ -223,6 +265,16 @@ TEST_F(Field, BuilderAccessorsReturnWhatTheHelpersMadeAndStopOnAnyOtherObject) {
   Object* bare = CreateRect(canvas, "Bare", Placement::Fill());
   EXPECT_DEATH(LabelOf(bare), "broken wiring: the UI helpers make this part");
   EXPECT_DEATH(ButtonOn(nullptr), "broken wiring");
+}
+
+// A button bound to an operation its component does not list, or with an argument the operation does not take
+// or refuses, is a builder's mistake.
+TEST_F(Bound, BindingToAnOperationThatCannotRunStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(BindOperation(Obj("Plus"), *tally), "broken wiring: a button is bound to an operation its component lists");
+  EXPECT_DEATH(BindOperation(Obj("AddOne"), *tally, {}, "2"), "broken wiring: a button passes the argument");
+  EXPECT_DEATH(BindOperation(Obj("Plus"), *tally, "AddSome"), "broken wiring: a button passes the argument");
+  EXPECT_DEATH(BindOperation(Obj("Plus"), *tally, "AddSome", "12"), "broken wiring: a button passes the argument");
 }
 #endif
 
