@@ -5,10 +5,13 @@ Every figure is taken from outside the game, the way a player meets it: a Releas
 display (Xvfb) with Mesa's software rasteriser, one timestamp per presented frame (bench/tools/swaplog.c,
 preloaded), the game's own log lines ("scene Home active after 0.42 s") timestamped on arrival on the same
 clock, and peak RSS from the kernel's accounting of the finished process. Each figure is run several times
-and printed as min..max beside the machine's load, so two builds can be compared in one sitting.
+and printed as min..max beside the machine's load, so two builds can be compared in one sitting: with
+--reference the other build's runs alternate with this one's (reference, build, reference, ...), each
+figure gets a column per build and the ratio of their medians, and a busy spell of the machine falls on both.
 
-Usage: bench/report.sh [--binary build/release/src/app/mudlark] [--runs 3] [--race-seconds 30]
-                       [--only rss,frames,lp2,fullhd,switch,menu,headless,bench] [--keep DIR]
+Usage: bench/report.sh [--binary build/release/src/app/mudlark] [--reference OTHER_BINARY] [--runs 3]
+                       [--race-seconds 30] [--only rss,frames,ultra,lp2,fullhd,switch,menu,headless,bench]
+                       [--keep DIR]
 """
 import argparse
 import os
@@ -120,6 +123,9 @@ class Bench:
     def __init__(self, options):
         self.options = options
         self.binary = os.path.abspath(options.binary)
+        # The builds measured, the reference first; each figure's runs alternate between them.
+        self.binaries = ([os.path.abspath(options.reference)] if options.reference else []) + [self.binary]
+        self.current = self.binary  # the build the next run launches
         self.work = options.keep or tempfile.mkdtemp(prefix="mudlark-report-")
         os.makedirs(self.work, exist_ok=True)
         self.shim = os.path.join(self.work, "swaplog.so")
@@ -127,7 +133,7 @@ class Bench:
                                os.path.join(HERE, "tools", "swaplog.c"), "-ldl"])
         self.display = None
         self.counter = 0
-        self.figures = []  # (label, values, unit, target)
+        self.figures = []  # (label, {binary: values}, unit, target)
 
     def close(self):
         if self.display:
@@ -151,7 +157,7 @@ class Bench:
         """A data dir past its first start with the quality stored, as the player's choice applies at start-up."""
         data = os.path.join(directory, "data")
         prep = self.script(directory, f'wait-until scene Home timeout 60\nset pref str Quality "{quality}"\nquit\n')
-        subprocess.run([self.binary, "--headless", "--data-dir", data, "--script", prep],
+        subprocess.run([self.current, "--headless", "--data-dir", data, "--script", prep],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         return data
 
@@ -163,10 +169,13 @@ class Bench:
         env.pop("SDL_VIDEODRIVER", None)
         if threads:
             env["LP_NUM_THREADS"] = str(threads)
-        return Run([self.binary] + args, env, env["MUDLARK_SWAPLOG"], **kwargs)
+        return Run([self.current] + args, env, env["MUDLARK_SWAPLOG"], **kwargs)
 
     def add(self, label, values, unit, target):
-        self.figures.append((label, [v for v in values if v is not None], unit, target))
+        """values: {binary: [figure per run]} from repeat, or one list for the build alone."""
+        if not isinstance(values, dict):
+            values = {self.binary: values}
+        self.figures.append((label, {b: [v for v in vs if v is not None] for b, vs in values.items()}, unit, target))
 
     # ---- the figures ---------------------------------------------------------------------------------
 
@@ -195,31 +204,51 @@ class Bench:
         }
 
     def repeat(self, fn, *args, **kwargs):
-        return [r for r in (fn(*args, **kwargs) for _ in range(self.options.runs)) if r]
+        """Runs fn `runs` times for each build, alternating between the builds; {binary: [result, ...]}."""
+        results = {b: [] for b in self.binaries}
+        for _ in range(self.options.runs):
+            for b in self.binaries:
+                self.current = b
+                r = fn(*args, **kwargs)
+                if r is not None:
+                    results[b].append(r)
+        self.current = self.binary
+        return results
+
+    @staticmethod
+    def pick(results, key):
+        return {b: [r[key] for r in rs] for b, rs in results.items()}
 
     def frames_and_memory(self, want):
+        pick = self.pick
         if "rss" in want or "frames" in want:
             high = self.repeat(self.race, "High")
-            low = self.repeat(self.race, "Low") if "frames" in want else []
-            self.add("peak RSS, windowed race at \"High\"", [r["rss_mb"] for r in high], "MB", "<= 150")
+            low = self.repeat(self.race, "Low") if "frames" in want else {}
+            self.add("peak RSS, windowed race at \"High\"", pick(high, "rss_mb"), "MB", "<= 0.8x ref")
             if "frames" in want:
-                self.add("worst frame, race's last 30 s, \"Low\"", [r["worst_race_ms"] for r in low], "ms", "<= 50")
-                self.add("worst frame, race's last 30 s, \"High\"", [r["worst_race_ms"] for r in high], "ms", "<= 50")
-                both = low + high
-                self.add("worst frame anywhere in the run", [r["worst_any_ms"] for r in both], "ms", "<= 100")
-                self.add("  of which splash -> \"Home\"", [r["worst_home_ms"] for r in both], "ms", "<= 100")
-                self.add("  of which \"Home\" -> race", [r["worst_load_ms"] for r in both], "ms", "<= 100")
-                self.add("median fps, \"High\", 1280x720", [r["fps"] for r in high], "fps", ">= 60")
-                self.add("median fps, \"Low\", 1280x720", [r["fps"] for r in low], "fps", "")
+                self.add("median fps, \"High\", 1280x720", pick(high, "fps"), "fps", "no lower")
+                self.add("median fps, \"Low\", 1280x720", pick(low, "fps"), "fps", "no lower")
+                self.add("worst frame, race's last 30 s, \"Low\"", pick(low, "worst_race_ms"), "ms", "<= 33")
+                self.add("worst frame, race's last 30 s, \"High\"", pick(high, "worst_race_ms"), "ms", "<= 33")
+                both = {b: low.get(b, []) + high[b] for b in high}
+                self.add("worst frame anywhere, \"Low\"/\"High\"", pick(both, "worst_any_ms"), "ms", "<= 33")
+                self.add("  of which splash -> \"Home\"", pick(both, "worst_home_ms"), "ms", "<= 33")
+                self.add("  of which \"Home\" -> race", pick(both, "worst_load_ms"), "ms", "<= 33")
+        if "ultra" in want:
+            ultra = self.repeat(self.race, "Ultra")
+            self.add("median fps, \"Ultra\", 1280x720", pick(ultra, "fps"), "fps", ">= 1.5x ref")
+            self.add("worst frame, race's last 30 s, \"Ultra\"", pick(ultra, "worst_race_ms"), "ms", "<= 33")
+            self.add("worst frame anywhere, \"Ultra\"", pick(ultra, "worst_any_ms"), "ms", "<= 50")
+            self.add("peak RSS, windowed race at \"Ultra\"", pick(ultra, "rss_mb"), "MB", "<= 0.8x ref")
         if "fullhd" in want:
             full = self.repeat(self.race, "High", size="1920x1080")
-            self.add("median fps, \"High\", 1920x1080", [r["fps"] for r in full], "fps", ">= 60")
-            self.add("worst frame, race's last 30 s, \"High\", 1920x1080", [r["worst_race_ms"] for r in full], "ms", "<= 50")
+            self.add("median fps, \"High\", 1920x1080", pick(full, "fps"), "fps", "no lower")
+            self.add("worst frame, race's last 30 s, \"High\", 1920x1080", pick(full, "worst_race_ms"), "ms", "<= 33")
         if "lp2" in want:
             low2 = self.repeat(self.race, "Low", threads=2)
             high2 = self.repeat(self.race, "High", threads=2)
-            self.add("median fps, 2 rasteriser threads, \"Low\"", [r["fps"] for r in low2], "fps", ">= 90")
-            self.add("median fps, 2 rasteriser threads, \"High\"", [r["fps"] for r in high2], "fps", ">= 60")
+            self.add("median fps, 2 rasteriser threads, \"Low\"", pick(low2, "fps"), "fps", "no lower")
+            self.add("median fps, 2 rasteriser threads, \"High\"", pick(high2, "fps"), "fps", "no lower")
 
     def home_return(self):
         """Race for a few seconds, then the pause panel's Home button: the stall of tearing a race down."""
@@ -254,11 +283,11 @@ class Bench:
             "wait-until scene Home timeout 60", "set pref int Mode 1", "set pref int level 1",
             "set pref int SelectedVehicle 1", "load Level 1", "autopilot on",
             "wait-until shown levelCompletePanel timeout 900", "quit", ""]))
-        run = Run([self.binary, "--headless", "--data-dir", data, "--script", script], dict(os.environ), None)
+        run = Run([self.current, "--headless", "--data-dir", data, "--script", script], dict(os.environ), None)
         return {"rss_mb": run.rss_mb, "wall_s": time.monotonic() - run.t0} if run.exit_code == 0 else None
 
     def bench_race(self):
-        out = subprocess.run([self.binary, "--headless", "--bench", "race"], stdout=subprocess.PIPE,
+        out = subprocess.run([self.current, "--headless", "--bench", "race"], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, text=True, check=False).stdout
         rows = {}
         for line in out.splitlines():
@@ -271,29 +300,42 @@ class Bench:
 
     def print_table(self, started_load):
         print(f"Mudlark performance report: {self.binary}")
+        if self.options.reference:
+            print(f"reference: {os.path.abspath(self.options.reference)} (runs alternating with the build's)")
         print(f"{os.cpu_count()} cores; load average at start {started_load}, at end {load_average()}; "
               f"{self.options.runs} run(s) per figure")
-        print(f"{'figure':58} {'min..max':>17} {'unit':5} target")
-        for label, values, unit, target in self.figures:
+
+        def span(values, unit):
             if not values:
-                span = "n/a"
-            else:
-                lo, hi = min(values), max(values)
-                digits = 2 if unit == "s" else (1 if unit in ("fps", "x") and hi < 100 else 0)
-                span = f"{lo:.{digits}f}..{hi:.{digits}f}"
-            print(f"{label:58} {span:>17} {unit:5} {target}")
+                return "n/a"
+            lo, hi = min(values), max(values)
+            digits = 2 if unit == "s" else (1 if unit in ("fps", "x") and hi < 100 else 0)
+            return f"{lo:.{digits}f}..{hi:.{digits}f}"
+
+        columns = [("reference", b) for b in self.binaries[:-1]] + [("build", self.binary)]
+        print(f"{'figure':52} " + " ".join(f"{name + ' min..max':>19}" for name, _ in columns) +
+              (f" {'ratio':>6}" if len(columns) > 1 else "") + f" {'unit':5} target")
+        for label, values, unit, target in self.figures:
+            cells = " ".join(f"{span(values.get(b, []), unit):>19}" for _, b in columns)
+            ratio = ""
+            if len(columns) > 1:
+                ref, new = values.get(columns[0][1], []), values.get(self.binary, [])
+                ratio = f" {statistics.median(new) / statistics.median(ref):6.2f}" if ref and new and statistics.median(ref) else f" {'':6}"
+            print(f"{label:52} {cells}{ratio} {unit:5} {target}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "src", "app", "mudlark"))
+    parser.add_argument("--reference", help="another build, measured alternately with --binary in the same sitting")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--race-seconds", type=int, default=30)
-    parser.add_argument("--only", default="rss,frames,lp2,fullhd,switch,menu,headless,bench")
+    parser.add_argument("--only", default="rss,frames,ultra,lp2,fullhd,switch,menu,headless,bench")
     parser.add_argument("--keep", help="keep every run's logs, scripts and swap times in this directory")
     options = parser.parse_args()
-    if not os.access(options.binary, os.X_OK):
-        raise SystemExit(f"report: no game binary at {options.binary} (build Release first)")
+    for binary in [options.binary] + ([options.reference] if options.reference else []):
+        if not os.access(binary, os.X_OK):
+            raise SystemExit(f"report: no game binary at {binary} (build Release first)")
     for tool in ("Xvfb", "cc"):
         if not shutil.which(tool):
             raise SystemExit(f"report: needs {tool}")
@@ -302,23 +344,26 @@ def main():
     bench = Bench(options)
     try:
         bench.frames_and_memory(want)
+        pick = bench.pick
         if "switch" in want:
-            bench.add("worst frame, race -> \"Home\"", [bench.home_return() for _ in range(options.runs)], "ms", "<= 100")
+            bench.add("worst frame, race -> \"Home\"", bench.repeat(bench.home_return), "ms", "<= 33")
         if "menu" in want:
             menus = bench.repeat(bench.menu_up)
-            bench.add("launch -> \"Home\" on screen, no script", [m["menu_s"] for m in menus], "s", "<= 0.60")
-            bench.add("  \"Home\" active, as the game logs it", [m["logged_s"] for m in menus], "s", "")
-            bench.add("  first frame", [m["first_frame_s"] for m in menus], "s", "")
+            bench.add("launch -> \"Home\" on screen, no script", pick(menus, "menu_s"), "s", "no higher")
+            bench.add("  \"Home\" active, as the game logs it", pick(menus, "logged_s"), "s", "")
+            bench.add("  first frame", pick(menus, "first_frame_s"), "s", "")
         if "headless" in want:
             races = bench.repeat(bench.headless_race)
-            bench.add("peak RSS, one headless race", [r["rss_mb"] for r in races], "MB", "<= 40")
-            bench.add("  its wall time (level 1, build included)", [r["wall_s"] for r in races], "s", "")
+            bench.add("peak RSS, one headless race", pick(races, "rss_mb"), "MB", "no higher")
+            bench.add("  its wall time (level 1, build included)", pick(races, "wall_s"), "s", "")
         if "bench" in want:
-            rows = [bench.bench_race() for _ in range(options.runs)]
+            rows = bench.repeat(bench.bench_race)
             for level in ("Level 1", "Level 5", "Level 10"):
-                target = ">= 300" if level == "Level 10" else ""
-                bench.add(f"--bench race, {level}, race speed-up", [r[level][0] for r in rows if level in r], "x", target)
-            bench.add("--bench race, Level 10, scene build", [r["Level 10"][1] for r in rows if "Level 10" in r], "s", "")
+                target = ">= 1.25x ref" if level == "Level 10" else ""
+                bench.add(f"--bench race, {level}, race speed-up",
+                          {b: [r[level][0] for r in rs if level in r] for b, rs in rows.items()}, "x", target)
+            bench.add("--bench race, Level 10, scene build",
+                      {b: [r["Level 10"][1] for r in rs if "Level 10" in r] for b, rs in rows.items()}, "s", "")
         bench.print_table(started_load)
     finally:
         bench.close()

@@ -16,6 +16,7 @@ struct QualitySettings {
   int particleBudget;              // particles drawn per frame over all systems
   float particleMaxScreenFraction; // largest particle quad, as a fraction of the viewport height
   int msaaSamples;                 // 0 = no multisampling
+  bool edgeFilter;                 // geometry edges smoothed by a post-process filter over the finished scene
   float renderScale;               // 3D resolution relative to the drawable, never below
                                    // kMinSceneHeightPx lines; the UI stays at full size
   bool skyClouds;                  // procedural cloud layer in the sky pass
@@ -28,6 +29,9 @@ constexpr float kMinSceneHeightPx = 720.0f;
 constexpr float kMinResolutionScale = 0.5f;
 // Props smaller than this (bounding radius) are culled at the detail distance.
 constexpr float kDetailRadiusM = 2.5f;
+
+// Whether a level smooths geometry edges, by multisampling or by the edge filter.
+inline bool SmoothsEdges(const QualitySettings& q) { return q.msaaSamples > 0 || q.edgeFilter; }
 
 // The level for an index; out-of-range indices clamp to the nearest level.
 const QualitySettings& QualityLevel(int index);

@@ -248,7 +248,7 @@ struct DrawGroup {
 
 struct Renderer::Impl {
   // Programs and fixed objects.
-  Program lit, litShadowed, depth, blob, sky, particle, bright, downsample, blur, composite, ui, uiShapes;
+  Program lit, litShadowed, depth, blob, sky, particle, bright, downsample, blur, blurWide, composite, compositeFiltered, ui, uiShapes;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   size_t instanceCapacity = 0;
@@ -284,6 +284,7 @@ struct Renderer::Impl {
   // scene texture is never made, nor the bloom chain without bloom: at 720p each full-size target is 3.5 MB).
   bool targetsBloom = false;
   bool direct = false;
+  bool edgeFilter = false;  // the composite pass smooths the scene's edges (the level's edgeFilter)
   glm::ivec2 outputSize{0};
   glm::ivec2 sceneSize{0};
   int msaaSamples = 0;
@@ -358,6 +359,7 @@ bool Renderer::Impl::Init(std::string* error) {
     const char* prefix;  // prepended to both stages (version line, defines)
     const char* vs;
     const char* fs;
+    const char* fsPrefix = "";  // prepended to the fragment stage alone
   };
   const Profile specs[] = {
       {&lit, "lit", "#version 330 core\n", glsl::kLitVertex, glsl::kLitFragment},
@@ -369,12 +371,15 @@ bool Renderer::Impl::Init(std::string* error) {
       {&bright, "bright", "", glsl::kFullscreenVertex, glsl::kBrightFragment},
       {&downsample, "downsample", "", glsl::kFullscreenVertex, glsl::kDownsampleFragment},
       {&blur, "blur", "", glsl::kFullscreenVertex, glsl::kBlurFragment},
-      {&composite, "composite", "", glsl::kFullscreenVertex, glsl::kCompositeFragment},
+      {&blurWide, "blur wide", "", glsl::kFullscreenVertex, glsl::kBlurWideFragment},
+      {&composite, "composite", "", glsl::kFullscreenVertex, glsl::kCompositeFragment, "#version 330 core\n"},
+      {&compositeFiltered, "composite filtered", "", glsl::kFullscreenVertex, glsl::kCompositeFragment,
+       "#version 330 core\n#define EDGE_FILTER\n"},
       {&ui, "ui", "", glsl::kUiVertex, glsl::kUiFragment},
       {&uiShapes, "ui shapes", "", glsl::kUiVertex, glsl::kUiShapeFragment},
   };
   for (const Profile& s : specs) {
-    const std::string vs = std::string(s.prefix) + s.vs, fs = std::string(s.prefix) + s.fs;
+    const std::string vs = std::string(s.prefix) + s.vs, fs = std::string(s.prefix) + s.fsPrefix + s.fs;
     if (!s.program->Build(s.name, vs.c_str(), fs.c_str(), error)) return false;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -451,7 +456,9 @@ void Renderer::Impl::Shutdown() {
     if (t.alive) glDeleteTextures(1, &t.id);
   }
   for (auto& [id, ft] : fontTextures) glDeleteTextures(1, &ft.id);
-  for (Program* p : {&lit, &litShadowed, &depth, &blob, &sky, &particle, &bright, &downsample, &blur, &composite, &ui}) p->Destroy();
+  for (Program* p : {&lit, &litShadowed, &depth, &blob, &sky, &particle, &bright, &downsample, &blur, &blurWide, &composite,
+                     &compositeFiltered, &ui, &uiShapes})
+    p->Destroy();
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &particleVao);
   glDeleteVertexArrays(1, &uiVao);
@@ -785,9 +792,10 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   msaaSamples = std::min(q.msaaSamples, maxSamples);
   if (msaaSamples == 1) msaaSamples = 0;
   targetsBloom = bloom;
-  // Straight into the window's framebuffer when nothing needs the scene as a texture (no bloom,
-  // no rescale): that saves a full-screen copy, which a software rasteriser feels.
-  direct = !bloom && sceneSize == outputSize && windowHasDepth;
+  edgeFilter = q.edgeFilter;
+  // Straight into the window's framebuffer when nothing needs the scene as a texture (no bloom, no edge
+  // filter, no rescale): that saves a full-screen copy, which a software rasteriser feels.
+  direct = !bloom && !edgeFilter && sceneSize == outputSize && windowHasDepth;
 
   if (!direct) {
     sceneColor = MakeColorTexture(sceneSize, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true);
@@ -842,7 +850,10 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
   if (shadowSize > 0) {
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits over the shadow's depth range are a few millimetres, far finer than the normal offset the lookup
+    // takes; at Ultra's size that is 19 MB less to hold, clear and fill every frame than 24 bits (stored in 32).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1347,30 +1358,31 @@ void Renderer::Impl::BloomPass(const Environment& env) {
   bright.Set("uSourceTexel", 1.0f / glm::vec2(sceneSize));
   bright.Set("uThreshold", std::clamp(env.bloomThreshold, 0.0f, 1.0f));
   draw(sceneColor);
-  // Blur there (near glow), then at eighth size twice over (wide glow).
-  auto blurPair = [&](int a, int b) {
-    glUseProgram(blur.id());
-    blur.Set("uSource", 0);
+  // Blur there (near glow), then at eighth size twice as wide (wide glow).
+  auto blurPair = [&](Program& p, int a, int b) {
+    glUseProgram(p.id());
+    p.Set("uSource", 0);
     target(b);
-    blur.Set("uStep", glm::vec2(1.0f / bloomSize[a].x, 0.0f));
+    p.Set("uStep", glm::vec2(1.0f / bloomSize[a].x, 0.0f));
     draw(bloomTex[a]);
     target(a);
-    blur.Set("uStep", glm::vec2(0.0f, 1.0f / bloomSize[b].y));
+    p.Set("uStep", glm::vec2(0.0f, 1.0f / bloomSize[b].y));
     draw(bloomTex[b]);
   };
-  blurPair(0, 1);
+  blurPair(blur, 0, 1);
   target(2);
   glUseProgram(downsample.id());
   downsample.Set("uSource", 0);
   downsample.Set("uSourceTexel", 0.5f / glm::vec2(bloomSize[0]));
   draw(bloomTex[0]);
-  blurPair(2, 3);
-  blurPair(2, 3);
+  // The wide glow is the near blur twice over, in one pass a direction: each pass costs a software rasteriser
+  // a flush and a wake of all its threads, far more than the pixels of an eighth-size target.
+  blurPair(blurWide, 2, 3);
 }
 
 void Renderer::Impl::CompositePass(bool withBloom, const Environment& env) {
   PassScope pass;
-  if (!withBloom) {
+  if (!withBloom && !edgeFilter) {
     // Only a resize from the render scale: the blit's filter does it without a shader.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1380,11 +1392,13 @@ void Renderer::Impl::CompositePass(bool withBloom, const Environment& env) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, outputSize.x, outputSize.y);
-  glUseProgram(composite.id());
-  composite.Set("uScene", 0);
-  composite.Set("uBloomNear", 1);
-  composite.Set("uBloomWide", 2);
-  composite.Set("uBloom", std::max(env.bloomIntensity, 0.0f));
+  Program& p = edgeFilter ? compositeFiltered : composite;
+  glUseProgram(p.id());
+  p.Set("uScene", 0);
+  p.Set("uBloomNear", 1);
+  p.Set("uBloomWide", 2);
+  p.Set("uBloom", withBloom ? std::max(env.bloomIntensity, 0.0f) : 0.0f);
+  if (edgeFilter) p.Set("uSceneTexel", 1.0f / glm::vec2(sceneSize));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneColor);
   glActiveTexture(GL_TEXTURE1);

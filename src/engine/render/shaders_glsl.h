@@ -346,15 +346,63 @@ void main() {
 }
 )";
 
-inline constexpr const char* kCompositeFragment = R"(#version 330 core
+// Built twice, with and without "#define EDGE_FILTER" (after the version line, which the renderer puts first).
+// The edge filter smooths the stair steps of geometry edges where multisampling would: it finds the edge's
+// direction from the contrast of the four diagonal neighbours and blends along it, and keeps the centre
+// where the blend would bring in a colour from outside the neighbourhood (a thin line across the edge).
+// The nine-tap blur above applied twice over, as one pass: its kernel convolved with itself (17 taps) in nine
+// bilinear fetches. The wide glow takes one pass per direction instead of two.
+inline constexpr const char* kBlurWideFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uSource, vUv).rgb * 0.1632286;
+  c += (texture(uSource, vUv + uStep * 1.4394780).rgb + texture(uSource, vUv - uStep * 1.4394780).rgb) * 0.2686633;
+  c += (texture(uSource, vUv + uStep * 3.3558404).rgb + texture(uSource, vUv - uStep * 3.3558404).rgb) * 0.1213806;
+  c += (texture(uSource, vUv + uStep * 5.2608213).rgb + texture(uSource, vUv - uStep * 5.2608213).rgb) * 0.0263258;
+  c += (texture(uSource, vUv + uStep * 7.1304348).rgb + texture(uSource, vUv - uStep * 7.1304348).rgb) * 0.0020161;
+  oColor = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBloomNear;
 uniform sampler2D uBloomWide;
 uniform float uBloom;
 out vec4 oColor;
+#ifdef EDGE_FILTER
+uniform vec2 uSceneTexel;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 Smoothed(vec3 centre) {
+  // Each diagonal read sits on a pixel corner, so its bilinear filter averages a 2x2 block.
+  vec2 h = uSceneTexel * 0.5;
+  float nw = Luma(texture(uScene, vUv + vec2(-h.x, h.y)).rgb);
+  float ne = Luma(texture(uScene, vUv + vec2(h.x, h.y)).rgb);
+  float sw = Luma(texture(uScene, vUv + vec2(-h.x, -h.y)).rgb);
+  float se = Luma(texture(uScene, vUv + vec2(h.x, -h.y)).rgb);
+  float m = Luma(centre);
+  float lo = min(m, min(min(nw, ne), min(sw, se)));
+  float hi = max(m, max(max(nw, ne), max(sw, se)));
+  // Flat areas, and the faint steps of shading across a slope, stay as they are.
+  if (hi - lo < max(0.05, hi * 0.125)) return centre;
+  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uSceneTexel;
+  vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+  float lb = Luma(b);
+  return lb < lo || lb > hi ? a : b;
+}
+#endif
 void main() {
   vec3 c = texture(uScene, vUv).rgb;
+#ifdef EDGE_FILTER
+  c = Smoothed(c);
+#endif
   if (uBloom > 0.0) {
     c += (texture(uBloomNear, vUv).rgb * 0.7 + texture(uBloomWide, vUv).rgb * 0.8) * uBloom;
   }

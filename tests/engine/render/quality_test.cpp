@@ -16,7 +16,7 @@ TEST(Quality, LevelsRiseInCostOnEveryAxis) {
     EXPECT_GT(hi.drawDistanceM, lo.drawDistanceM);
     EXPECT_GE(hi.detailDistanceM, lo.detailDistanceM);
     EXPECT_GT(hi.particleBudget, lo.particleBudget);
-    EXPECT_GE(hi.msaaSamples, lo.msaaSamples);
+    EXPECT_GE(SmoothsEdges(hi), SmoothsEdges(lo));
     EXPECT_GE(hi.renderScale, lo.renderScale);
     EXPECT_GE(hi.lodDistanceScale, lo.lodDistanceScale);
     EXPECT_GE(hi.particleMaxScreenFraction, lo.particleMaxScreenFraction);
@@ -24,7 +24,8 @@ TEST(Quality, LevelsRiseInCostOnEveryAxis) {
   }
   EXPECT_EQ(QualityLevel(0).shadowMapSizePx, 0);
   EXPECT_LT(QualityLevel(0).renderScale, 1.0f);
-  EXPECT_GT(QualityLevel(5).msaaSamples, 0);
+  EXPECT_TRUE(SmoothsEdges(QualityLevel(5)));
+  EXPECT_FALSE(SmoothsEdges(QualityLevel(0)));
   EXPECT_GT(QualityLevel(5).shadowMapSizePx, 0);
   EXPECT_GT(QualityLevel(5).lodDistanceScale, QualityLevel(0).lodDistanceScale);
 }

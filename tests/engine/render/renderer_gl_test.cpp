@@ -367,6 +367,47 @@ TEST_F(RendererGlTest, BlobShadowsDarkenTheGroundBesideACar) {
   renderer_->DestroyMesh(body);
 }
 
+// A dark post leaning across the sky: without smoothing its edge is a hard stair of box and sky pixels; the
+// Ultra edge filter puts blended pixels along it and leaves the flat sky and the post's face as they were.
+TEST_F(RendererGlTest, UltraSmoothsGeometryEdgesAndLeavesFlatAreasAlone) {
+  const MeshHandle post = renderer_->CreateMesh(BuildBox({0.8f, 6.0f, 0.8f}, Matte({0.08f, 0.08f, 0.1f})));
+  FrameDescription frame;
+  frame.camera.positionWorld = {0, 4, 8};
+  frame.camera.rotation = LookRotation(frame.camera.positionWorld, {0, 4, 0});
+  const glm::mat4 leaning = glm::rotate(glm::translate(glm::mat4(1.0f), {0, 4, 0}), 0.45f, glm::vec3(0, 0, 1));
+  frame.meshes.push_back({post, leaning, glm::vec3(1.0f), false, false});
+  const ScreenPoint centre = WorldToScreen(frame.camera, glm::vec2(kSize), {0, 4, 0});
+  ASSERT_TRUE(centre.onScreen);
+  const int cx = static_cast<int>(centre.pixel.x), cy = static_cast<int>(centre.pixel.y);
+  auto draw = [&](int quality) {
+    renderer_->SetQuality(quality);
+    renderer_->SetBloomEnabled(false);
+    renderer_->Render(frame, kSize);
+    return renderer_->ReadPixels();
+  };
+  const Image hard = draw(3);  // a shadow map too, but no smoothing of any kind
+  const Image smooth = draw(5);
+  // Rows above and below the middle, across both long edges; "between" is well clear of both colours.
+  auto blended = [&](const Image& img) {
+    int count = 0;
+    for (int y = cy - 60; y <= cy + 60; y += 4) {
+      const float dark = Luma(img.At(cx, y)), light = Luma(img.At(cx - 300, y));
+      const float lo = dark + (light - dark) * 0.2f, hi = light - (light - dark) * 0.2f;
+      for (int x = cx - 200; x <= cx + 200; ++x)
+        if (const float l = Luma(img.At(x, y)); l > lo && l < hi) ++count;
+    }
+    return count;
+  };
+  const int rows = 31;
+  EXPECT_LT(blended(hard), rows / 2) << "no smoothing: each edge pixel is post or sky";
+  EXPECT_GE(blended(smooth), rows * 2) << "a blended pixel or more on each edge of every row";
+  for (const glm::ivec2 flat : {glm::ivec2(cx, cy), glm::ivec2(cx - 300, cy), glm::ivec2(cx + 300, cy - 40)}) {
+    const glm::vec4 a = hard.At(flat.x, flat.y), b = smooth.At(flat.x, flat.y);
+    EXPECT_LT(glm::length(glm::vec3(a) - glm::vec3(b)), 0.02f) << "at " << flat.x << "," << flat.y;
+  }
+  renderer_->DestroyMesh(post);
+}
+
 // A see-through instance shows what is behind it through its nearest surface only: half opaque over a red
 // wall it reads as half its own colour and half the wall's, even where it is two shells thick.
 TEST_F(RendererGlTest, SeeThroughInstancesBlendTheirNearestSurfaceOverTheScene) {
