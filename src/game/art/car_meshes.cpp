@@ -245,64 +245,89 @@ CarWheelLayout CarWheelLayoutFor(const CarBodyParams& p) {
   return w;
 }
 
-MeshData BuildCarBody(const CarBodyParams& in) {
-  CarBodyParams p = in;
+namespace {
+
+// What every part of a body is placed by: the clamped proportions, the style's shape, the cabin's spans
+// along the car and the heights and faces the details sit on. Worked out once per body.
+struct BodyFrame {
+  CarBodyParams p;
+  StyleShape sh;
+  CarWheelLayout wheels;
+  float L, W, H;  // length, half width, height
+  float cabinMid, wsBase, rearBase, roofFront, roofRear;  // along the car, of length (+0.5 is the nose)
+  float bottom, belt, zNose, zTail, lampY, bumperH;
+  glm::vec4 body, accent, trim, headlamp, taillamp, amber;
+};
+
+BodyFrame FrameFor(const CarBodyParams& in) {
+  BodyFrame f;
+  CarBodyParams& p = f.p;
+  p = in;
   p.lengthM = std::max(p.lengthM, 1.0f);
   p.widthM = std::max(p.widthM, 0.6f);
   p.heightM = std::max(p.heightM, 0.6f);
   p.cabinLengthFraction = std::clamp(p.cabinLengthFraction, 0.18f, 0.6f);
   p.cabinOffsetFraction = std::clamp(p.cabinOffsetFraction, -0.2f, 0.2f);
-  const StyleShape sh = ShapeFor(p.style);
-  const float L = p.lengthM, W = p.widthM * 0.5f, H = p.heightM;
-  const glm::vec4 body = Gloss(p.bodyColor), accent = Gloss(p.accentColor), trim = Matte(p.trimColor);
-  const glm::vec4 headlamp = Glow({1.0f, 0.95f, 0.78f}), taillamp = Glow({1.0f, 0.12f, 0.08f});
-  const glm::vec4 amber = Glow({1.0f, 0.6f, 0.1f});
-  const CarWheelLayout wheels = CarWheelLayoutFor(p);
+  f.sh = ShapeFor(p.style);
+  const StyleShape& sh = f.sh;
+  f.L = p.lengthM, f.W = p.widthM * 0.5f, f.H = p.heightM;
+  f.body = Gloss(p.bodyColor), f.accent = Gloss(p.accentColor), f.trim = Matte(p.trimColor);
+  f.headlamp = Glow({1.0f, 0.95f, 0.78f}), f.taillamp = Glow({1.0f, 0.12f, 0.08f});
+  f.amber = Glow({1.0f, 0.6f, 0.1f});
+  f.wheels = CarWheelLayoutFor(p);
 
   // Glasshouse span: cabinLengthFraction covers windscreen base to rear glass base.
-  const float cabinMid = p.cabinOffsetFraction;
-  float wsBase = std::min(cabinMid + p.cabinLengthFraction * 0.5f, 0.36f);
-  float rearBase = std::max(cabinMid - p.cabinLengthFraction * 0.5f, -0.46f);
+  f.cabinMid = p.cabinOffsetFraction;
+  f.wsBase = std::min(f.cabinMid + p.cabinLengthFraction * 0.5f, 0.36f);
+  f.rearBase = std::max(f.cabinMid - p.cabinLengthFraction * 0.5f, -0.46f);
   // Short cabins keep some roof: the screens' runs shrink together to leave at least 6 %.
   float rakeFront = sh.rakeFront, rakeRear = sh.rakeRear;
-  const float room = wsBase - rearBase - 0.06f;
+  const float room = f.wsBase - f.rearBase - 0.06f;
   if (rakeFront + rakeRear > room) {
     const float k = std::max(room, 0.0f) / (rakeFront + rakeRear);
     rakeFront *= k;
     rakeRear *= k;
   }
-  const float roofFront = wsBase - rakeFront;
-  const float roofRear = rearBase + rakeRear;
-  const float bottom = sh.bottom * H, belt = sh.belt * H;
+  f.roofFront = f.wsBase - rakeFront;
+  f.roofRear = f.rearBase + rakeRear;
+  f.bottom = sh.bottom * f.H, f.belt = sh.belt * f.H;
+  f.zNose = -0.5f * f.L, f.zTail = 0.5f * f.L;
+  f.lampY = f.bottom + (sh.noseTop * f.H - f.bottom) * 0.62f;
+  f.bumperH = std::max(0.09f * f.H, 0.1f);
+  return f;
+}
 
-  MeshData m;
+// The lofted shell: nose, bonnet, the glasshouse (or an open tub), the tail or load bed.
+void AddShell(MeshData& m, const BodyFrame& f) {
+  const StyleShape& sh = f.sh;
+  const float W = f.W, H = f.H, bottom = f.bottom, belt = f.belt;
   std::vector<Section> sections;
-  auto plain = [&](float f, float top, float hwFrac, float bottomY, bool bedFloor = false) {
-    sections.push_back({f, bottomY, std::min(belt, top - 0.02f * H), top, hwFrac * W, std::max(hwFrac - 0.1f, 0.3f) * W,
+  auto plain = [&](float at, float top, float hwFrac, float bottomY, bool bedFloor = false) {
+    sections.push_back({at, bottomY, std::min(belt, top - 0.02f * H), top, hwFrac * W, std::max(hwFrac - 0.1f, 0.3f) * W,
                         false, false, bedFloor});
   };
-  auto cabin = [&](float f, bool pillar) {
-    sections.push_back({f, bottom, belt, H, W, sh.roofHalfWidth * W, true, pillar, false});
+  auto cabin = [&](float at, bool pillar) {
+    sections.push_back({at, bottom, belt, H, W, sh.roofHalfWidth * W, true, pillar, false});
   };
 
   plain(0.5f, sh.noseTop * H, sh.noseHalfWidth, bottom + 0.06f * H);
   plain(0.46f, (sh.noseTop + 0.03f) * H, (sh.noseHalfWidth + 1.0f) * 0.5f, bottom);
   plain(0.40f, (sh.noseTop * 0.55f + sh.hoodTop * 0.45f) * H, 1.0f, bottom);
   if (sh.closedCabin) {
-    plain(wsBase, sh.hoodTop * H, 1.0f, bottom);
-    cabin(roofFront, false);
-    const float bPillar = (roofFront + roofRear) * 0.5f + 0.02f;
-    if (roofFront - roofRear > 0.12f) {
+    plain(f.wsBase, sh.hoodTop * H, 1.0f, bottom);
+    cabin(f.roofFront, false);
+    const float bPillar = (f.roofFront + f.roofRear) * 0.5f + 0.02f;
+    if (f.roofFront - f.roofRear > 0.12f) {
       cabin(bPillar, true);
       cabin(bPillar - 0.035f, false);
     }
-    cabin(roofRear, false);
+    cabin(f.roofRear, false);
     if (sh.bed) {
-      plain(rearBase, belt + 0.02f * H, 1.0f, bottom, true);
+      plain(f.rearBase, belt + 0.02f * H, 1.0f, bottom, true);
       plain(-0.47f, sh.tailTop * H, 1.0f, bottom);
     } else {
-      plain(rearBase, (sh.tailTop + 0.02f) * H, 1.0f, bottom);
-      if (rearBase > -0.42f) plain(-0.44f, sh.tailTop * H, 1.0f, bottom);
+      plain(f.rearBase, (sh.tailTop + 0.02f) * H, 1.0f, bottom);
+      if (f.rearBase > -0.42f) plain(-0.44f, sh.tailTop * H, 1.0f, bottom);
     }
     plain(-0.5f, (sh.tailTop - 0.04f) * H, 0.92f, bottom + 0.05f * H);
   } else {
@@ -311,142 +336,173 @@ MeshData BuildCarBody(const CarBodyParams& in) {
     plain(-0.5f, sh.tailTop * H, 0.8f, bottom + 0.05f * H);
   }
   std::sort(sections.begin(), sections.end(), [](const Section& a, const Section& b) { return a.f > b.f; });
-  AddLoft(m, sections, L, p);
+  AddLoft(m, sections, f.L, f.p);
+}
 
-  const float zNose = -0.5f * L, zTail = 0.5f * L;
-  const float lampY = bottom + (sh.noseTop * H - bottom) * 0.62f;
-  // Bumpers, grille and lamps: small boxes proud of the nose and tail faces.
-  const float bumperH = std::max(0.09f * H, 0.1f);
-  AddBox(m, {0, bottom + bumperH * 0.4f, zNose - 0.04f}, {2.0f * W * 0.96f, bumperH, 0.16f}, trim);
-  AddBox(m, {0, bottom + bumperH * 0.4f, zTail + 0.04f}, {2.0f * W * 0.94f, bumperH, 0.16f}, trim);
+// What every style has: bumpers, grille and lamps proud of the nose and tail faces, the wheel arches, and
+// the mirrors of a closed cabin.
+void AddCommonParts(MeshData& m, const BodyFrame& f) {
+  const StyleShape& sh = f.sh;
+  const float W = f.W, H = f.H, bottom = f.bottom, belt = f.belt, zNose = f.zNose, zTail = f.zTail, lampY = f.lampY;
+  const float bumperH = f.bumperH;
+  AddBox(m, {0, bottom + bumperH * 0.4f, zNose - 0.04f}, {2.0f * W * 0.96f, bumperH, 0.16f}, f.trim);
+  AddBox(m, {0, bottom + bumperH * 0.4f, zTail + 0.04f}, {2.0f * W * 0.94f, bumperH, 0.16f}, f.trim);
   const float noseHw = sh.noseHalfWidth * W;
-  AddBox(m, {0, lampY - 0.02f * H, zNose - 0.01f}, {noseHw * 0.8f, 0.09f * H, 0.04f}, Matte(Shade(p.trimColor, 0.6f)));
+  AddBox(m, {0, lampY - 0.02f * H, zNose - 0.01f}, {noseHw * 0.8f, 0.09f * H, 0.04f}, Matte(Shade(f.p.trimColor, 0.6f)));
   for (float s : {-1.0f, 1.0f}) {
-    AddBox(m, {s * noseHw * 0.68f, lampY, zNose - 0.015f}, {noseHw * 0.38f, 0.07f * H, 0.05f}, headlamp);
-    AddBox(m, {s * W * 0.72f, sh.tailTop * H * 0.82f, zTail + 0.015f}, {W * 0.34f, 0.06f * H, 0.05f}, taillamp);
-    AddBox(m, {s * noseHw * 0.95f, lampY - 0.09f * H, zNose - 0.02f}, {0.08f, 0.03f * H, 0.04f}, amber);
+    AddBox(m, {s * noseHw * 0.68f, lampY, zNose - 0.015f}, {noseHw * 0.38f, 0.07f * H, 0.05f}, f.headlamp);
+    AddBox(m, {s * W * 0.72f, sh.tailTop * H * 0.82f, zTail + 0.015f}, {W * 0.34f, 0.06f * H, 0.05f}, f.taillamp);
+    AddBox(m, {s * noseHw * 0.95f, lampY - 0.09f * H, zNose - 0.02f}, {0.08f, 0.03f * H, 0.04f}, f.amber);
   }
   // Arches behind each wheel and a sill between them.
+  const CarWheelLayout& wheels = f.wheels;
   const float archR = std::max(std::min(wheels.radiusM * 1.1f, belt - wheels.radiusM - 0.02f), wheels.radiusM * 0.8f);
-  for (int i = 0; i < 4; i += 2) AddArch(m, wheels.hubs[i], archR, W + 0.006f, bottom, trim);
+  for (int i = 0; i < 4; i += 2) AddArch(m, wheels.hubs[i], archR, W + 0.006f, bottom, f.trim);
 
   if (sh.closedCabin) {
     for (float s : {-1.0f, 1.0f}) {
-      AddBox(m, {s * (W + 0.07f), belt + 0.06f * H, -wsBase * L + 0.12f}, {0.14f, 0.08f, 0.1f}, body);
+      AddBox(m, {s * (W + 0.07f), belt + 0.06f * H, -f.wsBase * f.L + 0.12f}, {0.14f, 0.08f, 0.1f}, f.body);
     }
   }
-  const float yRoof = H;
-  switch (p.style) {
-    case BodyStyle::RallyHatch: {
-      // Twin stripes over the car, a roof spoiler, spot lamps and mud flaps: the rally look.
-      for (float s : {-1.0f, 1.0f}) {
-        AddBox(m, {s * 0.16f * W, yRoof + 0.004f, -(roofFront + roofRear) * 0.5f * L},
-               {0.16f * W, 0.012f, (roofFront - roofRear) * L}, accent);
-        AddBox(m, {s * 0.16f * W, sh.hoodTop * H * 0.98f + 0.006f, -(0.40f + wsBase) * 0.5f * L},
-               {0.16f * W, 0.02f, (0.40f - wsBase) * L * 0.98f}, accent);
-        AddBox(m, {s * (W + 0.004f), belt * 0.72f, -cabinMid * L}, {0.01f, 0.05f * H, L * 0.5f}, accent);
-        AddBox(m, {s * 0.30f * W, bottom + bumperH * 1.1f, zNose - 0.1f}, {0.16f, 0.12f, 0.06f}, headlamp);
-        AddBox(m, {s * (W - 0.1f), bottom * 0.75f, wheels.hubs[2].z + wheels.radiusM + 0.06f}, {0.2f, bottom * 0.9f, 0.02f},
-               trim);
-      }
-      AddBox(m, {0, yRoof + 0.03f, -roofRear * L + 0.08f}, {2.0f * sh.roofHalfWidth * W, 0.04f, 0.28f}, accent);
-      break;
+}
+
+// Twin stripes over the car, a roof spoiler, spot lamps and mud flaps: the rally look.
+void AddRallyParts(MeshData& m, const BodyFrame& f) {
+  const StyleShape& sh = f.sh;
+  const float L = f.L, W = f.W, H = f.H, yRoof = f.H;
+  for (float s : {-1.0f, 1.0f}) {
+    AddBox(m, {s * 0.16f * W, yRoof + 0.004f, -(f.roofFront + f.roofRear) * 0.5f * L},
+           {0.16f * W, 0.012f, (f.roofFront - f.roofRear) * L}, f.accent);
+    AddBox(m, {s * 0.16f * W, sh.hoodTop * H * 0.98f + 0.006f, -(0.40f + f.wsBase) * 0.5f * L},
+           {0.16f * W, 0.02f, (0.40f - f.wsBase) * L * 0.98f}, f.accent);
+    AddBox(m, {s * (W + 0.004f), f.belt * 0.72f, -f.cabinMid * L}, {0.01f, 0.05f * H, L * 0.5f}, f.accent);
+    AddBox(m, {s * 0.30f * W, f.bottom + f.bumperH * 1.1f, f.zNose - 0.1f}, {0.16f, 0.12f, 0.06f}, f.headlamp);
+    AddBox(m, {s * (W - 0.1f), f.bottom * 0.75f, f.wheels.hubs[2].z + f.wheels.radiusM + 0.06f}, {0.2f, f.bottom * 0.9f, 0.02f},
+           f.trim);
+  }
+  AddBox(m, {0, yRoof + 0.03f, -f.roofRear * L + 0.08f}, {2.0f * sh.roofHalfWidth * W, 0.04f, 0.28f}, f.accent);
+}
+
+// Rear wing on two struts, side skirts and a dark intake in the bonnet.
+void AddSportsParts(MeshData& m, const BodyFrame& f) {
+  const StyleShape& sh = f.sh;
+  const float L = f.L, W = f.W, H = f.H;
+  const float wingZ = f.zTail - 0.22f, wingY = sh.tailTop * H + 0.2f;
+  AddBox(m, {0, wingY, wingZ}, {2.0f * W * 0.92f, 0.04f, 0.3f}, f.accent);
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * W * 0.6f, sh.tailTop * H - 0.02f, wingZ}, {s * W * 0.6f, wingY, wingZ}, 0.05f, f.accent);
+    AddBox(m, {s * W * 0.92f, wingY + 0.06f, wingZ}, {0.03f, 0.16f, 0.34f}, f.accent);
+    AddBox(m, {s * (W + 0.01f), f.bottom + 0.04f, 0.0f}, {0.05f, 0.08f, L * 0.42f}, f.accent);
+  }
+  AddBox(m, {0, sh.hoodTop * H * 0.98f, -(0.40f + f.wsBase) * 0.5f * L}, {W * 0.5f, 0.03f, 0.35f}, f.trim);
+}
+
+// The monster truck's frame under the body and a shock to each wheel.
+void AddTruckFrame(MeshData& m, const BodyFrame& f) {
+  const float W = f.W, H = f.H, bottom = f.bottom;
+  const float frameY = bottom - 0.05f * H;
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * W * 0.55f, frameY, f.zNose + 0.3f}, {s * W * 0.55f, frameY, f.zTail - 0.3f}, 0.16f, f.trim);
+    for (int i = 0; i < 4; ++i) {
+      const glm::vec3 hub = f.wheels.hubs[i];
+      if ((hub.x > 0) != (s > 0)) continue;
+      AddBeam(m, {s * W * 0.55f, frameY, hub.z}, {hub.x * 0.9f, hub.y, hub.z}, 0.1f, f.trim);
+      AddBeam(m, {s * W * 0.6f, bottom + 0.1f, hub.z - 0.25f}, {hub.x * 0.75f, hub.y + 0.1f, hub.z - 0.1f}, 0.09f,
+              Gloss({0.95f, 0.25f, 0.15f}));
     }
-    case BodyStyle::Sports: {
-      // Rear wing on two struts, side skirts and a dark intake in the bonnet.
-      const float wingZ = zTail - 0.22f, wingY = sh.tailTop * H + 0.2f;
-      AddBox(m, {0, wingY, wingZ}, {2.0f * W * 0.92f, 0.04f, 0.3f}, accent);
-      for (float s : {-1.0f, 1.0f}) {
-        AddBeam(m, {s * W * 0.6f, sh.tailTop * H - 0.02f, wingZ}, {s * W * 0.6f, wingY, wingZ}, 0.05f, accent);
-        AddBox(m, {s * W * 0.92f, wingY + 0.06f, wingZ}, {0.03f, 0.16f, 0.34f}, accent);
-        AddBox(m, {s * (W + 0.01f), bottom + 0.04f, 0.0f}, {0.05f, 0.08f, L * 0.42f}, accent);
-      }
-      AddBox(m, {0, sh.hoodTop * H * 0.98f, -(0.40f + wsBase) * 0.5f * L}, {W * 0.5f, 0.03f, 0.35f}, trim);
-      break;
-    }
+  }
+  AddBeam(m, {0, frameY, f.wheels.hubs[0].z}, {0, frameY, f.wheels.hubs[2].z}, 0.14f, f.trim);
+}
+
+// Bed rails and a roll bar behind the cab; the monster truck also shows its frame and shocks.
+void AddTruckParts(MeshData& m, const BodyFrame& f) {
+  const float L = f.L, W = f.W, H = f.H, yRoof = f.H;
+  const float railY = f.belt + 0.04f * H;
+  const float bedFront = -f.rearBase * L, bedBack = f.zTail - 0.08f * L;
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * (W - 0.04f), railY, bedFront}, {s * (W - 0.04f), railY, bedBack}, 0.07f, f.trim);
+    AddBeam(m, {s * W * 0.8f, railY, bedFront + 0.12f}, {s * W * 0.8f, railY + 0.32f * H * 0.6f, bedFront + 0.12f},
+            0.07f, f.accent);
+  }
+  AddBeam(m, {-W * 0.8f, railY + 0.19f * H, bedFront + 0.12f}, {W * 0.8f, railY + 0.19f * H, bedFront + 0.12f}, 0.08f,
+          f.accent);
+  for (int i = -2; i <= 2; ++i) {
+    AddBox(m, {i * 0.22f * W, yRoof + 0.05f, -f.roofFront * L + 0.12f}, {0.14f * W, 0.08f, 0.08f}, f.amber);
+  }
+  if (f.p.style == BodyStyle::MonsterTruck) AddTruckFrame(m, f);
+}
+
+// Square fender flares, a bull bar, a spare on the tailgate, a soft top in the accent colour.
+void AddJeepParts(MeshData& m, const BodyFrame& f) {
+  const StyleShape& sh = f.sh;
+  const float L = f.L, W = f.W, yRoof = f.H, zNose = f.zNose, lampY = f.lampY;
+  const CarWheelLayout& wheels = f.wheels;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec3 hub = wheels.hubs[i];
+    const float s = hub.x > 0 ? 1.0f : -1.0f;
+    AddBox(m, {s * (W + 0.06f), hub.y + wheels.radiusM + 0.04f, hub.z}, {0.16f, 0.06f, wheels.radiusM * 2.5f}, f.trim);
+  }
+  AddBox(m, {0, yRoof + 0.02f, -(f.roofFront + f.roofRear) * 0.5f * L}, {2.0f * sh.roofHalfWidth * W + 0.04f, 0.06f,
+                                                                         (f.roofFront - f.roofRear) * L + 0.06f}, f.accent);
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * W * 0.6f, f.bottom, zNose - 0.12f}, {s * W * 0.6f, lampY + 0.1f, zNose - 0.12f}, 0.06f, f.trim);
+  }
+  AddBeam(m, {-W * 0.62f, lampY + 0.1f, zNose - 0.12f}, {W * 0.62f, lampY + 0.1f, zNose - 0.12f}, 0.06f, f.trim);
+  WheelParams spare;
+  spare.radiusM = wheels.radiusM * 0.95f;
+  spare.widthM = wheels.widthM;
+  spare.segments = 12;
+  const glm::mat4 spareAt = glm::rotate(glm::translate(glm::mat4(1.0f), {0, f.belt * 0.92f, f.zTail + spare.widthM * 0.5f + 0.02f}),
+                                        kPi * 0.5f, glm::vec3(0, 1, 0));
+  m.Append(BuildWheel(spare), spareAt);
+}
+
+// Open tub: roll cage over the seats, an exposed engine and exhaust at the back.
+void AddBuggyParts(MeshData& m, const BodyFrame& f) {
+  const CarBodyParams& p = f.p;
+  const float L = f.L, W = f.W, H = f.H, belt = f.belt, zTail = f.zTail;
+  const float cageBase = belt + 0.01f;
+  const float cageFront = -(f.cabinMid + p.cabinLengthFraction * 0.5f) * L;
+  const float cageBack = -(f.cabinMid - p.cabinLengthFraction * 0.5f) * L;
+  const float cageTop = H - 0.03f;
+  const float cw = W * 0.82f, tw = W * 0.62f;
+  const float t = 0.06f;
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * cw, cageBase, cageFront}, {s * tw, cageTop, cageFront + 0.35f * (cageBack - cageFront)}, t, f.accent);
+    AddBeam(m, {s * cw, cageBase, cageBack}, {s * tw, cageTop, cageBack - 0.1f * (cageBack - cageFront)}, t, f.accent);
+    AddBeam(m, {s * tw, cageTop, cageFront + 0.35f * (cageBack - cageFront)},
+            {s * tw, cageTop, cageBack - 0.1f * (cageBack - cageFront)}, t, f.accent);
+    AddBox(m, {s * W * 0.42f, cageBase + 0.2f, (cageFront + cageBack) * 0.5f + 0.15f}, {W * 0.6f, 0.4f, 0.12f},
+           Matte({0.15f, 0.15f, 0.17f}));
+    AddBox(m, {s * W * 0.5f, cageTop + 0.02f, cageFront + 0.35f * (cageBack - cageFront)}, {0.16f, 0.1f, 0.08f},
+           f.headlamp);
+  }
+  for (float zc : {cageFront + 0.35f * (cageBack - cageFront), cageBack - 0.1f * (cageBack - cageFront)}) {
+    AddBeam(m, {-tw, cageTop, zc}, {tw, cageTop, zc}, t, f.accent);
+  }
+  AddBeam(m, {-cw, cageBase, cageBack}, {cw, cageBase, cageBack}, t, f.accent);
+  AddBox(m, {0, belt + 0.12f, zTail - 0.42f}, {W * 0.9f, 0.28f, 0.55f}, Matte({0.32f, 0.33f, 0.36f}));
+  for (float s : {-1.0f, 1.0f}) {
+    AddBeam(m, {s * 0.2f, belt + 0.1f, zTail - 0.3f}, {s * 0.25f, belt + 0.35f, zTail + 0.1f}, 0.08f,
+            Gloss({0.75f, 0.75f, 0.78f}));
+  }
+  AddBox(m, {0, f.bottom + 0.25f, f.zNose - 0.14f}, {2.0f * W * 0.5f, 0.06f, 0.06f}, f.accent);
+}
+
+}  // namespace
+
+MeshData BuildCarBody(const CarBodyParams& in) {
+  const BodyFrame f = FrameFor(in);
+  MeshData m;
+  AddShell(m, f);
+  AddCommonParts(m, f);
+  switch (f.p.style) {
+    case BodyStyle::RallyHatch: AddRallyParts(m, f); break;
+    case BodyStyle::Sports: AddSportsParts(m, f); break;
     case BodyStyle::Pickup:
-    case BodyStyle::MonsterTruck: {
-      // Bed rails and a roll bar behind the cab; the truck also shows its frame and shocks.
-      const float railY = belt + 0.04f * H;
-      const float bedFront = -rearBase * L, bedBack = zTail - 0.08f * L;
-      for (float s : {-1.0f, 1.0f}) {
-        AddBeam(m, {s * (W - 0.04f), railY, bedFront}, {s * (W - 0.04f), railY, bedBack}, 0.07f, trim);
-        AddBeam(m, {s * W * 0.8f, railY, bedFront + 0.12f}, {s * W * 0.8f, railY + 0.32f * H * 0.6f, bedFront + 0.12f},
-                0.07f, accent);
-      }
-      AddBeam(m, {-W * 0.8f, railY + 0.19f * H, bedFront + 0.12f}, {W * 0.8f, railY + 0.19f * H, bedFront + 0.12f}, 0.08f,
-              accent);
-      for (int i = -2; i <= 2; ++i) {
-        AddBox(m, {i * 0.22f * W, yRoof + 0.05f, -roofFront * L + 0.12f}, {0.14f * W, 0.08f, 0.08f}, amber);
-      }
-      if (p.style == BodyStyle::MonsterTruck) {
-        const float frameY = bottom - 0.05f * H;
-        for (float s : {-1.0f, 1.0f}) {
-          AddBeam(m, {s * W * 0.55f, frameY, zNose + 0.3f}, {s * W * 0.55f, frameY, zTail - 0.3f}, 0.16f, trim);
-          for (int i = 0; i < 4; ++i) {
-            const glm::vec3 hub = wheels.hubs[i];
-            if ((hub.x > 0) != (s > 0)) continue;
-            AddBeam(m, {s * W * 0.55f, frameY, hub.z}, {hub.x * 0.9f, hub.y, hub.z}, 0.1f, trim);
-            AddBeam(m, {s * W * 0.6f, bottom + 0.1f, hub.z - 0.25f}, {hub.x * 0.75f, hub.y + 0.1f, hub.z - 0.1f}, 0.09f,
-                    Gloss({0.95f, 0.25f, 0.15f}));
-          }
-        }
-        AddBeam(m, {0, frameY, wheels.hubs[0].z}, {0, frameY, wheels.hubs[2].z}, 0.14f, trim);
-      }
-      break;
-    }
-    case BodyStyle::Jeep: {
-      // Square fender flares, a bull bar, a spare on the tailgate, a soft top in the accent colour.
-      for (int i = 0; i < 4; ++i) {
-        const glm::vec3 hub = wheels.hubs[i];
-        const float s = hub.x > 0 ? 1.0f : -1.0f;
-        AddBox(m, {s * (W + 0.06f), hub.y + wheels.radiusM + 0.04f, hub.z}, {0.16f, 0.06f, wheels.radiusM * 2.5f}, trim);
-      }
-      AddBox(m, {0, yRoof + 0.02f, -(roofFront + roofRear) * 0.5f * L}, {2.0f * sh.roofHalfWidth * W + 0.04f, 0.06f,
-                                                                         (roofFront - roofRear) * L + 0.06f}, accent);
-      for (float s : {-1.0f, 1.0f}) {
-        AddBeam(m, {s * W * 0.6f, bottom, zNose - 0.12f}, {s * W * 0.6f, lampY + 0.1f, zNose - 0.12f}, 0.06f, trim);
-      }
-      AddBeam(m, {-W * 0.62f, lampY + 0.1f, zNose - 0.12f}, {W * 0.62f, lampY + 0.1f, zNose - 0.12f}, 0.06f, trim);
-      WheelParams spare;
-      spare.radiusM = wheels.radiusM * 0.95f;
-      spare.widthM = wheels.widthM;
-      spare.segments = 12;
-      const glm::mat4 spareAt = glm::rotate(glm::translate(glm::mat4(1.0f), {0, belt * 0.92f, zTail + spare.widthM * 0.5f + 0.02f}),
-                                            kPi * 0.5f, glm::vec3(0, 1, 0));
-      m.Append(BuildWheel(spare), spareAt);
-      break;
-    }
-    case BodyStyle::Buggy: {
-      // Open tub: roll cage over the seats, an exposed engine and exhaust at the back.
-      const float cageBase = belt + 0.01f;
-      const float cageFront = -(cabinMid + p.cabinLengthFraction * 0.5f) * L;
-      const float cageBack = -(cabinMid - p.cabinLengthFraction * 0.5f) * L;
-      const float cageTop = H - 0.03f;
-      const float cw = W * 0.82f, tw = W * 0.62f;
-      const float t = 0.06f;
-      for (float s : {-1.0f, 1.0f}) {
-        AddBeam(m, {s * cw, cageBase, cageFront}, {s * tw, cageTop, cageFront + 0.35f * (cageBack - cageFront)}, t, accent);
-        AddBeam(m, {s * cw, cageBase, cageBack}, {s * tw, cageTop, cageBack - 0.1f * (cageBack - cageFront)}, t, accent);
-        AddBeam(m, {s * tw, cageTop, cageFront + 0.35f * (cageBack - cageFront)},
-                {s * tw, cageTop, cageBack - 0.1f * (cageBack - cageFront)}, t, accent);
-        AddBox(m, {s * W * 0.42f, cageBase + 0.2f, (cageFront + cageBack) * 0.5f + 0.15f}, {W * 0.6f, 0.4f, 0.12f},
-               Matte({0.15f, 0.15f, 0.17f}));
-        AddBox(m, {s * W * 0.5f, cageTop + 0.02f, cageFront + 0.35f * (cageBack - cageFront)}, {0.16f, 0.1f, 0.08f},
-               headlamp);
-      }
-      for (float zc : {cageFront + 0.35f * (cageBack - cageFront), cageBack - 0.1f * (cageBack - cageFront)}) {
-        AddBeam(m, {-tw, cageTop, zc}, {tw, cageTop, zc}, t, accent);
-      }
-      AddBeam(m, {-cw, cageBase, cageBack}, {cw, cageBase, cageBack}, t, accent);
-      AddBox(m, {0, belt + 0.12f, zTail - 0.42f}, {W * 0.9f, 0.28f, 0.55f}, Matte({0.32f, 0.33f, 0.36f}));
-      for (float s : {-1.0f, 1.0f}) {
-        AddBeam(m, {s * 0.2f, belt + 0.1f, zTail - 0.3f}, {s * 0.25f, belt + 0.35f, zTail + 0.1f}, 0.08f,
-                Gloss({0.75f, 0.75f, 0.78f}));
-      }
-      AddBox(m, {0, bottom + 0.25f, zNose - 0.14f}, {2.0f * W * 0.5f, 0.06f, 0.06f}, accent);
-      break;
-    }
+    case BodyStyle::MonsterTruck: AddTruckParts(m, f); break;
+    case BodyStyle::Jeep: AddJeepParts(m, f); break;
+    case BodyStyle::Buggy: AddBuggyParts(m, f); break;
   }
   return m;
 }

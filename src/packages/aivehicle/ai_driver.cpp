@@ -227,10 +227,34 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
     ResetWatchdogs(progress);
   }
 
+  const Motion motion = SenseMotion(s, dt);
+  if (WatchdogTripped(progress, motion, dt)) {
+    RequestRespawn();
+    out.brake = 1.0f;
+    last_ = out;
+    return true;
+  }
+  LearnBraking(s, motion.forwardSpeedMps, dt);
+
+  steerNoise_ = Wander(steerNoise_, traits_.steerNoise, 0.6f, dt, random_);
+  paceNoise_ = Wander(paceNoise_, traits_.paceNoise, 4.0f, dt, random_);
+
+  VehicleControls want;
+  if (mode_ == DriverMode::Reversing) {
+    Reverse(motion, dt, want);
+  } else {
+    Race(s, progress, motion, dt, want);
+  }
+  Pedals(want, dt, out);
+  return true;
+}
+
+AiDriver::Motion AiDriver::SenseMotion(const CarState& s, float dt) {
+  Motion m;
   const glm::vec3 fwd = s.rotationWorld * glm::vec3(0.0f, 0.0f, -1.0f);
-  const glm::vec3 up = s.rotationWorld * glm::vec3(0.0f, 1.0f, 0.0f);
-  const float forwardSpeed = glm::dot(s.velocityMps, fwd);
-  const float speed = glm::length(s.velocityMps);
+  m.up = s.rotationWorld * glm::vec3(0.0f, 1.0f, 0.0f);
+  m.forwardSpeedMps = glm::dot(s.velocityMps, fwd);
+  m.speedMps = glm::length(s.velocityMps);
   // Turning rate to the right, measured from the heading between steps and smoothed over a few of them.
   const float yaw = std::atan2(-fwd.x, -fwd.z);
   if (hasLastYaw_) {
@@ -241,9 +265,11 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
   }
   lastYawRad_ = yaw;
   hasLastYaw_ = true;
+  return m;
+}
 
-  // --- watchdogs: lying on its roof or side too long, or no headway for too long, end in a respawn
-  upsideDownSeconds_ = up.y < 0.3f ? upsideDownSeconds_ + dt : 0.0f;
+bool AiDriver::WatchdogTripped(const Progress& progress, const Motion& motion, float dt) {
+  upsideDownSeconds_ = motion.up.y < 0.3f ? upsideDownSeconds_ + dt : 0.0f;
   // Headway counts both ways of getting somewhere: along the line, and back towards it from off the track.
   const float headway = progress.totalMeters - progress.gapMeters;
   if (headway > watchdogBestMeters_ + kNoProgressMeters) {
@@ -252,13 +278,10 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
   } else {
     watchdogSeconds_ += dt;
   }
-  if (upsideDownSeconds_ > kUpsideDownSeconds || watchdogSeconds_ > kNoProgressSeconds) {
-    RequestRespawn();
-    out.brake = 1.0f;
-    last_ = out;
-    return true;
-  }
+  return upsideDownSeconds_ > kUpsideDownSeconds || watchdogSeconds_ > kNoProgressSeconds;
+}
 
+void AiDriver::LearnBraking(const CarState& s, float forwardSpeed, float dt) {
   // Learn how hard the car really stops on this ground: bumps and loose dirt give less than its data says.
   // Wheels bouncing off the ground count: they are part of why it stops worse.
   // Braking force follows the pedal, so part braking shows what full braking would give.
@@ -272,78 +295,83 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
   }
   lastForwardSpeed_ = forwardSpeed;
   hasLastSpeed_ = true;
+}
 
-  steerNoise_ = Wander(steerNoise_, traits_.steerNoise, 0.6f, dt, random_);
-  paceNoise_ = Wander(paceNoise_, traits_.paceNoise, 4.0f, dt, random_);
+void AiDriver::Reverse(const Motion& motion, float dt, VehicleControls& want) {
+  // Back off with the wheels turned so the nose swings towards the line (the car engages reverse itself
+  // when the brake is held at a standstill).
+  reverseSeconds_ -= dt;
+  want.brake = 1.0f;
+  want.steer = reverseSteer_;
+  yawIntegral_ = 0.0f;
+  targetSpeedMps_ = 0.0f;
+  const bool stoppedBackwards = reverseSeconds_ < kReverseSeconds - 0.8f && motion.speedMps < 0.3f;
+  if (reverseSeconds_ <= 0.0f || stoppedBackwards) {
+    mode_ = DriverMode::Racing;
+    blockedSeconds_ = 0.0f;
+  }
+}
 
-  VehicleControls want;
+void AiDriver::Race(const CarState& s, const Progress& progress, const Motion& motion, float dt, VehicleControls& want) {
+  const float forwardSpeed = motion.forwardSpeedMps;
+  float speedCap = limits_.topSpeedMps;
+  const float offsetTarget = ChooseOffset(s, forwardSpeed, speedCap);
+  const float maxMove = kOffsetRateMps * dt;
+  offsetMeters_ += std::clamp(offsetTarget - offsetMeters_, -maxMove, maxMove);
+
   float headingError = 0.0f;
-  if (mode_ == DriverMode::Reversing) {
-    // Back off with the wheels turned so the nose swings towards the line (the car engages reverse itself
-    // when the brake is held at a standstill).
-    reverseSeconds_ -= dt;
-    want.brake = 1.0f;
-    want.steer = reverseSteer_;
-    yawIntegral_ = 0.0f;
-    targetSpeedMps_ = 0.0f;
-    const bool stoppedBackwards = reverseSeconds_ < kReverseSeconds - 0.8f && speed < 0.3f;
-    if (reverseSeconds_ <= 0.0f || stoppedBackwards) {
-      mode_ = DriverMode::Racing;
-      blockedSeconds_ = 0.0f;
-    }
-  } else {
-    float speedCap = limits_.topSpeedMps;
-    const float offsetTarget = ChooseOffset(s, forwardSpeed, speedCap);
-    const float maxMove = kOffsetRateMps * dt;
-    offsetMeters_ += std::clamp(offsetTarget - offsetMeters_, -maxMove, maxMove);
+  const float pursuit = PursuitSteer(s, forwardSpeed, dt, headingError);
+  want.steer = std::clamp(pursuit + steerNoise_, -1.0f, 1.0f);
 
-    const float pursuit = PursuitSteer(s, forwardSpeed, dt, headingError);
-    want.steer = std::clamp(pursuit + steerNoise_, -1.0f, 1.0f);
+  const float v = PlanSpeed(progress, forwardSpeed, headingError, speedCap);
+  targetSpeedMps_ = v;
 
-    const float pace = PaceFactor() * (1.0f + paceNoise_);
-    // Pushing never asks more of the tyres than 95% of their grip; bend speed goes with the root of grip.
-    const float gripShare = std::min(traits_.gripShare * pace * pace, 0.95f);
-    const float top = limits_.topSpeedMps * std::min(1.0f, traits_.topSpeedShare * pace);
-    const float look = progress.lapMeters + std::max(forwardSpeed, 0.0f) * traits_.brakeLeadSeconds;
-    float v = profile_.SafeSpeedAt(look, gripSeen_ * gripShare, brakeSeenMps2_ * traits_.brakeShare, top);
-    // Running wide of a bend: ease off until the car comes back to its line.
-    const glm::vec3 here = line_->TangentAt(progress.lapMeters);
-    const float bendSign = glm::dot(line_->TangentAt(progress.lapMeters + 8.0f), glm::vec3(-here.z, 0.0f, here.x));
-    const float wide = (bendSign >= 0.0f ? -1.0f : 1.0f) * (progress.lateralMeters - offsetMeters_);
-    if (wide > kWideMeters && std::fabs(bendSign) > 0.02f)
-      v = std::min(v, std::max(forwardSpeed, 0.0f) * (1.0f - 0.08f * (wide - kWideMeters)));
-    if (std::fabs(headingError) > kWideHeadingRad) {
-      // Facing well off its path (after a spin or a recovery): turn round slowly.
-      const float t = Clamp01((std::fabs(headingError) - kWideHeadingRad) / 0.7f);
-      v = std::min(v, 24.0f - 18.0f * t);
-    }
-    // Never so slow it stalls in a bend; but a car in the way it cannot pass means stopping behind it.
-    v = std::min(std::max(v, 3.0f), speedCap);
-    targetSpeedMps_ = v;
-
-    const float err = v - forwardSpeed;
-    if (forwardSpeed < -0.5f) {
-      want.throttle = 1.0f;  // rolling backwards: throttle stops it and selects a forward gear
-    } else if (err > -1.25f) {
-      want.throttle = Clamp01(0.5f + err * 0.4f) * traits_.throttleShare;
-    } else if (forwardSpeed > 2.0f) {
-      // Over the planned speed: brake hard at once, the profile already allows for the braking distance.
-      want.brake = Clamp01(0.4f + (-err - 1.25f) * 0.6f);
-    }
-
-    // Pushing and going nowhere: something is in the way.
-    const bool pushing = want.throttle > 0.5f && speed < kBlockedSpeedMps && s.wheelsInContact > 0;
-    blockedSeconds_ = pushing ? blockedSeconds_ + dt : std::max(0.0f, blockedSeconds_ - 2.0f * dt);
-    if (blockedSeconds_ > kBlockedSeconds) {
-      mode_ = DriverMode::Reversing;
-      reverseSeconds_ = kReverseSeconds;
-      reverseSteer_ = -SignOf(pursuit);
-      blockedSeconds_ = 0.0f;
-      ++reverses_;
-    }
+  const float err = v - forwardSpeed;
+  if (forwardSpeed < -0.5f) {
+    want.throttle = 1.0f;  // rolling backwards: throttle stops it and selects a forward gear
+  } else if (err > -1.25f) {
+    want.throttle = Clamp01(0.5f + err * 0.4f) * traits_.throttleShare;
+  } else if (forwardSpeed > 2.0f) {
+    // Over the planned speed: brake hard at once, the profile already allows for the braking distance.
+    want.brake = Clamp01(0.4f + (-err - 1.25f) * 0.6f);
   }
 
-  // Hands and feet follow the decision with a short lag; more for a rookie.
+  // Pushing and going nowhere: something is in the way.
+  const bool pushing = want.throttle > 0.5f && motion.speedMps < kBlockedSpeedMps && s.wheelsInContact > 0;
+  blockedSeconds_ = pushing ? blockedSeconds_ + dt : std::max(0.0f, blockedSeconds_ - 2.0f * dt);
+  if (blockedSeconds_ > kBlockedSeconds) {
+    mode_ = DriverMode::Reversing;
+    reverseSeconds_ = kReverseSeconds;
+    reverseSteer_ = -SignOf(pursuit);
+    blockedSeconds_ = 0.0f;
+    ++reverses_;
+  }
+}
+
+float AiDriver::PlanSpeed(const Progress& progress, float forwardSpeed, float headingError, float speedCap) {
+  const float pace = PaceFactor() * (1.0f + paceNoise_);
+  // Pushing never asks more of the tyres than 95% of their grip; bend speed goes with the root of grip.
+  const float gripShare = std::min(traits_.gripShare * pace * pace, 0.95f);
+  const float top = limits_.topSpeedMps * std::min(1.0f, traits_.topSpeedShare * pace);
+  const float look = progress.lapMeters + std::max(forwardSpeed, 0.0f) * traits_.brakeLeadSeconds;
+  float v = profile_.SafeSpeedAt(look, gripSeen_ * gripShare, brakeSeenMps2_ * traits_.brakeShare, top);
+  // Running wide of a bend: ease off until the car comes back to its line.
+  const glm::vec3 here = line_->TangentAt(progress.lapMeters);
+  const float bendSign = glm::dot(line_->TangentAt(progress.lapMeters + 8.0f), glm::vec3(-here.z, 0.0f, here.x));
+  const float wide = (bendSign >= 0.0f ? -1.0f : 1.0f) * (progress.lateralMeters - offsetMeters_);
+  if (wide > kWideMeters && std::fabs(bendSign) > 0.02f)
+    v = std::min(v, std::max(forwardSpeed, 0.0f) * (1.0f - 0.08f * (wide - kWideMeters)));
+  if (std::fabs(headingError) > kWideHeadingRad) {
+    // Facing well off its path (after a spin or a recovery): turn round slowly.
+    const float t = Clamp01((std::fabs(headingError) - kWideHeadingRad) / 0.7f);
+    v = std::min(v, 24.0f - 18.0f * t);
+  }
+  // Never so slow it stalls in a bend; but a car in the way it cannot pass means stopping behind it.
+  return std::min(std::max(v, 3.0f), speedCap);
+}
+
+void AiDriver::Pedals(const VehicleControls& want, float dt, VehicleControls& out) {
+  // More lag for a rookie.
   const float k = std::min(1.0f, dt / traits_.reactionSeconds);
   out.steer = last_.steer + (want.steer - last_.steer) * k;
   out.throttle = last_.throttle + (want.throttle - last_.throttle) * k;
@@ -355,7 +383,6 @@ bool AiDriver::Drive(const CarState& s, VehicleControls& out, float dt) {
   out.nitro = false;
   out = out.Clamped();
   last_ = out;
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------- steering

@@ -150,6 +150,25 @@ public:
   int reverseCount() const { return reverses_; }
 
 private:
+  // How the car moves this step, as Drive's stages read it.
+  struct Motion {
+    glm::vec3 up{0.0f, 1.0f, 0.0f};
+    float forwardSpeedMps = 0.0f;
+    float speedMps = 0.0f;
+  };
+  Motion SenseMotion(const CarState& s, float dt);
+  // The respawn watchdogs: true once the car lay on its roof or made no headway for too long.
+  bool WatchdogTripped(const Progress& progress, const Motion& motion, float dt);
+  void LearnBraking(const CarState& s, float forwardSpeed, float dt);
+  // Backing off after being blocked, wheels turned towards the line; back to racing when done.
+  void Reverse(const Motion& motion, float dt, VehicleControls& want);
+  // Racing: the line offset, the steering, the speed plan, the pedals it asks for, and the blocked check.
+  void Race(const CarState& s, const Progress& progress, const Motion& motion, float dt, VehicleControls& want);
+  // The speed to drive at here: the braking-aware profile at the pace of the day, less when running wide of a
+  // bend or facing off the path, never below a crawl nor above `speedCap`.
+  float PlanSpeed(const Progress& progress, float forwardSpeed, float headingErrorRad, float speedCap);
+  // Hands and feet follow the decision with the driver's reaction lag.
+  void Pedals(const VehicleControls& want, float dt, VehicleControls& out);
   void RebuildProfile();
   float PaceFactor() const;
   float ChooseOffset(const CarState& s, float forwardSpeed, float& speedCap);
