@@ -241,98 +241,122 @@ namespace {
 
 constexpr float kDustSeconds = 1.1f;
 
-void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const std::string& rewardText,
-               HouseAdOverlay::Clip& clip) {
-  const float W = kReference.x, H = kReference.y;
-  const float horizon = H * 0.6f;
-  Gradient(root, "Sky", Placement::Fill(), card.skyTop, card.skyHorizon)->GetComponent<ui::Image>()->raycastTarget = true;
-  Shape(root, "Sun", Placement::At(anchor::TopLeft, {W * 0.72f, H * 0.1f}, {120, 120}), {1, 0.96f, 0.82f, 0.95f},
-        ui::ImageShape::Circle);
-  auto scroll = [&](Object* o, float x, float y, float speed, float width) {
+// The clip's scene is drawn back to front, stage by stage; what scrolls goes into clip.scrollers.
+struct ClipStage {
+  Object* root;
+  const HouseAdCard& card;
+  HouseAdOverlay::Clip& clip;
+  float W = kReference.x, H = kReference.y;
+  float horizon = kReference.y * 0.6f;
+  float trackTop = kReference.y * 0.79f, trackH = 78;
+  void Scroll(Object* o, float x, float y, float speed, float width) const {
     clip.scrollers.push_back({ObjectRef(o), x, y, speed, width});
-  };
-  // Clouds drift slowly; each is a few overlapping puffs.
+  }
+};
+
+// The sky with its sun, and clouds drifting slowly, each a few overlapping puffs.
+void BuildClipSky(const ClipStage& c) {
+  Gradient(c.root, "Sky", Placement::Fill(), c.card.skyTop, c.card.skyHorizon)->GetComponent<ui::Image>()->raycastTarget = true;
+  Shape(c.root, "Sun", Placement::At(anchor::TopLeft, {c.W * 0.72f, c.H * 0.1f}, {120, 120}), {1, 0.96f, 0.82f, 0.95f},
+        ui::ImageShape::Circle);
   for (int i = 0; i < 4; ++i) {
-    Object* cloud = ui::CreateRect(root, "Cloud" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {180, 70}));
+    Object* cloud = ui::CreateRect(c.root, "Cloud" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {180, 70}));
     const glm::vec4 white{1, 1, 1, 0.85f};
     Shape(cloud, "A", Placement::At(anchor::TopLeft, {0, 28}, {90, 42}), white, ui::ImageShape::Circle);
     Shape(cloud, "B", Placement::At(anchor::TopLeft, {40, 6}, {76, 64}), white, ui::ImageShape::Circle);
     Shape(cloud, "C", Placement::At(anchor::TopLeft, {90, 24}, {90, 46}), white, ui::ImageShape::Circle);
-    scroll(cloud, 120.0f + i * 380.0f, 40.0f + (i % 3) * 46.0f, 14.0f + i * 3.0f, 180);
+    c.Scroll(cloud, 120.0f + i * 380.0f, 40.0f + (i % 3) * 46.0f, 14.0f + i * 3.0f, 180);
   }
-  const glm::vec4 far = Mix(card.ground, card.skyHorizon, 0.5f);
+}
+
+// Two rows of hills, the far ones hazed towards the sky, the near ones going by faster.
+void BuildClipHills(const ClipStage& c) {
+  const glm::vec4 far = Mix(c.card.ground, c.card.skyHorizon, 0.5f);
   for (int i = 0; i < 5; ++i) {
     const float d = 620;
-    Object* hill = Shape(root, "FarHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), far,
+    Object* hill = Shape(c.root, "FarHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), far,
                          ui::ImageShape::Circle);
-    scroll(hill, i * 380.0f - 200.0f, horizon - 150 - (i % 2) * 40.0f, 24.0f, d);
+    c.Scroll(hill, i * 380.0f - 200.0f, c.horizon - 150 - (i % 2) * 40.0f, 24.0f, d);
   }
-  const glm::vec4 near = Shade(card.ground, 1.12f);
+  const glm::vec4 near = Shade(c.card.ground, 1.12f);
   for (int i = 0; i < 5; ++i) {
     const float d = 460;
-    Object* hill = Shape(root, "NearHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), near,
+    Object* hill = Shape(c.root, "NearHill" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {d, d}), near,
                          ui::ImageShape::Circle);
-    scroll(hill, i * 330.0f - 120.0f, horizon - 40 - (i % 3) * 18.0f, 70.0f, d);
+    c.Scroll(hill, i * 330.0f - 120.0f, c.horizon - 40 - (i % 3) * 18.0f, 70.0f, d);
   }
-  Gradient(root, "Ground", Placement::Span({0, 0}, {1, 1}, {0, -(horizon + 50)}, {0, (horizon + 50) * 0.5f}),
+}
+
+// The ground and the track; ruts in the dirt, and trees and fence posts on the near verge, go by at the
+// car's speed.
+void BuildClipTrack(const ClipStage& c) {
+  const HouseAdCard& card = c.card;
+  Gradient(c.root, "Ground", Placement::Span({0, 0}, {1, 1}, {0, -(c.horizon + 50)}, {0, (c.horizon + 50) * 0.5f}),
            card.ground, Shade(card.ground, 0.62f));
-  const float trackTop = H * 0.79f, trackH = 78;
-  Gradient(root, "Track", Placement::Span({0, 0}, {1, 0}, {0, trackH}, {0, trackTop + trackH * 0.5f}), card.track,
+  Gradient(c.root, "Track", Placement::Span({0, 0}, {1, 0}, {0, c.trackH}, {0, c.trackTop + c.trackH * 0.5f}), card.track,
            Shade(card.track, 0.78f));
-  clip.groundSpeed = 520;
-  // Ruts in the dirt, and trees and fence posts on the near verge, go by at the car's speed.
+  c.clip.groundSpeed = 520;
+  const float speed = c.clip.groundSpeed;
   for (int i = 0; i < 9; ++i) {
-    Object* rut = Shape(root, "Rut" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {70, 6}),
+    Object* rut = Shape(c.root, "Rut" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {70, 6}),
                         Shade(card.track, 1.25f), ui::ImageShape::Rounded);
-    scroll(rut, i * 160.0f, trackTop + 22 + (i % 2) * 30.0f, clip.groundSpeed, 70);
+    c.Scroll(rut, i * 160.0f, c.trackTop + 22 + (i % 2) * 30.0f, speed, 70);
   }
   for (int i = 0; i < 6; ++i) {
-    Object* tree = ui::CreateRect(root, "Tree" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {90, 170}));
+    Object* tree = ui::CreateRect(c.root, "Tree" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {90, 170}));
     Shape(tree, "Trunk", Placement::At(anchor::TopLeft, {38, 100}, {14, 70}), {0.36f, 0.25f, 0.16f, 1});
     Shape(tree, "Crown", Placement::At(anchor::TopLeft, {0, 0}, {90, 120}), Shade(card.ground, 0.72f),
           ui::ImageShape::Circle);
-    scroll(tree, i * 260.0f + 40, trackTop - 170 + 6, clip.groundSpeed * 0.8f, 90);
+    c.Scroll(tree, i * 260.0f + 40, c.trackTop - 170 + 6, speed * 0.8f, 90);
   }
   for (int i = 0; i < 10; ++i) {
-    Object* post = Shape(root, "Post" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {10, 46}),
+    Object* post = Shape(c.root, "Post" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {10, 46}),
                          {0.92f, 0.92f, 0.9f, 1}, ui::ImageShape::Rounded);
     post->GetComponent<ui::Image>()->cornerRadius = 3;
-    scroll(post, i * 150.0f, trackTop + trackH - 8, clip.groundSpeed * 1.25f, 10);
+    c.Scroll(post, i * 150.0f, c.trackTop + c.trackH - 8, speed * 1.25f, 10);
   }
-  // Dust first, so it billows behind the car.
+}
+
+// The car with its turning hubs, and the dust it kicks up (made first, so it billows behind the car).
+void BuildClipCar(const ClipStage& c) {
+  HouseAdOverlay::Clip& clip = c.clip;
   for (int i = 0; i < 10; ++i) {
-    Object* puff = Shape(root, "Dust" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {40, 40}),
-                         Mix(card.track, glm::vec4(1), 0.35f), ui::ImageShape::Circle);
+    Object* puff = Shape(c.root, "Dust" + std::to_string(i), Placement::At(anchor::TopLeft, {0, 0}, {40, 40}),
+                         Mix(c.card.track, glm::vec4(1), 0.35f), ui::ImageShape::Circle);
     clip.dust.push_back(ObjectRef(puff));
   }
   const glm::vec2 carSize{300, 150};
-  clip.carRest = {W * 0.38f, trackTop + 52 - carSize.y};
-  Object* car = PaintCar(root, "Car", Placement::At(anchor::TopLeft, clip.carRest, carSize), card);
+  clip.carRest = {c.W * 0.38f, c.trackTop + 52 - carSize.y};
+  Object* car = PaintCar(c.root, "Car", Placement::At(anchor::TopLeft, clip.carRest, carSize), c.card);
   clip.car = ObjectRef(car);
   for (int i = 0; i < 2; ++i)
     if (Object* hub = car->Find("Wheel" + std::to_string(i) + "/Hub" + std::to_string(i))) clip.hubs.push_back(ObjectRef(hub));
   clip.wheelRadius = 24 * carSize.y / 100;
   clip.hubOrbit = 13 * carSize.y / 100;
   clip.dustOrigin = clip.carRest + glm::vec2(30, carSize.y - 30);
+}
 
-  // What the viewer reads: the countdown to the reward, the level, the progress.
-  Object* pill = Shape(root, "CountdownPill", Placement::At(anchor::TopLeft, {24, 24}, {250, 44}), {0, 0, 0, 0.55f},
+// What the viewer reads: the countdown to the reward, the level, the progress; and the card shown once the
+// clip has played to its end.
+void BuildClipReadouts(const ClipStage& c, double videoSeconds, const std::string& rewardText) {
+  HouseAdOverlay::Clip& clip = c.clip;
+  const HouseAdCard& card = c.card;
+  Object* pill = Shape(c.root, "CountdownPill", Placement::At(anchor::TopLeft, {24, 24}, {250, 44}), {0, 0, 0, 0.55f},
                        ui::ImageShape::Rounded);
   pill->GetComponent<ui::Image>()->cornerRadius = 21;
   AdBadge(pill, {10, 11}, 22);
   clip.countdown = Label(pill, "Countdown", "", 19, Placement::At(anchor::TopLeft, {56, 0}, {190, 44}), kText, true)
                        ->GetComponent<ui::Text>();
-  Object* caption = Shape(root, "Caption", Placement::At(anchor::BottomLeft, {24, -40}, {560, 86}), {0.03f, 0.04f, 0.06f, 0.78f},
+  Object* caption = Shape(c.root, "Caption", Placement::At(anchor::BottomLeft, {24, -40}, {560, 86}), {0.03f, 0.04f, 0.06f, 0.78f},
                           ui::ImageShape::Rounded);
   clip.caption = ObjectRef(caption);
   Label(caption, "Badge", card.badge, 15, Placement::At(anchor::TopLeft, {18, 10}, {520, 20}), card.accent, true);
   Label(caption, "Title", card.title, 26, Placement::At(anchor::TopLeft, {18, 28}, {520, 32}), kText, true);
   Label(caption, "Body", card.body, 14, Placement::At(anchor::TopLeft, {18, 60}, {520, 20}), kTextMuted, false);
-  Object* bar = ui::CreateSlider(root, "Progress", 0, static_cast<float>(videoSeconds), 0,
+  Object* bar = ui::CreateSlider(c.root, "Progress", 0, static_cast<float>(videoSeconds), 0,
                                  Placement::Span({0, 1}, {1, 1}, {-48, 10}, {0, -16}), kBadgeColor);
   clip.progress = bar->GetComponent<ui::Slider>();
-  // Shown once the clip has played to its end.
-  Object* end = ui::CreatePanel(root, "EndCard", Placement::Centered({460, 210}), kCardColor);
+  Object* end = ui::CreatePanel(c.root, "EndCard", Placement::Centered({460, 210}), kCardColor);
   Label(end, "Title", "Reward earned", 34, Placement::At(anchor::Top, {0, 30}, {420, 44}), kText, true,
         ui::TextAlign::Center);
   Label(end, "Amount", "+" + rewardText, 44, Placement::At(anchor::Top, {0, 82}, {420, 56}), kBadgeColor, true,
@@ -341,6 +365,16 @@ void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const
         false, ui::TextAlign::Center);
   end->SetActive(false);
   clip.endCard = ObjectRef(end);
+}
+
+void BuildClip(Object* root, const HouseAdCard& card, double videoSeconds, const std::string& rewardText,
+               HouseAdOverlay::Clip& clip) {
+  const ClipStage stage{root, card, clip};
+  BuildClipSky(stage);
+  BuildClipHills(stage);
+  BuildClipTrack(stage);
+  BuildClipCar(stage);
+  BuildClipReadouts(stage, videoSeconds, rewardText);
 }
 
 void Move(const ObjectRef& ref, glm::vec2 topLeft) {
