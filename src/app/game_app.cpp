@@ -348,7 +348,7 @@ std::optional<int> GameApp::ReadAdProfile() {
   } else if (o.ads) {
     std::string error;
     if (!ads::LoadHouseAdProfile(*o.ads, s.adProfile, error)) {
-      std::fprintf(stderr, "mudlark: --ads %s\n", error.c_str());
+      std::fprintf(stderr, "mudlark: --ads %s\n", PrintableText(error).c_str());
       return 2;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -50,15 +51,30 @@ public:
   bool end_object() { return Close(); }
   bool start_array(std::size_t) { return Open(json::array()); }
   bool end_array() { return Close(); }
-  bool parse_error(std::size_t, const std::string& token, const json::exception& e) {
+  bool parse_error(std::size_t position, const std::string& token, const json::exception& e) {
     // Id 406 is a number the parser could not hold (1e999).
-    if (e.id == 406) return Refuse("the number " + token + " is too large");
-    failure.field = Path();
-    failure.problem = std::string("not valid JSON: ") + e.what();
+    if (e.id == 406) return Refuse("the number " + PrintableText(token.substr(0, 40)) + " is too large");
+    // The place is where the text goes wrong, not the last key read before it; the field being read then
+    // is context only.
+    failure.byte = position > 0 ? position - 1 : 0;
+    failure.problem = "not valid JSON";
+    if (const std::string where = Path(); where != "(file)") failure.problem += " (in " + where + ")";
+    failure.problem += ": " + SyntaxReason(e.what());
     return false;
   }
 
 private:
+  // The parser's reason without its own prefix ("[json.exception...] parse error at line 1, column 11: ") or
+  // the text it had read (which can be a whole long string), as one short printable line.
+  static std::string SyntaxReason(std::string what) {
+    if (const size_t colon = what.find(": "); what.rfind("[json.exception", 0) == 0 && colon != std::string::npos)
+      what = what.substr(colon + 2);
+    if (const size_t lastRead = what.find("; last read:"); lastRead != std::string::npos) what.resize(lastRead);
+    std::string shown = PrintableText(what);
+    if (shown.size() > 160) shown = shown.substr(0, 160) + "...";
+    return shown;
+  }
+
   struct Frame {
     json* container;
     std::string key;   // objects: the key whose value comes next
@@ -76,9 +92,11 @@ private:
         path += "[" + std::to_string(index) + "]";
       } else {
         if (!path.empty()) path += '.';
-        path += f.key;
+        path += ShownKey(f.key);
       }
     }
+    // Sixty-four levels of brackets are allowed; a message needs the start of the way there.
+    if (path.size() > 200) path = path.substr(0, 200) + "...";
     return path.empty() ? "(file)" : path;
   }
   bool Refuse(std::string problem) {
@@ -129,6 +147,7 @@ bool ParseJson(std::string_view text, json& out, ParseFailure& failure) {
   const bool ok = json::sax_parse(text.begin(), text.end(), &builder);
   if (ok) return true;
   failure = builder.failure;
+  if (failure.byte != std::string_view::npos) failure.field = LineAndColumn(text, failure.byte);
   if (failure.problem.empty()) failure = {"(file)", "not valid JSON"};
   // Drop the half-built document now: a caller must not see part of a refused file.
   out = json();
@@ -142,6 +161,106 @@ bool LoadJsonFile(const std::string& path, size_t maxBytes, json& out, ParseFail
     return false;
   }
   return ParseJson(file.text, out, failure);
+}
+
+std::string LineAndColumn(std::string_view text, size_t byte) {
+  byte = std::min(byte, text.size());
+  const std::string_view before = text.substr(0, byte);
+  const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  const size_t lineStart = before.rfind('\n');
+  const size_t column = byte - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+namespace {
+
+size_t SkipSpace(std::string_view text, size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  return i;
+}
+
+// The end (one past) of the string starting at text[i] == '"', or npos when it does not close.
+size_t StringEnd(std::string_view text, size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The end (one past) of the value starting at text[i]: a string, a bracketed value (brackets inside strings
+// do not count), or a bare word up to the next separator. npos when it does not close.
+size_t ValueEnd(std::string_view text, size_t i) {
+  if (i >= text.size()) return std::string_view::npos;
+  if (text[i] == '"') return StringEnd(text, i);
+  if (text[i] == '[' || text[i] == '{') {
+    size_t depth = 0;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '"') {
+        i = StringEnd(text, i);
+        if (i == std::string_view::npos) return i;
+        --i;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (--depth == 0) return i + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+  while (i < text.size() && text[i] != ',' && text[i] != ']' && text[i] != '}' && text[i] != ' ' && text[i] != '\n' &&
+         text[i] != '\t' && text[i] != '\r')
+    ++i;
+  return i;
+}
+
+}  // namespace
+
+bool SplitTopLevelArray(std::string_view text, std::string_view key, size_t maxElements,
+                        std::vector<std::string_view>& elements) {
+  elements.clear();
+  size_t i = SkipSpace(text, 0);
+  if (i >= text.size() || text[i] != '{') return false;
+  i = SkipSpace(text, i + 1);
+  while (i < text.size() && text[i] == '"') {
+    const size_t keyEnd = StringEnd(text, i);
+    if (keyEnd == std::string_view::npos) return false;
+    const std::string_view name = text.substr(i + 1, keyEnd - i - 2);
+    i = SkipSpace(text, keyEnd);
+    if (i >= text.size() || text[i] != ':') return false;
+    i = SkipSpace(text, i + 1);
+    if (name == key && i < text.size() && text[i] == '[') {
+      i = SkipSpace(text, i + 1);
+      if (i < text.size() && text[i] == ']') return true;  // an empty array
+      for (;;) {
+        const size_t end = ValueEnd(text, i);
+        if (end == std::string_view::npos || end == i || elements.size() >= maxElements) return false;
+        elements.push_back(text.substr(i, end - i));
+        i = SkipSpace(text, end);
+        if (i >= text.size()) return false;
+        if (text[i] == ']') return true;
+        if (text[i] != ',') return false;
+        i = SkipSpace(text, i + 1);
+      }
+    }
+    const size_t end = ValueEnd(text, i);
+    if (end == std::string_view::npos || end == i) return false;
+    i = SkipSpace(text, end);
+    if (i >= text.size() || text[i] != ',') return false;
+    i = SkipSpace(text, i + 1);
+  }
+  return false;
+}
+
+std::string ShownKey(std::string_view key) {
+  constexpr size_t kMaxShown = 40;
+  const std::string cut(key);
+  if (CharacterCount(cut) <= kMaxShown) return PrintableText(cut);
+  return PrintableText(Utf8Prefix(cut, kMaxShown)) + "...";
 }
 
 void FieldErrors::Add(const std::string& field, const std::string& problem, const std::string& fallback) {
@@ -183,9 +302,11 @@ JsonObject::JsonObject(JsonObject&& other) noexcept
 }
 
 JsonObject::~JsonObject() {
-  if (errors_.policy() != Policy::kStrict || !valid()) return;
+  if (!valid()) return;
+  const bool strict = errors_.policy() == Policy::kStrict;
   for (auto it = object_->begin(); it != object_->end(); ++it)
-    if (!read_.count(it.key())) errors_.Add(Field(it.key()), "unknown field");
+    if (!read_.count(it.key()))
+      errors_.Add((path_.empty() ? "" : path_ + ".") + ShownKey(it.key()), strict ? "unknown field" : "unknown field; ignored");
 }
 
 std::string JsonObject::Field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }

@@ -21,12 +21,27 @@ namespace mud::data {
 inline constexpr int kMaxDepth = 64;
 
 struct ParseFailure {
-  std::string field;    // where the parse stopped: "timing.levelTime", "cars[0]", or "(file)"
-  std::string problem;  // "the number 1e999 is too large", "nested deeper than 64 levels", "not valid JSON: ..."
+  // Where the parse stopped: the field of a value refused ("timing.levelTime", "cars[0]"), the place of a
+  // syntax error ("line 3, column 14"), or "(file)".
+  std::string field;
+  // "the number 1e999 is too large", "nested deeper than 64 levels", "not valid JSON (in cars[0]): ..."; one
+  // short printable line whatever the text held.
+  std::string problem;
+  size_t byte = std::string_view::npos;  // a syntax error's byte offset in the text
 };
 
 // Parses text into `out`; false with `failure` filled when the text is refused.
 bool ParseJson(std::string_view text, nlohmann::json& out, ParseFailure& failure);
+
+// "line 3, column 14" for a byte offset of text (lines and columns counted from 1, columns in bytes).
+std::string LineAndColumn(std::string_view text, size_t byte);
+
+// The elements of the array under `key` in the top-level object of `text`, as spans of the text, found by
+// quotes and brackets alone (nothing is parsed), so a caller can read each element on its own and one broken
+// element costs only itself. False when the text has no such array, it has more than maxElements elements, or
+// its quotes and brackets do not close.
+bool SplitTopLevelArray(std::string_view text, std::string_view key, size_t maxElements,
+                        std::vector<std::string_view>& elements);
 
 // Reads `path` (a regular file of at most maxBytes) and parses it. On failure `failure.field` is "(file)"
 // for a file that cannot be read.
@@ -55,6 +70,9 @@ private:
 // so a message never carries a whole file.
 std::string Describe(const nlohmann::json& value);
 
+// A key as messages name it: printable, and cut after 40 characters.
+std::string ShownKey(std::string_view key);
+
 // A number as messages write it (shortest form).
 std::string NumberText(double value);
 
@@ -62,8 +80,9 @@ std::string NumberText(double value);
 size_t CharacterCount(std::string_view text);
 
 // One JSON object being read. Each read names its field; a missing required field or a value of the wrong
-// kind or outside its range is an error and gives the fallback. Under the strict policy a key nobody read
-// is reported as unknown when the object goes (a typo in a level file must not pass).
+// kind or outside its range is an error and gives the fallback. A key nobody read is reported as unknown
+// when the object goes: under the strict policy an error (a typo in a level file must not pass), under the
+// lenient one a logged warning (the value is ignored).
 class JsonObject {
 public:
   JsonObject(const nlohmann::json* object, std::string path, FieldErrors& errors);

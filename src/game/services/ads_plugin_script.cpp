@@ -1,7 +1,6 @@
 #include "game/services/ads_plugin_script.h"
 
 #include <charconv>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
+#include "engine/data/json_reader.h"
 #include "game/keys/prefs.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
@@ -23,30 +23,35 @@ namespace ads = mud::ads;
 // ---------------------------------------------------------------- MedaitionSetting
 
 bool MedaitionSetting::Load(const std::string& assetsDir) {
+  // A handful of identifiers; a file near this size is not ours (and a FIFO or device is never read).
+  constexpr size_t kMaxFileBytes = 64u << 10;
+  constexpr size_t kMaxIdCharacters = 256;
   const std::string path = assetsDir + "/" + std::string(kFileName);
   nlohmann::json doc;
-  std::ifstream in(path, std::ios::binary);
-  if (in) doc = nlohmann::json::parse(in, nullptr, false);
-  if (!in || doc.is_discarded() || !doc.is_object()) {
-    Log::Line(path + ": cannot be read as an object of ad identifiers; ads are requested without them");
+  if (mud::data::ParseFailure failure; !mud::data::LoadJsonFile(path, kMaxFileBytes, doc, failure)) {
+    const std::string where = failure.field == "(file)" ? "" : failure.field + ": ";
+    Log::Line(path + ": " + where + failure.problem + "; ads are requested without identifiers");
     return false;
   }
-  bool complete = true;
-  const std::pair<const char*, std::string*> fields[] = {{"appId", &appId},
-                                                          {"bannerAdId", &bannerAdId},
-                                                          {"interstitialAdId", &interstitialAdId},
-                                                          {"rewardedAdId", &rewardedAdId},
-                                                          {"testAdDeviceId", &testAdDeviceId}};
-  for (const auto& [name, target] : fields) {
-    const auto it = doc.find(name);
-    if (it == doc.end() || !it->is_string()) {
-      Log::Line(path + ": " + name + " is missing or not a string; it stays empty");
-      complete = false;
-      continue;
-    }
-    *target = it->get<std::string>();
+  if (!doc.is_object()) {
+    Log::Line(path + ": expected an object of ad identifiers; ads are requested without them");
+    return false;
   }
-  return complete;
+  // Each identifier on its own: a bad or missing one stays empty (the client serves nothing for it), and a
+  // field nobody reads, a typo most likely, is named.
+  std::vector<std::string> errors;
+  mud::data::FieldErrors fieldErrors(path, mud::data::Policy::kLenient, errors);
+  {
+    mud::data::JsonObject ids(&doc, "", fieldErrors);
+    const std::pair<const char*, std::string*> fields[] = {{"appId", &appId},
+                                                            {"bannerAdId", &bannerAdId},
+                                                            {"interstitialAdId", &interstitialAdId},
+                                                            {"rewardedAdId", &rewardedAdId},
+                                                            {"testAdDeviceId", &testAdDeviceId}};
+    for (const auto& [name, target] : fields) *target = ids.String(name, "", true, kMaxIdCharacters, true);
+  }
+  return !appId.empty() && !bannerAdId.empty() && !interstitialAdId.empty() && !rewardedAdId.empty() &&
+         !testAdDeviceId.empty();
 }
 
 // ---------------------------------------------------------------- the event queue

@@ -101,7 +101,7 @@ bool ParseHouseAdProfile(std::string_view jsonText, HouseAdProfile& profile, std
         return false;
       }
     } else {
-      error = "unknown field '" + key +
+      error = "unknown field '" + data::ShownKey(key) +
               "' (known: fillRate, loadLatencySeconds, failureMessage, videoSeconds, closeDelaySeconds, rewardType, "
               "rewardAmount)";
       return false;

@@ -269,6 +269,40 @@ void ReadCars(const json* doc, data::FieldErrors& errors, CarProfileList& out) {
   }
 }
 
+// A file the JSON reader refuses as a whole: when its cars array can still be told apart, each car is read
+// on its own, so a car that cannot be read is the default car in its own place and costs no other car.
+bool ReadCarsOneByOne(std::string_view jsonText, const data::ParseFailure& whole, data::FieldErrors& errors,
+                      CarProfileList& out) {
+  std::vector<std::string_view> elements;
+  if (!data::SplitTopLevelArray(jsonText, "cars", kMaxCars, elements) || elements.empty()) return false;
+  const size_t errorsBefore = errors.count();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const std::string path = "cars[" + std::to_string(i) + "]";
+    json car;
+    data::ParseFailure failure;
+    if (!data::ParseJson(elements[i], car, failure)) {
+      std::string field = path;
+      if (failure.byte != std::string_view::npos)
+        field += ", " + data::LineAndColumn(jsonText, static_cast<size_t>(elements[i].data() - jsonText.data()) + failure.byte);
+      else if (failure.field != "(file)")
+        field += (failure.field.front() == '[' ? "" : ".") + failure.field;
+      errors.Add(field, failure.problem, "the default car");
+      out.cars.push_back(DefaultCarProfile());
+      continue;
+    }
+    if (!car.is_object()) {
+      errors.Add(path, "must be an object, got " + data::Describe(car), "the default car");
+      out.cars.push_back(DefaultCarProfile());
+      continue;
+    }
+    JsonObject o(&car, path, errors);
+    out.cars.push_back(ReadCar(o));
+  }
+  // Every car read on its own: what the reader refused lies outside the cars, and is said as well.
+  if (errors.count() == errorsBefore) errors.Add(whole.field, whole.problem, "the cars read one by one");
+  return true;
+}
+
 }  // namespace
 
 CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fileName) {
@@ -276,6 +310,7 @@ CarProfileList ParseCarProfiles(std::string_view jsonText, const std::string& fi
   data::FieldErrors errors(fileName, data::Policy::kLenient, out.errors);
   json doc;
   if (data::ParseFailure failure; !data::ParseJson(jsonText, doc, failure)) {
+    if (ReadCarsOneByOne(jsonText, failure, errors, out)) return out;
     errors.Add(failure.field, failure.problem, "the default car");
     out.cars.push_back(DefaultCarProfile());
     return out;

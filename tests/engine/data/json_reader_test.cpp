@@ -30,9 +30,13 @@ TEST(ParseJson, RefusesWhatWouldHurtLaterAndSaysWhere) {
       {"deep nesting", "{\"cars\":" + std::string(100000, '[') + std::string(100000, ']') + "}", "cars[0][0]",
        "nested deeper than 64 levels"},
       {"as deep as allowed", std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']'), nullptr, ""},
-      {"syntax error", R"({"a": [1, }, "b": 2})", "a[1]", "not valid JSON"},
-      {"cut short", R"({"a": {"b": )", "a.b", "not valid JSON"},
-      {"empty text", "", "(file)", "not valid JSON"},
+      // A syntax error is named by its place in the text; the field being read is context.
+      {"syntax error", R"({"a": [1, }, "b": 2})", "line 1, column 11", "not valid JSON (in a[1]): syntax error"},
+      {"cut short", R"({"a": {"b": )", "line 1, column 13", "not valid JSON (in a.b): syntax error"},
+      {"empty text", "", "line 1, column 1", "not valid JSON: syntax error"},
+      {"after the last key read", "{\"massKg\": 900,\n  ,\"topSpeedKmh\": 1}", "line 2, column 3", "expected string"},
+      {"a control byte in a long string",
+       "{\"name\": \"" + std::string(5000, 'n') + "\x01\"}", "line 1, column 5011", "control character U+0001"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,6 +47,7 @@ TEST(ParseJson, RefusesWhatWouldHurtLaterAndSaysWhere) {
     if (ok) continue;
     EXPECT_EQ(failure.field.substr(0, std::string(c.field).size()), c.field);
     EXPECT_NE(failure.problem.find(c.problem), std::string::npos) << failure.problem;
+    EXPECT_LE(failure.problem.size(), 300u) << "a message never carries the text it read";
     EXPECT_TRUE(out.is_null()) << "nothing of a refused file is kept";
   }
   json out;
@@ -117,25 +122,36 @@ TEST(JsonObject, EachReadChecksKindAndRangeUnderEitherPolicy) {
   Log::SetQuiet(false);
 }
 
-TEST(JsonObject, UnknownFieldsFailAStrictFileOnly) {
+// A key nobody reads: an error that refuses a strict file, a logged warning in a lenient one (its value is
+// ignored). Either way the message names file and field, the field cut short when it is long.
+TEST(JsonObject, UnknownFieldsFailAStrictFileAndWarnInALenientOne) {
   const json doc = json::parse(R"({"levelTime": 30, "levelTyme": 30, "nested": {"ok": 1, "typo": 2}})");
   for (Policy policy : {Policy::kStrict, Policy::kLenient}) {
+    SCOPED_TRACE(policy == Policy::kStrict ? "strict" : "lenient");
     std::vector<std::string> errors;
     FieldErrors fieldErrors("level01.json", policy, errors);
+    Log::SetQuiet(true);
+    Log::ClearRecent();
     {
       JsonObject o(&doc, "", fieldErrors);
       o.Float("levelTime", 0, 0, 100);
       JsonObject nested = o.Child("nested");
       nested.Int("ok", 0, 0, 5);
     }
-    if (policy == Policy::kLenient) {
-      EXPECT_TRUE(errors.empty());
-      continue;
-    }
+    Log::SetQuiet(false);
+    const std::string suffix = policy == Policy::kStrict ? "unknown field" : "unknown field; ignored";
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "level01.json: nested.typo: unknown field");
-    EXPECT_EQ(errors[1], "level01.json: levelTyme: unknown field");
+    EXPECT_EQ(errors[0], "level01.json: nested.typo: " + suffix);
+    EXPECT_EQ(errors[1], "level01.json: levelTyme: " + suffix);
+    EXPECT_EQ(Log::Contains("level01.json: levelTyme: unknown field"), policy == Policy::kLenient)
+        << "a lenient file is used all the same, so its warnings are logged";
   }
+  const json longKey = json::parse("{\"" + std::string(300, 'k') + "\": 1}");
+  std::vector<std::string> errors;
+  FieldErrors fieldErrors("cars.json", Policy::kStrict, errors);
+  { JsonObject o(&longKey, "cars[2]", fieldErrors); }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "cars.json: cars[2]." + std::string(40, 'k') + "...: unknown field");
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 // the one-live-instance rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -615,6 +620,69 @@ TEST_F(AdsService, ClosingThePrivacyDialogUnchangedRecordsYes) {
   EXPECT_TRUE(AdsPluginScript::userConsent);
   EXPECT_TRUE(network.consent());
 }
+
+// ---------------------------------------------------------------- the ad account identifiers
+
+// mediation.json as a player or packager may leave it: what can be read is, a field nobody reads (a typo) is
+// named, and a file that is no JSON or no file at all says where, without ever waiting on it.
+struct MediationCase {
+  const char* name;
+  const char* text;  // null: a FIFO under the name
+  bool complete;
+  const char* logged;  // after "<dir>/mediation.json: "; null: nothing logged
+};
+void PrintTo(const MediationCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kAllFive =
+    R"({"appId": "app-1", "bannerAdId": "unit/banner", "interstitialAdId": "unit/interstitial",
+        "rewardedAdId": "unit/rewarded", "testAdDeviceId": "0123456789ABCDEF0123456789ABCDEF"})";
+
+class MediationFile : public ::testing::TestWithParam<MediationCase> {};
+
+TEST_P(MediationFile, ReadsWhatItCanAndNamesTheRest) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (std::string("mudlark-mediation-") + GetParam().name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "mediation.json").string();
+  if (GetParam().text)
+    std::ofstream(path) << GetParam().text;
+  else
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (std::string* id : {&MedaitionSetting::appId, &MedaitionSetting::bannerAdId, &MedaitionSetting::interstitialAdId,
+                          &MedaitionSetting::rewardedAdId, &MedaitionSetting::testAdDeviceId})
+    id->clear();
+  Log::SetQuiet(true);
+  Log::ClearRecent();
+  auto loading = std::async(std::launch::async, [&] { return MedaitionSetting::Load(dir.string()); });
+  if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::ofstream release(path);  // lets a reader stuck on the FIFO go, so the test can report
+    FAIL() << "reading " << path << " blocked";
+  }
+  EXPECT_EQ(loading.get(), GetParam().complete);
+  if (GetParam().logged)
+    EXPECT_TRUE(Log::Contains(path + ": " + GetParam().logged)) << (Log::Recent().empty() ? "" : Log::Recent().back());
+  else
+    EXPECT_FALSE(Log::Contains(path)) << Log::Recent().back();
+  if (GetParam().complete) EXPECT_EQ(MedaitionSetting::rewardedAdId, "unit/rewarded");
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MediationFile,
+    ::testing::Values(
+        MediationCase{"AllFive", kAllFive, true, nullptr},
+        MediationCase{"UnknownField",
+                      R"({"appId": "app-1", "bannerAdId": "unit/banner", "interstitialAdId": "unit/interstitial",
+                          "rewardedAdId": "unit/rewarded", "testAdDeviceId": "0123456789ABCDEF0123456789ABCDEF",
+                          "bannerAdID": "unit/other"})",
+                      true, "bannerAdID: unknown field; ignored"},
+        MediationCase{"MissingField", R"({"appId": "a", "bannerAdId": "b", "interstitialAdId": "c", "rewardedAdId": "d"})",
+                      false, "testAdDeviceId: missing"},
+        MediationCase{"NotAString", R"({"appId": 5})", false, "appId: must be a non-empty string"},
+        MediationCase{"SyntaxError", "{\"appId\": \"a\",\n ,}", false, "line 2, column 2: not valid JSON"},
+        MediationCase{"Fifo", nullptr, false, "cannot be read"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- one live service
 

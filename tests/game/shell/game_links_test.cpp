@@ -53,7 +53,7 @@ TEST_F(GameLinksTest, ADamagedFileLeavesLinksEmptyAndSaysWhy) {
   };
   const Case cases[] = {
       {"missing file", nullptr, "links.json: cannot be read"},
-      {"not JSON", "{\"rateUs\": ", "links.json: rateUs: not valid JSON"},
+      {"not JSON", "{\"rateUs\": ", "links.json: line 1, column 12: not valid JSON (in rateUs)"},
       {"not an object", "[\"https://a.example\"]", "links.json: expected an object"},
       {"number too large", "{\"rateUs\": 1e999}", "links.json: rateUs: the number 1e999 is too large"},
       {"nested too deep", "{\"website\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",

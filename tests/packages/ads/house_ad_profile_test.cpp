@@ -63,7 +63,14 @@ TEST_P(BadProfiles, AreRefusedNamingTheFieldAndLeaveTheProfileAlone) {
   EXPECT_FALSE(ParseHouseAdProfile(GetParam().json, p, error));
   EXPECT_NE(error.find(GetParam().field), std::string::npos) << error;
   EXPECT_EQ(p.videoSeconds, 9.0);
+  // The message goes to the terminal as it is: one short printable line, whatever the file held.
+  EXPECT_LE(error.size(), 400u) << error;
+  for (unsigned char c : error) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << error;
 }
+
+const std::string kLongUnknownField = "{\"" + std::string(5000, 'k') + "\": 1}";
+// A raw control byte inside a long string is a syntax error whose message would quote the string.
+const std::string kControlByteInALongString = "{\"failureMessage\": \"" + std::string(3000, 'm') + "\x01\"}";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadProfiles,
@@ -82,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"RewardTypeNotAString", R"({"rewardType": 3})", "rewardType"},
                       BadProfile{"RewardAmountZero", R"({"rewardAmount": 0})", "rewardAmount"},
                       BadProfile{"UnknownField", R"({"filRate": 1})", "filRate"},
+                      BadProfile{"UnknownFieldWithALongName", kLongUnknownField.c_str(), "kkkkkkkkkk..."},
+                      BadProfile{"UnknownFieldWithControlBytes", "{\"fill\\u001b[2JRate\": 1}", "fill\\x1b[2JRate"},
+                      BadProfile{"SyntaxErrorInALongString", kControlByteInALongString.c_str(), "JSON"},
                       BadProfile{"NumberTooLarge", R"({"videoSeconds": 1e999})", "videoSeconds: the number 1e999 is too large"},
                       BadProfile{"NestedTooDeep",
                                  "{\"fillRate\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",

@@ -112,7 +112,51 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenField{"TooSoft", "/cars/1/suspension/frequencyHz", 0.6, "cars[1].suspension.frequencyHz: too soft"},
         BrokenField{"BadDrive", "/cars/1/handling/drive", "both", "cars[1].handling.drive"},
         BrokenField{"WheelbaseLongerThanCar", "/cars/1/body/wheelbaseM", 7.5, "cars[1].body.wheelbaseM"},
-        BrokenField{"MissingEngine", "/cars/1/engine", nullptr, "cars[1].engine: missing"}),
+        BrokenField{"MissingEngine", "/cars/1/engine", nullptr, "cars[1].engine: missing"},
+        BrokenField{"UnknownField", "/cars/1/topSpeedKph", 180, "cars[1].topSpeedKph: unknown field; ignored"},
+        BrokenField{"UnknownGroupField", "/cars/1/body/roofRack", true, "cars[1].body.roofRack: unknown field"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text no JSON reader takes, inside one car of an otherwise good file: that car is the default car, in its
+// own place (the garage's store keys go by position), and every other car is read as written.
+struct BrokenCarText {
+  const char* name;
+  nlohmann::json placeholder;  // put at /cars/1/massKg, then replaced in the text by `damage`
+  std::string damage;
+  const char* expected;  // in the one error
+};
+void PrintTo(const BrokenCarText& c, std::ostream* os) { *os << c.name; }
+
+class BrokenCarTextTest : public testing::TestWithParam<BrokenCarText> {};
+
+TEST_P(BrokenCarTextTest, CostsThatCarAlone) {
+  nlohmann::json doc = nlohmann::json::parse(ShippedText());
+  doc["cars"][1]["massKg"] = GetParam().placeholder;
+  std::string text = doc.dump(2);
+  const std::string placeholder = GetParam().placeholder.dump();
+  const size_t at = text.find(placeholder);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, placeholder.size(), GetParam().damage);
+  Log::SetQuiet(true);
+  const CarProfileList list = ParseCarProfiles(text, "cars.json");
+  Log::SetQuiet(false);
+  const CarProfileList shipped = LoadCarProfiles(kCarsPath);
+  ASSERT_EQ(list.cars.size(), shipped.cars.size());
+  for (size_t i = 0; i < list.cars.size(); ++i)
+    EXPECT_EQ(list.cars[i].name, i == 1 ? DefaultCarProfile().name : shipped.cars[i].name) << i;
+  EXPECT_EQ(DrivingFingerprint(list.cars[2]), DrivingFingerprint(shipped.cars[2])) << "read as written";
+  ASSERT_EQ(list.errors.size(), 1u) << list.errors[0];
+  EXPECT_EQ(list.errors[0].rfind("cars.json: cars[1]", 0), 0u) << list.errors[0];
+  EXPECT_NE(list.errors[0].find(GetParam().expected), std::string::npos) << list.errors[0];
+  EXPECT_NE(list.errors[0].find("using the default car"), std::string::npos) << list.errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, BrokenCarTextTest,
+    testing::Values(BrokenCarText{"NumberTooLarge", 123456.5, "1e999", "cars[1].massKg: the number 1e999 is too large"},
+                    BrokenCarText{"NestedTooDeep", 123456.5, std::string(200, '[') + std::string(200, ']'),
+                                  "nested deeper than 64 levels"},
+                    BrokenCarText{"SyntaxError", 123456.5, "900,", "not valid JSON (in massKg)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenFile {
