@@ -27,21 +27,12 @@ mud::Ref<ui::Slider> SpecRow(Object* card, const std::string& label, const std::
 
 }  // namespace
 
-void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, HomePanels& panels) {
-  const auto& theme = ui::DefaultTheme();
-  Object* screen = panels.garage;
-  auto* garage = screen->AddComponent<game::CarSelectionScript>();
-  panels.garageScript = garage;
-  garage->mainMenu = panels.mainMenu;
-  garage->levelSelection = panels.modes;
-  garage->loadingPanel = panels.loading;
-  garage->loadingBar = panels.loadingBar;
-  garage->loadingPercentageText = panels.loadingPercentageText;
-  garage->timeToLoad = kTimeToLoadSeconds;
-  for (Object* car : stage.cars) garage->Cars.push_back(car);
-  for (const auto& car : data.cars.cars) garage->prices.push_back(car.price);
-  garage->carParticles = stage.sparks->GetComponent<mud::view::ParticleEmitter>();
+namespace {
 
+// The screen's top and middle: the header with its back button, the coins, the car's name, the arrows that
+// browse the turntable and the lock over a car the player does not own.
+void BuildBrowsing(Object* screen, game::CarSelectionScript* garage) {
+  const auto& theme = ui::DefaultTheme();
   ui::BindOperation(CreateScreenHeader(screen, "GARAGE", "BackButton")->Find("BackButton"), *garage, "Back");
   garage->Earning = CreateCoinPill(screen, "CoinPill", "Earning");
   garage->carName = ui::CreateText(screen, "carName", "", 68, Placement::At(anchor::Top, {0, 150}, {1100, 96}, {0.5f, 0}),
@@ -62,7 +53,11 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
   lock->GetComponent<ui::Image>()->borderWidth = 4;
   ui::CreateIcon(lock, "Icon", "lock", Placement::Fill(), theme.text);
   garage->lockedImage = lock;
+}
 
+// The performance bars, bottom left.
+void BuildSpecsCard(Object* screen, game::CarSelectionScript* garage) {
+  const auto& theme = ui::DefaultTheme();
   Object* specs = ui::CreatePanel(screen, "SpecsCard", Placement::At(anchor::BottomLeft, {60, -40}, {680, 300}, {0, 1}));
   ui::CreateText(specs, "Heading", "PERFORMANCE", theme.smallFontSize, Placement::At(anchor::TopLeft, {36, 20}, {400, 40}, {0, 0}),
                  {.align = ui::TextAlign::Left, .color = theme.accent, .bold = true});
@@ -70,7 +65,12 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
   garage->accelerationBar = SpecRow(specs, "ACCELERATION", "accelerationBar", 1);
   garage->brakesBar = SpecRow(specs, "BRAKES", "brakesBar", 2);
   garage->gripBar = SpecRow(specs, "GRIP", "gripBar", 3);
+}
 
+// Bottom right: the price and the buy button, "in your garage" once both are gone, and the offer to unlock
+// the car with videos.
+void BuildOwnershipCard(Object* screen, game::CarSelectionScript* garage) {
+  const auto& theme = ui::DefaultTheme();
   Object* own = ui::CreatePanel(screen, "OwnershipCard", Placement::At(anchor::BottomRight, {-60, -40}, {680, 300}, {1, 1}));
   Object* owned = ui::CreateText(own, "OwnedText", "IN YOUR GARAGE", theme.bodyFontSize + 4,
                                  Placement::At(anchor::Top, {0, 50}, {600, 80}, {0.5f, 0}), {.color = theme.success, .bold = true});
@@ -105,12 +105,11 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
                                      ui::ButtonStyle::Secondary),
                     *garage, "ShowAdsDialogueButton");
   garage->unlockCarOnAds = offer;
+}
 
-  Object* next = ui::CreateButton(screen, "NextButton", "SELECT", Placement::At(anchor::Bottom, {0, -50}, {400, 130}, {0.5f, 1}),
-                                  ui::ButtonStyle::Success);
-  ui::BindOperation(next, *garage, "Next");
-
-  // Notices, the not-enough-coins one last: the buy question's Yes can open it while the question closes.
+// The notices, the not-enough-coins one last: the buy question's Yes can open it while the question
+// closes. Each answers the back key as its safe button does. `next` is where the focus goes back to.
+void BuildGarageNotices(Object* screen, game::CarSelectionScript* garage, Object* next, HomePanels& panels) {
   Object* question = CreateNotice(screen, "unlockPanel", "BUY THIS CAR?",
                                   "This car is not in your garage yet. Buy it with your coins?");
   ui::BindOperation(CreateNoticeButton(question, "YesButton", "BUY", 0, 2, ui::ButtonStyle::Primary), *garage, "Yes");
@@ -143,6 +142,31 @@ void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, Ho
   panels.backClosers.push_back({broke, [ref] { if (auto* g = ref.Get()) g->OK(); }});
   panels.backClosers.push_back({question, [ref] { if (auto* g = ref.Get()) g->NO(); }});
   panels.backClosers.push_back({videos, closeVideos});
+}
+
+}  // namespace
+
+void BuildGarage(mud::Scene&, const HomeData& data, const GarageStage& stage, HomePanels& panels) {
+  Object* screen = panels.garage;
+  auto* garage = screen->AddComponent<game::CarSelectionScript>();
+  panels.garageScript = garage;
+  garage->mainMenu = panels.mainMenu;
+  garage->levelSelection = panels.modes;
+  garage->loadingPanel = panels.loading;
+  garage->loadingBar = panels.loadingBar;
+  garage->loadingPercentageText = panels.loadingPercentageText;
+  garage->timeToLoad = kTimeToLoadSeconds;
+  for (Object* car : stage.cars) garage->Cars.push_back(car);
+  for (const auto& car : data.cars.cars) garage->prices.push_back(car.price);
+  garage->carParticles = stage.sparks->GetComponent<mud::view::ParticleEmitter>();
+
+  BuildBrowsing(screen, garage);
+  BuildSpecsCard(screen, garage);
+  BuildOwnershipCard(screen, garage);
+  Object* next = ui::CreateButton(screen, "NextButton", "SELECT", Placement::At(anchor::Bottom, {0, -50}, {400, 130}, {0.5f, 1}),
+                                  ui::ButtonStyle::Success);
+  ui::BindOperation(next, *garage, "Next");
+  BuildGarageNotices(screen, garage, next, panels);
 
   auto* focus = screen->AddComponent<FocusOnShow>();
   focus->target = next;
