@@ -19,7 +19,9 @@
 #include "game/vehicles/contact_feedback.h"
 #include "scenes/banner_room.h"
 #include "scenes/controls_panel.h"
+#include "scenes/home_parts.h"
 #include "scenes/race_keys.h"
+#include "scenes/settings_panel.h"
 
 namespace scenes::race {
 
@@ -70,31 +72,52 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
   sign->SetActive(false);
 }
 
-// Back to the track and the Controls screen, on the row under the leave buttons.
+// A screen over the pause panel, inside it so that the pause panel hiding hides it too: a dimmed layer
+// holding a card, closed by its own button (the race keys close it on the back key, one at a time).
+Object* PauseScreen(Object* pausePanel, const std::string& name) {
+  Object* overlay = ui::CreateRect(pausePanel, name, Placement::Fill());
+  auto* dim = overlay->AddComponent<ui::Image>();
+  dim->color = ui::DefaultTheme().backdrop;
+  overlay->SetActive(false);
+  return overlay;
+}
+
+std::function<void()> Shows(Object* o, bool shown) {
+  return [ref = mud::ObjectRef(o), shown] {
+    if (Object* x = ref.Get()) x->SetActive(shown);
+  };
+}
+
+// Beside the way on: back to the track next to RESUME; Settings and the Controls screen on the row under
+// the leave buttons, so the camera, the sound levels or a key can change without leaving the race.
 void BuildPauseExtras(Object* pausePanel) {
   Object* card = ui::PartOf(pausePanel, "Panel");
   // Bound once its component exists (BuildRaceGuides).
   Object* backToTrack = ui::CreateButton(card, "BackToTrackButton", "BACK TO TRACK",
-                                         Placement::At(anchor::Bottom, {-170, -200}, {300, 96}), ui::ButtonStyle::Secondary);
+                                         Placement::At(anchor::Bottom, {170, -460}, {300, 96}), ui::ButtonStyle::Secondary);
+  Object* settings = ui::CreateButton(card, "SettingsButton", "SETTINGS", Placement::At(anchor::Bottom, {-170, -200}, {300, 96}),
+                                      ui::ButtonStyle::Secondary);
   Object* controls = ui::CreateButton(card, "ControlsButton", "CONTROLS", Placement::At(anchor::Bottom, {170, -200}, {300, 96}),
                                       ui::ButtonStyle::Secondary);
-  // The longer label of this row sets its size, so both fit their buttons and read alike.
-  for (Object* b : {backToTrack, controls}) ui::LabelOf(b)->fontSize = 30.0f;
-  // The Controls screen over the pause panel, inside it, so resuming closes both.
-  Object* overlay = ui::CreateRect(pausePanel, "controlsPanel", Placement::Fill());
-  auto* dim = overlay->AddComponent<ui::Image>();
-  dim->color = ui::DefaultTheme().backdrop;
-  mud::ObjectRef overlayRef(overlay);
-  ControlsPanelOptions options;
-  options.closeHandlerName = "controlsPanel.Hide";
-  options.onClose = [overlayRef] {
-    if (Object* o = overlayRef.Get()) o->SetActive(false);
-  };
-  BuildControlsPanel(overlay, options);
-  overlay->SetActive(false);
-  ButtonOn(controls)->Bind("controlsPanel.Show", [overlayRef] {
-    if (Object* o = overlayRef.Get()) o->SetActive(true);
-  });
+  // The longest label sets the size, so the three read alike.
+  for (Object* b : {backToTrack, settings, controls}) ui::LabelOf(b)->fontSize = 30.0f;
+
+  Object* controlsScreen = PauseScreen(pausePanel, "controlsPanel");
+  ControlsPanelOptions controlsOptions;
+  controlsOptions.closeHandlerName = "controlsPanel.Hide";
+  controlsOptions.onClose = Shows(controlsScreen, false);
+  Object* controlsCard = BuildControlsPanel(controlsScreen, controlsOptions);
+  ButtonOn(controls)->Bind("controlsPanel.Show", Shows(controlsScreen, true));
+  // Keys and pad land in the screen that opens and come back to its button.
+  home::AddFocus(controlsScreen, controlsCard->Find("ControlsCloseButton"), controls);
+
+  Object* settingsScreen = PauseScreen(pausePanel, "settingsPanel");
+  SettingsPanelOptions settingsOptions;
+  settingsOptions.closeHandlerName = "settingsPanel.Hide";
+  settingsOptions.onClose = Shows(settingsScreen, false);
+  const SettingsPanel panel = BuildSettingsPanel(settingsScreen, settingsOptions);
+  ButtonOn(settings)->Bind("settingsPanel.Show", Shows(settingsScreen, true));
+  home::AddFocus(settingsScreen, panel.card->Find("SettingsCloseButton"), settings);
 }
 
 // A glowing arrow pointing down at the gate, drawn self-lit so it reads through haze and dusk.
@@ -192,6 +215,8 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   Object* keys = scene.Find("RaceKeys");
   MUD_ASSERT(keys && keys->GetComponent<RaceKeys>(), "the race keys are added before the guides");
   keys->GetComponent<RaceKeys>()->backToTrack = back;
+  for (const char* screen : {"pausePanel/settingsPanel", "pausePanel/controlsPanel"})
+    keys->GetComponent<RaceKeys>()->pauseScreens.emplace_back(scene.Find(screen));
   ui::BindOperation(scene.Find("pausePanel/Panel/BackToTrackButton"), *back);
 
   // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car

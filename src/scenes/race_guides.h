@@ -1,7 +1,8 @@
 // The race scene's guides, records and feedback, built beside the race screen: the minimap, gate count,
-// race time and off-track sign on the HUD; back to the track and the Controls screen on the pause panel; the marker over the next gate; the time-trial
-// ghost; sparks and dust for knocks; and the components behind them (RaceProgress, Minimap, PlayerRun,
-// GhostCar, BackToTrack, ContactFeedback). Scene content only: the rules live in those components.
+// race time and off-track sign on the HUD; back to the track, Settings and the Controls screen on the pause
+// panel; the marker over the next gate; the time-trial ghost; sparks and dust for knocks; and the components
+// behind them (RaceProgress, Minimap, PlayerRun, GhostCar, BackToTrack, ContactFeedback). Scene content only:
+// the rules live in those components.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,8 @@ namespace scenes::race {
 
 // Into the race UI's panels (found by name under the canvas), before the race screen is wired by name:
 // the HUD's minimap, raceTimeText, gateCountText and offTrackSign; the pause panel's BackToTrackButton and
-// Controls screen. (The completion panel's yourTimeText, bestTimeText and newBestBadge are its rows.)
+// its Settings and Controls screens. (The completion panel's yourTimeText, bestTimeText and newBestBadge are
+// its rows, race_results.h.)
 // `backToTrackKey` names the key the off-track sign suggests.
 void BuildGuideWidgets(mud::Scene& scene, const std::string& backToTrackKey);
 

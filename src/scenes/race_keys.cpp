@@ -4,8 +4,11 @@
 #include "engine/ui/ui_system.h"
 #include "game/race/back_to_track.h"
 #include "game/race/game_manager.h"
+#include "game/settings/desktop_settings.h"
+#include "game/settings/settings_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/follow_camera.h"
+#include "scenes/settings_panel.h"
 
 namespace scenes::race {
 
@@ -19,9 +22,19 @@ void RaceKeys::Update() {
   // Escape raises both; either one alone (pad Start, pad B) counts the same, once per press.
   const bool back = ui && ui->BackPressedThisFrame();
   if (gm->isGamePaused) {
-    if (pauseKey || back) gm->ResumeButton();
-  } else if (pauseKey) {
-    gm->PauseButton();  // refused by the controller before the start and once the race is over
+    if (SettingsPanelTakesBackKey(engine())) {
+      // Escape answers the key binding that waits for a key.
+    } else if (mud::Object* open = OpenPauseScreen()) {
+      if (pauseKey || back) open->SetActive(false);
+    } else if (pauseKey || back) {
+      gm->ResumeButton();
+    }
+  } else {
+    // Resumed from its button with a screen still up: the next pause opens on the panel itself.
+    for (const mud::ObjectRef& screen : pauseScreens)
+      if (mud::Object* o = screen.Get(); o && o->activeSelf()) o->SetActive(false);
+    if (pauseKey) gm->PauseButton();  // refused by the controller before the start and once the race is over
+    if (touch && touch->GetKeyDown(mud::touch::key::kCamera)) NextCamera();
   }
   PauseWhileAway(*gm);
   if (touch && touch->GetKeyDown(mud::touch::key::kBackToTrack))
@@ -29,6 +42,23 @@ void RaceKeys::Update() {
   if (mud::Object* cam = gm->cam.Get())
     if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
       follow->lookBack = touch && touch->GetKey(mud::touch::key::kLookBack) && !gm->isGamePaused;
+}
+
+mud::Object* RaceKeys::OpenPauseScreen() const {
+  for (const mud::ObjectRef& screen : pauseScreens)
+    if (mud::Object* o = screen.Get(); o && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+int RaceKeys::NextCameraView(int view) {
+  const int count = mud::vehicle::kCameraViewCount;
+  return ((view % count + count) % count + 1) % count;
+}
+
+void RaceKeys::NextCamera() {
+  // Stored as the setting, so the view stays for the next race and the settings panel shows it.
+  if (const game::SettingInfo* view = game::FindSetting(game::keys::kCameraView))
+    game::WriteSetting(engine(), *view, NextCameraView(game::ReadSetting(engine(), *view)));
 }
 
 void RaceKeys::PauseWhileAway(game::GameManager& gm) {

@@ -23,7 +23,7 @@ constexpr float kRowRef = 48.0f;
 constexpr float kStandingRef = 34.0f;
 constexpr float kNoteRef = 46.0f;
 constexpr float kRowFont = 34.0f;
-constexpr float kSideMarginRef = 90.0f;  // between a row's words and the card's edge
+constexpr float kSideMarginRef = 70.0f;  // between a row's words and the card's edge
 
 float CardWidth(Object* card) {
   const auto* rect = card->GetComponent<ui::RectTransform>();

@@ -32,6 +32,7 @@
 #include "game/race/start_countdown.h"
 #include "game/race/track_tags.h"
 #include "game/settings/audio_script.h"
+#include "game/settings/control_settings_script.h"
 #include "game/shell/game_links.h"
 #include "game/keys/scene_names.h"
 #include "game/vehicles/car_controller.h"
@@ -212,7 +213,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
   Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 770}, "PAUSED");
   {
     Object* p = pausePanel->Find("Panel");
-    button(p, "ResumeButton", "RESUME", {0, -460}, ui::ButtonStyle::Success);
+    button(p, "ResumeButton", "RESUME", {-170, -460}, ui::ButtonStyle::Success);
     button(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary);
     button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary);
     Object* sound = controllerButton(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})));
@@ -242,7 +243,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
     leave("HomeButton", "HOME", 290, ui::ButtonStyle::Secondary);
   }
   levelCompletePanel->SetActive(false);
-  Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {820, 520}, "LEVEL FAILED");
+  Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {900, 520}, "LEVEL FAILED");
   {
     Object* p = levelFailedPanel->Find("Panel");
     u.failedSheet = race::BuildFailedRows(p);
@@ -532,6 +533,11 @@ void BuildTrack(RaceBuild& b) {
 void BuildRaceController(RaceBuild& b) {
   b.ui = BuildRaceUi(b.scene, b.level);
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
+  // The pause panel's settings switch the race's on-screen control sets as the scene's own settings do.
+  if (auto* scheme = b.scene.Find("pausePanel/settingsPanel/settingsCard")->GetComponent<game::ControlSettingsScript>()) {
+    scheme->steeringConttols = b.ui.steeringConttols;
+    scheme->touchScreenControls = b.ui.touchScreenControls;
+  }
   AddSceneSettings(b.scene, b.ui.steeringConttols, b.ui.touchScreenControls);  // the stored scheme and quality, at the start
   b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
   b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>();

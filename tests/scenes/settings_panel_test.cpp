@@ -212,6 +212,8 @@ TEST_F(PanelFixture, ControlsScreenListsTheCurrentBindings) {
   EXPECT_EQ(TextAt("NitroKeys"), "Shift / N");
   EXPECT_EQ(TextAt("PausePad"), "Start");
   EXPECT_EQ(TextAt("SteerLeftPad"), "D-pad Left / left stick");
+  EXPECT_EQ(TextAt("CameraKeys"), "V");
+  EXPECT_EQ(TextAt("CameraPad"), "D-pad Up");
 }
 
 // ---- drawn for real

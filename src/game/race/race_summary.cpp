@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/ui_system.h"
 #include "game/keys/store_keys.h"
 
 namespace game {
@@ -27,6 +28,33 @@ void Show(const mud::ObjectRef& object, bool shown) {
 
 void ShowText(const mud::Ref<mud::ui::Text>& text, bool shown) {
   if (mud::ui::Text* t = text.Get()) t->object().SetActive(shown);
+}
+
+// A line that must stay on one line of a card: smaller type first (down to two thirds), then cut with an
+// ellipsis. `share` of the line's width is the text's (a name leaves room for the gap beside it).
+// A rect's width in reference pixels from its anchors up the chain, whether or not it was laid out yet
+// (a line hidden until now never was).
+float WidthOf(const mud::Object& o) {
+  const auto* rect = o.GetComponent<mud::ui::RectTransform>();
+  if (!rect) return 1920.0f;  // a canvas's reference width
+  const float span = rect->anchorMax.x - rect->anchorMin.x;
+  return rect->sizeDelta.x + (span > 0.0f && o.parent() ? span * WidthOf(*o.parent()) : 0.0f);
+}
+
+void FitWidth(const mud::ui::UiSystem* ui, const mud::Ref<mud::ui::Text>& ref, float share = 1.0f) {
+  mud::ui::Text* text = ref.Get();
+  if (!ui || !text || text->text.empty()) return;
+  const float room = WidthOf(text->object()) * share;
+  auto width = [&] { return ui->MeasureText(text->text, text->fontSize, text->bold).x; };
+  const float smallest = text->fontSize * 0.67f;
+  while (width() > room && text->fontSize * 0.94f >= smallest) text->fontSize *= 0.94f;
+  std::string cut = text->text;
+  while (!cut.empty() && width() > room) {
+    cut.pop_back();
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();  // whole characters
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    text->text = cut + "\xE2\x80\xA6";
+  }
 }
 
 int ModeOf(const GameManager& gm) {
@@ -135,6 +163,13 @@ void RaceSummary::Write(const GameManager& gm) {
   const int openedLines = 1 + static_cast<int>(std::count(opened.begin(), opened.end(), '\n'));
   for (Line& line : completed.lines)
     if (completed.unlocked && line.object.Get() == &completed.unlocked->object()) line.heightRef *= static_cast<float>(openedLines);
+  // Names come from files and may be long: each keeps to its line.
+  const auto* ui = mud::ui::UiSystem::Of(engine());
+  for (Sheet* sheet : {&completed, &failed}) {
+    FitWidth(ui, sheet->heading);
+    FitWidth(ui, sheet->reason);
+    for (const StandingRow& row : sheet->standings) FitWidth(ui, row.name, 0.6f);
+  }
   Arrange(completed);
   Arrange(failed);
 }

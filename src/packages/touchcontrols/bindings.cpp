@@ -8,7 +8,8 @@ constexpr std::array<std::string_view, kPadControlCount> kPadNames = {
     "D-pad Left", "D-pad Right", "Start", "Back", "L3", "R3", "LT", "RT",
 };
 
-// The defaults are the keys the game has always had; "back to track" and "look back" sit beside reset.
+// The defaults are the keys the game has always had; "back to track" and "look back" sit beside reset,
+// "camera" beside look back.
 constexpr std::array<ActionInfo, kActionCount> kActions = {{
     {Action::SteerLeft, "SteerLeft", "Steer left", {"A", "Left"}, PadControl::DpadLeft},
     {Action::SteerRight, "SteerRight", "Steer right", {"D", "Right"}, PadControl::DpadRight},
@@ -20,6 +21,7 @@ constexpr std::array<ActionInfo, kActionCount> kActions = {{
     {Action::Pause, "Pause", "Pause", {"Escape", ""}, PadControl::Start},
     {Action::BackToTrack, "BackToTrack", "Back to track", {"Backspace", ""}, PadControl::Back},
     {Action::LookBack, "LookBack", "Look back", {"C", ""}, PadControl::RightShoulder},
+    {Action::Camera, "Camera", "Change camera", {"V", ""}, PadControl::DpadUp},
 }};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

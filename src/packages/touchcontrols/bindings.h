@@ -22,8 +22,9 @@ enum class Action {
   Pause,
   BackToTrack,
   LookBack,
+  Camera,  // the next race camera view
 };
-inline constexpr int kActionCount = 10;
+inline constexpr int kActionCount = 11;
 
 // What a pad binding can name: a button, or a trigger (analogue for the pedals, pressed past half way
 // for everything else). The left stick always steers and is not bindable.

@@ -107,7 +107,8 @@ struct Pointer {
 }  // namespace
 
 TouchControls::TouchControls() {
-  for (std::string_view k : {key::kNitro, key::kReset, key::kPause, key::kHandbrake, key::kBackToTrack, key::kLookBack})
+  for (std::string_view k : {key::kNitro, key::kReset, key::kPause, key::kHandbrake, key::kBackToTrack, key::kLookBack,
+                             key::kCamera})
     keys_[std::string(k)];
 }
 
@@ -197,6 +198,7 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
       {key::kHandbrake, Action::Handbrake, pads_.handbrake},
       {key::kBackToTrack, Action::BackToTrack, false},
       {key::kLookBack, Action::LookBack, false},
+      {key::kCamera, Action::Camera, false},
   };
   for (const Feed& f : feeds) {
     const bool held = ActionHeld(in, f.action) || f.onScreen || virtualHeld(f.name);

@@ -47,6 +47,7 @@ inline constexpr std::string_view kPause = "Pause";
 inline constexpr std::string_view kHandbrake = "Handbrake";
 inline constexpr std::string_view kBackToTrack = "BackToTrack";
 inline constexpr std::string_view kLookBack = "LookBack";
+inline constexpr std::string_view kCamera = "Camera";
 }  // namespace key
 
 // Key codes in the engine's numbering (lower-case ASCII for letters), for rules that keep a key code field.

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 #include "game/levels/route.h"
 #include "game/race/back_to_track.h"
 #include "game/race/best_run.h"
@@ -32,6 +33,8 @@
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
+#include "packages/vehiclecomp/follow_camera.h"
+#include "game/settings/settings_keys.h"
 #include "scenes/race_keys.h"
 #include "scenes/scene_catalogue.h"
 #include "support/race_services.h"
@@ -51,6 +54,7 @@ protected:
     engine.SetService<mud::input::InputState>(&input);
     engine.SetService<mud::touch::TouchControls>(&touch);
     engine.SetService<mud::ui::UiSystem>(&ui);
+    engine.SetService<mud::view::CameraSettings>(&cameraSettings);
     SceneContext context;
     context.assetsDir = MUDLARK_ASSETS_DIR;
     context.headless = true;
@@ -101,6 +105,7 @@ protected:
   mud::input::InputState input;
   mud::touch::TouchControls touch;
   mud::ui::UiSystem ui;
+  mud::view::CameraSettings cameraSettings;
   glm::vec2 screen{1280, 720};
   bool autopilot = false;
   mud::Engine engine;  // last: torn down first
@@ -509,6 +514,68 @@ TEST_F(RaceGuides, NameTagsShrinkWithDistanceAndHideBehindTheResultPanel) {
 }
 
 
+// ---- the camera key and the pause panel's screens ------------------------------------------------------
+
+TEST_F(RaceGuides, TheCameraKeyStepsThroughTheViewsAndKeepsTheChoice) {
+  Enter(1, game::keys::kModeFree);
+  ToTheStart();
+  auto* follow = engine.Find("cam")->GetComponent<mud::vehicle::FollowCamera>();
+  using View = mud::vehicle::CameraView;
+  ASSERT_EQ(follow->view(), View::ChaseNear);
+  for (View expected : {View::ChaseFar, View::Bumper, View::ChaseNear}) {
+    PressKey("V");
+    EXPECT_EQ(follow->view(), expected);
+    EXPECT_EQ(store->GetInt(game::keys::kCameraView), static_cast<int>(expected)) << "kept as the camera setting";
+  }
+  // Paused, the race answers no driving key, the camera's included.
+  PressKey("Escape");
+  ASSERT_TRUE(Gm().isGamePaused);
+  PressKey("V");
+  EXPECT_EQ(store->GetInt(game::keys::kCameraView), 0);
+  // The next race starts with the view chosen last.
+  PressKey("Escape");
+  PressKey("V");
+  Enter(1, game::keys::kModeFree);
+  ToTheStart();
+  EXPECT_EQ(engine.Find("cam")->GetComponent<mud::vehicle::FollowCamera>()->view(), View::ChaseFar);
+}
+
+TEST_F(RaceGuides, SettingsOpenFromThePausePanelAndTheBackKeyClosesOneScreenAtATime) {
+  Enter(1, game::keys::kModeFree);
+  ToTheStart();
+  auto click = [&](const std::string& path) {
+    mud::Object* o = engine.Find(path);
+    ASSERT_TRUE(o && o->activeInHierarchy()) << path << " is shown";
+    o->GetComponent<mud::ui::Button>()->Click();
+    Frame();
+  };
+  PressKey("Escape");
+  ASSERT_TRUE(Gm().isGamePaused);
+  click("pausePanel/Panel/SettingsButton");
+  ASSERT_TRUE(Shown("settingsPanel"));
+  // The camera row of the settings, changed without leaving the race.
+  click("settingsPanel/settingsCard/GAMEPage/CameraViewNext");
+  EXPECT_EQ(store->GetInt(game::keys::kCameraView), 1);
+  PressKey("Escape");
+  EXPECT_FALSE(Shown("settingsPanel")) << "the back key closes the settings first";
+  EXPECT_TRUE(Gm().isGamePaused) << "and leaves the race paused";
+  PressKey("Escape");
+  EXPECT_FALSE(Gm().isGamePaused);
+  EXPECT_EQ(engine.Find("cam")->GetComponent<mud::vehicle::FollowCamera>()->view(), mud::vehicle::CameraView::ChaseFar);
+
+  // Resumed by its button with the Controls screen up, the next pause opens on the pause panel itself.
+  PressKey("Escape");
+  click("pausePanel/Panel/ControlsButton");
+  ASSERT_TRUE(Shown("controlsPanel"));
+  EXPECT_EQ(TextOf("CameraKeys"), "V") << "the Controls screen lists the camera key";
+  click("pausePanel/Panel/ResumeButton");
+  EXPECT_FALSE(Gm().isGamePaused);
+  PressKey("Escape");
+  EXPECT_TRUE(Gm().isGamePaused);
+  EXPECT_FALSE(Shown("controlsPanel"));
+  EXPECT_FALSE(Shown("settingsPanel"));
+}
+
 // ---- the place in the field and the results -----------------------------------------------------------
 
 // Stranded beside the route far up it, without a gate passed, the player is behind every rival that has
@@ -567,6 +634,25 @@ void ExpectCardLaidOut(mud::ui::UiSystem& ui, mud::Engine& engine, const std::st
     below = r->y + r->w;
   }
   EXPECT_LE(below, buttonsTop) << panel << ": the last line runs into the buttons";
+  // Every word fits its line: a long name or heading must not run past the card.
+  std::vector<const mud::Object*> stack{card};
+  while (!stack.empty()) {
+    const mud::Object* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    for (const mud::Object* c : o->children()) stack.push_back(c);
+    const auto* t = o->GetComponent<mud::ui::Text>();
+    const auto* rect = o->GetComponent<mud::ui::RectTransform>();
+    if (!t || !rect || t->text.empty()) continue;
+    size_t start = 0;
+    for (size_t end = t->text.find('\n'); start <= t->text.size(); end = t->text.find('\n', start)) {
+      const std::string line = t->text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_LE(ui.MeasureText(line, t->fontSize, t->bold).x, rect->computedRect.z + 1.0f)
+          << panel << ": \"" << line << "\" overflows " << o->name();
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
 }
 
 // The player waits on the grid while the rivals race home: the failed card says who won, where everyone

@@ -292,6 +292,8 @@ TEST_F(SettingsTest, RebindingRefusesAKeyOrButtonInUseAndNamesItsAction) {
       {Action::Nitro, 1, "Left Shift", false, "\"Shift\" is already used for Nitro"},
       {Action::Reset, 0, "F11", false, "\"F11\" switches fullscreen"},
       {Action::LookBack, 0, "Down", false, "\"Down\" is already used for Brake / reverse"},
+      {Action::Camera, 0, "C", false, "\"C\" is already used for Look back"},
+      {Action::Camera, 1, "F1", true, ""},  // the camera key takes a second key like any other action
       {Action::Nitro, 0, "M", true, ""},
       {Action::Reset, 1, "Shift", true, ""},  // free again once nitro moved to M
   };
@@ -302,6 +304,8 @@ TEST_F(SettingsTest, RebindingRefusesAKeyOrButtonInUseAndNamesItsAction) {
   }
   EXPECT_EQ(store->GetString(keys::BindingKeyKey("Nitro", 1)), "M");
   EXPECT_EQ(store->GetString(keys::BindingKeyKey("Reset", 2)), "Shift");
+  EXPECT_EQ(store->GetString(keys::BindingKeyKey("Camera", 2)), "F1");
+  EXPECT_EQ(touch.bindings()[Action::Camera].keys[1], "F1");
   EXPECT_EQ(touch.bindings()[Action::Nitro].keys[0], "M") << "the car answers to the new key at once";
   EXPECT_EQ(LoadBindings(engine)[Action::Handbrake].keys[0], "Space") << "a refused key changes nothing";
 

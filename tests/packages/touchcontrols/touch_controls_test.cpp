@@ -362,7 +362,9 @@ TEST(Bindings, NewActionsHaveTheirDefaultKeysAndPadButtons) {
     std::string_view key;
     const char* keyboard;
     GamepadButton pad;
-  } cases[] = {{key::kBackToTrack, "Backspace", GamepadButton::Back}, {key::kLookBack, "C", GamepadButton::RightShoulder}};
+  } cases[] = {{key::kBackToTrack, "Backspace", GamepadButton::Back},
+               {key::kLookBack, "C", GamepadButton::RightShoulder},
+               {key::kCamera, "V", GamepadButton::DpadUp}};
   for (const Case& c : cases) {
     Rig r;
     r.in.SetGamepadConnected(true);
