@@ -154,9 +154,11 @@ class Bench:
         return path
 
     def prepared_data_dir(self, directory, quality):
-        """A data dir past its first start with the quality stored, as the player's choice applies at start-up."""
+        """A data dir past its first start with the quality stored, as the player's choice applies at start-up, and
+        the frame cap and vsync off: the figures are the frame rate the game reaches, not its default cap."""
         data = os.path.join(directory, "data")
-        prep = self.script(directory, f'wait-until scene Home timeout 60\nset pref str Quality "{quality}"\nquit\n')
+        prep = self.script(directory, f'wait-until scene Home timeout 60\nset pref str Quality "{quality}"\n'
+                                      'set pref int FrameRateCap 0\nset pref int Vsync 0\nquit\n')
         subprocess.run([self.current, "--headless", "--data-dir", data, "--script", prep],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         return data

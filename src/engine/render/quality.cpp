@@ -13,6 +13,8 @@ namespace {
 // |  3  | map 1536, 1 tap | 600 / 280       | 1.4   |  768      |  -     | 1.00  |  yes   |
 // |  4  | map 2048, 4 taps| 800 / 380       | 1.8   | 1536      | 4x MSAA| 1.00  |  yes   |
 // |  5  | map 3072, 4 taps| 1100 / 520      | 2.5   | 3072      | filter | 1.00  |  yes   |
+// Shadow map sizes are for a scene of 1080 lines; lower ones get a map as much smaller (ShadowMapSizeFor), so a
+// shadow's edge is as many pixels wide at every window size: Ultra holds a 2048 map at 720p, not 3072.
 // Level 2 is the game's default ("High") and must hold 60 fps on a 4-thread software rasteriser
 // at 720p. There the shadow-map lookup alone would cost more per pixel than all the rest of the
 // shading, so up to level 2 instances flagged for it get soft blob shadows instead. Level 0
@@ -32,6 +34,13 @@ constexpr QualitySettings kLevels[kQualityLevelCount] = {
 };
 
 }  // namespace
+
+int ShadowMapSizeFor(const QualitySettings& q, int sceneHeightPx) {
+  if (q.shadowMapSizePx <= 0) return 0;
+  const int share = std::clamp(sceneHeightPx, kShadowMapFullHeightPx / 2, kShadowMapFullHeightPx);
+  const int scaled = (q.shadowMapSizePx * share / kShadowMapFullHeightPx + 128) / 256 * 256;
+  return std::clamp(scaled, 256, q.shadowMapSizePx);
+}
 
 int ClampQualityIndex(int index) { return std::clamp(index, 0, kQualityLevelCount - 1); }
 

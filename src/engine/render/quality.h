@@ -7,7 +7,8 @@ namespace mud {
 
 struct QualitySettings {
   const char* name;
-  int shadowMapSizePx;             // 0: no shadow map (and no shadow pass); blob shadows instead
+  int shadowMapSizePx;             // 0: no shadow map (and no shadow pass); blob shadows instead. The size for a
+                                   // scene of kShadowMapFullHeightPx lines or more; smaller scenes get less
   float shadowRangeM;              // half-size of the shadowed square around the view
   int shadowFilterTaps;            // 1 = hardware 2x2 compare, 4 = four filtered taps (softer edges)
   float drawDistanceM;             // far plane; fog is pulled in to end just before it
@@ -29,6 +30,11 @@ constexpr float kMinSceneHeightPx = 720.0f;
 constexpr float kMinResolutionScale = 0.5f;
 // Props smaller than this (bounding radius) are culled at the detail distance.
 constexpr float kDetailRadiusM = 2.5f;
+
+// A shadow texel covers as many screen pixels at every window size: the table's map size is for this many scene
+// lines and up, and a lower scene gets a map as much smaller (never below half, in steps of 256 texels).
+constexpr int kShadowMapFullHeightPx = 1080;
+int ShadowMapSizeFor(const QualitySettings& q, int sceneHeightPx);
 
 // Whether a level smooths geometry edges, by multisampling or by the edge filter.
 inline bool SmoothsEdges(const QualitySettings& q) { return q.msaaSamples > 0 || q.edgeFilter; }

@@ -203,6 +203,16 @@ bool SphereVisible(const std::array<Plane, 6>& planes, glm::vec3 c, float r) {
   return true;
 }
 
+// Whether a sphere swept `lengthM` along `dir` (a caster and the shadow it throws) may reach into the view: it
+// is left out only when both ends of the sweep lie beyond one plane by more than the radius.
+bool SweptSphereVisible(const std::array<Plane, 6>& planes, glm::vec3 c, float r, glm::vec3 dir, float lengthM) {
+  const glm::vec3 end = c + dir * lengthM;
+  for (const Plane& p : planes) {
+    if (glm::dot(p.n, c) + p.d < -r && glm::dot(p.n, end) + p.d < -r) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ================================================================================================
@@ -334,7 +344,7 @@ struct Renderer::Impl {
 
   // Frame graph.
   void Prepare(const FrameDescription& frame, const glm::mat4& viewProj, float drawDistance,
-               const glm::mat4& shadowViewProj, bool shadows);
+               const glm::mat4& shadowViewProj, bool shadows, glm::vec3 sunDir);
   void PrepareParticles(const FrameDescription& frame, float drawDistance);
   void ShadowPass(const glm::mat4& shadowViewProj);
   void OpaquePass(const FrameDescription& frame, const glm::mat4& viewProj, const glm::mat4& shadowViewProj,
@@ -846,7 +856,7 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 drawable) {
     CheckFramebuffer("bloom");
   }
 
-  shadowSize = q.shadowMapSizePx;
+  shadowSize = ShadowMapSizeFor(q, sceneSize.y);
   if (shadowSize > 0) {
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
@@ -906,6 +916,10 @@ InstanceGpu PackInstance(const MeshInstance& inst) {
   return g;
 }
 
+// How far past a caster's bounds its shadow texels may still be read by a visible pixel (the lookup's filter
+// taps and its offset along the normal are a few centimetres at every level).
+constexpr float kShadowReachMarginM = 1.0f;
+
 // Sorts instances into per-mesh groups (one instanced draw each), nearest group first so the
 // depth test rejects hidden pixels before they are shaded.
 void BuildGroups(std::vector<VisibleInstance>& list, std::vector<DrawGroup>& groups, std::vector<InstanceGpu>& data) {
@@ -927,7 +941,7 @@ void BuildGroups(std::vector<VisibleInstance>& list, std::vector<DrawGroup>& gro
 }  // namespace
 
 void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& viewProj, float drawDistance,
-                             const glm::mat4& shadowViewProj, bool shadows) {
+                             const glm::mat4& shadowViewProj, bool shadows, glm::vec3 sunDir) {
   const QualitySettings& q = QualityLevel(quality);
   const auto planes = FrustumPlanes(viewProj);
   const glm::vec3 eye = frame.camera.positionWorld;
@@ -948,10 +962,13 @@ void Renderer::Impl::Prepare(const FrameDescription& frame, const glm::mat4& vie
     const float distance = glm::length(center - eye);
     const float surfaceDistance = std::max(distance - radius, 0.0f);
     if (shadows && inst.castsShadow && inst.opacity >= 1.0f) {
-      // Casters are kept if they touch the shadowed box, even off screen (their shadow may not be).
+      // Casters are kept if they touch the shadowed box and their shadow may fall in the view, even when they
+      // are off screen themselves: the rest would only fill shadow texels no visible pixel reads. The margin
+      // covers the lookup's filter and its offset along the normal.
       const glm::vec3 ls = glm::vec3(shadowViewProj * glm::vec4(center, 1.0f));
       const float rs = radius * std::abs(shadowViewProj[0][0]);
-      if (std::abs(ls.x) <= 1.0f + rs && std::abs(ls.y) <= 1.0f + rs) {
+      if (std::abs(ls.x) <= 1.0f + rs && std::abs(ls.y) <= 1.0f + rs &&
+          SweptSphereVisible(planes, center, radius + kShadowReachMarginM, -sunDir, q.shadowRangeM * 4.0f)) {
         // Shadows are soft and small on screen: half the LOD distances is plenty.
         casters.push_back({LodFor(inst.mesh.index, surfaceDistance, q.lodDistanceScale * 0.5f), distance, &inst});
       }
@@ -1529,7 +1546,7 @@ void Renderer::Render(const FrameDescription& frame, glm::ivec2 drawableSizePx) 
     last = now;
     lastCpu = cpu;
   };
-  r.Prepare(frame, viewProj, drawDistance, shadowViewProj, shadows);
+  r.Prepare(frame, viewProj, drawDistance, shadowViewProj, shadows, LightingFor(env).sunDir);
   r.PrepareParticles(frame, drawDistance);
   mark(0);
   // The frame graph, in its fixed order.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace mud {
 namespace {
 
@@ -28,6 +30,22 @@ TEST(Quality, LevelsRiseInCostOnEveryAxis) {
   EXPECT_FALSE(SmoothsEdges(QualityLevel(0)));
   EXPECT_GT(QualityLevel(5).shadowMapSizePx, 0);
   EXPECT_GT(QualityLevel(5).lodDistanceScale, QualityLevel(0).lodDistanceScale);
+}
+
+// The map shrinks with the scene below 1080 lines, in whole steps of 256 texels, to half at most, and never
+// grows past the table's size on a taller scene.
+TEST(Quality, ShadowMapFollowsTheSceneHeight) {
+  struct Case {
+    int level, sceneHeightPx, expectedPx;
+  };
+  const Case cases[] = {
+      {5, 1080, 3072}, {5, 2160, 3072}, {5, 720, 2048}, {5, 900, 2560}, {5, 540, 1536}, {5, 100, 1536},
+      {4, 720, 1280},  {3, 720, 1024},  {2, 720, 0},    {0, 1080, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(QualityLevel(c.level).name) + " at " + std::to_string(c.sceneHeightPx));
+    EXPECT_EQ(ShadowMapSizeFor(QualityLevel(c.level), c.sceneHeightPx), c.expectedPx);
+  }
 }
 
 TEST(Quality, OutOfRangeIndicesClamp) {
