@@ -158,8 +158,9 @@ protected:
 
 // Recorded on the code as it was when this test was written; see the top of the file before changing them.
 // The nitro drive's value moved once, on purpose, when the nitro's push went into the car's controls and the
-// car's own nitro force and tank went (the drive boosts by the race's nitro bar alone since).
-constexpr uint64_t kMultiplayerRaceHash = 0x00ca4980935d64caull;
+// car's own nitro force and tank went (the drive boosts by the race's nitro bar alone since). The multiplayer
+// race's moved when Haybale, which races as a rival on level 1, was tuned to be faster than the first car.
+constexpr uint64_t kMultiplayerRaceHash = 0x79d7d2d83e5ae0c2ull;
 constexpr uint64_t kNitroDriveHash = 0x4768118f9843cf03ull;
 
 TEST_F(RaceDeterminism, AutopilotMultiplayerRaceHashesAsRecorded) {

@@ -679,10 +679,16 @@ TEST_F(RaceGuides, ALostRaceSaysWhoFinishedFirstAndWhereEachCarStood) {
   EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing1/StandingName"), "1  " + upper);
   EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing1/StandingGap"), "FINISHED");
   EXPECT_EQ(TextOf("levelFailedPanel/Panel/Standing4/StandingName"), "4  YOU");
+  // The other rivals: those over the line by the time the card shows say so, then those still racing say how
+  // far ahead of the player they are, in that order.
+  bool racing = false;
   for (int k = 2; k <= 3; ++k) {
     const std::string gap = TextOf("levelFailedPanel/Panel/Standing" + std::to_string(k) + "/StandingGap");
-    EXPECT_TRUE(gap.size() > 9 && gap.substr(gap.size() - 8) == " M AHEAD") << gap;
+    const bool ahead = gap.size() > 9 && gap.substr(gap.size() - 8) == " M AHEAD";
+    EXPECT_TRUE(ahead || (gap == "FINISHED" && !racing)) << "standing " << k << ": " << gap;
+    racing = racing || ahead;
   }
+  EXPECT_TRUE(racing) << "a rival still on the track when the card shows";
   EXPECT_FALSE(Shown("levelFailedPanel/Panel/Standing5")) << "a line per car in the race, no more";
   ExpectCardLaidOut(ui, engine, "levelFailedPanel", screen);
 }
