@@ -186,8 +186,13 @@ void CarSelectionScript::BuyButton() {
   const int i = vehicleIndex;
   const int total = Prefs::GetInt(engine(), keys::kTotalEarning);
   if (Prefs::GetInt(engine(), keys::CarOwnedKey(i)) == 0 && total >= PriceOf(i)) {
-    Prefs::SetInt(engine(), keys::kTotalEarning, total - PriceOf(i));
-    Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+    {
+      // The coins and the car reach the file together: a crash between them would take the coins and
+      // leave the car locked.
+      Prefs::Batch purchase(engine());
+      Prefs::SetInt(engine(), keys::kTotalEarning, total - PriceOf(i));
+      Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+    }
     menus::SetText(Earning, Coins(total - PriceOf(i)));
     // The lock image, price and offer keep their state until the next browse or showing.
     Show(buyButton, false);
@@ -218,9 +223,13 @@ void CarSelectionScript::ShowRewardedAd() { menus::MenuAds::ShowRewardedAd(engin
 
 void CarSelectionScript::UnlockCaronRewardedAdComplete() {
   const int i = vehicleIndex;
-  const int count = Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) + 1;
-  Prefs::SetInt(engine(), keys::CarAdsShownKey(i), count);
-  if (Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) >= kVideosToUnlock) Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+  {
+    // The third video's count and the car it unlocks reach the file together, never "3 / 3" on a locked car.
+    Prefs::Batch reward(engine());
+    const int count = Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) + 1;
+    Prefs::SetInt(engine(), keys::CarAdsShownKey(i), count);
+    if (Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) >= kVideosToUnlock) Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
+  }
   CheckLocks();
 }
 
