@@ -6,12 +6,14 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "engine/render/meshgen.h"
 #include "game/levels/level_checks.h"
 #include "game/levels/level_layout.h"
 #include "game/levels/level_loader.h"
@@ -116,6 +118,58 @@ TEST_P(EveryLevel, TrackObjectsSitOnTheRouteInDrivingOrder) {
     EXPECT_GT(m.atM, level.start.atM);
     EXPECT_LT(m.atM, level.finish.atM);
   }
+}
+
+// CIE L*a*b* of an sRGB colour (0..1 per channel), so a difference reads as the eye sees it.
+glm::vec3 Lab(glm::vec3 srgb) {
+  auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  const glm::vec3 l(linear(srgb.r), linear(srgb.g), linear(srgb.b));
+  const float x = (0.4124f * l.r + 0.3576f * l.g + 0.1805f * l.b) / 0.95047f;
+  const float y = 0.2126f * l.r + 0.7152f * l.g + 0.0722f * l.b;
+  const float z = (0.0193f * l.r + 0.1192f * l.g + 0.9505f * l.b) / 1.08883f;
+  auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
+  return {116.0f * f(y) - 16.0f, 500.0f * (f(x) - f(y)), 200.0f * (f(y) - f(z))};
+}
+
+// The road must read against the ground on either side of it: along the whole route, a few metres past
+// each edge, the ground's own colour (grass, its patches, a beach, a bank) stands apart from the road's.
+// A difference of 15 in L*a*b* is plainly two colours; a bank the road is cut into may match it, so the
+// rule holds for nine places in ten.
+TEST_P(EveryLevel, TheRoadStandsOutFromTheGroundBesideIt) {
+  const Loaded& l = Level(GetParam());
+  const Theme& theme = l.level.theme;
+  mud::TerrainPalette palette;
+  palette.grass = theme.palette.grass;
+  palette.grassAlt = theme.palette.grassAlt;
+  palette.dirt = theme.palette.dirt;
+  palette.rock = theme.palette.rock;
+  palette.snow = theme.palette.snow;
+  palette.sand = theme.palette.sand;
+  palette.sandBelowM = theme.palette.sandBelowM;
+  palette.snowAboveM = theme.palette.snowAboveM;
+  palette.dirtSlopeDegrees = theme.palette.dirtSlopeDegrees;
+  palette.rockSlopeDegrees = theme.palette.rockSlopeDegrees;
+  const glm::vec3 road = Lab(theme.trackColor);
+  const Route& route = l.layout.route;
+  const float beside = l.level.terrain.track.widthM * 0.5f + 4.0f;
+  int places = 0, apart = 0;
+  float worst = 1e9f;
+  for (float d = 0.0f; d < route.LengthM(); d += 10.0f) {
+    for (float side : {-1.0f, 1.0f}) {
+      const glm::vec2 p = route.PointAt(d) + RightOf(route.ForwardAt(d)) * (side * beside);
+      const float h = l.layout.terrain.HeightAt(p.x, p.y), slope = l.layout.terrain.SlopeDegreesAt(p.x, p.y);
+      // Both ends of the ground's own variation: grass and its lighter patches.
+      for (float variation : {0.0f, 1.0f}) {
+        const float difference = glm::length(Lab(mud::TerrainColor(h, slope, variation, palette)) - road);
+        ++places;
+        apart += difference >= 15.0f ? 1 : 0;
+        worst = std::min(worst, difference);
+      }
+    }
+  }
+  ASSERT_GT(places, 50);
+  EXPECT_GE(apart * 10, places * 9) << theme.name << ": the road matches the ground beside it in " << places - apart
+                                    << " of " << places << " places (closest difference " << worst << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::Range(1, kLevelCount + 1),
