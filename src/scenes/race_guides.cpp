@@ -190,8 +190,24 @@ std::shared_ptr<const game::TrackGuide> MakeTrackGuide(const game::levels::Level
                                                   level.start.atM, std::move(gates), std::move(keepClear));
 }
 
+game::RunLimits LevelRunLimits(const game::levels::LevelData& level, const game::levels::LevelLayout& layout) {
+  // Past the rim a car is in a failure zone within moments; a jump tops out far below these margins.
+  constexpr float kBeyondEdgeM = 100.0f, kBelowGroundM = 100.0f, kAboveGroundM = 400.0f;
+  game::RunLimits limits;
+  const glm::vec2 origin = level.terrain.OriginM();
+  const float size = level.terrain.SizeM();
+  limits.minM = {origin.x - kBeyondEdgeM, layout.terrain.MinHeight() - kBelowGroundM, origin.y - kBeyondEdgeM};
+  limits.maxM = {origin.x + size + kBeyondEdgeM, layout.terrain.MaxHeight() + kAboveGroundM, origin.y + size + kBeyondEdgeM};
+  double seconds = level.timing.levelTime;
+  for (const game::levels::Checkpoint& c : level.checkpoints) seconds += std::max(0.0f, c.timeToAdd);
+  // A second over, for the step the finish is counted in.
+  limits.maxTimeMs = static_cast<int>(std::min<double>(game::kMaxRunTimeMs, std::ceil(seconds * 1000.0) + 1000.0));
+  return limits;
+}
+
 void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
-                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion) {
+                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion,
+                     const game::RunLimits& limits) {
   // --- the next gate's marker, moved by the race progress
   Object* marker = scene.CreateObject("nextGateMarker");
   auto* arrow = marker->AddComponent<mud::view::MeshRenderer>();
@@ -207,6 +223,7 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   progress->gateObjects.push_back(scene.Find("Finish"));
   auto* run = guides->AddComponent<game::PlayerRun>();
   run->levelVersion = levelVersion;
+  run->limits = limits;
   run->carVersions = cars.carVersions;
   auto* back = guides->AddComponent<game::BackToTrack>();
   back->progress = progress;

@@ -15,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "game/levels/level_data.h"
 #include "game/levels/level_layout.h"
+#include "game/race/best_run.h"
 
 namespace game {
 class TrackGuide;
@@ -45,10 +46,16 @@ struct GuideCars {
   std::function<void(mud::Object& body, int carNumber)> dressGhost;
 };
 
+// What a run on this level can hold: poses over its ground (with room for jumps above and drops below) and,
+// against the time-trial clock, no longer than the allowance with every checkpoint's time added.
+game::RunLimits LevelRunLimits(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
+
 // The world objects and components: the next-gate marker, the ghost, and the components on their objects
-// and on the player cars. `levelVersion` fingerprints the level file, for the records.
+// and on the player cars. `levelVersion` fingerprints the level file, for the records; `limits` bound what a
+// record of this level can hold.
 void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
-                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion);
+                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion,
+                     const game::RunLimits& limits);
 
 // FNV-1a of a file's bytes (0 when it cannot be read): what a level was when a run was driven on it.
 uint64_t FileFingerprint(const std::string& path);

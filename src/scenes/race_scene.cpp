@@ -709,7 +709,8 @@ void BuildGuides(RaceBuild& b) {
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
   };
   const std::shared_ptr<const game::TrackGuide> guide = race::MakeTrackGuide(b.level, b.layout);
-  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, race::FileFingerprint(b.path));
+  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, race::FileFingerprint(b.path),
+                        race::LevelRunLimits(b.level, b.layout));
 
   // The order of the field, for the HUD's place and the results, after the race progress it reads.
   Object* guides = scene.Find("RaceGuides");

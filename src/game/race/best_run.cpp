@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/vector_relational.hpp>
+
 namespace game {
 
 namespace {
@@ -145,8 +147,9 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
       !ParseHex(line, "carv", h.carVersion) || !ParseField(line, "steps", h.steps) || !ParseField(line, "poses", h.poses) ||
       !line.empty())
     return fail("damaged header");
-  if (h.time < 0 || h.time > 24LL * 3600 * 1000 || h.car < 1 || h.car > 1000 || h.poses < 0 ||
-      h.poses > static_cast<long long>(GhostRecording::kMaxSamples))
+  // A time of 0 is a best no run could beat: it would keep every later best out.
+  if (h.time < 1 || h.time > kMaxRunTimeMs || h.car < 1 || h.car > 1000 || h.poses < 0 ||
+      h.poses > static_cast<long long>(GhostRecording::kMaxSamples) || h.steps < 1 || h.steps > kMaxStepsPerSample)
     return fail("figures out of range");
   return h;
 }
@@ -201,10 +204,14 @@ std::string EncodeBestRun(const BestRun& run) {
          Base64(bytes);
 }
 
-std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason) {
+std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason, const RunLimits& limits) {
   const size_t newline = text.find('\n');
   const auto header = ParseHeader(text.substr(0, newline), reason);
   if (!header) return std::nullopt;
+  if (header->time > limits.maxTimeMs) {
+    if (reason) *reason = "a time past the level's limit";
+    return std::nullopt;
+  }
   BestRun run;
   run.timeMs = static_cast<int>(header->time);
   run.carNumber = static_cast<int>(header->car);
@@ -225,7 +232,10 @@ std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason)
     pose.positionM = {GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)};
     const glm::quat q(GetFraction(p + 12), GetFraction(p + 14), GetFraction(p + 16), GetFraction(p + 18));
     const float len = glm::length(q);
-    if (!std::isfinite(pose.positionM.x + pose.positionM.y + pose.positionM.z) || !(len > 0.5f)) {
+    // Finite is not enough: a pose off the level (3e38, say) would take a blending ghost to infinity.
+    const bool inside = glm::all(glm::greaterThanEqual(pose.positionM, limits.minM)) &&
+                        glm::all(glm::lessThanEqual(pose.positionM, limits.maxM));
+    if (!inside || !(len > 0.5f)) {
       if (reason) *reason = "damaged recording; the time stands, the recording is dropped";
       run.recording.Clear();
       return run;
@@ -236,9 +246,9 @@ std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason)
   return run;
 }
 
-std::optional<int> DecodeBestTimeMs(std::string_view text) {
+std::optional<int> DecodeBestTimeMs(std::string_view text, int maxTimeMs) {
   const auto header = ParseHeader(text.substr(0, text.find('\n')), nullptr);
-  if (!header) return std::nullopt;
+  if (!header || header->time > maxTimeMs) return std::nullopt;
   return static_cast<int>(header->time);
 }
 

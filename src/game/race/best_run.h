@@ -59,12 +59,26 @@ struct BestRun {
 // Finish times as the HUD and result panel show them: "1:23.45" (minutes, seconds, hundredths).
 std::string RaceTimeText(double seconds);
 
-// The stored text of a best run, and back. A text that is not a best run (damaged, another format) reads
-// as nothing, with the reason; a sound header with a damaged recording keeps its time, without poses.
+// The longest run any level keeps, and the most physics steps between two stored poses.
+inline constexpr int kMaxRunTimeMs = 24 * 3600 * 1000;
+inline constexpr int kMaxStepsPerSample = 120;
+
+// What a run driven on a level can hold: every pose inside the level's bounds, and a finish time above 0
+// and at most maxTimeMs. The defaults, for when no level is known, only keep poses where a ghost can blend
+// between them without overflowing.
+struct RunLimits {
+  glm::vec3 minM{-1e9f};
+  glm::vec3 maxM{1e9f};
+  int maxTimeMs = kMaxRunTimeMs;
+};
+
+// The stored text of a best run, and back. A text that is not a best run (damaged, another format, a time
+// of 0 or past the limit) reads as nothing, with the reason; a sound header with a damaged recording (or a
+// pose outside the limits) keeps its time, without poses.
 std::string EncodeBestRun(const BestRun& run);
-std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason = nullptr);
+std::optional<BestRun> DecodeBestRun(std::string_view text, std::string* reason = nullptr, const RunLimits& limits = {});
 // Only the finish time, without reading the recording (level lists show many at once).
-std::optional<int> DecodeBestTimeMs(std::string_view text);
+std::optional<int> DecodeBestTimeMs(std::string_view text, int maxTimeMs = kMaxRunTimeMs);
 
 // FNV-1a over bytes, for version fingerprints.
 uint64_t Fingerprint(std::string_view bytes, uint64_t seed = 14695981039346656037ull);

@@ -14,7 +14,8 @@ void GhostCar::Start() {
   if (body) body->SetActive(false);
   if (!clock || !body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
   ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, Prefs::GetInt(engine(), keys::kLevel),
-                                 clock->levelVersion, [clock](int car) { return clock->CarVersion(car); });
+                                 clock->levelVersion, [clock](int car) { return clock->CarVersion(car); },
+                                 clock->limits);
   if (ghost_ && dress) dress(*body, ghost_->carNumber);
 }
 

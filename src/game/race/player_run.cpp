@@ -28,6 +28,8 @@ uint64_t PlayerRun::CarVersion(int carNumber) const {
   return carNumber >= 1 && carNumber <= static_cast<int>(carVersions.size()) ? carVersions[carNumber - 1] : 0;
 }
 
+int PlayerRun::MaxTimeMs(int mode) const { return mode == keys::kModeTimeTrial ? limits.maxTimeMs : kMaxRunTimeMs; }
+
 void PlayerRun::FixedUpdate() {
   const GameManager* gm = GameManager::instance;
   if (!gm || finished_) return;
@@ -65,9 +67,9 @@ void PlayerRun::Finish() {
   run.versions = {levelVersion, CarVersion(gm->currentCar)};
   // A recording cut off by its length limit would replay a ghost that stops halfway: keep the time only.
   if (!recording_.Full()) run.recording = recording_;
-  newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run);
+  newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run, MaxTimeMs(mode));
   SetText(gm->yourTimeText, RaceTimeText(run.timeMs / 1000.0));
-  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level);
+  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level, MaxTimeMs(mode));
   SetText(gm->bestTimeText, best ? RaceTimeText(*best / 1000.0) : std::string("-"));
   if (mud::Object* badge = gm->newBestBadge.Get()) badge->SetActive(newBest_);
 }

@@ -19,6 +19,10 @@ public:
   // bestTimeText (bestTimeText counts this run), and it shows newBestBadge when this run set the best.
   uint64_t levelVersion = 0;          // what the run was driven on (see RunVersions)
   std::vector<uint64_t> carVersions;  // by car number - 1
+  RunLimits limits;                   // the level's bounds, and its time-trial clock's longest run
+
+  // The longest run a record of this mode can hold on the level: the clock's limit in time trial.
+  int MaxTimeMs(int mode) const;
 
   // Physics steps of racing so far: from the start, not while paused, up to the finish or the failure.
   int64_t raceSteps() const { return raceSteps_; }

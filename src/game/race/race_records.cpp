@@ -12,21 +12,22 @@ bool RaceRecords::Keeps(int mode, int level) {
   return knownMode && level >= 1 && level <= scene_names::kNumberOfLevels;
 }
 
-std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, int level) {
+std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, int level, int maxTimeMs) {
   if (!Keeps(mode, level)) return std::nullopt;
   const std::string stored = Prefs::GetString(engine, keys::BestRunKey(mode, level));
   if (stored.empty()) return std::nullopt;
-  return DecodeBestTimeMs(stored);
+  return DecodeBestTimeMs(stored, maxTimeMs);
 }
 
 std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode, int level, uint64_t levelVersion,
-                                             const std::function<uint64_t(int carNumber)>& carVersion) {
+                                             const std::function<uint64_t(int carNumber)>& carVersion,
+                                             const RunLimits& limits) {
   if (!Keeps(mode, level)) return std::nullopt;
   const std::string key = keys::BestRunKey(mode, level);
   const std::string stored = Prefs::GetString(engine, key);
   if (stored.empty()) return std::nullopt;
   std::string reason;
-  std::optional<BestRun> run = DecodeBestRun(stored, &reason);
+  std::optional<BestRun> run = DecodeBestRun(stored, &reason, limits);
   auto refuse = [&](const std::string& why) -> std::optional<BestRun> {
     mud::Log::Line("ghost: " + key + " is not replayed: " + why);
     return std::nullopt;
@@ -39,11 +40,15 @@ std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode
   return run;
 }
 
-bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run) {
-  if (!Keeps(mode, level) || run.timeMs <= 0) return false;
-  const std::optional<int> best = BestTimeMs(engine, mode, level);
+bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run,
+                                    int maxTimeMs) {
+  if (!Keeps(mode, level) || run.timeMs <= 0 || run.timeMs > maxTimeMs) return false;
+  const std::string key = keys::BestRunKey(mode, level);
+  const std::optional<int> best = BestTimeMs(engine, mode, level, maxTimeMs);
   if (best && *best <= run.timeMs) return false;
-  Prefs::SetString(engine, keys::BestRunKey(mode, level), EncodeBestRun(run));
+  if (!best && !Prefs::GetString(engine, key).empty())
+    mud::Log::Line("records: " + key + " holds no time a run on this level could set; this run takes its place");
+  Prefs::SetString(engine, key, EncodeBestRun(run));
   return true;
 }
 

@@ -18,18 +18,23 @@ public:
   // Levels and modes that keep records: the three modes and the level numbers of the game.
   static bool Keeps(int mode, int level);
 
-  // The best completed time of a level in a mode, milliseconds; nullopt when there is none.
-  static std::optional<int> BestTimeMs(const mud::Engine& engine, int mode, int level);
+  // The best completed time of a level in a mode, milliseconds; nullopt when there is none, or none that a
+  // run could have set within maxTimeMs (the level's limit where the caller knows it).
+  static std::optional<int> BestTimeMs(const mud::Engine& engine, int mode, int level, int maxTimeMs = kMaxRunTimeMs);
 
   // The best run to replay as a ghost: nullopt (with a log line saying why) when there is none, when its
   // recording is empty or damaged, or when it was driven on another version of its car or of the level.
-  // `carVersion` gives the current version of a car by its number (0 for a car the game no longer has).
+  // `carVersion` gives the current version of a car by its number (0 for a car the game no longer has);
+  // `limits` the level's bounds and time, outside which a stored run was not driven there.
   static std::optional<BestRun> GhostFor(const mud::Engine& engine, int mode, int level, uint64_t levelVersion,
-                                         const std::function<uint64_t(int carNumber)>& carVersion);
+                                         const std::function<uint64_t(int carNumber)>& carVersion,
+                                         const RunLimits& limits = {});
 
-  // Keeps `run` as the level's best when there is none yet or it is faster; true when it was written.
-  // Only completed runs may be offered: the caller checks the outcome.
-  static bool OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run);
+  // Keeps `run` as the level's best when there is none yet (a stored one no run could have set within
+  // maxTimeMs counts as none) or it is faster; true when it was written. Only completed runs may be
+  // offered: the caller checks the outcome.
+  static bool OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run,
+                                int maxTimeMs = kMaxRunTimeMs);
 };
 
 }  // namespace game

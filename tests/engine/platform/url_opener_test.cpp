@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/url_opener.h"
+#include "support/case_name.h"
 
 namespace mud {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 struct UrlCase {
   const char* url;
   bool opens;
+  const char* name = nullptr;  // where the address alone would read like another case's
 };
 
 class UrlPolicy : public ::testing::TestWithParam<UrlCase> {};
@@ -52,17 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"HTTPS://Example.org/Path#part", true}, UrlCase{"https://example.org/a;b=c&d=%20e", true},
         UrlCase{"https://[2001:db8::1]:8443/x", true}, UrlCase{"https://sub.example.org:8080/", true},
         UrlCase{"file:///etc/passwd", false}, UrlCase{"javascript:alert(document.cookie)", false},
-        UrlCase{"https://example.org/\";rm -rf ~;\"", false}, UrlCase{"https://example.org/';id;'", false},
+        UrlCase{"https://example.org/\";rm -rf ~;\"", false}, UrlCase{"https://example.org/';id;'", false, "quoted_command"},
         UrlCase{"https://example.org/a b", false}, UrlCase{"https://example.org/\nrm", false},
-        UrlCase{"https://example.org/\t", false}, UrlCase{" https://example.org", false},
-        UrlCase{"https://example.org/`id`", false}, UrlCase{"https://example.org/<script>", false},
+        UrlCase{"https://example.org/\t", false, "trailing_tab"}, UrlCase{" https://example.org", false, "leading_space"},
+        UrlCase{"https://example.org/`id`", false, "backquoted_command"}, UrlCase{"https://example.org/<script>", false},
         UrlCase{"https://example.org/caf\xC3\xA9", false}, UrlCase{"https://example.org/%zz", false},
         UrlCase{"https://example.org/100%", false}, UrlCase{"https://", false}, UrlCase{"https:///path", false},
         UrlCase{"https://user@evil.example", false}, UrlCase{"https://-flag.example", false},
-        UrlCase{"https://example.org:99999/", false}, UrlCase{"https://example.org:/", false},
-        UrlCase{"ftp://example.org", false}, UrlCase{"//example.org", false}, UrlCase{"", false},
+        UrlCase{"https://example.org:99999/", false}, UrlCase{"https://example.org:/", false, "empty_port"},
+        UrlCase{"ftp://example.org", false}, UrlCase{"//example.org", false}, UrlCase{"", false, "empty"},
         UrlCase{"xdg-open https://example.org", false}),
-    [](const auto& info) { return (info.param.opens ? "Opens" : "Refused") + std::to_string(info.index); });
+    [](const auto& info) {
+      return std::string(info.param.opens ? "Opens_" : "Refused_") +
+             (info.param.name ? info.param.name : test::CaseNameFrom(info.param.url));
+    });
 
 TEST(UrlOpener, RefusesOverlongUrls) {
   EXPECT_TRUE(WhyUrlIsRefused("https://example.org/" + std::string(2000, 'a')).empty());

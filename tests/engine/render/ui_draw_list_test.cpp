@@ -1,6 +1,7 @@
 #include "engine/render/ui_draw_list.h"
 
 #include "engine/core/log.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"repeated points", {{20, 100}, {20, 100}, {100, 100}, {100, 100}, {180, 120}}, false},
                       LineCase{"a finely sampled arc", FinelySampledArc({100, 100}, 70, 0.2f, 3.0f), false},
                       LineCase{"a finely sampled ring", FinelySampledArc({100, 100}, 60, 0.0f, 6.2f), true}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<LineCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
 
 TEST(UiDrawListPolylineCost, AFinelySampledCurveTakesTrianglesForItsShapeNotForEachPoint) {
   // Six triangles a point, each set up on its own by a software rasteriser: a map's route line cost thousands.

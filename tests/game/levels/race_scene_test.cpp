@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <glm/vector_relational.hpp>
+
 #include "engine/audio/audio.h"
 #include "engine/audio/clip_cache.h"
 #include "engine/audio/synth.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
+#include "game/race/player_run.h"
 #include "game/levels/level_loader.h"
 #include "app/tools/validate_levels.h"
 #include "game/race/check_points_info.h"
@@ -172,6 +175,23 @@ TEST_P(EveryRaceScene, BuildsWiredAndTagged) {
     const auto* t = gate->GetComponent<mud::physics::TriggerVolume>();
     EXPECT_GE(t->halfExtentsMeters.x * 2.0f, loaded.level->terrain.track.widthM) << gate->name();
   }
+  // The records' limits hold everything a run on this level passes, and the time-trial clock's longest run.
+  const auto* run = engine.FindComponent<game::PlayerRun>();
+  ASSERT_NE(run, nullptr);
+  const game::RunLimits& limits = run->limits;
+  std::vector<mud::Object*> passed = engine.FindAllWithTag(game::tags::kCheckPoint);
+  for (const char* name : {"StartPoint", "Finish"}) passed.push_back(engine.Find(name));
+  for (const auto& car : gm.cars) passed.push_back(car.Get());
+  for (mud::Object* o : passed) {
+    const glm::vec3 p = o->transform().WorldPosition();
+    EXPECT_TRUE(glm::all(glm::greaterThan(p, limits.minM)) && glm::all(glm::lessThan(p, limits.maxM))) << o->name();
+  }
+  EXPECT_LE(limits.maxM.x - limits.minM.x, loaded.level->terrain.SizeM() + 250.0f) << "the level, not the world";
+  float allowance = loaded.level->timing.levelTime;
+  for (const auto& c : loaded.level->checkpoints) allowance += c.timeToAdd;
+  EXPECT_GE(limits.maxTimeMs, static_cast<int>(allowance * 1000.0f));
+  EXPECT_LE(limits.maxTimeMs, static_cast<int>(allowance * 1000.0f) + 2000);
+  EXPECT_EQ(run->MaxTimeMs(game::keys::kModeFree), game::kMaxRunTimeMs) << "free ride runs no clock";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryRaceScene, testing::Range(1, 11),

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/race/best_run.h"
+#include "support/case_name.h"
 
 namespace game {
 namespace {
@@ -79,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"header cut short", [](std::string s) { return s.substr(0, 30); }, false},
         DamageCase{"time not a number", [](std::string s) { return s.replace(s.find("time=") + 5, 1, "x"); }, false},
         DamageCase{"negative time", [](std::string s) { return s.replace(s.find("time=") + 5, 0, "-"); }, false},
+        // A best of no time at all: no run could ever beat it, so no new best would ever be kept.
+        DamageCase{"time of zero", [](std::string s) { return s.replace(s.find("time=") + 5, 5, "0"); }, false},
+        DamageCase{"no steps between poses", [](std::string s) { return s.replace(s.find("steps=") + 6, 1, "0"); },
+                   false},
+        DamageCase{"a lifetime between poses",
+                   [](std::string s) { return s.replace(s.find("steps=") + 6, 1, "99999999999"); }, false},
         DamageCase{"recording cut short", [](std::string s) { return s.substr(0, s.size() - 40); }, true},
         DamageCase{"one pose too few announced",
                    [](std::string s) { return s.replace(s.find("poses=") + 6, 3, "119"); }, true},
@@ -86,7 +93,48 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::string s) { return s.replace(s.size() / 2 + 40, 1, "*"); }, true},
         DamageCase{"recorded at another rate", [](std::string s) { return s.replace(s.find("steps=") + 6, 1, "6"); },
                    true}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
+
+// Poses no car on the level could have: finite numbers all the same, but a ghost blending between them would
+// leave the world (or reach infinity). The time stands, the recording is dropped; a time past the level's
+// limit is no run on it at all.
+TEST(BestRunText, PosesAndTimesOutsideTheLevelAreRefused) {
+  RunLimits level;
+  level.minM = {-600, -50, -600};
+  level.maxM = {600, 400, 600};
+  level.maxTimeMs = 120'000;
+  struct Case {
+    const char* what;
+    glm::vec3 pose;
+    int timeMs;
+    const RunLimits* limits;  // null: no level known
+    bool read, keepsPoses;
+  };
+  const Case cases[] = {
+      {"inside", {-350, 20, 500}, 83417, &level, true, true},
+      {"largest float", {3.3e38f, 20, 0}, 83417, nullptr, true, false},
+      {"largest negative float", {0, -3.3e38f, 0}, 83417, &level, true, false},
+      {"past the level's edge", {0, 20, 700}, 83417, &level, true, false},
+      {"below the ground's floor", {0, -60, 0}, 83417, &level, true, false},
+      {"past the level's time", {-350, 20, 500}, 120'001, &level, false, false},
+      {"at the level's time", {-350, 20, 500}, 120'000, &level, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BestRun run = SampleRun(0);
+    run.timeMs = c.timeMs;
+    run.recording.Add({{-350, 20, 500}, {}});
+    run.recording.Add({c.pose, {}});
+    run.recording.Add({{-340, 20, 500}, {}});
+    const std::string text = EncodeBestRun(run);
+    const auto back = c.limits ? DecodeBestRun(text, nullptr, *c.limits) : DecodeBestRun(text);
+    ASSERT_EQ(back.has_value(), c.read);
+    EXPECT_EQ(DecodeBestTimeMs(text, c.limits ? c.limits->maxTimeMs : kMaxRunTimeMs).has_value(), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(back->timeMs, c.timeMs);
+    EXPECT_EQ(back->recording.SampleCount(), c.keepsPoses ? 3u : 0u);
+  }
+}
 
 TEST(GhostRecording, BlendsBetweenSamplesAndEndsWithTheLast) {
   GhostRecording r;

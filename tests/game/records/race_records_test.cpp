@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/store/store.h"
 #include "game/race/race_records.h"
+#include "support/case_name.h"
 #include "game/keys/store_keys.h"
 #include "support/kill_harness.h"
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfferedRun,
                                            OfferCase{"faster", 61000, 58340, true},
                                            OfferCase{"slower", 58340, 61000, false},
                                            OfferCase{"a tie keeps the first", 58340, 58340, false}),
-                         [](const ::testing::TestParamInfo<OfferCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<OfferCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
 
 TEST_F(Records, LevelsAndModesKeepTheirOwnBests) {
   RaceRecords::OfferCompletedRun(engine, keys::kModeFree, 2, RunOf(70000));
@@ -91,6 +92,22 @@ TEST_F(Records, ADamagedRecordGivesWayToTheNextCompletedRun) {
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeFree, 5), std::nullopt);
   EXPECT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeFree, 5, RunOf(99000)));
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeFree, 5), 99000);
+}
+
+// Records no run could have set: a time of 0 (which nothing beats) anywhere, a time past the level's limit
+// where the race knows it. Each gives way to the next completed run instead of standing for ever.
+TEST_F(Records, AnImpossibleRecordGivesWayToTheNextCompletedRun) {
+  const std::string noTime = EncodeBestRun(RunOf(61000)).replace(std::string("MUDRUN 1 time=").size(), 5, "0");
+  ASSERT_EQ(noTime.rfind("MUDRUN 1 time=0 car=", 0), 0u);
+  store->SetString(keys::BestRunKey(keys::kModeTimeTrial, 4), noTime);
+  EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 4), std::nullopt);
+  EXPECT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(61000)));
+  EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 4), 61000);
+
+  // 61 s stands as a record anywhere, but not on a level whose clock cannot run past 50 s.
+  EXPECT_FALSE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(62000)));
+  EXPECT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 4, RunOf(49000, 60), 50'000));
+  EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 4, 50'000), 49000);
 }
 
 TEST_F(Records, AGhostFromAnotherCarOrLevelVersionIsRefused) {

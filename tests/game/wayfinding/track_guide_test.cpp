@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/race/track_guide.h"
+#include "support/case_name.h"
 
 namespace game {
 namespace {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         OffTrackCase{"far outside the bend", 100.0f, 40.0f, kRadiusM * 100.0f * kPi / 180.0f - 3.0f},
         OffTrackCase{"just inside the inner fence late on", 160.0f, -9.0f, kRadiusM * 160.0f * kPi / 180.0f - 3.0f},
         OffTrackCase{"lost beyond the hills: the last gate", 70.0f, 70.0f, 60.0f}),
-    [](const ::testing::TestParamInfo<OffTrackCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<OffTrackCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
 
 TEST(BackOnTrackLimits, BehindTheGridComesDownOnTheGrid) {
   const TrackGuide guide = HalfCircle();
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ComingCase{"a rival ahead driving away", {{205.0f, 30.0f}}, true},
                       ComingCase{"a rival too far back to arrive", {{100.0f, 30.0f}}, true},
                       ComingCase{"a queue of rivals filling the stretch behind", {{130.0f, 30.0f}, {150.0f, 30.0f}, {170.0f, 30.0f}}, false}),
-    [](const ::testing::TestParamInfo<ComingCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ComingCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
 
 TEST(BackOnTrackLimits, LocatingNearTheLastPlaceKeepsThePassTheCarIsOn) {
   // A hairpin: the two legs run 20 m apart, so a car on the second leg is nearer the first leg's line
