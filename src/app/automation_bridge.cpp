@@ -30,8 +30,22 @@ bool AutomationBridge::LoadScene(const std::string& nameOrIndex, std::string& er
   s_.engine->CancelPendingLoads();
   // The way the game's own buttons load scenes: built a chunk per frame behind whatever is on screen (and
   // warmed in a window), so a script sees and times the loads a player sees. The runner waits for it.
-  s_.engine->LoadSceneAsync(index);
+  scriptLoad_ = s_.engine->LoadSceneAsync(index);
   return true;
+}
+
+std::string AutomationBridge::SceneLoadFailure() const {
+  if (!scriptLoad_) return {};
+  const Scene* active = s_.engine->activeScene();
+  const std::string shown = active ? active->name() : std::string("(none)");
+  if (scriptLoad_->failed()) {
+    const std::string& why = scriptLoad_->error();
+    const bool dropped = why.rfind("dropped", 0) == 0;
+    return std::string(dropped ? "it " : "it fail to build (") + (why.empty() ? "unknown" : why) + (dropped ? "" : ")") +
+           " and \"" + shown + "\" shown instead";
+  }
+  if (scriptLoad_->isDone() && shown != scriptLoad_->sceneName()) return "\"" + shown + "\" shown instead";
+  return {};
 }
 
 std::string AutomationBridge::CurrentSceneName() const {

@@ -3,11 +3,13 @@
 // input would make.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/automation/automation_host.h"
 
 namespace mud {
+class AsyncOperation;
 class Engine;
 class Store;
 namespace input { class InputState; }
@@ -35,6 +37,7 @@ public:
   bool LoadScene(const std::string& nameOrIndex, std::string& error) override;
   std::string CurrentSceneName() const override;
   bool IsSceneLoading() const override;
+  std::string SceneLoadFailure() const override;
   bool FindObject(const std::string& nameOrPath) const override;
   bool IsShown(const std::string& nameOrPath) const override;
   std::optional<std::string> TextOf(const std::string& nameOrPath) const override;
@@ -56,6 +59,7 @@ public:
 
 private:
   AutomationServices s_;
+  std::shared_ptr<AsyncOperation> scriptLoad_;  // the last load a script asked for
 };
 
 }  // namespace mud::app

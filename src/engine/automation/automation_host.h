@@ -23,6 +23,9 @@ struct AutomationHost {
   // True from a LoadScene request (including one queued for the next frame boundary)
   // until the requested scene is the active one.
   virtual bool IsSceneLoading() const = 0;
+  // Once loading is over: why the scene the last LoadScene asked for is not the active one (its build
+  // failed and the game went elsewhere, another load replaced it), as the text after "saw"; "" when it is.
+  virtual std::string SceneLoadFailure() const = 0;
 
   virtual bool FindObject(const std::string& nameOrPath) const = 0;
   // Active in hierarchy; false for a missing object.

@@ -223,7 +223,11 @@ ScriptRunner::Step ScriptRunner::Continue(const Command& cmd) {
       host_.Key(cmd.name, false);
       return Step::Done;
     case Op::Load:
-      if (!host_.IsSceneLoading()) return Step::Done;
+      if (!host_.IsSceneLoading()) {
+        if (const std::string failure = host_.SceneLoadFailure(); !failure.empty())
+          return Fail(cmd, "scene " + Quoted(cmd.name) + " loaded", failure);
+        return Step::Done;
+      }
       if (!timeUp) return Step::Wait;
       return Fail(cmd, "scene " + Quoted(cmd.name) + " loaded within " + Number(cmd.seconds) + " s",
                   "it still loading in " + Quoted(host_.CurrentSceneName()));

@@ -393,8 +393,10 @@ bool Engine::StepBuild(AsyncOperation& op, bool toCompletion) {
     } while (toCompletion);
     return false;
   } catch (const std::exception& e) {
+    op.error_ = e.what();
     Log::Line("Scene '" + op.sceneName_ + "' failed to build: " + e.what());
   } catch (...) {
+    op.error_ = "an unknown error";
     Log::Line("Scene '" + op.sceneName_ + "' failed to build");
   }
   op.failed_ = true;
@@ -445,6 +447,7 @@ void Engine::FallBackFrom(const AsyncOperation& failed) {
 void Engine::DropLoad(AsyncOperation& op, std::string_view why) {
   Log::Line("Load of '" + op.sceneName_ + "' dropped: " + std::string(why));
   op.failed_ = true;
+  op.error_ = std::string("dropped: ") + std::string(why);
   op.steps_ = BuildSteps();
   TearDown(std::move(op.scene_));
 }

@@ -37,6 +37,8 @@ public:
   float progress() const { return progress_; }
   bool isDone() const { return done_; }
   bool failed() const { return failed_; }
+  // Why it failed: the builder's error, or why the load was dropped ("" for a load that did not fail).
+  const std::string& error() const { return error_; }
   bool allowSceneActivation = true;
   const std::string& sceneName() const { return sceneName_; }
 
@@ -45,6 +47,7 @@ private:
   float progress_ = 0;
   bool done_ = false;
   bool failed_ = false;
+  std::string error_;
   bool synchronous_ = false;
   int buildIndex_ = -1;
   std::string sceneName_;

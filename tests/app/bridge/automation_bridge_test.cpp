@@ -61,6 +61,13 @@ struct Fixture : ::testing::Test {
       co_yield 0.5f;
       co_return;
     });
+    // A level whose file is broken: its build stops part way and the game goes to its menu instead.
+    engine.AddScene("Level 2", [](Engine&, Scene& s) -> BuildSteps {
+      s.CreateObject("Track");
+      co_yield 0.5f;
+      throw std::runtime_error("level02.json: route: missing");
+    });
+    engine.SetFallbackScene("Menu");
     AutomationServices services;
     services.engine = &engine;
     services.store = store.get();
@@ -144,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingCase{"ArgumentOutOfRange", "click KeyCounter.Add(99)\n", "not '99'"},
                       FailingCase{"ArgumentMissing", "click KeyCounter.Add\n", "not ''"},
                       FailingCase{"LoadUnknownScene", "load Level 7\n", "Level 7"},
+                      // The game falls back to its menu; the script must not carry on as if it had its level.
+                      FailingCase{"LoadOfALevelThatFailsToBuild", "load Level 2\n",
+                                  "test.mud:1: expected scene \"Level 2\" loaded, saw it fail to build "
+                                  "(level02.json: route: missing) and \"Menu\" shown instead"},
+                      FailingCase{"LoadByIndexThatFailsToBuild", "load 2\n", "level02.json: route: missing"},
                       FailingCase{"WaitUntilTimesOut", "wait-until shown pausePanel timeout 0.5\n", "test.mud:1"},
                       FailingCase{"ScreenshotWithoutWindow", "screenshot shot.png\n", "needs a window"}),
     [](const auto& info) { return std::string(info.param.name); });

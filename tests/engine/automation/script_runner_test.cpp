@@ -70,6 +70,8 @@ public:
   }
   std::string CurrentSceneName() const override { return scene; }
   bool IsSceneLoading() const override { return pendingScene.has_value(); }
+  std::string SceneLoadFailure() const override { return loadFailure; }
+  std::string loadFailure;  // what the game says of the last load once it is over
   bool FindObject(const std::string& name) const override { return objects.count(name) > 0; }
   bool IsShown(const std::string& name) const override {
     auto it = objects.find(name);
@@ -256,6 +258,23 @@ TEST_F(RunnerTest, LoadOfAnUnknownSceneFails) {
   ScriptRunner runner = MakeRunner("wait 0\nload Nowhere\n", host);
   EXPECT_EQ(runner.Tick(), RunStatus::Failed);
   EXPECT_EQ(runner.failure(), "t.txt:2: expected scene \"Nowhere\" to load, saw no scene named Nowhere");
+}
+
+// The load ends, but not in the scene asked for (its build failed and the game went elsewhere): the script
+// fails there, with what the game says, instead of running on in the wrong scene.
+TEST_F(RunnerTest, LoadThatEndsElsewhereFailsWithTheGamesReason) {
+  host.onFrame = [](FakeHost& h) {
+    if (h.scene == "Level 1") {
+      h.scene = "Home";
+      h.loadFailure = "it fail to build (level01.json: route: missing) and \"Home\" shown instead";
+    }
+  };
+  ScriptRunner runner = MakeRunner("load Level 1\nset pref int after 1\n", host);
+  RunToEnd(runner, host);
+  EXPECT_EQ(runner.status(), RunStatus::Failed);
+  EXPECT_EQ(runner.failure(), "t.txt:1: expected scene \"Level 1\" loaded, saw it fail to build "
+                              "(level01.json: route: missing) and \"Home\" shown instead");
+  EXPECT_EQ(host.PrefInt("after"), 0) << "the script stops at the load";
 }
 
 TEST_F(RunnerTest, LoadThatNeverCompletesTimesOut) {
