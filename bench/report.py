@@ -89,6 +89,7 @@ class Run:
         reader.join(timeout=5)
         self.exit_code = process.returncode
         self.rss_mb = usage.ru_maxrss / 1024.0
+        self.cpu_s = usage.ru_utime + usage.ru_stime  # every thread's, the rasteriser's included
         if swap_log and os.path.exists(swap_log):
             with open(swap_log) as f:
                 self.swaps = [float(line) for line in f if line.strip()]
@@ -203,6 +204,8 @@ class Bench:
             "worst_home_ms": run.worst_near(home[0]) if home else None,
             "worst_load_ms": run.worst_near(level[0]) if level else None,
             "rss_mb": run.rss_mb,
+            # The work a frame costs over all threads, whole run: a busy machine moves it far less than wall time.
+            "cpu_ms": run.cpu_s * 1000.0 / max(len(run.swaps), 1),
         }
 
     def repeat(self, fn, *args, **kwargs):
@@ -230,6 +233,8 @@ class Bench:
             if "frames" in want:
                 self.add("median fps, \"High\", 1280x720", pick(high, "fps"), "fps", "no lower")
                 self.add("median fps, \"Low\", 1280x720", pick(low, "fps"), "fps", "no lower")
+                self.add("  CPU per frame, all threads, \"High\"", pick(high, "cpu_ms"), "ms", "")
+                self.add("  CPU per frame, all threads, \"Low\"", pick(low, "cpu_ms"), "ms", "")
                 self.add("worst frame, race's last 30 s, \"Low\"", pick(low, "worst_race_ms"), "ms", "<= 33")
                 self.add("worst frame, race's last 30 s, \"High\"", pick(high, "worst_race_ms"), "ms", "<= 33")
                 both = {b: low.get(b, []) + high[b] for b in high}
@@ -239,6 +244,7 @@ class Bench:
         if "ultra" in want:
             ultra = self.repeat(self.race, "Ultra")
             self.add("median fps, \"Ultra\", 1280x720", pick(ultra, "fps"), "fps", ">= 1.5x ref")
+            self.add("  CPU per frame, all threads, \"Ultra\"", pick(ultra, "cpu_ms"), "ms", "")
             self.add("worst frame, race's last 30 s, \"Ultra\"", pick(ultra, "worst_race_ms"), "ms", "<= 33")
             self.add("worst frame anywhere, \"Ultra\"", pick(ultra, "worst_any_ms"), "ms", "<= 50")
             self.add("peak RSS, windowed race at \"Ultra\"", pick(ultra, "rss_mb"), "MB", "<= 0.8x ref")
