@@ -49,6 +49,7 @@
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
 #include "scenes/house_ad_cards.h"
+#include "scenes/house_ad_links.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
@@ -423,6 +424,8 @@ void GameApp::RegisterServices() {
   s.ads = std::make_unique<ads::HouseAdClient>(engine, s.adProfile, s.seed,
                                                [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
   engine.SetService<ads::AdClient>(s.ads.get());
+  // What the cards may offer and where their calls to action lead are the game's own rules.
+  s.ads->SetCardRules(scenes::LinkHouseAds(engine));
   engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
   s.consentDialogs = std::make_unique<consent::UiConsentDialogs>(engine, s.store.get());
   engine.SetService<consent::ConsentDialogs>(s.consentDialogs.get());

@@ -3,13 +3,17 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "engine/ui/ui_system.h"
 #include "game/menus/car_selection_script.h"
 #include "game/menus/level_selection.h"
+#include "game/menus/main_menu_script.h"
 #include "game/menus/mode_selection_script.h"
 #include "game/keys/prefs.h"
 #include "game/keys/store_keys.h"
+#include "scenes/house_ad_links.h"
 
 namespace scenes::home {
 
@@ -81,14 +85,16 @@ void FocusOnShow::Update() {
   if (!pending_) return;
   pending_ = false;
   auto* system = ui::UiSystem::Of(engine());
-  Object* t = target.Get();
+  Object* link = std::exchange(nextTarget, mud::ObjectRef()).Get();
+  if (link && !link->activeInHierarchy()) link = nullptr;
+  Object* t = link ? link : target.Get();
   if (!system || !t || !t->activeInHierarchy()) return;
   if (t->GetComponent<ui::InputField>()) {
     system->Activate(*t);  // typing goes straight into the field
     return;
   }
   if (system->EditingObject()) return;
-  system->SetFocus(t, system->UsingKeysOrPad());
+  system->SetFocus(t, link || system->UsingKeysOrPad());
 }
 
 void FocusOnShow::OnDisable() {
@@ -104,6 +110,53 @@ FocusOnShow* AddFocus(Object* dialog, Object* target, Object* fallback) {
   focus->target = target;
   focus->fallback = fallback;
   return focus;
+}
+
+// ---------------------------------------------------------------- where a house ad leads
+
+HouseAdLanding* HouseAdLanding::In(const mud::Scene& scene) {
+  Object* o = scene.Find(kObjectName);
+  return o ? o->GetComponent<HouseAdLanding>() : nullptr;
+}
+
+void HouseAdLanding::Update() {
+  // A race left for Home to get here: the destination is taken once Home's screens have started.
+  if (auto* links = HouseAdLinks::Of(engine()); links && links->hasPending() && !engine().IsLoading())
+    if (auto card = links->TakePending()) Open(*card);
+}
+
+void HouseAdLanding::ClearTheWay() {
+  // A panel switch still under way would show its own target over the one the link leads to.
+  for (mud::Component* script : std::initializer_list<mud::Component*>{panels.mainMenuScript, panels.garageScript,
+                                                                        panels.modeScript})
+    if (script) script->StopAllRoutines();
+  for (mud::Component* list : panels.levelScripts)
+    if (list) list->StopAllRoutines();
+  for (const NoticeCloser& closer : panels.backClosers)
+    if (Object* notice = closer.notice.Get()) notice->SetActive(false);
+  for (Object* screen : {panels.mainMenu, panels.garage, panels.modes})
+    if (screen) screen->SetActive(false);
+  if (panels.loading) panels.loading->SetActive(false);
+}
+
+void HouseAdLanding::Open(const mud::ads::HouseAdCard& card) {
+  using Kind = mud::ads::HouseAdCard::Kind;
+  if (card.kind == Kind::Level) {
+    const size_t index = static_cast<size_t>(card.number - 1);
+    game::LevelListController* list = panels.levelScripts[game::keys::kModeFree];
+    if (card.number < 1 || !list || index >= list->levelButton.size()) return;
+    ClearTheWay();
+    panels.modes->SetActive(true);
+    // Free ride is the mode the card's level is open in; the screen's first showing of a visit chooses it itself.
+    if (panels.modeScript && panels.modeScript->started()) panels.modeScript->FreeModeButton();
+    if (auto* focus = panels.modes->GetComponent<FocusOnShow>()) focus->nextTarget = list->levelButton[index];
+  } else if (card.kind == Kind::Car) {
+    if (!panels.garageScript || card.number < 1 || card.number > static_cast<int>(panels.garageScript->Cars.size()))
+      return;
+    ClearTheWay();
+    panels.garage->SetActive(true);
+    panels.garageScript->BrowseTo(card.number - 1);
+  }
 }
 
 // ---------------------------------------------------------------- back key on the inner screens

@@ -12,6 +12,7 @@
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/widgets.h"
 #include "game/shell/game_links.h"
+#include "packages/ads/house_ad_card.h"
 #include "packages/vehicle/car_profile.h"
 #include "scenes/banner_room.h"
 #include "scenes/scene_catalogue.h"
@@ -99,6 +100,9 @@ class FocusOnShow : public mud::Component {
 public:
   std::string_view TypeName() const override { return "FocusOnShow"; }
   mud::ObjectRef target;
+  // For the next showing only, instead of target, with the ring shown: a link that leads to one widget of
+  // the screen (a house ad's level) points the player at it.
+  mud::ObjectRef nextTarget;
   bool restoreOnHide = true;
   // Where the focus goes on hiding when what had it before is gone too (the screen's main button).
   mud::ObjectRef fallback;
@@ -138,6 +142,26 @@ public:
 
 protected:
   void LateUpdate() override;
+};
+
+// Where a house ad's call to action lands in Home: the mode screen with free ride chosen and the focus on
+// the level's button, or the garage showing the car. Whatever screen, notice or panel switch was under way
+// gives way. Takes over a destination a race left for Home (HouseAdLinks) once Home is up.
+class HouseAdLanding : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "HouseAdLanding"; }
+  static constexpr const char* kObjectName = "HouseAdLanding";
+  HomePanels panels;
+
+  // The landing of this Home scene, or null.
+  static HouseAdLanding* In(const mud::Scene& scene);
+  void Open(const mud::ads::HouseAdCard& card);
+
+protected:
+  void Update() override;
+
+private:
+  void ClearTheWay();
 };
 
 // Moves the menu camera to the view of the screen that shows (the first listed whose panel is shown),

@@ -55,6 +55,7 @@ mud::BuildSteps BuildHomeScene(mud::Engine&, mud::Scene& scene, const SceneConte
   showcase->garage = panels.garage;
   for (Object* car : stage.showcaseCars) showcase->cars.push_back(car);
   scene.CreateObject("HomeKeys")->AddComponent<home::HomeKeys>()->panels = panels;
+  scene.CreateObject(home::HouseAdLanding::kObjectName)->AddComponent<home::HouseAdLanding>()->panels = panels;
 
   // One camera, a view per screen: the car beside the main menu's card, centred in the garage, and a
   // look out over the meadow behind the level lists.

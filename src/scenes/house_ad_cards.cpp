@@ -28,6 +28,7 @@ std::vector<HouseAdCard> LoadHouseAdCards(const std::string& assetsDir) {
     const auto& level = *result.level;
     HouseAdCard card;
     card.kind = HouseAdCard::Kind::Level;
+    card.number = n;
     card.badge = "LEVEL " + std::to_string(n);
     card.title = level.name;
     card.body = ModeLine(level);
@@ -39,9 +40,11 @@ std::vector<HouseAdCard> LoadHouseAdCards(const std::string& assetsDir) {
   }
   const auto cars = mud::vehicle::LoadCarProfiles(assetsDir + "/cars.json");
   if (cars.ok()) {
-    for (const auto& car : cars.cars) {
+    for (size_t i = 0; i < cars.cars.size(); ++i) {
+      const auto& car = cars.cars[i];
       HouseAdCard card;
       card.kind = HouseAdCard::Kind::Car;
+      card.number = static_cast<int>(i) + 1;  // the garage shows the cars in this order
       card.badge = car.price == 0 ? "IN YOUR GARAGE" : "IN THE GARAGE";
       card.title = car.name;
       card.body = "Top speed " + std::to_string(static_cast<int>(car.topSpeedKmh + 0.5f)) + " km/h. " +

@@ -74,7 +74,8 @@ void RaceKeys::PauseWhileAway(game::GameManager& gm) {
     pausedWhileAway_ = true;  // the player paused before going: that pause is the one they come back to
     return;
   }
-  gm.PauseButton();
+  // The player is not there to see an ad: this pause asks for none.
+  gm.PauseWithoutAd();
   pausedWhileAway_ = gm.isGamePaused;
 }
 

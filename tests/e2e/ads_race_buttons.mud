@@ -1,6 +1,8 @@
 # The race's interstitials: the pause button's opens over the paused race, keeps the race paused behind
 # it and after it, and shows its close button only after a few seconds; a leave button's opens after the
-# button set the time scale to 1, and the new race runs at 1 behind it and after it.
+# button set the time scale to 1, which it gives back, and the new race waits under it, its start delay
+# running only from the close. An interstitial at every ad moment: the profile paces none.
+# args: --ads ads_unpaced.json
 wait-until scene Home timeout 20
 set pref int Mode 0
 set pref int level 2
@@ -34,8 +36,17 @@ expect timescale 1
 expect shown InterstitialAd
 wait-until scene Level 2 timeout 10
 expect timescale 1
-wait-until shown InterstitialAd/CloseButton timeout 5
+# Well past the start delay under the ad: the new race has not started.
+wait 6
+expect shown startPanel
+expect hidden gamePanel
+expect text countdownText ""
 click InterstitialAd/CloseButton
 wait 0.1
 expect hidden InterstitialAd
 expect timescale 1
+# The 4 s start delay runs from the close: the count is up after one second, the start after four.
+wait 1.1
+expect text countdownText "3"
+expect hidden gamePanel
+wait-until shown gamePanel timeout 3.2

@@ -38,6 +38,9 @@ wait-until shown gamePanel timeout 6
 # A broken store: car number 99 does not exist in any level. Car 1 races and the store keeps its 99.
 set pref int SelectedVehicle 99
 click PauseButton
+# The pause's interstitial holds the race under it; the player closes it.
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
 click pausePanel/Panel/RestartButton
 wait-until scene Level 1 timeout 30
 wait 0.05

@@ -53,6 +53,9 @@ click levelFailedPanel/Panel/HomeButton
 expect timescale 1
 expect event "UI_Navigation:Gameplay_Screen:Home_Button_Pressed:LevelNo_1"
 wait-until scene Home timeout 30
+# The Home button's interstitial covers the menu, which waits under it; the player closes it.
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
 wait 0.05
 expect text totalEarningTxt "300 "
 

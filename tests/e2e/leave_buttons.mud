@@ -30,6 +30,10 @@ expect event "UI_Navigation:Gameplay_Screen:Selected_Mode0:LevelNo_2"
 expect hidden loadingPanel
 expect hidden levelCompletePanel
 expect shown startPanel
+# The Next's interstitial (the one the splash loaded) covers the new level, which waits under it.
+expect shown InterstitialAd
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
 
 # --- Restart after completing level 2: the same level again, from its start.
 wait-until shown gamePanel timeout 6

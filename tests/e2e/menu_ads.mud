@@ -1,16 +1,18 @@
 # The menus' ad moments with the offline house ads: the first Play of a run shows the interstitial the
-# splash loaded, a later Play in the same run asks for none; the garage requests its top-right banner and
-# a rewarded video, and each rewarded video watched to its end counts towards the car after an owned one,
-# the third unlocking it.
+# splash loaded, and the menu waits under it, opening the garage once it is closed; a later Play in the
+# same run asks for none. The garage requests its top-right banner and a rewarded video, and each rewarded
+# video watched to its end counts towards the car after an owned one, the third unlocking it.
 set pref int NameSet 1
 wait-until scene Home timeout 20
 wait 2
 click PlayButton
 wait-until shown InterstitialAd timeout 2
-wait-until shown CarSelectionPanel timeout 5
 wait 3.5
+expect shown loadingPanel
+expect hidden CarSelectionPanel
 click InterstitialAd/CloseButton
 expect hidden InterstitialAd
+wait-until shown CarSelectionPanel timeout 5
 wait-until shown BannerAd timeout 3
 
 # The second car, right after the first (always owned): the video offer.

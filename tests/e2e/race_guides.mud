@@ -22,6 +22,10 @@ expect hidden offTrackSign
 # Back to the track from the pause panel resumes the race from the track.
 wait 6
 click PauseButton
+# The pause's interstitial holds the race under it; the player closes it.
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
+wait 0.1
 expect shown BackToTrackButton
 click BackToTrackButton
 expect hidden pausePanel

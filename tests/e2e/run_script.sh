@@ -4,6 +4,7 @@
 # (a second start, say); each run sees only its own lines, the others blanked, so line numbers hold.
 # A line "# file-has: FILE TEXT" checks, after the last run, that DATA_DIR/FILE holds TEXT (what the game
 # wrote for the outside world, such as events.jsonl, which a script's own checks cannot see).
+# The game runs in the script's folder, so "# args:" may name a file beside it (an ads profile).
 set -euo pipefail
 game="$1" script="$2" data="$3"
 rm -rf "$data"
@@ -14,6 +15,7 @@ if line="$(grep -m1 '^# args:' "$script")"; then
 fi
 runs=$(( $(grep -c '^# restart$' "$script" || true) + 1 ))
 name="$(basename "$script" .mud)"
+cd "$(dirname "$script")"
 if (( runs == 1 )); then
   "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$script"
 else

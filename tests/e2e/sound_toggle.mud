@@ -25,6 +25,9 @@ expect volume 1
 click PauseButton
 expect volume 0
 expect hidden soundOffLine
+# The first pause's interstitial holds the race under it; the player closes it.
+wait-until shown InterstitialAd/CloseButton timeout 5
+click InterstitialAd/CloseButton
 click pausePanel/Panel/SoundButton
 expect pref int sound 1
 expect volume 0

@@ -50,6 +50,7 @@ double PeakResidentMiB() {
 
 int RunSoakBench(const SoakHooks& hooks, int races, std::FILE* out) {
   // Runs frames until `done` holds; false (and the step named) when it does not within `limit` seconds.
+  // An interstitial holds the game under it, so it is closed as soon as it can be, as a player would.
   std::string failedStep;
   auto until = [&](const std::string& step, double limitSeconds, const std::function<bool()>& done) {
     const double start = hooks.virtualSeconds();
@@ -58,6 +59,7 @@ int RunSoakBench(const SoakHooks& hooks, int races, std::FILE* out) {
         failedStep = step;
         return false;
       }
+      if (hooks.shown("InterstitialAd/CloseButton")) hooks.click("InterstitialAd/CloseButton");
       hooks.frame();
     }
     return true;

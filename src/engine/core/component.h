@@ -70,6 +70,8 @@ public:
   Id id() const { return id_; }
   const struct Registry* registryPtr() const { return registry_; }
   bool enabled() const { return enabled_; }
+  // Its Start has run (it has had its first frame).
+  bool started() const { return started_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
 

@@ -1,4 +1,5 @@
-// Frame and game time: one global time scale, scaled and unscaled clocks, the fixed physics step.
+// Frame and game time: one global time scale, scaled and unscaled clocks, the fixed physics step, and a
+// hold that stops the game's clock without touching the time scale (a full-screen ad over the game).
 // Pure bookkeeping; the engine's frame loop advances it.
 #pragma once
 #include <cstdint>
@@ -14,6 +15,11 @@ public:
 
   float timeScale() const { return timeScale_; }
   void SetTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+  // While held no scaled time passes, whatever the time scale: no physics steps, delayed calls or scaled
+  // waits come due, and the game's own clocks stand still. The time scale keeps its value, so whoever
+  // saved or set it meanwhile finds it as they left it when the hold ends. Unscaled time runs on.
+  void SetHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
 
   // Inside a fixed step these read the fixed step, as physics-rate rules expect.
   double deltaTime() const { return inFixedStep_ ? kFixedDeltaSeconds * timeScale_ : deltaTime_; }
@@ -30,7 +36,7 @@ public:
     if (realDeltaSeconds > kMaxFrameSeconds) realDeltaSeconds = kMaxFrameSeconds;
     ++frameCount_;
     unscaledDeltaTime_ = realDeltaSeconds;
-    deltaTime_ = realDeltaSeconds * timeScale_;
+    deltaTime_ = held_ ? 0.0 : realDeltaSeconds * timeScale_;
     unscaledTime_ += unscaledDeltaTime_;
     time_ += deltaTime_;
   }
@@ -41,6 +47,7 @@ private:
   double deltaTime_ = 0, unscaledDeltaTime_ = 0, time_ = 0, unscaledTime_ = 0;
   uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
+  bool held_ = false;
 };
 
 }  // namespace mud

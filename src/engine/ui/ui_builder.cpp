@@ -130,6 +130,7 @@ Object* CreateModal(Object* parent, std::string name, glm::vec2 panelSize, const
   auto* img = dim->AddComponent<Image>();
   img->color = theme.backdrop;
   img->raycastTarget = true;
+  img->backdrop = true;
   auto* fade = dim->AddComponent<AnimationPlayer>();
   fade->clips.push_back({"Show", 0.18f, AnimationPlayer::Effect::FadeIn});
   fade->defaultClip = "Show";

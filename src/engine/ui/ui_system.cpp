@@ -164,6 +164,11 @@ struct UiSystem::Impl {
   std::vector<Node> nodes;
   std::vector<CanvasEntry> canvases;
   std::unordered_map<uint64_t, int> nodeOf;
+  struct Backdrop {
+    int sortOrder;
+    glm::vec4 color;
+  };
+  std::vector<Backdrop> backdrops;  // shown dialog backdrops, in draw order
 
   ObjectRef hovered, pressed, dragging, focused, editing;
   glm::vec2 lastPointer{-1, -1};
@@ -245,6 +250,8 @@ struct UiSystem::Impl {
     n.screen = {p0.x, p0.y, n.rect.z * n.pixelScale.x, n.rect.w * n.pixelScale.y};
 
     if (auto* mask = o->GetComponent<RectMask>()) n.masks = mask->isActiveAndEnabled();
+    if (n.image && n.image->backdrop && n.image->isActiveAndEnabled())
+      backdrops.push_back({canvases[canvas].canvas->sortOrder, {glm::vec3(n.image->color), n.image->color.a * n.alpha}});
     const int index = static_cast<int>(nodes.size());
     nodeOf[Key(o->id())] = index;
     nodes.push_back(n);
@@ -262,6 +269,7 @@ struct UiSystem::Impl {
     nodes.clear();
     canvases.clear();
     nodeOf.clear();
+    backdrops.clear();
     // Canvases come from the engine's by-type index (in creation order), not from a walk over every object.
     size_t order = 0;
     for (Canvas* canvas : e.ComponentsOfType<Canvas>()) {
@@ -439,6 +447,12 @@ float UiSystem::CanvasScaleOf(const Object& object) const {
 }
 
 size_t UiSystem::ShownNodeCount() const { return impl_->nodes.size(); }
+
+glm::vec4 UiSystem::BackdropUnder(int sortOrder) const {
+  for (auto it = impl_->backdrops.rbegin(); it != impl_->backdrops.rend(); ++it)
+    if (it->sortOrder < sortOrder) return it->color;
+  return glm::vec4(0);
+}
 
 glm::vec2 UiSystem::MeasureText(std::string_view text, float fontSize, bool bold) const {
   if (fonts_) return fonts_->MeasureText(fontSize, text, bold);

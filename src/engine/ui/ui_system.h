@@ -68,6 +68,9 @@ public:
   bool BackHeld() const { return backHeld_; }
   // A canvas marked modal is shown (as of the last layout).
   bool ModalShown() const { return modalShown_; }
+  // The colour (alpha as drawn, fading in included) of the topmost dialog backdrop shown on a canvas below
+  // `sortOrder`, as of the last layout; fully transparent when none is.
+  glm::vec4 BackdropUnder(int sortOrder) const;
   // The game under the UI takes no controls: a modal layer is up, or the back key that closed one is still
   // held (so the press that closed a dialog does not also pause a race or ask to quit).
   bool HoldsControls() const { return modalShown_ || backSwallowed_; }

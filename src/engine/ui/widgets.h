@@ -83,6 +83,9 @@ public:
   glm::vec4 iconColor{1, 1, 1, 1};
   // Soft shadow under the shape, in reference pixels (0 = none); lifts panels and buttons off the scene.
   float dropShadow = 0;
+  // A dialog's full-screen dimmer: layers drawn above the screen that belong with it (the house-ad
+  // banners) dim with it while it shows (UiSystem::BackdropUnder).
+  bool backdrop = false;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -136,6 +136,19 @@ void CarSelectionScript::Browse(int step) {
   }
 }
 
+void CarSelectionScript::BrowseTo(int index) {
+  const int last = static_cast<int>(Cars.size()) - 1;
+  if (index < 0 || index > last) return;
+  Deactivateall();
+  vehicleIndex = index;
+  ShowCar(vehicleIndex);
+  SpecsChecker();
+  CheckLocks();
+  menus::SetText(Cash, Coins(PriceOf(vehicleIndex)));
+  Show(leftArrow, vehicleIndex != 0);
+  Show(rightArrow, vehicleIndex != last);
+}
+
 void CarSelectionScript::Next() {
   PlayClick();
   if (Prefs::GetInt(engine(), keys::CarOwnedKey(vehicleIndex)) != 1) {

@@ -54,6 +54,9 @@ public:
 
   void LeftButtonFun();
   void RightButtonFun();
+  // Shows the car at `index` as browsing to it would, quietly (a link that leads to one car); an index
+  // the garage does not have changes nothing.
+  void BrowseTo(int index);
   void SpecsChecker();
   void Next();
   void Back();

@@ -200,14 +200,20 @@ mud::vehicle::VehicleController* GameManager::ActiveController() const {
 // ---------------------------------------------------------------- pause, reset, settings
 
 void GameManager::PauseButton() {
+  if (Pause()) AskForInterstitial();
+}
+
+void GameManager::PauseWithoutAd() { Pause(); }
+
+bool GameManager::Pause() {
   // While leaving, a pause would freeze and mute the load and ask for a second ad.
-  if (!isGameStarted || isLevelCompleted || isLevelFailed || isGamePaused || isLeaving) return;
+  if (!isGameStarted || isLevelCompleted || isLevelFailed || isGamePaused || isLeaving) return false;
   DesignEvents::Send(engine(), DesignEvents::kPauseScreenOpened);
   isGamePaused = true;
   Show(pausePanel, true);
   engine().time().SetTimeScale(0.0f);
   SoundSettings::SetListenerVolume(engine(), 0.0f);
-  AskForInterstitial();
+  return true;
 }
 
 void GameManager::ResumeButton() {
@@ -426,6 +432,21 @@ void GameManager::NextButton() {
     StartRoutine(WaitNextLevel());
   }
   AskForInterstitial();
+}
+
+void GameManager::LeaveForMenu() {
+  if (isLeaving) {
+    // The load the leave button asked for is dropped (its routine ends with it), so Home is the next scene.
+    StopAllRoutines();
+    engine().CancelPendingLoads();
+  }
+  isLeaving = true;
+  isGamePaused = false;
+  Show(pausePanel, false);
+  Show(loadingPanel, true);
+  engine().time().SetTimeScale(1.0f);
+  if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);
+  StartRoutine(WaitHome());
 }
 
 mud::Routine GameManager::WaitRestart() {

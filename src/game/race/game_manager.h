@@ -98,6 +98,8 @@ public:
   void StartGame();
   void ActiveVehicleCamera();
   void PauseButton();
+  // The pause the game makes itself (the window lost focus): the pause button's steps without its ad.
+  void PauseWithoutAd();
   void ResumeButton();
   void ResetButton();
   void SoundButton();
@@ -124,6 +126,9 @@ public:
   void RestartButton();
   void HomeButton();
   void NextButton();
+  // Leaves for "Home" as the Home button does, for a link that leads into the menus (a house ad's call to
+  // action): no design event and no ad; a leave already under way gives way to it.
+  void LeaveForMenu();
 
   // ---- HUD and result texts, spelled exactly as the player sees them
   static std::string SpeedText(float speedMps);     // "46  KM / H"
@@ -149,6 +154,8 @@ protected:
   void OnDestroy() override;
 
 private:
+  // The pause's own steps; false when the race refuses a pause now.
+  bool Pause();
   void BeginLeaving(std::string_view eventName);
   // True when the count rose: the next level of the mode is open now.
   bool RaiseUnlockCount(std::string_view countKey);

@@ -12,6 +12,7 @@ namespace mud::ads {
 struct HouseAdCard {
   enum class Kind { Level, Car, Tip };
   Kind kind = Kind::Tip;
+  int number = 0;     // the level's number, or the car's place in the garage from 1; 0 for a tip
   std::string badge;  // a short tag over the title: "LEVEL 4", "NEW CAR", "TIP"
   std::string title;  // "Quarry Run"
   std::string body;   // a sentence or two

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -40,11 +41,13 @@ struct HouseAdClient::Core {
   RequestConfiguration configuration;
   bool pauseOnBackground = false;
   uint64_t nextAdId = 0;
+  CardRules rules;          // main thread only
+  std::mt19937_64 pickRng;  // main thread only: which card goes on the screen
+  double lastPumpTime = 0;  // main thread only
 
-  // What a load found: filled with a card, or failed with the profile's message.
+  // What a load found: filled, or failed with the profile's message. The card is chosen as the ad shows.
   struct Served {
     bool filled = false;
-    HouseAdCard card;
   };
   enum class Want { Any, Picture, Level };
 
@@ -63,6 +66,9 @@ struct HouseAdClient::Core {
   std::mt19937_64 rng;  // the thread's own
   uint64_t nextSequence = 0;
   double now = 0;
+  // Play time, and the play second before which no interstitial completes its load (pacing).
+  double playSeconds = 0;
+  double interstitialsPausedUntil = 0;
   bool pumping = false;
   bool busy = false;
   bool stop = false;
@@ -90,9 +96,16 @@ struct HouseAdClient::Core {
 
   void Pump() {
     std::vector<std::function<void()>> work;
+    // Time under a full-screen ad is the ad's, not play.
+    const double clock = Now();
+    const HouseAdOverlay* shown = overlay.Get();
+    const bool fullScreenUp = shown && shown->fullScreenAdId() != 0;
+    const double played = fullScreenUp ? 0.0 : std::max(0.0, clock - lastPumpTime);
+    lastPumpTime = clock;
     {
       std::unique_lock lock(mutex);
-      now = Now();
+      now = clock;
+      playSeconds += played;
       if (HasDueLocked() || busy) {
         pumping = true;
         wake.notify_one();
@@ -102,6 +115,7 @@ struct HouseAdClient::Core {
       work.swap(mainThreadWork);
     }
     for (auto& w : work) w();
+    RefreshBanners();
   }
 
   void WorkerLoop() {
@@ -120,53 +134,100 @@ struct HouseAdClient::Core {
     }
   }
 
-  // The client's thread: decides fill, latency and card for one request, then reports through `report`
-  // (also on this thread) once the latency has passed on the game's clock.
-  void Serve(double requestTime, Want want, std::function<void(const Served&)> report) {
-    Post(requestTime, [this, want, report = std::move(report)](double due) {
+  // The client's thread: decides fill and latency for one request, then reports through `report` (also
+  // on this thread) once the latency has passed on the game's clock. A paced load that filled reports
+  // only once the interstitials' pause of play is over.
+  void Serve(double requestTime, bool paced, std::function<void(const Served&)> report) {
+    Post(requestTime, [this, paced, report = std::move(report)](double due) {
       std::uniform_real_distribution<double> unit(0.0, 1.0);
       Served served;
       served.filled = unit(rng) < profile.fillRate;
       const double latency = profile.minLoadSeconds + unit(rng) * (profile.maxLoadSeconds - profile.minLoadSeconds);
-      if (served.filled) served.card = PickCard(want);
-      Post(due + latency, [served = std::move(served), report](double) { report(served); });
+      Post(due + latency, [this, served, paced, report](double) { Deliver(served, paced, report); });
     });
   }
 
+  void Deliver(Served served, bool paced, std::function<void(const Served&)> report) {
+    if (paced && served.filled) {
+      double wait = 0, clock = 0;
+      {
+        std::lock_guard lock(mutex);
+        wait = interstitialsPausedUntil - playSeconds;
+        clock = now;
+      }
+      // Play passes no faster than the clock, and not at all within one pump: look again once it could be
+      // over, a later frame. (Below a microsecond it is over.)
+      if (wait > 1e-6) {
+        Post(clock + wait, [this, served, paced, report](double) { Deliver(served, paced, report); });
+        return;
+      }
+    }
+    report(served);
+  }
+
+  // Main thread, as an interstitial goes on the screen; returns the play seconds so far.
+  double PauseInterstitials() {
+    std::lock_guard lock(mutex);
+    interstitialsPausedUntil = playSeconds + profile.interstitialPacingSeconds;
+    return playSeconds;
+  }
+
+  static bool Matches(Want want, const HouseAdCard& c) {
+    switch (want) {
+      case Want::Any: return true;
+      case Want::Picture: return c.kind != HouseAdCard::Kind::Tip;
+      case Want::Level: return c.kind == HouseAdCard::Kind::Level;
+    }
+    return true;
+  }
+
+  bool Offered(const HouseAdCard& card) const { return !rules.offers || rules.offers(card); }
+
+  // Main thread: a card the game offers now, of the kind asked for.
   HouseAdCard PickCard(Want want) {
     std::vector<HouseAdCard> pool;
     {
       std::lock_guard lock(mutex);
       pool = cards;
     }
-    auto matches = [want](const HouseAdCard& c) {
-      switch (want) {
-        case Want::Any: return true;
-        case Want::Picture: return c.kind != HouseAdCard::Kind::Tip;
-        case Want::Level: return c.kind == HouseAdCard::Kind::Level;
-      }
-      return true;
-    };
     auto pick = [this](const std::vector<const HouseAdCard*>& from) -> const HouseAdCard* {
       if (from.empty()) return nullptr;
       std::uniform_int_distribution<size_t> index(0, from.size() - 1);
-      return from[index(rng)];
+      return from[index(pickRng)];
     };
-    std::vector<const HouseAdCard*> candidates, carCards;
+    std::vector<const HouseAdCard*> candidates, carCards, offeredCars;
     for (const auto& c : pool) {
-      if (matches(c)) candidates.push_back(&c);
-      if (c.kind == HouseAdCard::Kind::Car) carCards.push_back(&c);
+      const bool offered = Offered(c);
+      if (offered && Matches(want, c)) candidates.push_back(&c);
+      if (c.kind == HouseAdCard::Kind::Car) {
+        carCards.push_back(&c);
+        if (offered) offeredCars.push_back(&c);
+      }
     }
+    // Nothing offered of that kind (every car owned, say): any tip the game offers, else the game's name.
+    if (candidates.empty())
+      for (const auto& c : pool)
+        if (c.kind == HouseAdCard::Kind::Tip && Offered(c)) candidates.push_back(&c);
     const HouseAdCard* chosen = pick(candidates);
     HouseAdCard card = chosen ? *chosen : FallbackHouseAdCard();
-    // The clip drives one of the game's cars through the level.
-    if (want == Want::Level)
-      if (const HouseAdCard* car = pick(carCards)) {
+    // The clip drives one of the game's cars through the level: one the player could still get, if any.
+    if (want == Want::Level && card.kind == HouseAdCard::Kind::Level)
+      if (const HouseAdCard* car = pick(offeredCars.empty() ? carCards : offeredCars)) {
         card.carBody = car->carBody;
         card.carAccent = car->carAccent;
         card.body = "Take the " + car->title + " through " + card.title + ".";
       }
     return card;
+  }
+
+  // Main thread: a banner whose card is no longer offered (the car it shows was just bought) gets another.
+  void RefreshBanners() {
+    HouseAdOverlay* o = overlay.Get();
+    if (!o || !rules.offers) return;
+    o->ReplaceBannerCards([this](const HouseAdCard& card, bool rectangle) -> std::optional<HouseAdCard> {
+      if (Offered(card)) return std::nullopt;
+      return PickCard(rectangle ? Want::Picture : Want::Any);
+    });
   }
 
   // Main thread: the line every request leaves, and what it was made under.
@@ -194,8 +255,7 @@ public:
     state_ = AdState::Loading;
     const int generation = ++generation_;
     std::weak_ptr<HouseBanner> weak = shared_from_this();
-    core_->Serve(core_->Now(), rectangle ? Core::Want::Picture : Core::Want::Any,
-                 [weak, generation](const Core::Served& served) {
+    core_->Serve(core_->Now(), false, [weak, generation](const Core::Served& served) {
                    auto self = weak.lock();
                    if (!self || self->destroyed_ || generation != self->generation_) return;
                    self->Report(served);
@@ -231,10 +291,12 @@ private:
     OnAdLoaded.Invoke();
     // A banner goes on the screen as soon as it has loaded, unless it was hidden meanwhile.
     std::weak_ptr<HouseBanner> weak = shared_from_this();
-    core_->PostToMain([weak, card = served.card] {
+    core_->PostToMain([weak] {
       auto self = weak.lock();
       if (!self || self->destroyed_) return;
       if (HouseAdOverlay* overlay = self->core_->overlay.Get()) {
+        const bool rectangle = self->size_ == kMediumRectangleSize;
+        const HouseAdCard card = self->core_->PickCard(rectangle ? Core::Want::Picture : Core::Want::Any);
         overlay->ShowBanner(self->id_, self->size_, self->position_, card);
         if (self->hidden_) overlay->SetBannerVisible(self->id_, false);
       }
@@ -259,12 +321,13 @@ public:
 
   bool IsLoaded() const override { return !destroyed_ && state_ == AdState::Loaded; }
 
-  void Load(std::string_view kind, Core::Want want, const AdRequest& request, std::weak_ptr<HouseFullScreenAd> weak) {
+  // A paced load (the interstitial's) completes only after the pause of play since the last one shown.
+  void Load(std::string_view kind, bool paced, const AdRequest& request, std::weak_ptr<HouseFullScreenAd> weak) {
     if (destroyed_) return;
     core_->Receive(kind, request);
     state_ = AdState::Loading;
     const int generation = ++generation_;
-    core_->Serve(core_->Now(), want, [weak, generation](const Core::Served& served) {
+    core_->Serve(core_->Now(), paced, [weak, generation](const Core::Served& served) {
       auto self = weak.lock();
       if (!self || self->destroyed_ || generation != self->generation_) return;
       if (!served.filled) {
@@ -272,7 +335,6 @@ public:
         self->Base::OnAdFailedToLoad.Invoke(self->core_->profile.failureMessage);
         return;
       }
-      self->card_ = served.card;
       self->state_ = AdState::Loaded;
       self->Base::OnAdLoaded.Invoke();
     });
@@ -291,7 +353,6 @@ public:
   std::atomic<AdState> state_{AdState::New};
   std::atomic<int> generation_{0};
   std::atomic<bool> destroyed_{false};
-  HouseAdCard card_;  // written by the client's thread before state_ reads Loaded
 };
 
 class HouseInterstitial final : public HouseFullScreenAd<InterstitialAd>,
@@ -299,7 +360,7 @@ class HouseInterstitial final : public HouseFullScreenAd<InterstitialAd>,
 public:
   using HouseFullScreenAd::HouseFullScreenAd;
 
-  void LoadAd(const AdRequest& request) override { Load("interstitial", Core::Want::Picture, request, Weak()); }
+  void LoadAd(const AdRequest& request) override { Load("interstitial", true, request, Weak()); }
 
   void Show() override {
     if (destroyed_) return;
@@ -310,8 +371,12 @@ public:
     HouseAdOverlay* overlay = core_->overlay.Get();
     if (!overlay) return;
     state_ = AdState::Showing;
+    const double playedSeconds = core_->PauseInterstitials();
+    Log::Line("house ads: interstitial shown at " + std::to_string(static_cast<long long>(playedSeconds)) +
+              " s of play; the next one fills after " + AmountText(core_->profile.interstitialPacingSeconds) +
+              " s more");
     auto weak = Weak();
-    overlay->ShowInterstitial(id_, card_, core_->profile.closeDelaySeconds, [weak] {
+    overlay->ShowInterstitial(id_, core_->PickCard(Core::Want::Picture), core_->profile.closeDelaySeconds, [weak] {
       auto self = weak.lock();
       if (!self) return;
       self->state_ = AdState::Done;
@@ -335,7 +400,7 @@ class HouseRewarded final : public HouseFullScreenAd<RewardedAd>, public std::en
 public:
   using HouseFullScreenAd::HouseFullScreenAd;
 
-  void LoadAd(const AdRequest& request) override { Load("rewarded", Core::Want::Level, request, Weak()); }
+  void LoadAd(const AdRequest& request) override { Load("rewarded", false, request, Weak()); }
 
   void Show() override {
     auto weak = Weak();
@@ -349,7 +414,7 @@ public:
     state_ = AdState::Showing;
     const Reward reward{core_->profile.rewardType, core_->profile.rewardAmount};
     overlay->ShowRewarded(
-        id_, card_, core_->profile.videoSeconds, RewardText(reward),
+        id_, core_->PickCard(Core::Want::Level), core_->profile.videoSeconds, RewardText(reward),
         [weak, reward] {
           if (auto self = weak.lock())
             self->ReportSoon(weak, [reward](HouseFullScreenAd& ad) { ad.OnUserEarnedReward.Invoke(reward); });
@@ -378,10 +443,16 @@ HouseAdClient::HouseAdClient(Engine& engine, HouseAdProfile profile, uint64_t se
   core_->engine = &engine;
   core_->profile = std::move(profile);
   core_->rng.seed(seed);
+  // A generator of its own for the cards, so what shows never shifts the fill and latency draws.
+  core_->pickRng.seed(seed ^ 0x9e3779b97f4a7c15ull);
+  core_->lastPumpTime = core_->Now();
   HouseAdOverlay* overlay = HouseAdOverlay::Create(engine);
   std::weak_ptr<Core> weak = core_;
   overlay->onFrame = [weak] {
     if (auto core = weak.lock()) core->Pump();
+  };
+  overlay->onCallToAction = [weak](const HouseAdCard& card) {
+    if (auto core = weak.lock(); core && core->rules.open) core->rules.open(card);
   };
   core_->overlay = overlay;
   core_->worker = std::thread([core = core_.get(), cards = std::move(cards)] {
@@ -410,11 +481,24 @@ void HouseAdClient::SetInventory(std::vector<HouseAdCard> cards) {
 }
 
 const HouseAdProfile& HouseAdClient::profile() const { return core_->profile; }
+
+void HouseAdClient::SetCardRules(CardRules rules) {
+  core_->rules = std::move(rules);
+  if (HouseAdOverlay* overlay = core_->overlay.Get()) overlay->callsToAction = static_cast<bool>(core_->rules.open);
+}
+
+double HouseAdClient::playSeconds() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->playSeconds;
+}
 void HouseAdClient::Pump() { core_->Pump(); }
 RequestConfiguration HouseAdClient::configuration() const { return core_->configuration; }
 bool HouseAdClient::pauseOnBackground() const { return core_->pauseOnBackground; }
 
-void HouseAdClient::SetAppPauseOnBackground(bool pause) { core_->pauseOnBackground = pause; }
+void HouseAdClient::SetAppPauseOnBackground(bool pause) {
+  core_->pauseOnBackground = pause;
+  if (HouseAdOverlay* overlay = core_->overlay.Get()) overlay->holdsGameWhileShown = pause;
+}
 
 void HouseAdClient::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
   if (!onComplete) return;

@@ -2,6 +2,10 @@
 // a socket; it serves the game's own cards (house_ad_card.h) on the screen through HouseAdOverlay, as
 // banners, rectangles, a full-screen interstitial and a rewarded clip. Loads are served on the client's
 // own thread after a latency drawn from the profile; every event it reports is raised on that thread.
+// After an interstitial has been shown the next one fills only once the profile's pacing of play time
+// has passed. Which card an ad shows is chosen as it goes on the screen, among those the game's card
+// rules offer then, and a card's call to action hands the card back to the game. With the app's
+// pause-on-background option set, the game's clock stands still while a full-screen ad is up.
 // The thread runs in lockstep with the game loop (the overlay pumps it once per frame with the engine's
 // unscaled clock), so headless runs on a virtual clock, and runs under --seed, behave the same every time.
 // Depends on the engine core, the UI widgets and the ads interface.
@@ -38,11 +42,26 @@ public:
   void SetInventory(std::vector<HouseAdCard> cards);
   const HouseAdProfile& profile() const;
 
+  // What the game says about its cards; both run on the game loop.
+  struct CardRules {
+    // Whether the card may be shown now (the game leaves out what the player has or cannot reach yet).
+    // A banner whose card stops being offered gets another one. Unset: every card.
+    std::function<bool(const HouseAdCard&)> offers;
+    // The player pressed the card's call to action (a full-screen ad closes first). Unset: level and car
+    // cards show no call to action, as a card must not offer what does nothing.
+    std::function<void(const HouseAdCard&)> open;
+  };
+  void SetCardRules(CardRules rules);
+
+  // Seconds of play so far: the engine's unscaled clock while no full-screen ad is up.
+  double playSeconds() const;
+
   // Hands the work that is due by the engine's unscaled clock to the client's thread and waits until
   // it is reported. The overlay calls this once per frame; tests may call it between frames.
   void Pump();
 
-  // What the client was asked, for tools and tests.
+  // What the client was asked, for tools and tests. Pause-on-background also holds the game's clock
+  // (Time::SetHeld) while a full-screen ad is on the screen: the scene under it takes no steps.
   RequestConfiguration configuration() const;
   bool pauseOnBackground() const;
 

@@ -76,22 +76,30 @@ void AdBadge(Object* parent, glm::vec2 position, float height) {
   Label(badge, "Text", "Ad", height * 0.72f, Placement::Fill(), {0.1f, 0.08f, 0.02f, 1}, true, ui::TextAlign::Center);
 }
 
-// A call-to-action pill; drawn only (the house ads lead nowhere outside the game).
-void CallToAction(Object* parent, const std::string& text, const Placement& placement, glm::vec4 color, float fontSize) {
-  Object* pill = Gradient(parent, "CallToAction", placement, color, Shade(color, 0.8f));
+// A call-to-action pill: a button that hands its card to the game. Without `press` there is none at all,
+// as a card must not offer what leads nowhere.
+void CallToAction(Object* parent, const std::string& text, const Placement& placement, glm::vec4 color, float fontSize,
+                  const std::function<void()>& press, bool navigable) {
+  if (!press) return;
+  Object* pill = Gradient(parent, HouseAdOverlay::kCallToActionName, placement, color, Shade(color, 0.8f));
   auto* img = pill->GetComponent<ui::Image>();
   img->shape = ui::ImageShape::Rounded;
   img->cornerRadius = placement.size.y * 0.5f - 1;
+  img->raycastTarget = true;
   Label(pill, "Text", text, fontSize, Placement::Fill(), kText, true, ui::TextAlign::Center);
+  auto* button = pill->AddComponent<ui::Button>();
+  button->navigable = navigable;
+  button->Bind("HouseAdOverlay.CallToAction", press);
 }
 
+// A tip leads nowhere: it has no call to action.
 std::string CallToActionText(const HouseAdCard& card) {
   switch (card.kind) {
     case HouseAdCard::Kind::Level: return "RACE IT";
     case HouseAdCard::Kind::Car: return "SEE IT";
-    case HouseAdCard::Kind::Tip: return "PLAY";
+    case HouseAdCard::Kind::Tip: return "";
   }
-  return "PLAY";
+  return "";
 }
 
 // A side view of an off-road car whose wheels stand on the rect's bottom edge; returns the car's root.
@@ -174,7 +182,7 @@ Placement BannerPlacement(AdSize size, AdPosition position) {
   return Placement::Centered(s);
 }
 
-void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
+void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card, const std::function<void()>& press) {
   const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
   if (size == kMediumRectangleSize) {
     const float pictureH = h * 0.56f;
@@ -186,9 +194,11 @@ void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
     FitLine(Label(root, "Title", card.title, 21, Placement::At(anchor::TopLeft, {12, pictureH + 24}, {w - 24, 26}), kText,
                   true),
             w - 24);
-    Label(root, "Body", card.body, 11, Placement::At(anchor::TopLeft, {12, pictureH + 52}, {w - 112, 50}), kTextMuted,
+    Label(root, "Body", card.body, 11, Placement::At(anchor::TopLeft, {12, pictureH + 52}, {w - (press ? 112 : 24), 50}),
+          kTextMuted,
           false, ui::TextAlign::Left, true);
-    CallToAction(root, CallToActionText(card), Placement::At(anchor::BottomRight, {-12, -12}, {84, 28}), card.accent, 13);
+    CallToAction(root, CallToActionText(card), Placement::At(anchor::BottomRight, {-12, -12}, {84, 28}), card.accent, 13,
+                 press, false);
     return;
   }
   // A strip: a small picture on the left, the words, and the call to action on the right.
@@ -196,7 +206,7 @@ void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
   Object* picture = ui::CreateRect(root, "Picture", Placement::At(anchor::Left, {0, 0}, {pictureW, h}, {0, 0.5f}));
   PaintScene(picture, card, {pictureW, h}, false);
   AdBadge(root, {3, 3}, 12);
-  const float textW = w - pictureW - 84;
+  const float textW = w - pictureW - (press ? 84 : 16);
   FitLine(Label(root, "Title", card.title, h * 0.34f,
                 Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.1f}, {textW, h * 0.42f}), kText, true),
           textW);
@@ -205,7 +215,7 @@ void BuildBannerBody(Object* root, AdSize size, const HouseAdCard& card) {
                 Placement::At(anchor::TopLeft, {pictureW + 8, h * 0.54f}, {textW, h * 0.36f}), card.accent, true),
           textW);
   CallToAction(root, CallToActionText(card), Placement::At(anchor::Right, {-7, 0}, {62, h * 0.52f}, {1, 0.5f}),
-               card.accent, h * 0.22f);
+               card.accent, h * 0.22f, press, false);
 }
 
 }  // namespace
@@ -447,29 +457,87 @@ void HouseAdOverlay::BuildCanvases() {
 
 void HouseAdOverlay::ShowBanner(uint64_t adId, AdSize size, AdPosition position, const HouseAdCard& card) {
   RemoveBanner(adId);
+  Banner banner{adId, size, position, card, {}, {}, {}};
+  if (BuildBanner(banner)) banners_.push_back(std::move(banner));
+}
+
+bool HouseAdOverlay::BuildBanner(Banner& banner) {
   Object* canvas = bannerCanvas_.Get();
-  if (!canvas) return;
-  const bool rectangle = size == kMediumRectangleSize;
-  Object* root = ui::CreatePanel(canvas, rectangle ? kRectangleName : kBannerName, BannerPlacement(size, position), kCardColor);
+  if (!canvas) return false;
+  const bool rectangle = banner.size == kMediumRectangleSize;
+  Object* root = ui::CreatePanel(canvas, rectangle ? kRectangleName : kBannerName,
+                                 BannerPlacement(banner.size, banner.position), kCardColor);
   auto* img = root->GetComponent<ui::Image>();
   img->cornerRadius = rectangle ? 12 : 8;
   img->dropShadow = 10;
   root->AddComponent<ui::RectMask>();
-  BuildBannerBody(root, size, card);
-  banners_.emplace_back(adId, ObjectRef(root));
+  BuildBannerBody(root, banner.size, banner.card, PressFor(banner.card, false));
+  // Last, so it lies over everything of the banner: the dialog's backdrop colour, shown while one is up.
+  Object* dim = Shape(root, kDimName, Placement::Fill(), {0, 0, 0, 0}, ui::ImageShape::Rounded);
+  dim->GetComponent<ui::Image>()->cornerRadius = img->cornerRadius;
+  dim->GetComponent<ui::Image>()->raycastTarget = true;
+  dim->SetActive(false);
+  banner.root = ObjectRef(root);
+  banner.dim = ObjectRef(dim);
+  banner.callToAction = ObjectRef(root->Find(kCallToActionName));
+  return true;
 }
 
 void HouseAdOverlay::SetBannerVisible(uint64_t adId, bool visible) {
-  for (auto& [id, ref] : banners_)
-    if (id == adId)
-      if (Object* o = ref.Get()) o->SetActive(visible);
+  for (auto& banner : banners_)
+    if (banner.id == adId)
+      if (Object* o = banner.root.Get()) o->SetActive(visible);
 }
 
 void HouseAdOverlay::RemoveBanner(uint64_t adId) {
-  for (auto& [id, ref] : banners_)
-    if (id == adId)
-      if (Object* o = ref.Get()) engine().Destroy(o);
-  std::erase_if(banners_, [adId](const auto& entry) { return entry.first == adId; });
+  for (auto& banner : banners_)
+    if (banner.id == adId)
+      if (Object* o = banner.root.Get()) engine().Destroy(o);
+  std::erase_if(banners_, [adId](const Banner& banner) { return banner.id == adId; });
+}
+
+void HouseAdOverlay::ReplaceBannerCards(
+    const std::function<std::optional<HouseAdCard>(const HouseAdCard&, bool rectangle)>& replace) {
+  for (auto& banner : banners_) {
+    std::optional<HouseAdCard> card = replace(banner.card, banner.size == kMediumRectangleSize);
+    if (!card) continue;
+    Object* old = banner.root.Get();
+    const bool visible = !old || old->activeSelf();
+    if (old) engine().Destroy(old);
+    banner.card = std::move(*card);
+    if (BuildBanner(banner)) banner.root.Get()->SetActive(visible);
+  }
+}
+
+std::function<void()> HouseAdOverlay::PressFor(const HouseAdCard& card, bool fullScreen) {
+  if (!callsToAction || CallToActionText(card).empty()) return {};
+  return [this, card, fullScreen] {
+    auto open = onCallToAction;
+    // The ad goes first, as its close button would take it: the game leads the player on from an
+    // uncovered screen with its clock running again.
+    if (fullScreen) CloseFullScreen();
+    if (open) open(card);
+  };
+}
+
+void HouseAdOverlay::DimBanners() {
+  const ui::UiSystem* ui = ui::UiSystem::Of(engine());
+  const glm::vec4 backdrop = ui ? ui->BackdropUnder(kBannerSortOrder) : glm::vec4(0);
+  const bool dimmed = backdrop.a > 0.001f;
+  for (const auto& banner : banners_) {
+    if (Object* dim = banner.dim.Get()) {
+      if (dim->activeSelf() != dimmed) dim->SetActive(dimmed);
+      if (dimmed) dim->GetComponent<ui::Image>()->color = backdrop;
+    }
+    if (Object* cta = banner.callToAction.Get())
+      if (auto* button = cta->GetComponent<ui::Button>()) button->interactable = !dimmed;
+  }
+}
+
+void HouseAdOverlay::HoldGame(bool hold) {
+  if (hold == holding_) return;
+  holding_ = hold;
+  engine().time().SetHeld(hold);
 }
 
 namespace {
@@ -507,7 +575,8 @@ void HouseAdOverlay::ShowInterstitial(uint64_t adId, const HouseAdCard& card, do
   Label(panel, "Title", card.title, 46, Placement::At(anchor::TopLeft, {40, pictureH + 46}, {880, 60}), kText, true);
   Label(panel, "Body", card.body, 20, Placement::At(anchor::TopLeft, {40, pictureH + 112}, {620, 80}), kTextMuted, false,
         ui::TextAlign::Left, true);
-  CallToAction(panel, CallToActionText(card), Placement::At(anchor::BottomRight, {-40, -36}, {200, 56}), card.accent, 22);
+  CallToAction(panel, CallToActionText(card), Placement::At(anchor::BottomRight, {-40, -36}, {200, 56}), card.accent, 22,
+               PressFor(card, true), true);
   // The close button waits out the delay behind a countdown in the same spot.
   Object* wait = Shape(root, "CloseCountdown", Placement::At(anchor::TopRight, {-24, 24}, {52, 52}), {0, 0, 0, 0.55f},
                        ui::ImageShape::Circle);
@@ -533,6 +602,8 @@ void HouseAdOverlay::Present(FullScreenKind kind, uint64_t adId, Object* root, O
   finished_ = false;
   onFinished_ = std::move(onFinished);
   onClosed_ = std::move(onClosed);
+  // The scene under the ad stands still from this frame: its clock, physics and delayed calls wait.
+  if (holdsGameWhileShown) HoldGame(true);
   Refresh();  // the countdown and the clip read right from the first frame
 }
 
@@ -567,6 +638,7 @@ void HouseAdOverlay::ClearFullScreen() {
   fullScreenRoot_ = ObjectRef();
   fullScreenKind_ = FullScreenKind::None;
   fullScreenId_ = 0;
+  HoldGame(false);
   clip_.reset();
   onFinished_ = nullptr;
   onClosed_ = nullptr;
@@ -579,8 +651,21 @@ void HouseAdOverlay::CloseFullScreen() {
   if (closed) closed();
 }
 
+void HouseAdOverlay::OnDestroy() { HoldGame(false); }
+
+void HouseAdOverlay::ListOperations(OperationList& ops) {
+  ops.Add("CloseFullScreen", [this] { CloseIfItCanBeClosed(); });
+}
+
+void HouseAdOverlay::CloseIfItCanBeClosed() {
+  const Object* root = fullScreenRoot_.Get();
+  const Object* close = root ? root->Find(kCloseButtonName) : nullptr;
+  if (close && close->activeInHierarchy()) CloseFullScreen();
+}
+
 void HouseAdOverlay::Update() {
   if (onFrame) onFrame();
+  DimBanners();
   if (fullScreenKind_ == FullScreenKind::None) return;
   shownSeconds_ += engine().time().unscaledDeltaTime();
   if (fullScreenKind_ == FullScreenKind::Rewarded && !finished_ && shownSeconds_ >= videoSeconds_) {

@@ -88,6 +88,10 @@ bool ParseHouseAdProfile(std::string_view jsonText, HouseAdProfile& profile, std
       if (!ReadNumber(value, "videoSeconds", 1.0, kMaxVideoSeconds, p.videoSeconds, error)) return false;
     } else if (key == "closeDelaySeconds") {
       if (!ReadNumber(value, "closeDelaySeconds", 0.0, kMaxCloseDelaySeconds, p.closeDelaySeconds, error)) return false;
+    } else if (key == "interstitialPacingSeconds") {
+      if (!ReadNumber(value, "interstitialPacingSeconds", 0.0, kMaxInterstitialPacingSeconds,
+                      p.interstitialPacingSeconds, error))
+        return false;
     } else if (key == "rewardType") {
       if (!value.is_string() || !IsShortPrintable(value.get<std::string>(), 32)) {
         error = "rewardType must be a word of 1 to 32 printable characters";
@@ -102,8 +106,8 @@ bool ParseHouseAdProfile(std::string_view jsonText, HouseAdProfile& profile, std
       }
     } else {
       error = "unknown field '" + data::ShownKey(key) +
-              "' (known: fillRate, loadLatencySeconds, failureMessage, videoSeconds, closeDelaySeconds, rewardType, "
-              "rewardAmount)";
+              "' (known: fillRate, loadLatencySeconds, failureMessage, videoSeconds, closeDelaySeconds, "
+              "interstitialPacingSeconds, rewardType, rewardAmount)";
       return false;
     }
   }

@@ -126,6 +126,33 @@ TEST_F(EngineWithScene, RoutinesWaitForFramesScaledRealTimeAndConditions) {
   EXPECT_EQ(engine.routines().Count(), 0u);
 }
 
+// The hold a full-screen ad puts on the game: nothing that counts the game's clock moves, whatever the time
+// scale says, and the time scale is left for whoever set it.
+TEST_F(EngineWithScene, AHeldClockStopsStepsDelayedCallsAndScaledWaitsButNotRealTime) {
+  int calls = 0;
+  std::vector<std::string> log;
+  host->Invoke("Start", 0.5, [&] { ++calls; });
+  engine.time().SetTimeScale(0.5f);
+  engine.time().SetHeld(true);
+  const uint64_t steps = engine.fixedStepCount();
+  const double scaled = engine.time().time(), real = engine.time().unscaledTime();
+  host->StartRoutine(Steps(log, engine));
+  Run(3);
+  EXPECT_EQ(engine.fixedStepCount(), steps) << "no physics step under the hold";
+  EXPECT_EQ(engine.time().time(), scaled);
+  EXPECT_EQ(engine.time().deltaTime(), 0.0);
+  EXPECT_NEAR(engine.time().unscaledTime() - real, 3.0, 1e-6) << "real time runs on";
+  EXPECT_EQ(calls, 0) << "the delayed call waits";
+  EXPECT_EQ(log.back(), "next frame") << "the scaled wait waits";
+  EXPECT_FLOAT_EQ(engine.time().timeScale(), 0.5f) << "the scale is kept, not overwritten";
+  engine.time().SetHeld(false);
+  Run(0.5);
+  EXPECT_EQ(calls, 0) << "a quarter of a second of scaled time since the hold: not yet";
+  EXPECT_GT(engine.fixedStepCount(), steps + 20);
+  Run(0.55);
+  EXPECT_EQ(calls, 1) << "due half a second of scaled time after the hold, as it was before it";
+}
+
 Routine ZeroWait(int& step) {
   step = 1;
   co_await WaitForSecondsRealtime{0.0};

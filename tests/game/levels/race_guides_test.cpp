@@ -1,9 +1,10 @@
 // The race's guides and records in the real race scenes: a completed run's time shows on the result panel
 // and becomes the best; the time-trial ghost replays that run within a few centimetres of where the car
 // really was, all the way to the finish; back-to-track puts a car lost off the track on the centre line,
-// facing along it, at rest; the window losing focus pauses exactly where the pause key would; the HUD keeps
-// clear of the cars at 16:9 and 21:9; the name tags hide behind the result panel; the place in the field
-// counts gates before distance; and the result cards say how the race went, laid out to fit what they show.
+// facing along it, at rest; the window losing focus pauses exactly where the pause key would, but asks for
+// no ad; the HUD keeps clear of the cars at 16:9 and 21:9; the name tags hide behind the result panel; the
+// place in the field counts gates before distance; and the result cards say how the race went, laid out to
+// fit what they show.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -21,6 +22,7 @@
 #include "game/race/back_to_track.h"
 #include "game/race/best_run.h"
 #include "game/race/game_manager.h"
+#include "game/services/ads_plugin_script.h"
 #include "game/race/ghost_car.h"
 #include "game/race/player_run.h"
 #include "game/race/race_progress.h"
@@ -29,6 +31,7 @@
 #include "game/race/track_guide.h"
 #include "game/keys/store_keys.h"
 #include "packages/ads/ad_client.h"
+#include "packages/ads/fake_ad_client.h"
 #include "packages/ads/house_ad_overlay.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -293,8 +296,16 @@ struct FocusCase {
 
 class FocusLoss : public RaceGuides, public testing::WithParamInterface<FocusCase> {
 protected:
+  void SetUp() override {
+    RaceGuides::SetUp();
+    engine.SetService<mud::ads::AdClient>(&fakeAds);
+    engine.survivingScene().CreateObject("AdsPluginScript")->AddComponent<game::AdsPluginScript>();
+  }
   void Into(RaceState state) {
     Enter(1, game::keys::kModeFree);
+    // An interstitial ready for whatever asks next, as the splash leaves one.
+    game::AdsPluginScript::Instance()->RequestInterstitial();
+    fakeAds.interstitials.back()->ReportLoaded();
     if (state == RaceState::WaitingForStart) return;
     ToTheStart();
     switch (state) {
@@ -311,10 +322,14 @@ protected:
     bool panel;
     size_t events;
     float timeScale;
+    int interstitialsShown;
   };
   Seen Now() {
-    return {Gm().isGamePaused, Shown("pausePanel"), analytics.Events().size(), engine.time().timeScale()};
+    int asks = 0;
+    for (const auto& ad : fakeAds.interstitials) asks += ad->shows;
+    return {Gm().isGamePaused, Shown("pausePanel"), analytics.Events().size(), engine.time().timeScale(), asks};
   }
+  mud::ads::FakeAdClient fakeAds;
 };
 
 TEST_P(FocusLoss, PausesOnlyWhereThePauseKeyWould) {
@@ -328,6 +343,8 @@ TEST_P(FocusLoss, PausesOnlyWhereThePauseKeyWould) {
   Frame();
   const Seen keyAfter = Now();
   const bool keyPaused = !keyBefore.paused && keyAfter.paused;
+  EXPECT_EQ(keyAfter.interstitialsShown - keyBefore.interstitialsShown, keyPaused ? 1 : 0)
+      << c.name << ": the pause key's pause asks for an ad";
 
   // ... and what the window losing focus does in the same state.
   Into(c.state);
@@ -337,6 +354,7 @@ TEST_P(FocusLoss, PausesOnlyWhereThePauseKeyWould) {
   Frame();
   const Seen after = Now();
   EXPECT_EQ(!before.paused && after.paused, keyPaused) << c.name;
+  EXPECT_EQ(after.interstitialsShown, before.interstitialsShown) << c.name << ": the player is away: no ad";
   if (keyPaused) {
     EXPECT_TRUE(after.panel) << c.name << ": the pause panel, as if the key were pressed";
     EXPECT_EQ(after.timeScale, 0.0f) << c.name;

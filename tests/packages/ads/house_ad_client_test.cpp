@@ -1,10 +1,14 @@
 // The offline house-ad client on the engine's virtual clock: loads complete after the profile's latency and
-// are reported from the client's own thread; fill follows the profile and the seed; the overlay shows each
-// kind where a player sees it, with the interstitial's delayed close button and the rewarded clip that pays
-// only when it plays to its end. Also run under ThreadSanitizer (see docs/architecture.md).
+// are reported from the client's own thread; fill follows the profile and the seed; an interstitial fills
+// only after the pacing's pause of play since the last one; the overlay shows each kind where a player sees
+// it, with the interstitial's delayed close button and the rewarded clip that pays only when it plays to its
+// end, holds the game's clock while a full-screen ad is up, shows only the cards the game offers, hands a
+// pressed call to action to the game and dims banners under a dialog's backdrop. Also run under
+// ThreadSanitizer (see docs/architecture.md).
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <string>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
+#include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "packages/ads/house_ad_client.h"
@@ -25,12 +30,30 @@ constexpr double kFrame = 1.0 / 60.0;
 
 AdRequest Request(const char* npa = "1") { return AdRequest::Builder().AddExtra("npa", npa).Build(); }
 
-HouseAdCard LevelCard(const char* title) {
+HouseAdCard LevelCard(const char* title, int number = 4) {
   HouseAdCard card;
   card.kind = HouseAdCard::Kind::Level;
-  card.badge = "LEVEL 4";
+  card.number = number;
+  card.badge = "LEVEL " + std::to_string(number);
   card.title = title;
   card.body = "Dust and switchbacks.";
+  return card;
+}
+
+HouseAdCard CarCard(const char* title, int number) {
+  HouseAdCard card;
+  card.kind = HouseAdCard::Kind::Car;
+  card.number = number;
+  card.badge = "IN THE GARAGE";
+  card.title = title;
+  return card;
+}
+
+HouseAdCard TipCard(const char* title) {
+  HouseAdCard card;
+  card.kind = HouseAdCard::Kind::Tip;
+  card.badge = "TIP";
+  card.title = title;
   return card;
 }
 
@@ -59,6 +82,7 @@ public:
     p.maxLoadSeconds = 1.0;
     p.closeDelaySeconds = 2.0;
     p.videoSeconds = 4.0;
+    p.interstitialPacingSeconds = 0;  // the pacing has tests of its own
     return p;
   }
 
@@ -68,6 +92,25 @@ protected:
     for (int i = 0; i < count; ++i) engine.Frame(kFrame);
   }
   void Run(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+  // Runs until the ad has loaded, at most `limit` seconds; the seconds it took, or -1.
+  template <class Ad>
+  double UntilLoaded(const Ad& ad, double limit) {
+    const double from = Now();
+    while (!ad.IsLoaded()) {
+      if (Now() - from > limit) return -1;
+      Frames(1);
+    }
+    return Now() - from;
+  }
+  // An interstitial loaded, shown and closed, as a player sees one through.
+  void SeeAnInterstitialThrough() {
+    auto ad = client->CreateInterstitialAd("unit");
+    ad->LoadAd(Request());
+    ASSERT_GE(UntilLoaded(*ad, 2.0), 0) << "the first one is never held back";
+    ad->Show();
+    Run(client->profile().closeDelaySeconds + 0.1);
+    ASSERT_TRUE(Click("InterstitialAd/CloseButton"));
+  }
   double Now() const { return engine.time().unscaledTime(); }
   bool Shown(const std::string& path) const {
     const Object* o = engine.Find(path);
@@ -387,6 +430,237 @@ TEST(HouseAdCards, TheSourceIsReadOnTheClientsThreadAndItsCardsAreServed) {
   const Object* title = engine.Find("InterstitialAd/Card/Title");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->GetComponent<ui::Text>()->text, "From the source");
+}
+
+// ---- pacing: after an interstitial has been shown the next one fills only after a pause of play
+
+struct PacingCase {
+  const char* name;
+  double pacingSeconds;
+  double clipSeconds;  // a rewarded clip watched during the pause: its time is not play
+  double loadsAfterSeconds;
+};
+
+class PacedInterstitials : public HouseAds, public ::testing::WithParamInterface<PacingCase> {
+protected:
+  static HouseAdProfile Paced(double seconds) {
+    HouseAdProfile p = FastProfile();
+    p.interstitialPacingSeconds = seconds;
+    return p;
+  }
+  PacedInterstitials() : HouseAds(Paced(GetParam().pacingSeconds)) {}
+};
+
+TEST_P(PacedInterstitials, TheNextOneFillsOnlyAfterThePauseOfPlay) {
+  const PacingCase& c = GetParam();
+  SeeAnInterstitialThrough();
+  // The ad service asks for the next one as this one closes.
+  const double closedAt = Now();
+  auto next = client->CreateInterstitialAd("unit");
+  Record(*next);
+  next->LoadAd(Request());
+  if (c.clipSeconds > 0) {
+    auto clip = client->CreateRewardedAd("unit");
+    clip->LoadAd(Request());
+    Run(5.0);
+    ASSERT_TRUE(clip->IsLoaded());
+    clip->Show();
+    Run(c.clipSeconds);
+    ASSERT_TRUE(Click("RewardedAd/CloseButton"));
+  }
+  ASSERT_GE(UntilLoaded(*next, c.loadsAfterSeconds + 5), 0) << "never filled";
+  const double loadedAfter = Now() - closedAt;
+  if (c.pacingSeconds == 0) {
+    EXPECT_LE(loadedAfter, 1.0 + 2 * kFrame) << "no pause: within the load's latency";
+  } else {
+    EXPECT_NEAR(loadedAfter, c.loadsAfterSeconds, 3 * kFrame);
+  }
+  EXPECT_EQ(Events(), std::vector<std::string>{"loaded"}) << "held back as not ready, never failed";
+  EXPECT_TRUE(Log::Contains("house ads: interstitial shown at"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PacedInterstitials,
+                         ::testing::Values(PacingCase{"None", 0, 0, 0}, PacingCase{"ThreeMinutes", 180, 0, 180},
+                                           PacingCase{"AClipIsNotPlay", 60, 20, 80}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HouseAds, APacedInterstitialIsNotReadyUntilThePauseIsOver) {
+  HouseAdProfile profile = FastProfile();
+  profile.interstitialPacingSeconds = 30;
+  client.reset();
+  client.emplace(engine, profile, 7);
+  client->SetInventory({LevelCard("Quarry Run")});
+  SeeAnInterstitialThrough();
+  auto next = client->CreateInterstitialAd("unit");
+  next->LoadAd(Request());
+  Run(29.0);
+  EXPECT_FALSE(next->IsLoaded());
+  next->Show();
+  EXPECT_FALSE(Shown("InterstitialAd")) << "nothing to show while it is held back";
+  Run(1.1);
+  EXPECT_TRUE(next->IsLoaded());
+}
+
+// ---- the game under a full-screen ad
+
+struct HoldCase {
+  const char* name;
+  bool pauseOnBackground;
+  bool rewarded;
+};
+
+class HoldsTheGame : public HouseAds, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HoldsTheGame, TheGamesClockStandsStillWhileTheAdIsUpOnlyWithThePauseOption) {
+  const HoldCase& c = GetParam();
+  client->SetAppPauseOnBackground(c.pauseOnBackground);
+  engine.time().SetTimeScale(0.5f);
+  std::shared_ptr<InterstitialAd> interstitial;
+  std::shared_ptr<RewardedAd> rewarded;
+  if (c.rewarded) {
+    rewarded = client->CreateRewardedAd("unit");
+    rewarded->LoadAd(Request());
+  } else {
+    interstitial = client->CreateInterstitialAd("unit");
+    interstitial->LoadAd(Request());
+  }
+  Run(1.1);
+  c.rewarded ? rewarded->Show() : interstitial->Show();
+  const double scaled = engine.time().time();
+  const uint64_t steps = engine.fixedStepCount();
+  Run(2.5);
+  if (c.pauseOnBackground) {
+    EXPECT_EQ(engine.time().time(), scaled) << "no game time passes under the ad";
+    EXPECT_EQ(engine.fixedStepCount(), steps) << "no physics step under the ad";
+  } else {
+    EXPECT_NEAR(engine.time().time() - scaled, 1.25, 0.02) << "without the option the game runs on under it";
+  }
+  EXPECT_FLOAT_EQ(engine.time().timeScale(), 0.5f) << "the time scale is the ad service's to save and restore";
+  ASSERT_TRUE(Click(c.rewarded ? "RewardedAd/CloseButton" : "InterstitialAd/CloseButton"));
+  const double closedAt = engine.time().time();
+  Run(1.0);
+  EXPECT_NEAR(engine.time().time() - closedAt, 0.5, 0.02) << "the game carries on once the ad is gone";
+  EXPECT_FALSE(engine.time().held());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, HoldsTheGame,
+                         ::testing::Values(HoldCase{"Interstitial", true, false}, HoldCase{"RewardedClip", true, true},
+                                           HoldCase{"WithoutTheOption", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- which cards show, and where they lead
+
+TEST_F(HouseAds, OnlyCardsTheGameOffersShowAndABannerGivesUpOneNoLongerOffered) {
+  std::set<std::string> notOffered{"Locked Gorge", "Mud Bug"};
+  HouseAdClient::CardRules rules;
+  rules.offers = [&notOffered](const HouseAdCard& card) { return !notOffered.count(card.title); };
+  client->SetCardRules(rules);
+  client->SetInventory({LevelCard("Quarry Run", 1), LevelCard("Locked Gorge", 7), CarCard("Mud Bug", 1),
+                        CarCard("Bramble", 4), TipCard("Nitro out of corners")});
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::TopRight);
+  std::set<std::string> seen;
+  for (int i = 0; i < 24; ++i) {
+    banner->LoadAd(Request());
+    Run(1.1);
+    const Object* title = engine.Find("BannerAd/Title");
+    ASSERT_NE(title, nullptr);
+    seen.insert(title->GetComponent<ui::Text>()->text);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"Quarry Run", "Bramble", "Nitro out of corners"}));
+
+  // The car on the banner is bought: the banner shows something else from the next frame.
+  notOffered = {"Quarry Run", "Locked Gorge", "Mud Bug", "Nitro out of corners"};
+  banner->LoadAd(Request());
+  Run(1.1);
+  ASSERT_EQ(engine.Find("BannerAd/Title")->GetComponent<ui::Text>()->text, "Bramble");
+  notOffered.insert("Bramble");
+  Frames(2);
+  const Object* title = engine.Find("BannerAd/Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetComponent<ui::Text>()->text, FallbackHouseAdCard().title) << "nothing else offered: the game's name";
+  EXPECT_TRUE(Shown("BannerAd"));
+}
+
+TEST_F(HouseAds, ACallToActionClosesTheAdAndLeadsTheGameToItsCard) {
+  std::vector<HouseAdCard> opened;
+  HouseAdClient::CardRules rules;
+  rules.open = [&opened](const HouseAdCard& card) { opened.push_back(card); };
+  client->SetCardRules(rules);
+  client->SetInventory({LevelCard("Quarry Run", 3)});
+  auto ad = client->CreateInterstitialAd("unit");
+  Record(*ad);
+  ad->LoadAd(Request());
+  Run(1.1);
+  ad->Show();
+  const Object* cta = engine.Find("InterstitialAd/Card/CallToAction");
+  ASSERT_NE(cta, nullptr);
+  EXPECT_EQ(cta->GetComponentInChildren<ui::Text>()->text, "RACE IT");
+  ASSERT_TRUE(Click("InterstitialAd/Card/CallToAction")) << "pressable before the close button is up";
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].number, 3);
+  EXPECT_FALSE(Shown("InterstitialAd")) << "the ad closed first";
+  Frames(2);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"loaded", "opening", "closed"}));
+
+  // A car card leads to its car; a tip has nowhere to lead, so it shows no call to action.
+  client->SetInventory({CarCard("Bramble", 4)});
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::Bottom);
+  banner->LoadAd(Request());
+  Run(1.1);
+  EXPECT_EQ(engine.Find("BannerAd/CallToAction")->GetComponentInChildren<ui::Text>()->text, "SEE IT");
+  ASSERT_TRUE(Click("BannerAd/CallToAction"));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].kind, HouseAdCard::Kind::Car);
+  EXPECT_TRUE(Shown("BannerAd")) << "a banner stays";
+  client->SetInventory({TipCard("Stay on the dirt")});
+  banner->LoadAd(Request());
+  Run(1.1);
+  EXPECT_EQ(engine.Find("BannerAd/CallToAction"), nullptr);
+}
+
+TEST_F(HouseAds, WithoutAPlaceToLeadNoCardOffersACallToAction) {
+  auto ad = client->CreateInterstitialAd("unit");
+  ad->LoadAd(Request());
+  Run(1.1);
+  ad->Show();
+  ASSERT_TRUE(Shown("InterstitialAd"));
+  EXPECT_EQ(engine.Find("InterstitialAd/Card/CallToAction"), nullptr);
+}
+
+TEST_F(HouseAds, ABannerDimsWithTheScreenUnderADialogAndRefusesItsCallToActionMeanwhile) {
+  int opened = 0;
+  HouseAdClient::CardRules rules;
+  rules.open = [&opened](const HouseAdCard&) { ++opened; };
+  client->SetCardRules(rules);
+  // The game's screen with a dialog, and the consent dialogs' layer, which draws over the banners.
+  Object* screen = ui::CreateCanvas(engine.survivingScene(), "Screen", 0);
+  Object* dialog = ui::CreateModal(screen, "QuitDialog", {600, 300}, "QUIT?");
+  Object* consentLayer = ui::CreateCanvas(engine.survivingScene(), "Consent", HouseAdOverlay::kBannerSortOrder + 1000);
+  Object* consent = ui::CreateModal(consentLayer, "ConsentDialog", {600, 300}, "PRIVACY");
+  dialog->SetActive(false);
+  auto banner = client->CreateBannerView("unit", kBannerSize, AdPosition::TopRight);
+  banner->LoadAd(Request());
+  Run(1.1);
+  auto frame = [&] {
+    ui.Layout(engine, {1280, 720});
+    Frames(1);
+  };
+  frame();
+  EXPECT_FALSE(Shown("BannerAd/Dim")) << "a dialog over the banner dims it itself";
+  consent->SetActive(false);
+  dialog->SetActive(true);
+  Run(0.5);  // the backdrop fades in
+  frame();
+  ASSERT_TRUE(Shown("BannerAd/Dim"));
+  const glm::vec4 dim = engine.Find("BannerAd/Dim")->GetComponent<ui::Image>()->color;
+  EXPECT_EQ(dim, dialog->GetComponent<ui::Image>()->color) << "the same shade as the screen under the dialog";
+  EXPECT_FALSE(Click("BannerAd/CallToAction"));
+  EXPECT_EQ(opened, 0);
+  dialog->SetActive(false);
+  frame();
+  EXPECT_FALSE(Shown("BannerAd/Dim"));
+  EXPECT_TRUE(Click("BannerAd/CallToAction"));
+  EXPECT_EQ(opened, 1);
 }
 
 class NeverFills : public HouseAds {

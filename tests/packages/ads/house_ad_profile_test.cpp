@@ -20,6 +20,7 @@ TEST(HouseAdProfile, TheBuiltInProfilesKeepTheirPromises) {
   EXPECT_LE(d.videoSeconds, 30.0);
   EXPECT_EQ(d.rewardType, "coins");
   EXPECT_EQ(d.rewardAmount, 1.0);
+  EXPECT_GE(d.interstitialPacingSeconds, 180.0) << "at most one interstitial per three minutes of play";
   const HouseAdProfile none = HouseAdProfile::NeverFills();
   EXPECT_EQ(none.fillRate, 0.0);
   EXPECT_FALSE(none.failureMessage.empty());
@@ -36,7 +37,7 @@ TEST(HouseAdProfile, ReadsEveryFieldAndKeepsDefaultsForTheRest) {
   EXPECT_EQ(p.videoSeconds, 8.0);
   EXPECT_EQ(p.closeDelaySeconds, HouseAdProfile::Default().closeDelaySeconds);
   ASSERT_TRUE(ParseHouseAdProfile(R"({"loadLatencySeconds": 0, "failureMessage": "Server busy", "closeDelaySeconds": 0,
-                                      "rewardType": "gems", "rewardAmount": 2.5})",
+                                      "rewardType": "gems", "rewardAmount": 2.5, "interstitialPacingSeconds": 0})",
                                   p, error))
       << error;
   EXPECT_EQ(p.minLoadSeconds, 0.0);
@@ -45,6 +46,7 @@ TEST(HouseAdProfile, ReadsEveryFieldAndKeepsDefaultsForTheRest) {
   EXPECT_EQ(p.closeDelaySeconds, 0.0);
   EXPECT_EQ(p.rewardType, "gems");
   EXPECT_EQ(p.rewardAmount, 2.5);
+  EXPECT_EQ(p.interstitialPacingSeconds, 0.0);
   EXPECT_EQ(p.fillRate, 1.0) << "each parse starts from the defaults";
 }
 
@@ -88,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadProfile{"FailureMessageOfTwoLines", "{\"failureMessage\": \"two\\nlines\"}", "failureMessage"},
                       BadProfile{"RewardTypeNotAString", R"({"rewardType": 3})", "rewardType"},
                       BadProfile{"RewardAmountZero", R"({"rewardAmount": 0})", "rewardAmount"},
+                      BadProfile{"PacingNegative", R"({"interstitialPacingSeconds": -5})", "interstitialPacingSeconds"},
+                      BadProfile{"PacingOverAnHour", R"({"interstitialPacingSeconds": 86400})", "interstitialPacingSeconds"},
                       BadProfile{"UnknownField", R"({"filRate": 1})", "filRate"},
                       BadProfile{"UnknownFieldWithALongName", kLongUnknownField.c_str(), "kkkkkkkkkk..."},
                       BadProfile{"UnknownFieldWithControlBytes", "{\"fill\\u001b[2JRate\": 1}", "fill\\x1b[2JRate"},

@@ -1,0 +1,208 @@
+// Where the house ads lead and what they may offer, in the real Home and race scenes: a level card only for
+// a level open in free ride, a car card only for a car the player does not own; "RACE IT" lands on the mode
+// screen with the level's button focused, "SEE IT" on the garage showing the car, whatever screen or panel
+// switch was up; and a link pressed in a race leaves it for Home (no design event of the Home button) and
+// lands there once Home is up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/input/input_state.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/menus/car_selection_script.h"
+#include "game/race/game_manager.h"
+#include "game/keys/store_keys.h"
+#include "packages/touchcontrols/touch_controls.h"
+#include "packages/vehicle/car_profile.h"
+#include "scenes/house_ad_cards.h"
+#include "scenes/house_ad_links.h"
+#include "scenes/scene_catalogue.h"
+#include "support/race_services.h"
+
+namespace scenes {
+namespace {
+
+using mud::ads::HouseAdCard;
+
+constexpr double kFrame = 1.0 / 60.0;
+
+HouseAdCard Card(HouseAdCard::Kind kind, int number) {
+  HouseAdCard card;
+  card.kind = kind;
+  card.number = number;
+  card.title = "card";
+  return card;
+}
+HouseAdCard Level(int n) { return Card(HouseAdCard::Kind::Level, n); }
+HouseAdCard Car(int n) { return Card(HouseAdCard::Kind::Car, n); }
+
+class HouseAdLinksTest : public testing::Test, protected mud::test::RaceServices {
+protected:
+  void SetUp() override {
+    ProvideTo(engine);
+    engine.SetService<mud::input::InputState>(&input);
+    engine.SetService<mud::touch::TouchControls>(&touch);
+    engine.SetService<mud::ui::UiSystem>(&ui);
+    SceneContext context;
+    context.assetsDir = MUDLARK_ASSETS_DIR;
+    context.headless = true;
+    RegisterScenes(engine, context);
+    links = HouseAdLinks::Create(engine);
+  }
+
+  void Frame() {
+    ui.Update(engine, input, {1280, 720});
+    touch.Update(input, static_cast<float>(kFrame), {1280, 720});
+    engine.Frame(kFrame);
+    input.BeginFrame();
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
+  }
+  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
+    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
+    return done();
+  }
+  bool Shown(const std::string& path) const {
+    const mud::Object* o = engine.Find(path);
+    return o && o->activeInHierarchy();
+  }
+  std::string TextOf(const std::string& path) const {
+    const mud::Object* o = engine.Find(path);
+    const auto* text = o ? o->GetComponentInChildren<mud::ui::Text>() : nullptr;
+    return text ? text->text : "(none)";
+  }
+  void EnterHome() {
+    store->SetInt(game::keys::kNameSet, 1);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+    Run(0.2);
+    ASSERT_TRUE(Shown("MainMenuPanel"));
+  }
+  std::string CarName(int number) const {
+    const auto cars = mud::vehicle::LoadCarProfiles(std::string(MUDLARK_ASSETS_DIR) + "/cars.json");
+    return cars.ok() && number >= 1 && number <= static_cast<int>(cars.cars.size()) ? cars.cars[number - 1].name : "";
+  }
+  // The garage and the mode screen are where the links land; only one screen shows at a time.
+  void ExpectGarageAt(int carNumber) {
+    EXPECT_TRUE(Shown("CarSelectionPanel"));
+    EXPECT_FALSE(Shown("MainMenuPanel"));
+    EXPECT_FALSE(Shown("ModeSelectionPanel"));
+    EXPECT_FALSE(Shown("loadingPanel"));
+    EXPECT_EQ(game::CarSelectionScript::vehicleIndex, carNumber - 1);
+    EXPECT_EQ(TextOf("carName"), CarName(carNumber));
+  }
+  void ExpectModesAt(int level) {
+    EXPECT_TRUE(Shown("ModeSelectionPanel"));
+    EXPECT_TRUE(Shown("LevelSelection")) << "free ride, where the level is open";
+    EXPECT_FALSE(Shown("MainMenuPanel"));
+    EXPECT_FALSE(Shown("CarSelectionPanel"));
+    EXPECT_FALSE(Shown("loadingPanel"));
+    EXPECT_EQ(store->GetInt(game::keys::kMode), game::keys::kModeFree);
+    const mud::Object* button = engine.Find("LevelSelection/LevelButton" + std::to_string(level));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(ui.FocusedObject(), button) << "the player is pointed at the level";
+    EXPECT_TRUE(ui.ShowingFocusRing());
+  }
+
+  mud::input::InputState input;
+  mud::touch::TouchControls touch;
+  mud::ui::UiSystem ui;
+  mud::Engine engine;
+  HouseAdLinks* links = nullptr;
+};
+
+struct OfferCase {
+  const char* name;
+  std::vector<std::pair<std::string, int>> store;
+  HouseAdCard card;
+  bool offered;
+};
+
+class Offers : public HouseAdLinksTest, public testing::WithParamInterface<OfferCase> {};
+
+TEST_P(Offers, NeverWhatThePlayerOwnsOrCannotReachYet) {
+  for (const auto& [key, value] : GetParam().store) store->SetInt(key, value);
+  EXPECT_EQ(links->Offers(GetParam().card), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, Offers,
+    testing::Values(OfferCase{"FirstLevelOfAFreshStore", {}, Level(1), true},
+                    OfferCase{"SecondLevelOfAFreshStore", {}, Level(2), false},
+                    OfferCase{"HighestOpenLevel", {{"UnlockedSingleLevel", 4}}, Level(4), true},
+                    OfferCase{"LevelAfterTheHighestOpen", {{"UnlockedSingleLevel", 4}}, Level(5), false},
+                    OfferCase{"OpenOnlyInAnotherMode", {{"UnlockedMultiLevel", 6}}, Level(6), false},
+                    OfferCase{"NoSuchLevel", {{"UnlockedSingleLevel", 30}}, Level(11), false},
+                    OfferCase{"TheFirstCarEveryoneHas", {}, Car(1), false},
+                    OfferCase{"ACarForSale", {}, Car(3), true},
+                    OfferCase{"ABoughtCar", {{"car2", 1}}, Car(3), false},
+                    OfferCase{"AnotherCarStillForSale", {{"car2", 1}}, Car(4), true},
+                    OfferCase{"ATip", {}, Card(HouseAdCard::Kind::Tip, 0), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HouseAdLinksTest, TheCardsNumberTheLevelAndTheCarTheyShow) {
+  int levels = 0, cars = 0;
+  for (const HouseAdCard& card : LoadHouseAdCards(MUDLARK_ASSETS_DIR)) {
+    if (card.kind == HouseAdCard::Kind::Level) {
+      ++levels;
+      EXPECT_EQ(card.badge, "LEVEL " + std::to_string(card.number));
+    } else if (card.kind == HouseAdCard::Kind::Car) {
+      ++cars;
+      EXPECT_EQ(card.title, CarName(card.number)) << card.number;
+    }
+  }
+  EXPECT_EQ(levels, 10);
+  EXPECT_EQ(cars, 6);
+}
+
+TEST_F(HouseAdLinksTest, RaceItLandsOnTheModeScreenWithTheLevelInFocus) {
+  store->SetInt(game::keys::kUnlockedSingleLevel, 3);
+  EnterHome();
+  links->Open(Level(3));
+  Run(0.2);
+  ExpectModesAt(3);
+}
+
+TEST_F(HouseAdLinksTest, SeeItLandsOnTheGarageShowingTheCar) {
+  EnterHome();
+  links->Open(Car(4));
+  Run(0.2);
+  ExpectGarageAt(4);
+  EXPECT_TRUE(Shown("lockedImage")) << "a car the player does not own yet";
+}
+
+TEST_F(HouseAdLinksTest, APanelSwitchUnderWayGivesWayToTheLink) {
+  EnterHome();
+  ASSERT_TRUE(ui.Activate(*engine.Find("PlayButton")));  // the garage is on its way behind the loading bar
+  Frame();
+  ASSERT_TRUE(Shown("loadingPanel"));
+  links->Open(Level(1));
+  Run(2.0);
+  ExpectModesAt(1);
+}
+
+TEST_F(HouseAdLinksTest, FromARaceTheLinkLeavesForHomeAndLandsThere) {
+  ChooseRace(1, game::keys::kModeFree);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
+  game::GameManager::instance->PauseButton();
+  analytics.ClearEvents();
+  links->Open(Car(3));
+  EXPECT_TRUE(game::GameManager::instance->isLeaving);
+  EXPECT_TRUE(Shown("loadingPanel"));
+  EXPECT_FLOAT_EQ(engine.time().timeScale(), 1.0f) << "the paused race loads at normal speed";
+  ASSERT_TRUE(RunUntil([this] { return Shown("CarSelectionPanel"); }, 30)) << "never landed";
+  Run(0.2);
+  ExpectGarageAt(3);
+  EXPECT_FALSE(links->hasPending()) << "taken once";
+  for (const auto& event : analytics.Events())
+    EXPECT_EQ(event.name.find("Home_Button_Pressed"), std::string::npos) << "the player did not press Home";
+}
+
+}  // namespace
+}  // namespace scenes
