@@ -20,7 +20,7 @@ bool AutomationBridge::LoadScene(const std::string& nameOrIndex, std::string& er
   int index = -1;
   const auto* end = nameOrIndex.data() + nameOrIndex.size();
   if (auto [p, ec] = std::from_chars(nameOrIndex.data(), end, index); ec != std::errc() || p != end) index = -1;
-  if (index < 0) index = s_.engine->BuildIndexOf(nameOrIndex);
+  if (index < 0) index = s_.engine->FindOrResolveScene(nameOrIndex);
   if (index < 0 || index >= s_.engine->SceneCount()) {
     error = "no scene '" + nameOrIndex + "' in the build";
     return false;

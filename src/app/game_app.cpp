@@ -38,8 +38,13 @@
 #include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
+#include "app/tools/level_tool_processes.h"
+#include "app/tools/new_level.h"
 #include "app/tools/soak_bench.h"
 #include "app/tools/validate_levels.h"
+#include "engine/core/file_io.h"
+#include "engine/platform/child_process.h"
+#include "game/menus/custom_level_catalogue.h"
 #include "game/settings/stored_settings.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
@@ -48,8 +53,11 @@
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
+#include "game/levels/custom_levels.h"
+#include "game/levels/level_loader.h"
 #include "scenes/house_ad_cards.h"
 #include "scenes/house_ad_links.h"
+#include "scenes/race_scene.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
@@ -121,7 +129,9 @@ struct GameApp::State {
   std::unique_ptr<ads::HouseAdClient> ads;
   ads::RecordingMediatedNetwork mediatedNetwork;
   std::unique_ptr<consent::UiConsentDialogs> consentDialogs;
+  std::unique_ptr<game::CustomLevelCatalogue> customLevels;  // the game's loop only; before the engine goes
   CameraShake shake;
+  scenes::SceneContext sceneContext;  // as the scenes were registered with
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
   // Windowed only.
@@ -152,6 +162,7 @@ GameApp::~GameApp() {
   if (state_) {
     state_->runner.reset();
     state_->engine.reset();
+    state_->customLevels.reset();
     state_->sceneRenderer.reset();
     state_->renderer.reset();
     state_->window.reset();
@@ -309,9 +320,9 @@ std::optional<int> GameApp::OpenSaves() {
   if (!s.stateDir.empty()) Log::OpenFile(s.stateDir + "/mudlark.log");
   Log::Line("Mudlark starting" + std::string(o.headless ? " (headless)" : ""));
 
-  // The demo and the benchmarks play races of their own: they must not touch the player's progress
-  // unless a data directory was given on purpose.
-  const bool throwAwayStore = (o.demo || o.bench) && !o.dataDir;
+  // The demo, the benchmarks and the level tools play races of their own: they must not touch the player's
+  // progress (nor wait for the copy of the game the player has open) unless a data directory was given.
+  const bool throwAwayStore = (o.demo || o.bench || o.validateLevels || o.newLevelSeed) && !o.dataDir;
   if (!throwAwayStore && !s.dataDir.empty()) {
     std::string detail;
     const std::string shownDir = PrintableText(s.dataDir);
@@ -441,6 +452,12 @@ void GameApp::RegisterGameScenes() {
   scenes::SceneContext context;
   context.stateDir = s.stateDir;
   context.headless = s.options.headless;
+  context.assetsDir = scenes::DefaultAssetsDir();
+  if (!s.dataDir.empty()) {
+    context.customLevelsDir = s.dataDir + "/levels";
+    context.dailyDir = s.dataDir + "/daily";
+  }
+  s.sceneContext = context;
   scenes::RegisterScenes(engine, context);
   engine.SetFallbackScene(std::string(game::scene_names::kHome));
   s.wantAutopilot = s.options.autopilot;
@@ -503,13 +520,82 @@ std::optional<int> GameApp::StartScript() {
   return std::nullopt;
 }
 
+namespace {
+
+// The level files `--validate-levels PATH` names: the file, or every .json file of the folder in name order.
+std::vector<std::string> LevelFilesAt(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    if (!fs::exists(path, ec)) error = "no file or folder " + path;
+    return error.empty() ? std::vector<std::string>{path} : std::vector<std::string>{};
+  }
+  std::vector<std::string> files;
+  for (const auto& f : game::levels::ListCustomLevels(path).files) files.push_back(f.path);
+  if (files.empty()) error = "no .json files in " + path;
+  return files;
+}
+
+}  // namespace
+
 int GameApp::RunValidation() {
   State& s = *state_;
   mud::app::ValidationOptions validation;
   validation.assetsDir = scenes::DefaultAssetsDir();
   validation.frameSeconds = 1.0 / std::max(1, s.options.fps);
   s.analytics.Initialise(s.stateDir);
-  return mud::app::ValidateLevels(*s.engine, std::cout, validation) ? 0 : 1;
+  if (!s.options.validatePath) return mud::app::ValidateLevels(*s.engine, std::cout, validation) ? 0 : 1;
+  std::string error;
+  const std::vector<std::string> files = LevelFilesAt(*s.options.validatePath, error);
+  if (files.empty()) {
+    std::fprintf(stderr, "mudlark: --validate-levels: %s\n", error.c_str());
+    return 2;
+  }
+  // Each file is raced as the scene a custom level of that name would be, from wherever it is.
+  std::vector<mud::app::LevelUnderTest> levels;
+  for (const std::string& path : files) {
+    mud::app::LevelUnderTest level;
+    level.path = path;
+    level.fileName = std::filesystem::path(path).filename().string();
+    const std::string stem = std::filesystem::path(path).stem().string();
+    scenes::RaceLevelSource source = scenes::CustomLevelSource(s.sceneContext, stem);
+    source.path = path;
+    source.sceneName = level.sceneName = "Custom " + stem;
+    scenes::AddRaceScene(*s.engine, s.sceneContext, std::move(source));
+    levels.push_back(std::move(level));
+  }
+  return mud::app::ValidateLevelSet(*s.engine, std::cout, validation, levels) ? 0 : 1;
+}
+
+int GameApp::RunNewLevel() {
+  State& s = *state_;
+  mud::app::NewLevelOptions options;
+  options.seed = *s.options.newLevelSeed;
+  options.theme = s.options.theme.value_or("");
+  options.validation.assetsDir = scenes::DefaultAssetsDir();
+  options.validation.frameSeconds = 1.0 / std::max(1, s.options.fps);
+  options.outPath = s.options.outPath.value_or(s.sceneContext.customLevelsDir);
+  if (options.outPath.empty()) {
+    std::fprintf(stderr, "mudlark: --new-level: no data directory to put the level in; give --out FILE\n");
+    return 2;
+  }
+  if (!s.options.outPath) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.outPath, ec);
+  }
+  s.analytics.Initialise(s.stateDir);
+  int candidates = 0;
+  auto addScene = [&s, &candidates](const std::string& text, const std::string& fileName) {
+    scenes::RaceLevelSource source;
+    source.sceneName = "Candidate " + std::to_string(++candidates);
+    source.path = fileName;
+    source.text = text;
+    source.customId = "candidate";
+    source.badge = "NEW";
+    scenes::AddRaceScene(*s.engine, s.sceneContext, source);
+    return source.sceneName;
+  };
+  return mud::app::MakeNewLevel(*s.engine, std::cout, std::cerr, options, addScene);
 }
 
 int GameApp::RunDemo() {
@@ -529,6 +615,23 @@ int GameApp::RunDemo() {
   return summary.outcome == "completed" ? 0 : 1;
 }
 
+void GameApp::OpenCustomLevels() {
+  State& s = *state_;
+  if (s.sceneContext.customLevelsDir.empty()) return;
+  // A verdict holds for this version of the game and its cars: a change to either checks every file again.
+  const std::string cars = mud::ReadRegularFile(s.sceneContext.assetsDir + "/cars.json", 1u << 20).text;
+  char carsPrint[24];
+  std::snprintf(carsPrint, sizeof carsPrint, "%016llx", static_cast<unsigned long long>(game::levels::FingerprintBytes(cars)));
+  std::string version = VersionText();
+  while (!version.empty() && version.back() == '\n') version.pop_back();
+  const std::string toolsDir = (s.stateDir.empty() ? s.dataDir : s.stateDir) + "/level-tools";
+  s.customLevels = std::make_unique<game::CustomLevelCatalogue>(
+      s.sceneContext.customLevelsDir, s.sceneContext.dailyDir, toolsDir + "/check", version + " cars " + carsPrint,
+      std::make_unique<LevelToolProcesses>(OwnExecutablePath(), toolsDir));
+  s.customLevels->SetStore(s.store.get());
+  s.engine->SetService<game::CustomLevelCatalogue>(s.customLevels.get());
+}
+
 std::optional<int> GameApp::LoadFirstScene() {
   State& s = *state_;
   const Options& o = s.options;
@@ -536,7 +639,7 @@ std::optional<int> GameApp::LoadFirstScene() {
     s.engine->LoadScene(0);
     return std::nullopt;
   }
-  if (s.engine->BuildIndexOf(*o.scene) < 0) {
+  if (s.engine->FindOrResolveScene(*o.scene) < 0) {
     std::fprintf(stderr, "mudlark: no scene named '%s'\n", o.scene->c_str());
     return 2;
   }
@@ -624,9 +727,11 @@ int GameApp::Run() {
   // What this run is: a tool, the demo, or the game's loop from its first scene.
   if (o.bench) return RunBench(*o.bench);
   if (o.validateLevels) return RunValidation();
+  if (o.newLevelSeed) return RunNewLevel();
   // Started past the splash (a chosen scene, the demo), analytics still starts before the first event.
   if (o.scene || o.demo) state_->analytics.Initialise(state_->stateDir);
   if (o.demo) return RunDemo();
+  OpenCustomLevels();
   if (auto stop = LoadFirstScene()) return *stop;
   return RunFrames();
 }

@@ -57,12 +57,15 @@ private:
   void RegisterServices();
   void RegisterGameScenes();
   std::optional<int> StartScript();
+  // The player's own levels and the day's track, checked and made by helper copies of the game.
+  void OpenCustomLevels();
   std::optional<int> LoadFirstScene();
   // The frame loop: the window's events and clock, then one frame of the game.
   int RunFrames();
   bool PollWindow(double& dt, std::chrono::steady_clock::time_point& last);  // false when the window closes
   bool RunFrame(double dt);  // false when the frame hook ends the run
   int RunValidation();
+  int RunNewLevel();  // `--new-level SEED`: see app/tools/new_level.h
   int RunDemo();
   bool OpenWindow();
   void Render();

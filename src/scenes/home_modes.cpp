@@ -97,8 +97,9 @@ void BuildLevelList(Object* modesScreen, const game::LevelListFamily& family, co
   controller->timeToLoad = kTimeToLoadSeconds;
 
   Object* card = ui::CreatePanel(list, "LevelsCard", Placement::At(anchor::TopRight, {-60, 196}, {1160, 736}, {1, 0}));
-  ui::CreateText(card, "Heading", std::string(kModes[mode].listHeading) + "  \u00B7  CHOOSE A LEVEL", theme.bodyFontSize,
-                 Placement::At(anchor::TopLeft, {50, 34}, {1000, 60}, {0, 0}),
+  // The mode alone: the right of the heading's row holds the LEVELS, CUSTOM and DAILY tabs.
+  ui::CreateText(card, "Heading", std::string(kModes[mode].listHeading), theme.bodyFontSize,
+                 Placement::At(anchor::TopLeft, {50, 34}, {440, 60}, {0, 0}),
                  {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
   // Each level's best time in this mode, on the button, read each time the list shows.
   auto* best = list->AddComponent<game::LevelBestTimes>();

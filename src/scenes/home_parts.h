@@ -73,6 +73,8 @@ GarageStage BuildGarageStage(mud::Scene& scene, const HomeData& data);
 void BuildMainMenu(mud::Scene& scene, const HomeData& data, HomePanels& panels);
 void BuildGarage(mud::Scene& scene, const HomeData& data, const GarageStage& stage, HomePanels& panels);
 void BuildModesAndLevels(mud::Scene& scene, const HomeData& data, HomePanels& panels);
+// After BuildModesAndLevels: the CUSTOM page, the DAILY entry and the tabs over the level card.
+void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& panels);
 
 // ---- common widgets
 // A full-screen rect for one screen of Home.
@@ -207,6 +209,26 @@ public:
 
 protected:
   void LateUpdate() override;
+};
+
+// The tabs of the mode screen's level card: the mode's level list, the player's own levels or the day's
+// track. The chosen page stays through mode changes (a mode button shows its list; this puts the chosen
+// page back over it) and for the rest of the visit.
+class LevelPages : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "LevelPages"; }
+  enum class Page { Levels = 0, Custom = 1, Daily = 2 };
+  Page page = Page::Levels;
+  std::array<mud::ObjectRef, kModeCount> lists;  // the level lists by mode
+  mud::ObjectRef custom, daily;
+  std::array<mud::ObjectRef, 3> tabHighlights;   // by page
+
+  void Show(Page chosen);
+  // A mode button has shown its level list: the chosen page, if not the list, goes back over it.
+  void AfterModeChosen();
+
+protected:
+  void OnEnable() override;
 };
 
 }  // namespace scenes::home

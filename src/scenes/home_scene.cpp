@@ -21,7 +21,7 @@ using mud::ui::Placement;
 namespace anchor = mud::ui::anchor;
 namespace ui = mud::ui;
 
-mud::BuildSteps BuildHomeScene(mud::Engine&, mud::Scene& scene, const SceneContext& context) {
+mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const SceneContext& context) {
   home::HomeData data;
   data.cars = mud::vehicle::LoadCarProfiles(context.assetsDir + "/cars.json");
   data.links = game::LoadGameLinks(context.assetsDir);
@@ -47,6 +47,7 @@ mud::BuildSteps BuildHomeScene(mud::Engine&, mud::Scene& scene, const SceneConte
   home::BuildMainMenu(scene, data, panels);
   home::BuildGarage(scene, data, stage, panels);
   home::BuildModesAndLevels(scene, data, panels);
+  home::BuildCustomAndDaily(scene, engine, panels);
   panels.garage->SetActive(false);
   panels.modes->SetActive(false);
   co_yield 0.85f;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -18,9 +19,12 @@
 #include "engine/ui/ui_builder.h"
 #include "engine/view/camera.h"
 #include "engine/view/mesh_renderer.h"
+#include "engine/core/file_io.h"
+#include "game/levels/custom_levels.h"
 #include "game/levels/level_checks.h"
 #include "game/levels/level_layout.h"
 #include "game/levels/level_loader.h"
+#include "game/race/best_run.h"
 #include "game/race/check_points_info.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_standings.h"
@@ -94,7 +98,7 @@ struct RaceUi {
   Object* rateButton = nullptr;
 };
 
-RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
+RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& badge) {
   const ui::Theme& theme = ui::DefaultTheme();
   RaceUi u;
   u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
@@ -127,7 +131,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
     // buttons along the top edge beside the house-ad banner's corner, the map under that corner; speed,
     // gear and nitro in a strip at the middle of the bottom edge, under the player's car, so the lower
     // corners, where rivals run alongside, stay clear.
-    ui::CreateText(hud, "levelNameText", "LEVEL " + std::to_string(level.number) + "  " + level.name, theme.smallFontSize,
+    ui::CreateText(hud, "levelNameText", badge + "  " + level.name, theme.smallFontSize,
                    Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
                                            Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
@@ -170,7 +174,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level) {
   Object* startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
   {
     Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 70}, {1100, 220}));
-    ui::CreateText(card, "LevelTitle", "LEVEL " + std::to_string(level.number) + "  -  " + level.name, theme.headingFontSize,
+    ui::CreateText(card, "LevelTitle", badge + "  -  " + level.name, theme.headingFontSize,
                    Placement::At(anchor::Top, {0, 30}, {1040, 80}));
     u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 130}, {1040, 60})));
   }
@@ -450,13 +454,14 @@ namespace {
 
 // What the race scene's stages hand on to one another while it is built.
 struct RaceBuild {
-  RaceBuild(mud::Engine& e, mud::Scene& s, SceneContext c, int n) : engine(e), scene(s), context(std::move(c)), levelNumber(n) {}
+  RaceBuild(mud::Engine& e, mud::Scene& s, SceneContext c, RaceLevelSource from)
+      : engine(e), scene(s), context(std::move(c)), source(std::move(from)) {}
   mud::Engine& engine;
   mud::Scene& scene;
   SceneContext context;
-  int levelNumber;
-  std::string path;  // the level file, and its name for messages
-  std::string file;
+  RaceLevelSource source;
+  std::string file;  // the level file's name, for messages
+  uint64_t levelVersion = 0;  // the fingerprint of the bytes the level was read from
   LevelData level;
   mud::vehicle::CarProfileList cars;
   LevelLayout layout;
@@ -476,9 +481,17 @@ struct RaceBuild {
 
 // The level file and the garage's cars; a file that breaks a rule stops the build here.
 void LoadLevelAndCars(RaceBuild& b) {
-  b.path = game::levels::LevelFilePath(b.context.assetsDir, b.levelNumber);
-  b.file = game::levels::LevelFileName(b.levelNumber);
-  game::levels::LevelLoadResult loaded = game::levels::LoadLevelFile(b.path);
+  const std::string& path = b.source.path;
+  b.file = path.substr(path.find_last_of('/') + 1);
+  // Read once: the bytes checked are the bytes fingerprinted for the records.
+  std::string text = b.source.text;
+  if (text.empty()) {
+    mud::FileText read = mud::ReadRegularFile(path, game::levels::kMaxLevelFileBytes);
+    if (!read.ok) throw std::runtime_error(b.file + ": (file): cannot be read from " + path + " (" + read.error + ")");
+    text = std::move(read.text);
+  }
+  b.levelVersion = game::Fingerprint(text);
+  game::levels::LevelLoadResult loaded = game::levels::ParseLevel(text, b.file);
   if (!loaded.ok()) throw std::runtime_error(loaded.ErrorText());
   b.level = std::move(*loaded.level);
   b.cars = mud::vehicle::LoadCarProfiles(b.context.assetsDir + "/cars.json");
@@ -531,7 +544,7 @@ void BuildTrack(RaceBuild& b) {
 
 // The race screen, the controller with the level's timing, and what it switches: the keys, the mode line.
 void BuildRaceController(RaceBuild& b) {
-  b.ui = BuildRaceUi(b.scene, b.level);
+  b.ui = BuildRaceUi(b.scene, b.level, b.source.badge);
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
   // The pause panel's settings switch the race's on-screen control sets as the scene's own settings do.
   if (auto* scheme = b.scene.Find("pausePanel/settingsPanel/settingsCard")->GetComponent<game::ControlSettingsScript>()) {
@@ -551,6 +564,9 @@ void BuildRaceController(RaceBuild& b) {
   gm->levelTime = timing.levelTime;
   gm->levelFailedTime = timing.levelFailedTime;
   gm->levelCompleteTime = timing.levelCompleteTime;
+  gm->customLevelId = b.source.customId;
+  // A player's own level has no next one: the completed panel keeps RESTART and HOME.
+  if (!b.source.customId.empty()) b.scene.Find("levelCompletePanel/Panel/NextButton")->SetActive(false);
   auto* mode = b.scene.Find("startPanel")->AddComponent<race::ModeLine>();
   mode->text = b.ui.modeText;
   mode->opponents = static_cast<int>(b.level.opponents.size());
@@ -709,7 +725,7 @@ void BuildGuides(RaceBuild& b) {
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
   };
   const std::shared_ptr<const game::TrackGuide> guide = race::MakeTrackGuide(b.level, b.layout);
-  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, race::FileFingerprint(b.path),
+  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, b.levelVersion,
                         race::LevelRunLimits(b.level, b.layout));
 
   // The order of the field, for the HUD's place and the results, after the race progress it reads.
@@ -734,14 +750,44 @@ void BuildGuides(RaceBuild& b) {
 void WireAndCheck(RaceBuild& b) {
   game::WireRaceScreen(*b.gm, b.scene);
   CheckRaceScene(b.scene, b.file, static_cast<int>(b.cars.cars.size()), static_cast<int>(b.level.checkpoints.size()));
-  mud::Log::Line("Built " + game::scene_names::LevelSceneName(b.levelNumber) + " from " + b.file + ": " +
+  mud::Log::Line("Built " + b.source.sceneName + " from " + b.file + ": " +
                  std::to_string(b.layout.props.size()) + " props, " + std::to_string(b.level.opponents.size()) + " opponents");
 }
 
 }  // namespace
 
+RaceLevelSource BuiltInLevelSource(const SceneContext& context, int levelNumber) {
+  RaceLevelSource s;
+  s.sceneName = game::scene_names::LevelSceneName(levelNumber);
+  s.path = game::levels::LevelFilePath(context.assetsDir, levelNumber);
+  s.builtInNumber = levelNumber;
+  s.badge = "LEVEL " + std::to_string(levelNumber);
+  return s;
+}
+
+RaceLevelSource CustomLevelSource(const SceneContext& context, const std::string& id) {
+  RaceLevelSource s;
+  s.sceneName = game::scene_names::CustomSceneName(id);
+  s.path = game::levels::CustomLevelPath(context.customLevelsDir, id);
+  s.customId = id;
+  s.badge = "CUSTOM";
+  return s;
+}
+
 mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneContext context, int levelNumber) {
-  RaceBuild b(engine, scene, std::move(context), levelNumber);
+  RaceLevelSource source = BuiltInLevelSource(context, levelNumber);
+  return BuildRaceScene(engine, scene, std::move(context), std::move(source));
+}
+
+int AddRaceScene(mud::Engine& engine, const SceneContext& context, RaceLevelSource source) {
+  const std::string name = source.sceneName;
+  return engine.AddScene(name, [context, source = std::move(source)](mud::Engine& e, mud::Scene& s) {
+    return BuildRaceScene(e, s, context, source);
+  });
+}
+
+mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneContext context, RaceLevelSource source) {
+  RaceBuild b(engine, scene, std::move(context), std::move(source));
   LoadLevelAndCars(b);
   co_yield 0.05f;
   {
@@ -776,9 +822,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
 
 void RegisterRaceScenes(mud::Engine& engine, const SceneContext& context) {
   for (int n = 1; n <= game::scene_names::kNumberOfLevels; ++n) {
-    engine.AddScene(game::scene_names::LevelSceneName(n), [context, n](mud::Engine& e, mud::Scene& s) {
-      return BuildRaceScene(e, s, context, n);
-    });
+    AddRaceScene(engine, context, BuiltInLevelSource(context, n));
     // The level's badge, for widgets that show which level is being loaded.
     const std::string assets = context.assetsDir;
     engine.RegisterResource("Prefab/Level" + std::to_string(n), [assets, n](mud::Scene& scene, Object* parent) -> Object* {
@@ -797,6 +841,40 @@ void RegisterRaceScenes(mud::Engine& engine, const SceneContext& context) {
     });
   }
   game::RegisterNoticePrefabs(engine);
+  RegisterPlayerLevelScenes(engine, context);
+}
+
+RaceLevelSource DailyLevelSource(const SceneContext& context, game::levels::LocalDate date) {
+  RaceLevelSource s;
+  s.sceneName = std::string(game::scene_names::kDaily);
+  s.path = game::levels::CustomLevelPath(context.dailyDir, game::levels::DateText(date));
+  s.customId = game::levels::DailyLevelId(date);
+  s.badge = "DAILY";
+  return s;
+}
+
+void RegisterPlayerLevelScenes(mud::Engine& engine, const SceneContext& context) {
+  if (!context.dailyDir.empty()) {
+    // Today's track, whichever day it is when the scene is built.
+    engine.AddScene(std::string(game::scene_names::kDaily), [context](mud::Engine& e, mud::Scene& s) {
+      return BuildRaceScene(e, s, context, DailyLevelSource(context, game::levels::Today()));
+    });
+  }
+  if (context.customLevelsDir.empty()) return;
+  // "Custom NAME" for every file the folder holds when the name is first asked for, added or not since the
+  // game started; a name that is not a file there is no scene.
+  engine.SetSceneResolver([context](std::string_view name) -> mud::SceneBuilder {
+    const std::string_view prefix = game::scene_names::kCustomPrefix;
+    if (!name.starts_with(prefix)) return {};
+    const std::string id(name.substr(prefix.size()));
+    std::error_code ec;
+    if (!game::levels::IsCustomLevelId(id) ||
+        !std::filesystem::is_regular_file(game::levels::CustomLevelPath(context.customLevelsDir, id), ec))
+      return {};
+    return [context, source = CustomLevelSource(context, id)](mud::Engine& e, mud::Scene& s) {
+      return BuildRaceScene(e, s, context, source);
+    };
+  });
 }
 
 }  // namespace scenes

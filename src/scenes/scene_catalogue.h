@@ -13,6 +13,10 @@ namespace scenes {
 struct SceneContext {
   std::string stateDir;   // the log and the analytics events
   std::string assetsDir;  // where cars.json and levels/ live
+  // The player's own levels: the data directory's levels/ ("Custom NAME" scenes) and the day's track
+  // (the "Daily" scene). Empty: no such scenes.
+  std::string customLevelsDir;
+  std::string dailyDir;
   bool headless = false;
 };
 

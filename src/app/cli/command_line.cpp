@@ -53,7 +53,15 @@ std::string UsageText() {
          "                        ad ever fills\n"
          "  --bench NAME          run a scripted whole-game benchmark (race, soak N) and print its figures\n"
          "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
-         "  --validate-levels     check every level file, drive each level in each mode, print the table\n"
+         "  --validate-levels [FILE|DIR]\n"
+         "                        check every level file (the built-in set, or the given file or the .json\n"
+         "                        files of the folder), drive each level in each mode, print the table\n"
+         "  --new-level SEED      write a new level made from SEED (a non-negative integer) that the validator\n"
+         "                        has driven in every mode; the same seed gives the same file\n"
+         "  --theme NAME          with --new-level: meadow, desert, forest, autumn, coast, canyon, dusk, swamp,\n"
+         "                        snow or volcanic (default: the seed chooses)\n"
+         "  --out FILE            with --new-level: where to write it; a folder gets NAME.json (default: the\n"
+         "                        levels folder of the data directory, where the game lists custom levels)\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
@@ -73,6 +81,7 @@ std::string HelpText() {
          "                        program, in ../share/mudlark/assets, or the source tree's assets/)\n"
          "  XDG_DATA_HOME         progress is kept in $XDG_DATA_HOME/mudlark (default ~/.local/share/mudlark)\n"
          "  XDG_STATE_HOME        the log and events go to $XDG_STATE_HOME/mudlark (default ~/.local/state/mudlark)\n"
+         "  MUDLARK_TODAY         YYYY-MM-DD: the day whose daily track is raced (default: today)\n"
          "\n"
          "Files:\n"
          "  store.db              the player's progress (SQLite); a damaged one is moved aside to\n"
@@ -81,16 +90,20 @@ std::string HelpText() {
          "                        holds it and exits\n"
          "  mudlark.log           the log, rotated to mudlark.log.1 at 4 MiB\n"
          "  events.jsonl          the analytics design events, one JSON object a line, rotated at 8 MiB\n"
+         "  levels/NAME.json      a custom level, the scene \"Custom NAME\" (see levels.md); checked by a copy of\n"
+         "                        the game before it is offered\n"
+         "  daily/DATE.json       the day's track; the day before's moves to levels/daily-DATE.json\n"
          "\n"
          "Exit status:\n"
          "  0                     the game was quit, or the script, demo, benchmark or validation passed\n"
-         "  1                     a script or validation failed, no window could be opened, no scene could\n"
-         "                        be shown, or another copy of the game uses the data directory (or it\n"
-         "                        cannot be locked)\n"
-         "  2                     the command line was not understood\n"
+         "  1                     a script or validation failed, no generated level passed, no window could\n"
+         "                        be opened, no scene could be shown, or another copy of the game uses the\n"
+         "                        data directory (or it cannot be locked)\n"
+         "  2                     the command line was not understood (or named a theme, file or folder\n"
+         "                        that is not there)\n"
          "\n"
-         "The automation script language is described in automation.md (docs/ in the source, the package's\n"
-         "documentation directory when installed).\n";
+         "The automation script language is described in automation.md and the level file format in levels.md\n"
+         "(docs/ in the source, the package's documentation directory when installed).\n";
 }
 
 std::string VersionText() { return std::string("mudlark ") + MUDLARK_VERSION + "\n"; }
@@ -145,8 +158,18 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         noValue();
         o.fullscreen = true;
       } else if (flag == "--validate-levels") {
-        noValue();
         o.validateLevels = true;
+        // The files are optional: an inline value, or the next word when it is not a flag.
+        if (inlineValue || (i + 1 < args.size() && !args[i + 1].starts_with("--"))) o.validatePath = std::string(value());
+      } else if (flag == "--new-level") {
+        std::string_view v = value();
+        auto seed = ToNumber<uint64_t>(v);
+        if (!seed) throw UsageError{"--new-level needs a seed, a non-negative integer, got '" + std::string(v) + "'"};
+        o.newLevelSeed = *seed;
+      } else if (flag == "--theme") {
+        o.theme = std::string(value());
+      } else if (flag == "--out") {
+        o.outPath = std::string(value());
       } else if (flag == "--demo") {
         noValue();
         o.demo = true;
@@ -190,6 +213,8 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
       }
     }
     if (windowGiven && o.fullscreen) throw UsageError{"--window and --fullscreen exclude each other"};
+    if ((o.theme || o.outPath) && !o.newLevelSeed) throw UsageError{"--theme and --out go with --new-level"};
+    if (o.newLevelSeed && o.validateLevels) throw UsageError{"--new-level and --validate-levels exclude each other"};
   } catch (const UsageError& e) {
     result = CommandLineResult{};
     result.run = false;

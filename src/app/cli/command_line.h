@@ -33,6 +33,12 @@ struct Options {
   bool demo = false;                      // one autopilot race, then a summary and exit
   // The offline ad client's profile: a JSON file, or "none" for a client that never fills.
   std::optional<std::string> ads;
+  // `--validate-levels FILE|DIR`: the level files to validate instead of the built-in set.
+  std::optional<std::string> validatePath;
+  // `--new-level SEED [--theme NAME] [--out FILE]`: write a generated level that passes the validator.
+  std::optional<uint64_t> newLevelSeed;
+  std::optional<std::string> theme;    // one of the ten themes; the seed chooses when absent
+  std::optional<std::string> outPath;  // a file, or a folder to write <name>.json into; default: levels/ of the data dir
   bool operator==(const Options&) const = default;
 };
 

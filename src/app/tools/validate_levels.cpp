@@ -30,8 +30,6 @@ namespace tags = game::tags;
 namespace scene_names = game::scene_names;
 using game::GameManager;
 
-namespace {
-
 const char* ModeName(int mode) {
   switch (mode) {
     case keys::kModeFree: return "free";
@@ -39,6 +37,12 @@ const char* ModeName(int mode) {
     case keys::kModeTimeTrial: return "time-trial";
   }
   return "?";
+}
+
+namespace {
+
+LevelLoadResult ReadLevel(const LevelUnderTest& level) {
+  return level.text.empty() ? LoadLevelFile(level.path) : ParseLevel(level.text, level.fileName);
 }
 
 // The track objects of the loaded scene carry the tags the track rules test, one per object of the file.
@@ -85,18 +89,42 @@ double SecondsBehind(const mud::Engine& engine, double raceSeconds) {
 
 }  // namespace
 
+std::vector<LevelUnderTest> BuiltInLevels(const ValidationOptions& options) {
+  std::vector<int> numbers = options.levels;
+  if (numbers.empty())
+    for (int n = 1; n <= kLevelCount; ++n) numbers.push_back(n);
+  std::vector<LevelUnderTest> levels;
+  for (int n : numbers) {
+    LevelUnderTest l;
+    l.fileName = LevelFileName(n);
+    l.sceneName = scene_names::LevelSceneName(n);
+    l.path = LevelFilePath(options.assetsDir, n);
+    l.builtInNumber = n;
+    levels.push_back(std::move(l));
+  }
+  return levels;
+}
+
+bool RowPassed(const ValidationRow& row) { return row.outcome == "completed"; }
+
 ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const ValidationOptions& options) {
+  ValidationOptions one = options;
+  one.levels = {level};
+  return DriveLevel(engine, BuiltInLevels(one).front(), mode, options);
+}
+
+ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int mode, const ValidationOptions& options) {
   ValidationRow row;
-  row.level = level;
+  row.level = level.builtInNumber;
   row.mode = mode;
   StoreSwap swap(engine);
   swap.store().SetInt(keys::kMode, mode);
-  swap.store().SetInt(keys::kLevel, level);
+  swap.store().SetInt(keys::kLevel, level.builtInNumber);
   swap.store().SetInt(keys::kSelectedVehicle, options.carNumber);
   // Every mode open, so nothing in the race depends on earlier progress.
   swap.store().SetInt(keys::kUnlockMultiPlayerMode, 1);
   swap.store().SetInt(keys::kUnlockedTimeTrialMode, 1);
-  if (!engine.LoadSceneImmediately(scene_names::LevelSceneName(level))) {
+  if (!engine.LoadSceneImmediately(level.sceneName)) {
     row.outcome = "no scene";
     row.note = "the scene did not build (see the log)";
     return row;
@@ -172,64 +200,67 @@ ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const Validat
     }
   }
   if (row.note.empty()) {
-    const auto loaded = LoadLevelFile(LevelFilePath(options.assetsDir, level));
+    const auto loaded = ReadLevel(level);
     if (loaded.ok()) row.note = CheckTags(engine, *loaded.level);
   }
   return row;
 }
 
-bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOptions& options) {
-  std::vector<int> levels = options.levels;
-  if (levels.empty())
-    for (int n = 1; n <= kLevelCount; ++n) levels.push_back(n);
-  bool ok = true;
+LevelDataCheck CheckLevelData(const LevelUnderTest& level, const ValidationOptions& options) {
+  LevelDataCheck check;
+  const auto t0 = std::chrono::steady_clock::now();
   const int carCount = static_cast<int>(mud::vehicle::LoadCarProfiles(options.assetsDir + "/cars.json").cars.size());
+  try {
+    LevelLoadResult loaded = ReadLevel(level);
+    check.errors = loaded.errors;
+    if (loaded.ok()) {
+      const LevelData& data = *loaded.level;
+      check.name = data.name;
+      const LevelLayout layout = BuildLayout(data);
+      for (auto& e : CheckLayout(data, layout)) check.errors.push_back(e);
+      for (auto& e : CheckCars(data, carCount)) check.errors.push_back(e);
+      check.figures = FiguresOf(data, layout.route, &layout);
+    }
+  } catch (const std::exception& e) {
+    check.errors.push_back(level.fileName + ": checking it failed: " + e.what());
+  } catch (...) {
+    check.errors.push_back(level.fileName + ": checking it failed");
+  }
+  check.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return check;
+}
 
+bool ValidateLevelSet(mud::Engine& engine, std::ostream& out, const ValidationOptions& options,
+                      const std::vector<LevelUnderTest>& levels) {
+  bool ok = true;
   out << "Level data\n";
-  char line[256];
+  char line[512];
   std::snprintf(line, sizeof line, "  %-14s %-18s %7s %7s %6s %6s %6s %7s  %s\n", "file", "name", "race m", "turn", "climb",
                 "skill", "s/km", "build", "checks");
   out << line;
-  for (int n : levels) {
-    const std::string file = LevelFileName(n);
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::string> errors;
-    LevelFigures figures;
-    std::string name = "-";
-    try {
-      LevelLoadResult loaded = LoadLevelFile(LevelFilePath(options.assetsDir, n));
-      errors = loaded.errors;
-      if (loaded.ok()) {
-        const LevelData& level = *loaded.level;
-        name = level.name;
-        const LevelLayout layout = BuildLayout(level);
-        for (auto& e : CheckLayout(level, layout)) errors.push_back(e);
-        for (auto& e : CheckCars(level, carCount)) errors.push_back(e);
-        figures = FiguresOf(level, layout.route, &layout);
-      }
-    } catch (const std::exception& e) {
-      errors.push_back(file + ": checking it failed: " + e.what());
-    } catch (...) {
-      errors.push_back(file + ": checking it failed");
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::snprintf(line, sizeof line, "  %-14s %-18.18s %7.0f %7.0f %6.0f %6.2f %6.1f %5.0fms  %s\n", file.c_str(),
-                  name.c_str(), figures.raceLengthM, figures.turningDeg, figures.climbM, figures.meanSkill,
-                  figures.allowanceSecondsPerKm, ms, errors.empty() ? "ok" : "INVALID");
+  for (const LevelUnderTest& level : levels) {
+    const LevelDataCheck check = CheckLevelData(level, options);
+    const LevelFigures& figures = check.figures;
+    std::snprintf(line, sizeof line, "  %-14s %-18.18s %7.0f %7.0f %6.0f %6.2f %6.1f %5.0fms  %s\n", level.fileName.c_str(),
+                  check.name.c_str(), figures.raceLengthM, figures.turningDeg, figures.climbM, figures.meanSkill,
+                  figures.allowanceSecondsPerKm, check.milliseconds, check.errors.empty() ? "ok" : "INVALID");
     out << line;
-    for (const std::string& e : errors) out << "    " << e << "\n";
-    if (!errors.empty()) ok = false;
+    for (const std::string& e : check.errors) out << "    " << e << "\n";
+    if (!check.errors.empty()) ok = false;
   }
 
+  // The scene column is as wide as the longest scene name, and never narrower than "Level 10" needs.
+  int width = 9;
+  for (const LevelUnderTest& level : levels) width = std::max(width, static_cast<int>(level.sceneName.size()));
   out << "\nAutopilot races\n";
-  std::snprintf(line, sizeof line, "  %-9s %-12s %-11s %9s %10s  %s\n", "level", "mode", "outcome", "race s", "margin s",
-                "note");
+  std::snprintf(line, sizeof line, "  %-*s %-12s %-11s %9s %10s  %s\n", width, "level", "mode", "outcome", "race s",
+                "margin s", "note");
   out << line;
-  for (int n : levels) {
+  for (const LevelUnderTest& level : levels) {
     for (int mode : options.modes) {
       ValidationRow row;
       try {
-        row = DriveLevel(engine, n, mode, options);
+        row = DriveLevel(engine, level, mode, options);
       } catch (const std::exception& e) {
         row.outcome = "error";
         row.note = e.what();
@@ -238,15 +269,19 @@ bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOpti
       }
       char margin[32] = "-";
       if (row.hasMargin) std::snprintf(margin, sizeof margin, "%+.1f", row.marginSeconds);
-      std::snprintf(line, sizeof line, "  %-9s %-12s %-11s %9.1f %10s  %s\n", scene_names::LevelSceneName(n).c_str(),
+      std::snprintf(line, sizeof line, "  %-*s %-12s %-11s %9.1f %10s  %s\n", width, level.sceneName.c_str(),
                     ModeName(mode), row.outcome.c_str(), row.raceSeconds, margin, row.note.c_str());
       out << line;
       out.flush();
-      if (mode == keys::kModeFree && row.outcome != "completed") ok = false;
+      if (!RowPassed(row)) ok = false;
     }
   }
-  out << (ok ? "\nAll levels valid and completed in free mode.\n" : "\nSome levels are invalid or cannot be completed.\n");
+  out << (ok ? "\nAll levels valid and completed in every mode.\n" : "\nSome levels are invalid or cannot be completed.\n");
   return ok;
+}
+
+bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOptions& options) {
+  return ValidateLevelSet(engine, out, options, BuiltInLevels(options));
 }
 
 }  // namespace mud::app

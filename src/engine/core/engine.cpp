@@ -336,6 +336,12 @@ int Engine::BuildIndexOf(std::string_view name) const {
   return -1;
 }
 
+int Engine::FindOrResolveScene(std::string_view name) {
+  if (const int index = BuildIndexOf(name); index >= 0) return index;
+  SceneBuilder builder = resolver_ ? resolver_(name) : SceneBuilder();
+  return builder ? AddScene(std::string(name), std::move(builder)) : -1;
+}
+
 std::string Engine::SceneNameAt(int index) const {
   return index >= 0 && index < SceneCount() ? catalogue_[index].name : std::string();
 }
@@ -357,7 +363,7 @@ std::shared_ptr<AsyncOperation> Engine::QueueLoad(int buildIndex, bool synchrono
 void Engine::LoadScene(int buildIndex) { QueueLoad(buildIndex, true); }
 
 void Engine::LoadScene(std::string_view name) {
-  const int index = BuildIndexOf(name);
+  const int index = FindOrResolveScene(name);
   if (index < 0) {
     Log::Line("Scene '" + std::string(name) + "' is not in the build; nothing loaded");
     return;
@@ -368,7 +374,7 @@ void Engine::LoadScene(std::string_view name) {
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) { return QueueLoad(buildIndex, false); }
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
-  const int index = BuildIndexOf(name);
+  const int index = FindOrResolveScene(name);
   if (index < 0) {
     Log::Line("Scene '" + std::string(name) + "' is not in the build; nothing loaded");
     auto op = std::make_shared<AsyncOperation>();
@@ -484,7 +490,7 @@ void Engine::ActivateLoadedScene(AsyncOperation& op) {
 }
 
 bool Engine::LoadSceneImmediately(std::string_view name) {
-  const int index = BuildIndexOf(name);
+  const int index = FindOrResolveScene(name);
   if (index < 0) {
     Log::Line("Scene '" + std::string(name) + "' is not in the build; nothing loaded");
     return false;

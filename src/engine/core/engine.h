@@ -93,6 +93,11 @@ public:
   int AddScene(std::string name, SceneBuilder builder);  // returns the build index
   int SceneCount() const { return static_cast<int>(catalogue_.size()); }
   int BuildIndexOf(std::string_view name) const;        // -1 if unknown
+  // Scenes made on demand: a name the catalogue does not hold is offered to the resolver, whose builder (if
+  // it gives one) joins the catalogue under that name. For scenes that come and go with files, such as the
+  // player's own levels. Returns -1 when neither knows the name.
+  void SetSceneResolver(std::function<SceneBuilder(std::string_view name)> resolver) { resolver_ = std::move(resolver); }
+  int FindOrResolveScene(std::string_view name);
   std::string SceneNameAt(int buildIndex) const;
   // Loads replace the active scene at the end of the current frame. Unknown scenes log and do nothing.
   void LoadScene(int buildIndex);
@@ -208,6 +213,7 @@ private:
     SceneBuilder builder;
   };
   std::vector<CatalogueEntry> catalogue_;
+  std::function<SceneBuilder(std::string_view)> resolver_;
   std::unique_ptr<Scene> surviving_;
   std::unique_ptr<Scene> active_;
   std::vector<std::shared_ptr<AsyncOperation>> loads_;

@@ -58,6 +58,11 @@ private:
   std::string problem_;
 };
 
+// Writes `bytes` to path so that a reader (or a crash) sees the old file or the new one, never a part: a
+// hidden temporary beside it (".NAME.tmp"), flushed to the disk, then renamed over it. False, with `error`
+// set and nothing left behind, when it cannot.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
 // True when nothing is at path or a regular file is (symbolic links followed); otherwise `what` says what
 // is there instead ("a directory", "a FIFO", "a device").
 bool IsRegularOrMissing(const std::string& path, std::string& what);

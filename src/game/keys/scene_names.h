@@ -19,4 +19,10 @@ inline constexpr int kNumberOfLevels = 10;
 
 inline std::string LevelSceneName(int level) { return std::string(kLevelPrefix) + std::to_string(level); }
 
+// A player's own level, a file in levels/ of the data directory, is "Custom " + the file's name without
+// ".json" ("Custom my-track"); the day's generated track is "Daily".
+inline constexpr std::string_view kCustomPrefix = "Custom ";
+inline constexpr std::string_view kDaily = "Daily";
+inline std::string CustomSceneName(std::string_view id) { return std::string(kCustomPrefix) + std::string(id); }
+
 }  // namespace game::scene_names

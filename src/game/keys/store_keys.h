@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/keys/level_ref.h"
+
 namespace game::keys {
 
 // ---- Progress ---------------------------------------------------------------------------------------------
@@ -57,6 +59,11 @@ inline std::string CarAdsShownKey(int carIndex) { return "car" + std::to_string(
 // completed run; failed and slower runs leave it alone.
 inline std::string BestRunKey(int mode, int level) {
   return "BestRun" + std::to_string(mode) + "Level" + std::to_string(level);
+}
+// The same for a player's own level: "BestRun" + mode + "Custom:" + its id ("BestRun2Custom:my-track"), a
+// name no built-in level's key can take.
+inline std::string BestRunKey(int mode, const LevelRef& level) {
+  return level.IsCustom() ? "BestRun" + std::to_string(mode) + "Custom:" + level.customId : BestRunKey(mode, level.number);
 }
 
 // ---- Race hand-over (written by the menus, read when the race scene starts) -------------------------------

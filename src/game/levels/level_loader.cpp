@@ -77,8 +77,6 @@ constexpr float kMaxRouteLengthM = 20000.0f;
 constexpr size_t kMaxNameCharacters = 32;
 constexpr size_t kMaxDriverNameCharacters = 16;
 constexpr size_t kMaxDriverNames = 64;
-// Far above any level file (the largest is a few kilobytes).
-constexpr size_t kMaxLevelFileBytes = 1u << 20;
 
 // A place given either by distance along the route ("atM", negative counts from the end) or by position
 // ("position" [x, z], with an optional "headingDeg"; the route's own heading otherwise).

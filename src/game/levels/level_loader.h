@@ -12,6 +12,9 @@
 
 namespace game::levels {
 
+// Far above any level file (the largest is a few kilobytes); a bigger one is refused unread.
+inline constexpr size_t kMaxLevelFileBytes = 1u << 20;
+
 struct LevelLoadResult {
   std::optional<LevelData> level;    // set only when there are no errors
   std::vector<std::string> errors;   // "FILE: FIELD: what is wrong"

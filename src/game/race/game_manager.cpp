@@ -119,10 +119,15 @@ void GameManager::OnDestroy() {
 
 int GameManager::Mode() const { return Prefs::GetInt(engine(), keys::kMode); }
 
+LevelRef GameManager::RecordsLevel() const {
+  return customLevelId.empty() ? LevelRef(Prefs::GetInt(engine(), keys::kLevel)) : LevelRef::Custom(customLevelId);
+}
+
 void GameManager::Start() {
   engine().time().SetTimeScale(1.0f);
   const int selected = Prefs::GetInt(engine(), keys::kSelectedVehicle);
-  currentLevel = Prefs::GetInt(engine(), keys::kLevel);
+  // A player's own level has no number; "level" still holds the built-in level last chosen.
+  currentLevel = customLevelId.empty() ? Prefs::GetInt(engine(), keys::kLevel) : 0;
   currentCar = selected;
   // A car number this level does not have (a damaged store, a race started without the garage) races the
   // always-owned first car; the stored choice is left for the garage to correct.
@@ -283,6 +288,8 @@ void GameManager::LevelCompleted() {
                 Prefs::GetInt(engine(), keys::kTotalEarning) + Prefs::GetInt(engine(), keys::kEarning));
   Invoke("StopCar", kStopCarDelaySeconds, [this] { StopCar(); });
 
+  // A player's own level opens nothing: "level" names a built-in level that was not raced.
+  if (!customLevelId.empty()) return;
   const int level = Prefs::GetInt(engine(), keys::kLevel);
   bool raised = false;
   if (isSinglePlayerMode) {
@@ -342,9 +349,10 @@ mud::Routine GameManager::WaitLevelComplete() {
   type(finalTime, FinalTimeText(levelTime), kTimeTweenSeconds);
   type(finalScoreText, " " + std::to_string(finalScore), kFigureTweenSeconds);
   FreezePlayerCar();
-  // Shown at most once per installation; "RateUs" is set as it shows, before the player answers.
+  // Shown at most once per installation; "RateUs" is set as it shows, before the player answers. A player's
+  // own level is not the built-in level "level" names.
   const int level = Prefs::GetInt(engine(), keys::kLevel);
-  if (IsLevelMultipleOf(level, kRateUsEvery) && Prefs::GetInt(engine(), keys::kRateUs) == 0) {
+  if (customLevelId.empty() && IsLevelMultipleOf(level, kRateUsEvery) && Prefs::GetInt(engine(), keys::kRateUs) == 0) {
     Show(rateUsPanel, true);
     Prefs::SetInt(engine(), keys::kRateUs, 1);
   }
@@ -423,8 +431,8 @@ void GameManager::HomeButton() {
 
 void GameManager::NextButton() {
   BeginLeaving(DesignEvents::NextButtonPressed(currentLevel));
-  // The last level has no next one: back to the menu, "level" unchanged.
-  if (currentLevel >= scene_names::kNumberOfLevels) {
+  // The last level has no next one, nor has a player's own: back to the menu, "level" unchanged.
+  if (currentLevel >= scene_names::kNumberOfLevels || !customLevelId.empty()) {
     StartRoutine(WaitHome());
   } else {
     currentLevel += 1;

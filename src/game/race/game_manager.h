@@ -19,6 +19,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 #include "game/race/race_screen.h"
+#include "game/keys/level_ref.h"
 
 namespace mud::vehicle {
 class VehicleController;
@@ -55,6 +56,10 @@ public:
   float levelFailedTime = 2.0f;   // real time from a failure to the failed panel
   float levelCompleteTime = 3.0f; // real time from the finish to the completed panel
   float levelTime = 90.0f;        // the allowance; the time-trial clock counts it down
+  // A player's own level (a custom file or the day's track): its id. Such a race pays as any other but
+  // opens nothing, offers no rating and has no next level; its records go under this id. Empty for the
+  // built-in levels, which go by "level".
+  std::string customLevelId;
 
   // ---- figures (code)
   int currentLevel = 0;
@@ -93,6 +98,10 @@ public:
   static constexpr float kFailedTimeScale = 0.3f;
   // The clock text pulses below this many seconds.
   static constexpr float kShortTimeSeconds = 10.0f;
+
+  // The level as the records know it: the player's own by its id, else the number under "level" (read
+  // from the store, so it is right before this controller's start step too).
+  LevelRef RecordsLevel() const;
 
   // ---- race controller
   void StartGame();

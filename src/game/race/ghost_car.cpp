@@ -13,7 +13,7 @@ void GhostCar::Start() {
   mud::Object* body = gm ? gm->ghostCar.Get() : nullptr;
   if (body) body->SetActive(false);
   if (!clock || !body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
-  ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, Prefs::GetInt(engine(), keys::kLevel),
+  ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, gm->RecordsLevel(),
                                  clock->levelVersion, [clock](int car) { return clock->CarVersion(car); },
                                  clock->limits);
   if (ghost_ && dress) dress(*body, ghost_->carNumber);

@@ -60,7 +60,7 @@ void PlayerRun::Finish() {
   const GameManager* gm = GameManager::instance;
   if (!gm) return;
   const int mode = Prefs::GetInt(engine(), keys::kMode);
-  const int level = gm->currentLevel;
+  const LevelRef level = gm->customLevelId.empty() ? LevelRef(gm->currentLevel) : LevelRef::Custom(gm->customLevelId);
   BestRun run;
   run.timeMs = static_cast<int>(std::llround(RaceSeconds() * 1000.0));
   run.carNumber = gm->currentCar;

@@ -7,19 +7,25 @@
 
 namespace game {
 
-bool RaceRecords::Keeps(int mode, int level) {
+namespace {
+// Longer than any id a file name or a date gives; the key stays short whatever is asked.
+constexpr size_t kMaxCustomIdBytes = 64;
+}  // namespace
+
+bool RaceRecords::Keeps(int mode, const LevelRef& level) {
   const bool knownMode = mode == keys::kModeFree || mode == keys::kModeMultiPlayer || mode == keys::kModeTimeTrial;
-  return knownMode && level >= 1 && level <= scene_names::kNumberOfLevels;
+  if (level.IsCustom()) return knownMode && level.customId.size() <= kMaxCustomIdBytes;
+  return knownMode && level.number >= 1 && level.number <= scene_names::kNumberOfLevels;
 }
 
-std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, int level, int maxTimeMs) {
+std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, const LevelRef& level, int maxTimeMs) {
   if (!Keeps(mode, level)) return std::nullopt;
   const std::string stored = Prefs::GetString(engine, keys::BestRunKey(mode, level));
   if (stored.empty()) return std::nullopt;
   return DecodeBestTimeMs(stored, maxTimeMs);
 }
 
-std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode, int level, uint64_t levelVersion,
+std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode, const LevelRef& level, uint64_t levelVersion,
                                              const std::function<uint64_t(int carNumber)>& carVersion,
                                              const RunLimits& limits) {
   if (!Keeps(mode, level)) return std::nullopt;
@@ -40,7 +46,7 @@ std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode
   return run;
 }
 
-bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, int level, const BestRun& run,
+bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, const LevelRef& level, const BestRun& run,
                                     int maxTimeMs) {
   if (!Keeps(mode, level) || run.timeMs <= 0 || run.timeMs > maxTimeMs) return false;
   const std::string key = keys::BestRunKey(mode, level);

@@ -16,7 +16,9 @@ void PrintTo(const Options& o, std::ostream* os) {
       << o.scriptPath.value_or("-") << "' seed " << (o.seed ? std::to_string(*o.seed) : "-") << " autopilot "
       << o.autopilot << " dataDir '" << o.dataDir.value_or("-") << "' window " << o.window.width << "x"
       << o.window.height << " fullscreen " << o.fullscreen << " fps " << o.fps << " bench '" << o.bench.value_or("-")
-      << "' validateLevels " << o.validateLevels << " ads '" << o.ads.value_or("-") << "'}";
+      << "' validateLevels " << o.validateLevels << " ads '" << o.ads.value_or("-") << "' validatePath '"
+      << o.validatePath.value_or("-") << "' newLevelSeed " << (o.newLevelSeed ? std::to_string(*o.newLevelSeed) : "-")
+      << " theme '" << o.theme.value_or("-") << "' out '" << o.outPath.value_or("-") << "'}";
 }
 
 namespace {
@@ -81,7 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--ads", "none"}, {.ads = "none"}},
         GoodCase{{"--headless", "--bench", "soak", "100"}, {.headless = true, .bench = "soak", .benchRuns = 100}},
         GoodCase{{"--bench", "soak", "--headless"}, {.headless = true, .bench = "soak"}},
-        GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}}),
+        GoodCase{{"--ads=profiles/slow fill.json", "--headless"}, {.headless = true, .ads = "profiles/slow fill.json"}},
+        // The level tools: files to validate are optional; the generator's seed is not.
+        GoodCase{{"--validate-levels", "my levels/", "--headless"},
+                 {.headless = true, .validateLevels = true, .validatePath = "my levels/"}},
+        GoodCase{{"--validate-levels=track.json"}, {.validateLevels = true, .validatePath = "track.json"}},
+        GoodCase{{"--validate-levels", "--headless"}, {.headless = true, .validateLevels = true}},
+        GoodCase{{"--new-level", "42"}, {.newLevelSeed = 42}},
+        GoodCase{{"--headless", "--new-level=7", "--theme", "swamp", "--out", "/tmp/bog.json"},
+                 {.headless = true, .newLevelSeed = 7, .theme = "swamp", .outPath = "/tmp/bog.json"}},
+        GoodCase{{"--new-level", "18446744073709551615"}, {.newLevelSeed = 18446744073709551615ull}}),
     ArgsName<GoodCase>);
 
 struct BadCase {
@@ -132,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--headless=yes"}, "--headless takes no value"},
         BadCase{{"--ads"}, "--ads needs a value"},
         BadCase{{"--bench", "soak", "many"}, "--bench soak needs a number of races from 1 to 100000, got 'many'"},
-        BadCase{{"--ads", "--headless"}, "--ads needs a value"}),
+        BadCase{{"--ads", "--headless"}, "--ads needs a value"},
+        BadCase{{"--new-level"}, "--new-level needs a value"},
+        BadCase{{"--new-level", "seven"}, "--new-level needs a seed, a non-negative integer, got 'seven'"},
+        BadCase{{"--new-level", "-3"}, "--new-level needs a seed, a non-negative integer, got '-3'"},
+        BadCase{{"--theme", "swamp"}, "--theme and --out go with --new-level"},
+        BadCase{{"--out", "x.json", "--validate-levels"}, "--theme and --out go with --new-level"},
+        BadCase{{"--new-level", "1", "--theme"}, "--theme needs a value"},
+        BadCase{{"--new-level", "1", "--validate-levels"}, "--new-level and --validate-levels exclude each other"},
+        BadCase{{"--validate-levels="}, "--validate-levels needs a value"}),
     ArgsName<BadCase>);
 
 TEST(CommandLine, HelpGoesToStdoutAndExits0) {
@@ -146,7 +165,7 @@ TEST(CommandLine, HelpGoesToStdoutAndExits0) {
   // Every flag the game accepts is in the usage text, and the help says the rest a user needs.
   for (const char* flag : {"--headless", "--scene", "--script", "--seed", "--autopilot", "--data-dir", "--window",
                            "--fullscreen", "--fps", "--bench", "--demo", "--validate-levels", "--ads", "--help",
-                           "--version"})
+                           "--version", "--new-level", "--theme", "--out"})
     EXPECT_NE(UsageText().find(flag), std::string::npos) << flag;
   for (const char* part : {"Benchmarks:", "soak N", "MUDLARK_ASSETS", "XDG_DATA_HOME", "XDG_STATE_HOME", "Files:",
                            "Exit status:", "automation.md"})

@@ -168,6 +168,24 @@ TEST(RotatingFile, ARotationThatFailsIsSaidAndTheCapHolds) {
 }
 
 // What the log writes can never drive a terminal: controls and broken UTF-8 come out as \xNN, text stays.
+// A file written atomically is the old one or the new one, whole: the temporary beside it never stays, and
+// a place it cannot be written leaves nothing there.
+TEST(WriteFileAtomically, ReplacesAFileWholeOrLeavesItAlone) {
+  Dir dir;
+  const std::string path = dir / "level.json";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, "first", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(path, "second, longer", error)) << error;
+  EXPECT_EQ(ReadRegularFile(path, 100).text, "second, longer");
+  EXPECT_FALSE(fs::exists(dir / ".level.json.tmp"));
+  EXPECT_FALSE(WriteFileAtomically(dir / "no-folder/level.json", "x", error));
+  EXPECT_NE(error.find("no-folder"), std::string::npos) << error;
+  fs::create_directories(dir / "folder.json");
+  EXPECT_FALSE(WriteFileAtomically(dir / "folder.json", "x", error)) << "a folder is not replaced";
+  EXPECT_FALSE(fs::exists(dir / ".folder.json.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.json"));
+}
+
 TEST(LogText, ControlBytesAreWrittenAsEscapes) {
   struct Case {
     std::string raw, shown;

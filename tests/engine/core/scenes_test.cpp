@@ -34,6 +34,31 @@ TEST(Scenes, CatalogueAddressesScenesByIndexAndName) {
   EXPECT_EQ(engine.activeScene()->buildIndex(), 1);
 }
 
+// Scenes made on demand: the resolver is asked only for names the catalogue lacks, what it builds joins the
+// catalogue once under that name, and a name it refuses stays unknown to every kind of load.
+TEST(Scenes, ResolverAddsScenesByNameOnDemand) {
+  Engine engine;
+  engine.AddScene("Home", ChunkedScene(1, "h"));
+  std::vector<std::string> asked;
+  engine.SetSceneResolver([&asked](std::string_view name) -> SceneBuilder {
+    asked.emplace_back(name);
+    return name.starts_with("Made ") ? ChunkedScene(1, "made") : SceneBuilder();
+  });
+  EXPECT_EQ(engine.FindOrResolveScene("Home"), 0);
+  EXPECT_TRUE(asked.empty()) << "the catalogue answers first";
+  EXPECT_EQ(engine.FindOrResolveScene("Made one"), 1);
+  EXPECT_EQ(engine.FindOrResolveScene("Made one"), 1);
+  EXPECT_EQ(asked.size(), 1u) << "found once, kept";
+  EXPECT_EQ(engine.BuildIndexOf("Made one"), 1);
+  EXPECT_EQ(engine.FindOrResolveScene("Other"), -1);
+  EXPECT_TRUE(engine.LoadSceneAsync("Other")->failed());
+  EXPECT_FALSE(engine.LoadSceneImmediately("Other"));
+  EXPECT_EQ(engine.SceneCount(), 2);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Made two"));
+  EXPECT_EQ(engine.activeScene()->name(), "Made two");
+  EXPECT_EQ(engine.activeScene()->buildIndex(), 2);
+}
+
 TEST(Scenes, AsyncLoadReportsRisingProgressAndWaitsForActivation) {
   Engine engine;
   engine.AddScene("Home", ChunkedScene(1, "h"));
