@@ -42,7 +42,6 @@ ui::Text* Label(Object* parent, const std::string& name, float size, const Place
 
 void BuildRows(Object* page, game::CustomLevelList* list) {
   const auto& theme = ui::DefaultTheme();
-  mud::Ref<game::CustomLevelList> ref(list);
   for (int r = 0; r < game::CustomLevelList::kRowsPerPage; ++r) {
     Object* row = ui::CreateButton(page, "Row" + std::to_string(r + 1), "", InCard({50, 112 + r * 100.0f}, {1060, 90}),
                                    ui::ButtonStyle::Secondary);
@@ -57,10 +56,7 @@ void BuildRows(Object* page, game::CustomLevelList* list) {
                        {.align = ui::TextAlign::Right, .color = theme.accent, .bold = true});
     cells.status = Label(row, "Status", theme.smallFontSize - 4, Placement::At(anchor::TopRight, {-24, 52}, {260, 32}, {1, 0}),
                          {.align = ui::TextAlign::Right, .color = theme.textMuted, .bold = true});
-    const int number = r;
-    Bind(row, "CustomLevelList.ChooseRow(" + std::to_string(r + 1) + ")", [ref, number] {
-      if (game::CustomLevelList* l = ref.Get()) l->ChooseRow(number);
-    });
+    ui::BindOperation(row, *list, "ChooseRow", std::to_string(r + 1));
     list->rows.push_back(cells);
   }
 }
@@ -80,22 +76,17 @@ Object* BuildCustomPage(mud::Engine& engine, const HomePanels& panels) {
   BuildRows(page, list);
   list->emptyText = Label(page, "EmptyText", theme.bodyFontSize - 6, InCard({80, 200}, {1000, 300}),
                           {.color = theme.textMuted, .wordWrap = true});
-  mud::Ref<game::CustomLevelList> ref(list);
-  auto bind = [&](Object* button, const char* operation, void (game::CustomLevelList::*op)()) {
-    Bind(button, std::string("CustomLevelList.") + operation, [ref, op] {
-      if (game::CustomLevelList* l = ref.Get()) (l->*op)();
-    });
+  // Each button is named after the operation it runs.
+  auto bound = [list](Object* button) {
+    ui::BindOperation(button, *list);
     return button;
   };
-  list->previousPageButton = bind(ui::CreateIconButton(page, "PreviousPage", "left", InCard({50, 632}, {80, 80})), "PreviousPage",
-                                  &game::CustomLevelList::PreviousPage);
+  list->previousPageButton = bound(ui::CreateIconButton(page, "PreviousPage", "left", InCard({50, 632}, {80, 80})));
   list->pageText = Label(page, "PageText", theme.smallFontSize, InCard({140, 640}, {150, 64}), {.color = theme.textMuted});
-  list->nextPageButton = bind(ui::CreateIconButton(page, "NextPage", "right", InCard({300, 632}, {80, 80})), "NextPage",
-                              &game::CustomLevelList::NextPage);
+  list->nextPageButton = bound(ui::CreateIconButton(page, "NextPage", "right", InCard({300, 632}, {80, 80})));
   list->progressText = Label(page, "ProgressText", theme.smallFontSize - 4, InCard({400, 630}, {400, 84}),
                              {.align = ui::TextAlign::Left, .color = theme.accent, .bold = true, .wordWrap = true});
-  Object* make = bind(ui::CreateButton(page, "NewTrackButton", "NEW TRACK", InCard({810, 630}, {300, 84})), "NewTrackButton",
-                      &game::CustomLevelList::NewTrackButton);
+  Object* make = bound(ui::CreateButton(page, "NewTrackButton", "NEW TRACK", InCard({810, 630}, {300, 84})));
   list->newTrackButton = make;
   auto* focus = page->AddComponent<FocusOnShow>();
   focus->target = make;
@@ -125,10 +116,7 @@ Object* BuildDailyPage(mud::Engine& engine, const HomePanels& panels) {
   daily->statusText = Label(page, "StatusText", theme.smallFontSize, InCard({50, 450}, {1060, 80}),
                             {.align = ui::TextAlign::Left, .color = theme.textMuted, .wordWrap = true});
   Object* start = ui::CreateButton(page, "StartButton", "RACE IT", InCard({50, 600}, {420, 100}));
-  mud::Ref<game::DailyLevelEntry> ref(daily);
-  Bind(start, "DailyLevelEntry.StartButton", [ref] {
-    if (game::DailyLevelEntry* d = ref.Get()) d->StartButton();
-  });
+  ui::BindOperation(start, *daily);
   daily->startButton = start;
   ui::CreateText(page, "KeptLine", "A NEW TRACK EVERY DAY. YESTERDAY'S STAYS ON THE CUSTOM PAGE.", theme.smallFontSize - 4,
                  InCard({500, 606}, {620, 90}), {.align = ui::TextAlign::Left, .color = theme.textMuted, .wordWrap = true});
@@ -154,8 +142,26 @@ void LevelPages::Show(Page chosen) {
     if (Object* h = tabHighlights[t].Get()) h->SetActive(t == static_cast<int>(page));
 }
 
-void LevelPages::AfterModeChosen() {
-  if (page != Page::Levels) Show(page);
+void LevelPages::ListOperations(mud::OperationList& ops) {
+  ops.Add("ShowLevels", [this] { Choose(Page::Levels); });
+  ops.Add("ShowCustom", [this] { Choose(Page::Custom); });
+  ops.Add("ShowDaily", [this] { Choose(Page::Daily); });
+}
+
+void LevelPages::Choose(Page chosen) {
+  game::menus::PlayClick();
+  Show(chosen);
+}
+
+void LevelPages::LateUpdate() {
+  // A mode button shows its level list; the chosen page, if not the list, goes back over it before the
+  // frame is drawn.
+  if (page == Page::Levels) return;
+  for (const mud::ObjectRef& list : lists)
+    if (const Object* l = list.Get(); l && l->activeSelf()) {
+      Show(page);
+      return;
+    }
 }
 
 void LevelPages::OnEnable() {
@@ -177,7 +183,7 @@ void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& pan
   // The tabs go last, over every card.
   const char* names[3] = {"LevelsTab", "CustomTab", "DailyTab"};
   const char* labels[3] = {"LEVELS", "CUSTOM", "DAILY"};
-  mud::Ref<LevelPages> ref(pages);
+  const char* operations[3] = {"ShowLevels", "ShowCustom", "ShowDaily"};
   for (int t = 0; t < 3; ++t) {
     Object* tab = ui::CreateButton(panels.modes, names[t], labels[t], InCard({500 + t * 205.0f, 26}, {195, 68}), ui::ButtonStyle::Secondary);
     tab->GetComponent<ui::Image>()->dropShadow = 0;
@@ -189,11 +195,7 @@ void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& pan
     image->cornerRadius = theme.buttonCornerRadius + 4;
     ring->SetActive(t == 0);
     pages->tabHighlights[t] = ring;
-    const auto chosen = static_cast<LevelPages::Page>(t);
-    Bind(tab, std::string("LevelPages.Show") + (t == 0 ? "Levels" : t == 1 ? "Custom" : "Daily"), [ref, chosen] {
-      game::menus::PlayClick();
-      if (LevelPages* p = ref.Get()) p->Show(chosen);
-    });
+    ui::BindOperation(tab, *pages, operations[t]);
   }
 }
 

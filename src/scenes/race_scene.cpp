@@ -744,6 +744,7 @@ void BuildGuides(RaceBuild& b) {
   summary->standings = standings;
   summary->levelNumber = b.level.number;
   summary->levelName = b.level.name;
+  if (b.source.builtInNumber == 0) summary->levelBadge = b.source.badge;
 }
 
 // Every race-screen field is the object named after it; then the whole scene is checked.

@@ -80,7 +80,11 @@ std::string RaceSummary::ModeName(int mode) {
 }
 
 std::string RaceSummary::HeadingText(int level, std::string_view name, int mode) {
-  std::string text = "LEVEL " + std::to_string(level);
+  return HeadingText("LEVEL " + std::to_string(level), name, mode);
+}
+
+std::string RaceSummary::HeadingText(std::string_view badge, std::string_view name, int mode) {
+  std::string text(badge);
   if (!name.empty()) text += "  " + Upper(name);
   if (const std::string m = ModeName(mode); !m.empty()) text += "  \u00b7  " + m;
   return text;
@@ -145,7 +149,8 @@ void RaceSummary::Update() {
 }
 
 void RaceSummary::Write(const GameManager& gm) {
-  const std::string heading = HeadingText(levelNumber, levelName, ModeOf(gm));
+  const std::string heading =
+      levelBadge.empty() ? HeadingText(levelNumber, levelName, ModeOf(gm)) : HeadingText(levelBadge, levelName, ModeOf(gm));
   for (Sheet* sheet : {&completed, &failed}) {
     SetText(sheet->heading, heading);
     WriteStandings(*sheet, gm);

@@ -48,9 +48,12 @@ public:
   mud::Ref<RaceStandings> standings;
   int levelNumber = 0;
   std::string levelName;
+  // What the heading puts before the name when it is not "LEVEL " + levelNumber: "CUSTOM", "DAILY".
+  std::string levelBadge;
 
   // ---- the texts, as the player reads them
   static std::string HeadingText(int level, std::string_view name, int mode);  // "LEVEL 3  PINEWOOD HOLLOW  ·  RACE"
+  static std::string HeadingText(std::string_view badge, std::string_view name, int mode);  // "CUSTOM  RUSTY WASH  ·  RACE"
   static std::string ModeName(int mode);                                       // "RACE"; "" for no mode
   static std::string FailReasonText(GameManager::FailReason why, std::string_view rivalName);  // "TIME RAN OUT"
   static std::string UnlockedText(int openedLevel, int openedMode);  // "LEVEL 6 UNLOCKED\nRACE MODE UNLOCKED"
