@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <set>
 
 #include "game/levels/custom_levels.h"
@@ -45,12 +46,21 @@ TEST(LevelGenerator, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {
   EXPECT_EQ(files.size(), 5u) << "no two seeds alike";
 }
 
-// The bytes of one seed, fingerprinted. Every figure the generator writes comes from integer arithmetic, so
-// this holds on any machine and compiler; it moves only when the generator or the built-in levels it takes
-// its themes from change on purpose (then check the levels still pass: mudlark --new-level 1 --out DIR).
+// The bytes of one seed, fingerprinted, from a theme of the test's own (a copy of a built-in level, so the
+// built-in levels can be retuned without moving this). Every figure the generator writes comes from integer
+// arithmetic, so this holds on any machine and compiler; it moves only when the generator changes on purpose
+// (then check that its levels still pass: mudlark --new-level 1 --out DIR, for a few seeds).
 TEST(LevelGenerator, OneSeedsFileIsTheSameOnEveryMachine) {
-  const GeneratedLevel g = GenerateLevel(Themes(), 1, -1, 0);
-  EXPECT_EQ(FingerprintBytes(g.json), 0xd705867502999ea3ull) << g.json;
+  const std::string path = std::string(MUDLARK_TEST_FIXTURES) + "/generator_theme.json";
+  const LevelLoadResult fixture = LoadLevelFile(path);
+  ASSERT_TRUE(fixture.ok()) << fixture.ErrorText();
+  std::ifstream in(path);
+  ThemeTemplate theme;
+  theme.name = fixture.level->theme.name;
+  theme.level = *fixture.level;
+  theme.themeJson = json::parse(in).at("theme").dump();
+  const GeneratedLevel g = GenerateLevel({theme}, 1, -1, 0);
+  EXPECT_EQ(FingerprintBytes(g.json), 0xbcfc0b565b77a45ull) << g.json;
 }
 
 // Everything a candidate holds, against the bounds the format and the generator document.
