@@ -49,7 +49,7 @@ std::vector<HouseAdCard> LoadHouseAdCards(const std::string& assetsDir) {
       card.title = car.name;
       card.body = "Top speed " + std::to_string(static_cast<int>(car.topSpeedKmh + 0.5f)) + " km/h. " +
                   (car.price == 0 ? std::string("Yours from the first race.")
-                                  : std::to_string(car.price) + " coins, or three videos.");
+                                  : std::to_string(car.price) + " coins in the garage.");
       card.carBody = Opaque(car.colours.body);
       card.carAccent = Opaque(car.colours.accent);
       cards.push_back(std::move(card));
