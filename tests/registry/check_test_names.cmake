@@ -25,8 +25,8 @@ foreach(line IN LISTS lines)
   # Letters, digits and _ . / - only: a space, '#', '<' or quote means a value was printed into the name.
   if(NOT name MATCHES "^[A-Za-z0-9_./-]+$")
     string(APPEND bad "\n  printed value: ${name}")
-  # A case known only by its place in the table.
-  elseif(name MATCHES "/[0-9]+$")
+  # A case known only by its place in the table, bare or dressed as a word ("Case3").
+  elseif(name MATCHES "/[0-9]+$" OR name MATCHES "/(Case|case|Test|test|Param|param|Row|row)_?[0-9]+$")
     string(APPEND bad "\n  bare index:    ${name}")
   endif()
 endforeach()
