@@ -22,7 +22,7 @@ RaceSummary RunRaceToOutcome(Engine& engine, Store& store, double frameSeconds, 
   double raceVirtualStart = 0;
   while (engine.time().unscaledTime() - virtualStart < limitVirtualSeconds && !engine.quitRequested()) {
     engine.Frame(frameSeconds);
-    const game::GameManager* gm = game::GameManager::instance;
+    const game::GameManager* gm = game::RaceContext::ControllerOf(engine);
     if (!gm) continue;
     if (!raceWallStart) {
       raceWallStart = std::chrono::steady_clock::now();

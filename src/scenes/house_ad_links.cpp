@@ -56,7 +56,7 @@ void HouseAdLinks::Open(const HouseAdCard& card) {
   }
   // Elsewhere the player goes through "Home": a race leaves for it, as its Home button would.
   pending_ = card;
-  if (game::GameManager* race = game::GameManager::instance) race->LeaveForMenu();
+  if (game::GameManager* race = game::RaceContext::ControllerOf(engine())) race->LeaveForMenu();
 }
 
 std::optional<HouseAdCard> HouseAdLinks::TakePending() { return std::exchange(pending_, std::nullopt); }

@@ -14,6 +14,7 @@
 #include "game/race/ghost_car.h"
 #include "game/race/minimap.h"
 #include "game/race/player_run.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_guide.h"
 #include "game/vehicles/contact_feedback.h"
@@ -205,9 +206,8 @@ game::RunLimits LevelRunLimits(const game::levels::LevelData& level, const game:
   return limits;
 }
 
-void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
-                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion,
-                     const game::RunLimits& limits) {
+void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::levels::LevelData& level,
+                     const GuideCars& cars, uint64_t levelVersion, const game::RunLimits& limits) {
   // --- the next gate's marker, moved by the race progress
   Object* marker = scene.CreateObject("nextGateMarker");
   auto* arrow = marker->AddComponent<mud::view::MeshRenderer>();
@@ -216,17 +216,17 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
 
   // --- the guides: where the player is, the run and its record, back to the track
   Object* guides = scene.CreateObject("RaceGuides");
-  auto* progress = guides->AddComponent<game::RaceProgress>();
-  progress->guide = guide;
+  auto* progress = guides->AddComponent<game::RaceProgress>(race);
+  race.progressRef = progress;
   for (size_t i = 0; i < level.checkpoints.size(); ++i)
     progress->gateObjects.push_back(scene.Find("CheckPoint" + std::to_string(i + 1)));
   progress->gateObjects.push_back(scene.Find("Finish"));
-  auto* run = guides->AddComponent<game::PlayerRun>();
+  auto* run = guides->AddComponent<game::PlayerRun>(race);
+  race.runRef = run;
   run->levelVersion = levelVersion;
   run->limits = limits;
   run->carVersions = cars.carVersions;
-  auto* back = guides->AddComponent<game::BackToTrack>();
-  back->progress = progress;
+  auto* back = guides->AddComponent<game::BackToTrack>(race);
   for (Object* o : cars.opponents) back->others.push_back(o);
   // The race keys and the pause panel's button are made by the stages before this one.
   Object* keys = scene.Find("RaceKeys");
@@ -240,17 +240,14 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   Object* driver = scene.CreateObject("GhostDriver");
   Object* ghostBody = scene.CreateObject("ghostCar", driver);
   ghostBody->SetActive(false);
-  auto* ghost = driver->AddComponent<game::GhostCar>();
-  ghost->run = run;
+  auto* ghost = driver->AddComponent<game::GhostCar>(race);
   ghost->dress = cars.dressGhost;
 
   // --- the map
   {
     Object* map = scene.Find("minimap");
     MUD_ASSERT(map, "the HUD with its map is built before the guides");
-    auto* m = map->AddComponent<game::Minimap>();
-    m->guide = guide;
-    m->progress = progress;
+    auto* m = map->AddComponent<game::Minimap>(race);
     for (size_t i = 0; i < cars.opponents.size(); ++i)
       m->others.push_back({cars.opponents[i], glm::vec4(i < cars.opponentColours.size() ? cars.opponentColours[i] : glm::vec3(1.0f), 1.0f)});
     m->others.push_back({ghostBody, glm::vec4(cars.ghostColour, 0.8f)});
@@ -261,10 +258,13 @@ void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
   sparks->AddComponent<mud::view::ParticleEmitter>(SparkSettings())->emitting = false;
   Object* dust = scene.CreateObject("KnockDust");
   dust->AddComponent<mud::view::ParticleEmitter>(KnockDustSettings(level.theme.trackColor * 1.2f))->emitting = false;
+  Object* chase = scene.Find("cam");
+  MUD_ASSERT(chase, "the chase camera is made before the guides");
   for (Object* car : cars.playerCars) {
     auto* knock = car->AddComponent<game::ContactFeedback>();
     knock->sparks = sparks;
     knock->dust = dust;
+    knock->camera = chase;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "game/race/best_run.h"
 
 namespace game {
+class RaceContext;
 class TrackGuide;
 }
 
@@ -51,11 +52,11 @@ struct GuideCars {
 game::RunLimits LevelRunLimits(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
 
 // The world objects and components: the next-gate marker, the ghost, and the components on their objects
-// and on the player cars. `levelVersion` fingerprints the level file, for the records; `limits` bound what a
-// record of this level can hold.
-void BuildRaceGuides(mud::Scene& scene, const game::levels::LevelData& level,
-                     std::shared_ptr<const game::TrackGuide> guide, const GuideCars& cars, uint64_t levelVersion,
-                     const game::RunLimits& limits);
+// and on the player cars, each made with the race context (whose guide is set already), which gets the race
+// progress and the player's run wired. `levelVersion` fingerprints the level file, for the records; `limits`
+// bound what a record of this level can hold.
+void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::levels::LevelData& level,
+                     const GuideCars& cars, uint64_t levelVersion, const game::RunLimits& limits);
 
 // FNV-1a of a file's bytes (0 when it cannot be read): what a level was when a run was driven on it.
 uint64_t FileFingerprint(const std::string& path);

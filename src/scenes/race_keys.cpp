@@ -13,9 +13,7 @@
 namespace scenes::race {
 
 void RaceKeys::Update() {
-  game::GameManager* gm = gameManager.Get();
-  if (!gm) gm = game::GameManager::instance;
-  if (!gm) return;
+  game::GameManager* gm = &race_.controller();
   const auto* touch = mud::touch::TouchControls::Of(engine());
   const auto* ui = mud::ui::UiSystem::Of(engine());
   const bool pauseKey = touch && touch->GetKeyDown(mud::touch::key::kPause);
@@ -79,10 +77,8 @@ void RaceKeys::PauseWhileAway(game::GameManager& gm) {
   pausedWhileAway_ = gm.isGamePaused;
 }
 
-RaceKeys* AddRaceKeys(mud::Scene& scene, game::GameManager* gameManager) {
-  auto* keys = scene.CreateObject("RaceKeys")->AddComponent<RaceKeys>();
-  keys->gameManager = gameManager;
-  return keys;
+RaceKeys* AddRaceKeys(mud::Scene& scene, game::RaceContext& race) {
+  return scene.CreateObject("RaceKeys")->AddComponent<RaceKeys>(race);
 }
 
 }  // namespace scenes::race

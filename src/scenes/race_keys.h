@@ -11,6 +11,7 @@
 #pragma once
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
+#include "game/race/race_context.h"
 
 #include <vector>
 
@@ -23,9 +24,9 @@ namespace scenes::race {
 
 class RaceKeys : public mud::Component {
 public:
+  // The keys drive the race context's controller.
+  explicit RaceKeys(game::RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceKeys"; }
-  // The scene's race controller; when unset (or gone), GameManager::instance.
-  mud::Ref<game::GameManager> gameManager;
   mud::Ref<game::BackToTrack> backToTrack;  // unset: the key does nothing
   // The screens over the pause panel.
   std::vector<mud::ObjectRef> pauseScreens;
@@ -43,10 +44,11 @@ private:
   void PauseWhileAway(game::GameManager& gm);
   mud::Object* OpenPauseScreen() const;
   void NextCamera();
+  game::RaceContext& race_;
   bool pausedWhileAway_ = false;
 };
 
 // Adds the shortcuts to a race scene as an object "RaceKeys", bound to its race controller.
-RaceKeys* AddRaceKeys(mud::Scene& scene, game::GameManager* gameManager);
+RaceKeys* AddRaceKeys(mud::Scene& scene, game::RaceContext& race);
 
 }  // namespace scenes::race

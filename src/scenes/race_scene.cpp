@@ -26,7 +26,12 @@
 #include "game/levels/level_loader.h"
 #include "game/race/best_run.h"
 #include "game/race/check_points_info.h"
+#include "game/art/car_effects.h"
+#include "game/art/race_sounds.h"
+#include "game/art/start_camera.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_context.h"
+#include "game/race/race_hud.h"
 #include "game/race/race_standings.h"
 #include "game/race/race_summary.h"
 #include "game/race/result_widgets.h"
@@ -57,10 +62,10 @@
 #include "game/keys/prefs.h"
 #include "game/keys/store_keys.h"
 #include "game/vehicles/rival_colours.h"
+#include "game/vehicles/screen_label.h"
 #include "scenes/race_guides.h"
 #include "scenes/car_look.h"
 #include "scenes/loading_overlay.h"
-#include "scenes/race_props.h"
 #include "scenes/race_results.h"
 #include "scenes/race_world.h"
 #include "scenes/settings_panel.h"
@@ -98,7 +103,7 @@ struct RaceUi {
   Object* rateButton = nullptr;
 };
 
-RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string& badge) {
+RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& level, const std::string& badge) {
   const ui::Theme& theme = ui::DefaultTheme();
   RaceUi u;
   u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
@@ -139,7 +144,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
                                         {0.05f, 0.06f, 0.08f, 0.62f});
     ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {22, 8}, {90, 28}), left);
     ui::CreateText(speedCard, "gearText", "1 ", 50, Placement::At(anchor::TopLeft, {22, 36}, {60, 60}), left)
-        ->AddComponent<race::GearReadout>();
+        ->AddComponent<game::GearReadout>(race);
     ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 40, Placement::At(anchor::TopLeft, {84, 20}, {250, 70}), right);
     ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {356, 14}, {160, 30}), left);
     ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {356, 54}, {162, 24}),
@@ -187,7 +192,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, const LevelData& level, const std::string&
       t->outlineWidth = 6;
       t->color = theme.accent;
     }
-    auto* c = countdown->AddComponent<game::StartCountdown>();
+    auto* c = countdown->AddComponent<game::StartCountdown>(race);
     c->countdownText = TextOn(countdown);
   }
   Object* levelCompleteAnimObject = ui::CreateText(u.canvas, "levelCompleteAnimObject", "FINISHED!", 150, Placement::Centered({1200, 260}));
@@ -304,7 +309,7 @@ void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarProfil
   water.endSizeM = 1.2f;
   water.ratePerSecond = 70.0f;
   spray->AddComponent<mud::view::ParticleEmitter>(water)->emitting = false;
-  auto* fx = car->AddComponent<race::WheelSpray>();
+  auto* fx = car->AddComponent<game::art::WheelSpray>();
   fx->dust = dust;
   fx->spray = spray;
   for (const game::levels::WaterBody& w : layout.water)
@@ -312,12 +317,13 @@ void AddWheelSpray(mud::Scene& scene, Object* car, const mud::vehicle::CarProfil
 }
 
 // A label over a car, on the canvas, following it on screen.
-ui::Text* CarLabel(Object* labels, const std::string& name, Object* target, bool followActiveCar = false) {
+ui::Text* CarLabel(game::RaceContext& race, Object* labels, const std::string& name, Object* target,
+                   bool followActiveCar = false) {
   ui::TextOptions o;
   o.outlineWidth = 3;
   o.bold = true;
   Object* label = ui::CreateText(labels, name, "", 30, Placement::At(anchor::TopLeft, {0, 0}, {360, 44}), o);
-  auto* follow = label->AddComponent<race::ScreenLabel>();
+  auto* follow = label->AddComponent<game::ScreenLabel>(race);
   follow->target = target;
   follow->followActiveCar = followActiveCar;
   return TextOn(label);
@@ -424,6 +430,10 @@ void CheckRaceScene(const mud::Scene& scene, const std::string& file, int carCou
   needScene(checkpoints == checkpointCount, "the level has " + std::to_string(checkpointCount) + " checkpoints, the scene " +
                                                 std::to_string(checkpoints));
   needScene(gm != nullptr, "no GameManager in the scene");
+  const game::RaceContext* race = game::RaceContext::Of(scene);
+  needScene(race != nullptr, "no race context in the scene");
+  for (const std::string& problem : race->CheckWiring()) needScene(false, problem);
+  needScene(&race->controller() == gm, "the race context's controller is not the scene's GameManager");
   needScene(audio, "no AudioScript in the scene");
   needScene(autopilotLine, "no AutopilotRoute with a racing line");
   const Object* canvas = scene.Find(game::PoppingTextController::kCanvasName);
@@ -472,6 +482,7 @@ struct RaceBuild {
   bool makeMusic = false;
   mud::audio::Pcm music;
   RaceUi ui;
+  game::RaceContext* race = nullptr;
   game::GameManager* gm = nullptr;
   std::vector<race::GridSlot> grid;
   mud::vehicle::SurfaceMap surface;
@@ -510,7 +521,7 @@ void LayOutLevel(RaceBuild& b) {
   game::levels::PlaceTrackFeatures(b.level, b.layout);
   game::levels::ScatterProps(b.level, b.layout);
   game::levels::LayRacingLines(b.level, b.layout);
-  if (b.makeMusic) b.music = race::MakeRaceMusic(b.level.terrain.seed, b.musicTempo);
+  if (b.makeMusic) b.music = game::art::MakeRaceMusic(b.level.terrain.seed, b.musicTempo);
 }
 
 void CheckLayout(const RaceBuild& b) {
@@ -523,6 +534,8 @@ void CheckLayout(const RaceBuild& b) {
 
 void BuildGround(RaceBuild& b) {
   b.scene.AddSystem<mud::physics::PhysicsScene>();
+  // Before any race component, each of which is made with it.
+  b.race = b.scene.AddSystem<game::RaceContext>(b.scene);
   race::BuildEnvironment(b.scene, b.level);
   race::BuildTerrain(b.scene, b.level, b.layout, !b.context.headless);
 }
@@ -538,13 +551,13 @@ void BuildTrack(RaceBuild& b) {
   confetti->transform().localPosition = glm::vec3(0.0f, 6.0f, 0.0f);
   auto* fx = confetti->AddComponent<mud::view::ParticleEmitter>(mud::ConfettiSettings());
   fx->emitting = false;
-  confetti->AddComponent<race::FinishConfetti>();
+  confetti->AddComponent<game::FinishConfetti>(*b.race);
   game::RegisterNoticePrefabs(b.engine);
 }
 
 // The race screen, the controller with the level's timing, and what it switches: the keys, the mode line.
 void BuildRaceController(RaceBuild& b) {
-  b.ui = BuildRaceUi(b.scene, b.level, b.source.badge);
+  b.ui = BuildRaceUi(b.scene, *b.race, b.level, b.source.badge);
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
   // The pause panel's settings switch the race's on-screen control sets as the scene's own settings do.
   if (auto* scheme = b.scene.Find("pausePanel/settingsPanel/settingsCard")->GetComponent<game::ControlSettingsScript>()) {
@@ -553,12 +566,13 @@ void BuildRaceController(RaceBuild& b) {
   }
   AddSceneSettings(b.scene, b.ui.steeringConttols, b.ui.touchScreenControls);  // the stored scheme and quality, at the start
   b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
-  b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>();
+  b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>(*b.race);
   game::GameManager* gm = b.gm;
+  b.race->controllerRef = gm;
   for (Object* button : b.ui.controllerButtons) ui::BindOperation(button, *gm);
   // The store page comes from the game's links file, so a packager can point it elsewhere.
   ui::BindOperation(b.ui.rateButton, *gm, {}, game::LoadGameLinks(b.context.assetsDir).rateUs);
-  race::AddRaceKeys(b.scene, gm);  // Escape / pad Start pause and resume, as the HUD buttons do
+  race::AddRaceKeys(b.scene, *b.race);  // Escape / pad Start pause and resume, as the HUD buttons do
   const game::levels::Timing& timing = b.level.timing;
   gm->gameStartTime = timing.gameStartTime;
   gm->levelTime = timing.levelTime;
@@ -567,7 +581,7 @@ void BuildRaceController(RaceBuild& b) {
   gm->customLevelId = b.source.customId;
   // A player's own level has no next one: the completed panel keeps RESTART and HOME.
   if (!b.source.customId.empty()) b.scene.Find("levelCompletePanel/Panel/NextButton")->SetActive(false);
-  auto* mode = b.scene.Find("startPanel")->AddComponent<race::ModeLine>();
+  auto* mode = b.scene.Find("startPanel")->AddComponent<game::ModeLine>(*b.race);
   mode->text = b.ui.modeText;
   mode->opponents = static_cast<int>(b.level.opponents.size());
   mode->levelTime = timing.levelTime;
@@ -577,11 +591,11 @@ void BuildRaceController(RaceBuild& b) {
 void BuildRaceSounds(RaceBuild& b) {
   mud::audio::ClipCache* clips = b.clips;
   Object* musicObject = b.scene.CreateObject("backGroundMusic");
-  auto* loop = musicObject->AddComponent<race::LoopingSound>();
+  auto* loop = musicObject->AddComponent<game::art::LoopingSound>();
   // Made once per run and level: a restart or a return to the level reuses the clip.
   if (clips)
     loop->sharedClip = clips->Get(b.musicName, [&b] {
-      return b.music.samples.empty() ? race::MakeRaceMusic(b.level.terrain.seed, b.musicTempo) : std::move(b.music);
+      return b.music.samples.empty() ? game::art::MakeRaceMusic(b.level.terrain.seed, b.musicTempo) : std::move(b.music);
     });
   else
     loop->pcm = std::make_shared<const mud::audio::Pcm>(std::move(b.music));
@@ -589,11 +603,11 @@ void BuildRaceSounds(RaceBuild& b) {
   loop->gain = 0.35f;
   musicObject->SetActive(false);
   Object* nitro = b.scene.CreateObject(std::string(game::VehicleNitro::kNitroSoundName));
-  auto* roar = nitro->AddComponent<race::LoopingSound>();
+  auto* roar = nitro->AddComponent<game::art::LoopingSound>();
   if (clips)
-    roar->sharedClip = clips->Get("nitro loop", race::MakeNitroLoop);
+    roar->sharedClip = clips->Get("nitro loop", game::art::MakeNitroLoop);
   else
-    roar->pcm = std::make_shared<const mud::audio::Pcm>(race::MakeNitroLoop());
+    roar->pcm = std::make_shared<const mud::audio::Pcm>(game::art::MakeNitroLoop());
   roar->gain = 0.5f;
   roar->SetEnabled(false);
 }
@@ -610,7 +624,7 @@ void BuildCameras(RaceBuild& b) {
   const glm::vec3 arch = poleM + fwd * b.level.startGateAheadM + glm::vec3(0, 2.0f, 0);
   Object* startCam = b.scene.CreateObject("StartCamera");
   startCam->AddComponent<mud::view::Camera>()->depth = 0;
-  auto* drift = startCam->AddComponent<race::StartCameraDrift>();
+  auto* drift = startCam->AddComponent<game::art::StartCameraDrift>();
   drift->centerM = poleM;
   drift->gridHeadingDeg = pole.headingDeg;
   drift->lookAtM = poleM - fwd * 4.0f;
@@ -632,7 +646,7 @@ void BuildPlayerCars(RaceBuild& b) {
   const race::GridSlot& pole = b.grid[0];
   // Dust and spray only look: headless races leave them out.
   const bool drawn = !b.context.headless;
-  ui::Text* playerLabel = CarLabel(b.ui.labels, "playerName", nullptr, true);
+  ui::Text* playerLabel = CarLabel(*b.race, b.ui.labels, "playerName", nullptr, true);
   mud::Ref<game::GameManager> gmRef(b.gm);
   b.surface = race::TrackSurfaceMap(b.level, b.layout);
   for (size_t i = 0; i < b.cars.cars.size(); ++i) {
@@ -677,7 +691,6 @@ void BuildOpponents(RaceBuild& b) {
   const LevelData& level = b.level;
   for (size_t i = 0; i < b.layout.racingLines.size(); ++i) b.lines.push_back(MakeLine(level, b.layout, i));
   Object* multi = scene.CreateObject("multiPlayerModeObjects");
-  multi->AddComponent<race::OpponentPlayerLink>();
   auto* names = multi->AddComponent<game::AICarsInfo>();
   names->names = level.driverNames;
   // Each rival in its own paint, none in the colours of the car the player chose.
@@ -704,10 +717,10 @@ void BuildOpponents(RaceBuild& b) {
     const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
     if (!b.context.headless) {
       AddWheelSpray(scene, car, profile, level, b.layout);
-      auto* turning = car->AddComponent<race::OpponentWheels>();
+      auto* turning = car->AddComponent<game::art::OpponentWheels>();
       for (Object* w : wheels) turning->wheels.push_back(w);
     }
-    names->aiCarPlayersNameText.push_back(CarLabel(b.ui.labels, "OpponentName" + std::to_string(k + 1), car));
+    names->aiCarPlayersNameText.push_back(CarLabel(*b.race, b.ui.labels, "OpponentName" + std::to_string(k + 1), car));
     b.guideCars.opponents.push_back(car);
     b.guideCars.opponentColours.push_back(profile.colours.body);
   }
@@ -724,24 +737,22 @@ void BuildGuides(RaceBuild& b) {
     if (carNumber < 1 || carNumber > static_cast<int>(profiles.size())) return;
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);
   };
-  const std::shared_ptr<const game::TrackGuide> guide = race::MakeTrackGuide(b.level, b.layout);
-  race::BuildRaceGuides(scene, b.level, guide, b.guideCars, b.levelVersion,
+  game::RaceContext& race = *b.race;
+  race.guide = race::MakeTrackGuide(b.level, b.layout);
+  race::BuildRaceGuides(scene, race, b.level, b.guideCars, b.levelVersion,
                         race::LevelRunLimits(b.level, b.layout));
 
   // The order of the field, for the HUD's place and the results, after the race progress it reads.
   Object* guides = scene.Find("RaceGuides");
-  auto* standings = guides->AddComponent<game::RaceStandings>();
-  standings->guide = guide;
-  standings->progress = guides->GetComponent<game::RaceProgress>();
+  auto* standings = guides->AddComponent<game::RaceStandings>(race);
+  race.standingsRef = standings;
   for (size_t k = 0; k < b.guideCars.opponents.size(); ++k)
     standings->rivals.push_back({b.guideCars.opponents[k], TextOn(scene.Find("OpponentName" + std::to_string(k + 1)))});
-  auto* pos = scene.Find("gamePanel")->AddComponent<race::RacePositionText>();
-  pos->standings = standings;
+  auto* pos = scene.Find("gamePanel")->AddComponent<game::RacePositionText>(race);
   pos->text = b.ui.positionText;
-  auto* summary = guides->AddComponent<game::RaceSummary>();
+  auto* summary = guides->AddComponent<game::RaceSummary>(race);
   summary->completed = b.ui.completedSheet;
   summary->failed = b.ui.failedSheet;
-  summary->standings = standings;
   summary->levelNumber = b.level.number;
   summary->levelName = b.level.name;
   if (b.source.builtInNumber == 0) summary->levelBadge = b.source.badge;

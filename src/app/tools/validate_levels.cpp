@@ -75,7 +75,7 @@ private:
 // How far behind the winner the player was when the race was lost: the metres still to go to the line,
 // at the player's own average pace so far, in seconds. Negative when unknown.
 double SecondsBehind(const mud::Engine& engine, double raceSeconds) {
-  const GameManager* gm = GameManager::instance;
+  const GameManager* gm = game::RaceContext::ControllerOf(engine);
   const auto* route = engine.FindComponent<mud::vehicle::AutopilotRoute>();
   const mud::Object* finish = engine.FindWithTag(tags::kFinish);
   const mud::Object* car = gm ? gm->activeCar.Get() : nullptr;
@@ -135,7 +135,7 @@ ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int m
   const double begin = engine.time().unscaledTime();
   while (engine.time().unscaledTime() - begin < options.raceLimitSeconds) {
     engine.Frame(options.frameSeconds);
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = game::RaceContext::ControllerOf(engine);
     if (!gm) break;
     if (!autopilot) {
       autopilot = mud::vehicle::SetPlayerAutopilot(engine, true, error);
@@ -164,7 +164,7 @@ ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int m
   if (mode == keys::kModeMultiPlayer && finishedAt >= 0) {
     // The gap: when the first opponent crossed the line, measured from the player's crossing. An opponent
     // that won ended the race itself; otherwise the race runs on until one arrives.
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = game::RaceContext::ControllerOf(engine);
     if (gm && gm->isLevelFailed) {
       const mud::Object* winner = nullptr;
       for (const auto& o : engine.activeScene()->objects()) {

@@ -13,9 +13,10 @@ void BackToTrack::ListOperations(mud::OperationList& ops) {
 }
 
 void BackToTrack::BackToTrackButton() {
-  GameManager* gm = GameManager::instance;
-  RaceProgress* race = progress.Get();
-  if (!gm || !race || !race->guide || !race->guide->Valid()) return;
+  GameManager* gm = &race_.controller();
+  RaceProgress* race = &race_.progress();
+  const TrackGuide* guide = race_.guide.get();
+  if (!guide || !guide->Valid()) return;
   // The same window as the pause: not while the cars are held at the start, not once the race is decided,
   // not while it is being left.
   if (!gm->isGameStarted || gm->isLevelCompleted || gm->isLevelFailed || gm->isLeaving) return;
@@ -34,7 +35,7 @@ void BackToTrack::BackToTrackButton() {
       coming.push_back(glm::vec2(p.x, p.z) + seen_[i].velocityMps * t);
   }
   const TrackPlacement placed =
-      race->guide->BackOnTrack(race->playerAtM(), race->offTrackM(), race->LastGatePassedAtM(), occupied, coming);
+      guide->BackOnTrack(race->playerAtM(), race->offTrackM(), race->LastGatePassedAtM(), occupied, coming);
   constexpr float kDegToRad = 3.14159265358979f / 180.0f;
   if (!controller->PlaceOnGround(placed.groundM, placed.headingDeg * kDegToRad)) {
     mud::Log::Line("BackToTrack: the car cannot be moved");

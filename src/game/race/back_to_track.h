@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 
 namespace game {
 
 class BackToTrack : public mud::Component {
 public:
+  // Where the car is along the track, and the gates passed, is the race context's progress.
+  explicit BackToTrack(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "BackToTrack"; }
   void ListOperations(mud::OperationList& ops) override;
 
-  mud::Ref<RaceProgress> progress;     // where the car is along the track, and the gates passed
   std::vector<mud::ObjectRef> others;  // cars to keep clear of (the opponents)
 
   // The pause panel's button, the back-to-track key and automation all come here.
@@ -41,6 +43,7 @@ private:
     glm::vec2 velocityMps{0.0f};
     bool known = false;
   };
+  RaceContext& race_;
   int timesUsed_ = 0;
   TrackPlacement last_;
   std::vector<Seen> seen_;  // one per entry of `others`

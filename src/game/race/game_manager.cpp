@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
 #include "engine/platform/url_opener.h"
-#include "game/services/ads_plugin_script.h"
 #include "game/services/design_events.h"
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
@@ -56,13 +55,6 @@ std::string MinutesSeconds(long long seconds) {
 // A real level number: "level" reads 0 when a race scene is entered without a level list (development
 // starts), and 0 must not count as a multiple of 5 or 3.
 bool IsLevelMultipleOf(int level, int every) { return level >= 1 && level % every == 0; }
-
-AudioScript* Cues() { return AudioScript::instance; }
-
-// The race never waits for an ad: with no ad service (a race started on its own) it asks for none.
-void AskForInterstitial() {
-  if (auto* ads = AdsPluginScript::Instance()) ads->ShowInterstitial();
-}
 
 }  // namespace
 
@@ -179,7 +171,7 @@ void GameManager::StartGame() {
   Show(gamePanel, true);
   isGameStarted = true;
   Show(backGroundMusic, true);
-  if (auto* cues = Cues()) cues->PlayClickSound();
+  if (auto* cues = race_.Cues()) cues->PlayClickSound();
   if (handOverCam) handOverCam(cam);
 }
 
@@ -205,7 +197,7 @@ mud::vehicle::VehicleController* GameManager::ActiveController() const {
 // ---------------------------------------------------------------- pause, reset, settings
 
 void GameManager::PauseButton() {
-  if (Pause()) AskForInterstitial();
+  if (Pause()) race_.AskForInterstitial();
 }
 
 void GameManager::PauseWithoutAd() { Pause(); }
@@ -227,7 +219,7 @@ void GameManager::ResumeButton() {
   engine().time().SetTimeScale(1.0f);
   if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);
   DesignEvents::Send(engine(), DesignEvents::kResumeButtonPressed);
-  if (auto* cues = Cues()) cues->PlayClickSound();
+  if (auto* cues = race_.Cues()) cues->PlayClickSound();
 }
 
 void GameManager::ResetButton() {
@@ -280,7 +272,7 @@ void GameManager::LevelCompleted() {
   // coins after its "Earning" was written, nor pays without the next level opening.
   Prefs::Batch payout(engine());
   Prefs::SetInt(engine(), keys::kEarning, finalScore);
-  if (auto* cues = Cues()) cues->PlayLevelCompleteSound();
+  if (auto* cues = race_.Cues()) cues->PlayLevelCompleteSound();
   Show(backGroundMusic, false);
   VibrationControl();
   // "Earning" is read back and added, so the coins paid are exactly the total on the panel.
@@ -368,7 +360,7 @@ void GameManager::LevelFailed(FailReason why) {
   Show(backGroundMusic, false);
   engine().time().SetTimeScale(kFailedTimeScale);
   isLevelFailed = true;
-  if (auto* cues = Cues()) cues->PlayLevelFailedSound();
+  if (auto* cues = race_.Cues()) cues->PlayLevelFailedSound();
   DesignEvents::Send(engine(), DesignEvents::LevelFailed(Mode(), currentLevel));
   StartRoutine(WaitLevelFailed());
 }
@@ -398,7 +390,7 @@ void GameManager::TimeOver() {
 // ---------------------------------------------------------------- leaving
 
 void GameManager::RateUsButton(const std::string& url) {
-  if (auto* cues = Cues()) cues->PlayClickSound();
+  if (auto* cues = race_.Cues()) cues->PlayClickSound();
   mud::OpenUrl(url);  // refuses anything but a plain absolute http/https link, with a log line
   Prefs::SetInt(engine(), keys::kRateUs, 1);
   Show(rateUsPanel, false);
@@ -410,7 +402,7 @@ void GameManager::BeginLeaving(std::string_view eventName) {
   engine().time().SetTimeScale(1.0f);
   if (isSoundOn) SoundSettings::SetListenerVolume(engine(), 1.0f);
   DesignEvents::Send(engine(), eventName);
-  if (auto* cues = Cues()) cues->PlayClickSound();
+  if (auto* cues = race_.Cues()) cues->PlayClickSound();
 }
 
 void GameManager::RestartButton() {
@@ -418,7 +410,7 @@ void GameManager::RestartButton() {
   isGamePaused = false;
   Show(pausePanel, false);
   StartRoutine(WaitRestart());
-  AskForInterstitial();
+  race_.AskForInterstitial();
 }
 
 void GameManager::HomeButton() {
@@ -426,7 +418,7 @@ void GameManager::HomeButton() {
   isGamePaused = false;
   Show(pausePanel, false);
   StartRoutine(WaitHome());
-  AskForInterstitial();
+  race_.AskForInterstitial();
 }
 
 void GameManager::NextButton() {
@@ -439,7 +431,7 @@ void GameManager::NextButton() {
     Prefs::SetInt(engine(), keys::kLevel, currentLevel);
     StartRoutine(WaitNextLevel());
   }
-  AskForInterstitial();
+  race_.AskForInterstitial();
 }
 
 void GameManager::LeaveForMenu() {

@@ -1,10 +1,13 @@
 // The race controller of one race scene: the race's state flags, panels and HUD, the chosen car, the start
 // after the start delay, pause and resume, the sound and vibration toggles, the time-trial clock, the
-// outcome with its rewards and unlocks, and the leave buttons with their scene loads. Reached through its
-// static instance by the track triggers, the car start control and the nitro. Depends on the engine, the
-// store, audio, UI widgets, tweens, the vehicle controller interface and the settings and services rules.
+// outcome with its rewards and unlocks, and the leave buttons with their scene loads. Made with its scene's
+// race context (race_context.h), which every other race component reaches it through; the static instance
+// stays for the readers the game's rules name: the track triggers, the car start control and the nitro.
+// Depends on the engine, the store, audio, UI widgets, tweens, the vehicle controller interface and the
+// settings and services rules.
 //
 // What a scene builder wires (everything else the controller sets itself):
+//   the race context: made with it, and its controllerRef pointed at it;
 //   the race screen: every field of kRaceScreenFields (race_screen.h), each object named after its field;
 //   cars: the level's player cars in garage order, inactive; each carries a mud::vehicle::VehicleController
 //     and a mud::physics::RigidBody (on the car's root or below it);
@@ -18,6 +21,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "game/race/race_context.h"
 #include "game/race/race_screen.h"
 #include "game/keys/level_ref.h"
 
@@ -32,7 +36,9 @@ namespace game {
 
 class GameManager : public mud::Component, public RaceScreen {
 public:
+  explicit GameManager(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "GameManager"; }
+  RaceContext& race() const { return race_; }
   void ListOperations(mud::OperationList& ops) override;
 
   // ---- race state (code)
@@ -174,6 +180,8 @@ private:
   mud::physics::RigidBody* PlayerBody() const;
   void FreezePlayerCar();
   int Mode() const;
+
+  RaceContext& race_;
 };
 
 }  // namespace game

@@ -8,25 +8,24 @@
 namespace game {
 
 void GhostCar::Start() {
-  const PlayerRun* clock = run.Get();
-  const GameManager* gm = GameManager::instance;
-  mud::Object* body = gm ? gm->ghostCar.Get() : nullptr;
+  const PlayerRun* clock = &race_.run();
+  mud::Object* body = race_.screen().ghostCar.Get();
   if (body) body->SetActive(false);
-  if (!clock || !body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
-  ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, gm->RecordsLevel(),
+  if (!body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
+  ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, race_.controller().RecordsLevel(),
                                  clock->levelVersion, [clock](int car) { return clock->CarVersion(car); },
                                  clock->limits);
   if (ghost_ && dress) dress(*body, ghost_->carNumber);
 }
 
 void GhostCar::LateUpdate() {
-  const PlayerRun* clock = run.Get();
-  const GameManager* gm = GameManager::instance;
-  mud::Object* body = gm ? gm->ghostCar.Get() : nullptr;
-  if (!body || !clock) return;
+  const PlayerRun* clock = &race_.run();
+  const GameManager* gm = &race_.controller();
+  mud::Object* body = gm->ghostCar.Get();
+  if (!body) return;
   std::optional<GhostPose> pose;
   // Paused, the clock stands and so does the ghost; once the race is decided it leaves the track.
-  if (ghost_ && gm && gm->isGameStarted && !gm->isLevelCompleted && !gm->isLevelFailed)
+  if (ghost_ && gm->isGameStarted && !gm->isLevelCompleted && !gm->isLevelFailed)
     pose = ghost_->recording.PoseAt(static_cast<double>(clock->raceSteps()));
   driving_ = pose.has_value();
   if (body->activeSelf() != driving_) body->SetActive(driving_);

@@ -10,14 +10,16 @@
 #include "engine/core/engine.h"
 #include "game/race/best_run.h"
 #include "game/race/player_run.h"
+#include "game/race/race_context.h"
 
 namespace game {
 
 class GhostCar : public mud::Component {
 public:
+  // The race clock the ghost keeps step with (and the versions it checks) is the race context's run.
+  explicit GhostCar(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "GhostCar"; }
 
-  mud::Ref<PlayerRun> run;  // the race clock the ghost keeps step with (and the versions it checks)
   // Builds the look of the recorded car under `ghostCar` (the run may be of another car than the player's).
   std::function<void(mud::Object& ghostCar, int carNumber)> dress;
 
@@ -30,6 +32,7 @@ protected:
   void LateUpdate() override;
 
 private:
+  RaceContext& race_;
   std::optional<BestRun> ghost_;
   bool driving_ = false;
 };

@@ -7,7 +7,6 @@
 
 #include "engine/ui/widgets.h"
 #include "game/levels/route.h"
-#include "game/race/game_manager.h"
 #include "game/settings/desktop_settings.h"
 #include "game/settings/settings_keys.h"
 
@@ -27,7 +26,7 @@ glm::vec2 Minimap::ToMap(glm::vec2 w) const { return centrePx_ + (w - centreM_) 
 
 void Minimap::Fit(glm::vec2 sizePx) {
   glm::vec2 lo(1e9f), hi(-1e9f);
-  for (const glm::vec2& p : guide->route().Samples()) {
+  for (const glm::vec2& p : race_.guide->route().Samples()) {
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
   }
@@ -44,6 +43,7 @@ void Minimap::Start() {
     object().SetActive(false);
   auto* g = object().GetComponent<mud::ui::VectorGraphic>();
   auto* rect = object().GetComponent<mud::ui::RectTransform>();
+  const TrackGuide* guide = race_.guide.get();
   if (!g || !rect || !guide || !guide->Valid()) return;
   Fit(rect->sizeDelta);
   g->shapes.clear();
@@ -64,16 +64,16 @@ void Minimap::Start() {
 
 void Minimap::LateUpdate() {
   auto* g = object().GetComponent<mud::ui::VectorGraphic>();
-  const GameManager* gm = GameManager::instance;
+  const TrackGuide* guide = race_.guide.get();
   if (!g || !guide || !guide->Valid() || trackShapes_ == 0) return;
   g->shapes.resize(trackShapes_);
 
-  const RaceProgress* race = progress.Get();
-  const int next = race ? race->nextGate() : -1;
+  const RaceProgress* race = &race_.progress();
+  const int next = race->nextGate();
   const auto& gates = guide->gates();
   for (size_t i = 0; i < gates.size(); ++i) {
     const glm::vec2 at = ToMap(gates[i].positionM);
-    const bool passed = race && race->GateIsPassed(i);
+    const bool passed = race->GateIsPassed(i);
     if (gates[i].finish) {
       g->shapes.push_back({Kind::Dot, {at}, 7.5f, {0.05f, 0.05f, 0.05f, 1.0f}});
       g->shapes.push_back({Kind::Dot, {at}, 4.5f, {1.0f, 1.0f, 1.0f, 1.0f}});
@@ -92,7 +92,7 @@ void Minimap::LateUpdate() {
     g->shapes.push_back({Kind::Dot, {at}, 6.5f, edgeColor});
     g->shapes.push_back({Kind::Dot, {at}, 4.5f, c.color});
   }
-  if (const mud::Object* car = gm ? gm->activeCar.Get() : nullptr; car && car->activeInHierarchy()) {
+  if (const mud::Object* car = race_.PlayerCar(); car && car->activeInHierarchy()) {
     const mud::Transform& t = car->transform();
     const glm::vec3 p = t.WorldPosition();
     glm::vec2 fwd(t.Forward().x, t.Forward().z);

@@ -1,7 +1,7 @@
 // The race's minimap: the whole track from above (north up) fitted into the widget, with its gates (the
 // next one picked out, the finish chequered), every car as a dot in its own colour and the player's car as
 // an arrow along its heading. Draws through the VectorGraphic on its own object: the track once, the cars
-// each frame. Reads the track guide, the race progress and the cars; decides nothing.
+// each frame. Reads the race context's track guide, progress and player's car; decides nothing.
 #pragma once
 #include <memory>
 #include <vector>
@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/engine.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_guide.h"
 
@@ -17,10 +18,9 @@ namespace game {
 
 class Minimap : public mud::Component {
 public:
+  explicit Minimap(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "Minimap"; }
 
-  std::shared_ptr<const TrackGuide> guide;
-  mud::Ref<RaceProgress> progress;  // which gate is next
   struct Car {
     mud::ObjectRef car;  // drawn while shown
     glm::vec4 color{1.0f};
@@ -42,6 +42,8 @@ protected:
 
 private:
   void Fit(glm::vec2 sizePx);
+
+  RaceContext& race_;
 
   glm::vec2 centreM_{0.0f};
   glm::vec2 centrePx_{0.0f};

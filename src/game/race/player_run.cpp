@@ -31,8 +31,8 @@ uint64_t PlayerRun::CarVersion(int carNumber) const {
 int PlayerRun::MaxTimeMs(int mode) const { return mode == keys::kModeTimeTrial ? limits.maxTimeMs : kMaxRunTimeMs; }
 
 void PlayerRun::FixedUpdate() {
-  const GameManager* gm = GameManager::instance;
-  if (!gm || finished_) return;
+  const GameManager* gm = &race_.controller();
+  if (finished_) return;
   // The finish is reported after the step that crossed the line, so that step has already been counted.
   if (gm->isLevelCompleted) {
     Finish();
@@ -49,16 +49,14 @@ void PlayerRun::FixedUpdate() {
 }
 
 void PlayerRun::Update() {
-  const GameManager* gm = GameManager::instance;
-  if (!gm) return;
+  const GameManager* gm = &race_.controller();
   if (gm->isLevelCompleted && !finished_) Finish();
   SetText(gm->raceTimeText, RaceTimeText(RaceSeconds()));
 }
 
 void PlayerRun::Finish() {
   finished_ = true;
-  const GameManager* gm = GameManager::instance;
-  if (!gm) return;
+  const GameManager* gm = &race_.controller();
   const int mode = Prefs::GetInt(engine(), keys::kMode);
   const LevelRef level = gm->customLevelId.empty() ? LevelRef(gm->currentLevel) : LevelRef::Custom(gm->customLevelId);
   BestRun run;

@@ -1,18 +1,21 @@
 // The player's run through one race: counts the race's physics steps (so its time is exact to a step
 // whatever the frame rate, and stands still while paused), records the player car's pose every few steps,
 // shows the race time on the HUD, and at the finish offers the run to the records and fills the result
-// panel's own-time and best-time rows. Reads the race controller's state and changes none of it.
+// panel's own-time and best-time rows. Reads the race controller's state through the race context and
+// changes none of it.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "game/race/best_run.h"
+#include "game/race/race_context.h"
 
 namespace game {
 
 class PlayerRun : public mud::Component {
 public:
+  explicit PlayerRun(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "PlayerRun"; }
 
   // Wired by the scene builder. The texts it writes are the race screen's raceTimeText, yourTimeText and
@@ -39,6 +42,8 @@ protected:
 
 private:
   void Finish();
+
+  RaceContext& race_;
 
   int64_t raceSteps_ = 0;
   bool finished_ = false;

@@ -22,7 +22,7 @@ std::string RaceProgress::GateCountText(int passed, int total) {
 }
 
 bool RaceProgress::GatePassed(size_t index, bool levelCompleted) const {
-  const TrackGate& gate = guide->gates()[index];
+  const TrackGate& gate = race_.guide->gates()[index];
   if (gate.finish) return levelCompleted;
   const mud::Object* o = index < gateObjects.size() ? gateObjects[index].Get() : nullptr;
   const auto* trigger = o ? o->GetComponent<mud::physics::PhysicsBinding>() : nullptr;
@@ -31,16 +31,17 @@ bool RaceProgress::GatePassed(size_t index, bool levelCompleted) const {
 }
 
 bool RaceProgress::GateIsPassed(size_t index) const {
-  const GameManager* gm = GameManager::instance;
-  return guide && index < guide->gates().size() && GatePassed(index, gm && gm->isLevelCompleted);
+  const TrackGuide* guide = race_.guide.get();
+  return guide && index < guide->gates().size() && GatePassed(index, race_.controller().isLevelCompleted);
 }
 
 float RaceProgress::LastGatePassedAtM() const {
+  const TrackGuide* guide = race_.guide.get();
   float at = guide ? guide->StartAtM() : 0.0f;
   if (!guide) return at;
-  const GameManager* gm = GameManager::instance;
+  const bool completed = race_.controller().isLevelCompleted;
   for (size_t i = 0; i < guide->gates().size(); ++i)
-    if (GatePassed(i, gm && gm->isLevelCompleted)) at = std::max(at, guide->gates()[i].atM);
+    if (GatePassed(i, completed)) at = std::max(at, guide->gates()[i].atM);
   return at;
 }
 
@@ -51,8 +52,9 @@ void RaceProgress::Relocate(float atM) {
 }
 
 void RaceProgress::Update() {
-  const GameManager* gm = GameManager::instance;
-  if (!guide || !guide->Valid() || !gm) return;
+  const TrackGuide* guide = race_.guide.get();
+  if (!guide || !guide->Valid()) return;
+  const GameManager* gm = &race_.controller();
   const float dt = static_cast<float>(engine().time().deltaTime());
   if (const mud::Object* car = gm->activeCar.Get(); car && car->activeInHierarchy()) {
     const glm::vec3 p = car->transform().WorldPosition();
@@ -86,10 +88,11 @@ void RaceProgress::Update() {
 }
 
 void RaceProgress::PlaceMarker(float dt) {
-  const GameManager* gm = GameManager::instance;
-  mud::Object* marker = gm ? gm->nextGateMarker.Get() : nullptr;
-  const bool show = marker && next_ >= 0 && !gm->isLevelCompleted && !gm->isLevelFailed;
-  if (gm) SetShown(gm->nextGateMarker, show);
+  const GameManager& gm = race_.controller();
+  const TrackGuide* guide = race_.guide.get();
+  mud::Object* marker = gm.nextGateMarker.Get();
+  const bool show = marker && next_ >= 0 && !gm.isLevelCompleted && !gm.isLevelFailed;
+  SetShown(gm.nextGateMarker, show);
   if (!show) return;
   const TrackGate& gate = guide->gates()[static_cast<size_t>(next_)];
   // A slow bob and turn catch the eye without pulling it off the road.

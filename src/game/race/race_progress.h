@@ -3,21 +3,23 @@
 // player crosses it, the finish when the level completes), the next gate to make for, and how long the
 // car has been off the track. Shows "GATE n / N", floats the next-gate marker over that gate and shows the
 // off-track sign after a few seconds off the track (the race screen's gateCountText, nextGateMarker and
-// offTrackSign). Reads the race state; decides no rule.
+// offTrackSign). Reads the race state through its race context; decides no rule.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/race/race_context.h"
 #include "game/race/track_guide.h"
 
 namespace game {
 
 class RaceProgress : public mud::Component {
 public:
+  explicit RaceProgress(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceProgress"; }
 
-  std::shared_ptr<const TrackGuide> guide;
+  // The track is the race context's guide.
   std::vector<mud::ObjectRef> gateObjects;  // one per gate of the guide, in its order: the finish last
   float markerHeightM = 8.5f;               // the race screen's nextGateMarker floats this high over the gate
 
@@ -49,6 +51,8 @@ protected:
 private:
   bool GatePassed(size_t index, bool levelCompleted) const;
   void PlaceMarker(float dt);
+
+  RaceContext& race_;
 
   float playerAtM_ = 0.0f;
   float offTrackM_ = 0.0f;

@@ -40,15 +40,16 @@ const std::vector<RaceStandings::Standing>& RaceStandings::FinalOrder() {
 void RaceStandings::Update() {
   if (frozen_) return;
   Refresh();
-  const GameManager* gm = GameManager::instance;
+  const GameManager& gm = race_.controller();
   // The results show the field as it stood when the race ended.
-  if (gm && (gm->isLevelCompleted || gm->isLevelFailed)) frozen_ = true;
+  if (gm.isLevelCompleted || gm.isLevelFailed) frozen_ = true;
 }
 
 void RaceStandings::Refresh() {
-  const GameManager* gm = GameManager::instance;
-  const RaceProgress* player = progress.Get();
-  if (!gm || !guide || !guide->Valid() || !player) return;
+  const GameManager* gm = &race_.controller();
+  const RaceProgress* player = &race_.progress();
+  const TrackGuide* guide = race_.guide.get();
+  if (!guide || !guide->Valid()) return;
   const std::vector<TrackGate>& gates = guide->gates();
   tracked_.resize(rivals.size());
 

@@ -4,7 +4,7 @@
 // player's place comes from RaceProgress (its gates and its distance along the track guide), each rival's
 // from its own distance along the same guide, and the finishes from the race controller's record. Feeds
 // the HUD's place and the results; decides no outcome. Depends on the engine core, the track guide and
-// the race's progress and controller.
+// the race's progress and controller, all reached through the race context.
 #pragma once
 #include <memory>
 #include <span>
@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_guide.h"
 
@@ -32,14 +33,13 @@ std::vector<size_t> RankRacers(std::span<const RacerPlace> racers);
 
 class RaceStandings : public mud::Component {
 public:
+  explicit RaceStandings(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceStandings"; }
 
   struct Rival {
     mud::ObjectRef car;
     mud::Ref<mud::ui::Text> nameTag;  // the name over the car, as the race names the rival
   };
-  std::shared_ptr<const TrackGuide> guide;
-  mud::Ref<RaceProgress> progress;  // the player's place
   std::vector<Rival> rivals;
 
   struct Standing {
@@ -60,6 +60,8 @@ protected:
 
 private:
   void Refresh();
+
+  RaceContext& race_;
 
   struct Tracked {
     float atM = 0.0f;

@@ -142,8 +142,8 @@ void RaceSummary::Start() {
 }
 
 void RaceSummary::Update() {
-  const GameManager* gm = GameManager::instance;
-  if (written_ || !gm || !(gm->isLevelCompleted || gm->isLevelFailed)) return;
+  const GameManager* gm = &race_.controller();
+  if (written_ || !(gm->isLevelCompleted || gm->isLevelFailed)) return;
   Write(*gm);
   written_ = true;
 }
@@ -156,8 +156,8 @@ void RaceSummary::Write(const GameManager& gm) {
     WriteStandings(*sheet, gm);
   }
   std::string rivalHome;
-  if (gm.failReason == GameManager::FailReason::RivalFinishedFirst && standings)
-    for (const RaceStandings::Standing& s : standings->FinalOrder())
+  if (gm.failReason == GameManager::FailReason::RivalFinishedFirst)
+    for (const RaceStandings::Standing& s : race_.standings().FinalOrder())
       if (!s.isPlayer && s.place.finishOrder >= 0 && rivalHome.empty()) rivalHome = s.name;
   const std::string reason = gm.isLevelFailed ? FailReasonText(gm.failReason, rivalHome) : std::string();
   SetText(failed.reason, reason);
@@ -180,8 +180,7 @@ void RaceSummary::Write(const GameManager& gm) {
 }
 
 void RaceSummary::WriteStandings(Sheet& sheet, const GameManager& gm) {
-  RaceStandings* field = standings.Get();
-  const std::vector<RaceStandings::Standing>* order = field ? &field->FinalOrder() : nullptr;
+  const std::vector<RaceStandings::Standing>* order = &race_.standings().FinalOrder();
   const bool race = gm.isMultiPlayerMode && order && order->size() > 1;
   Show(sheet.positionRow, race);
   const RaceStandings::Standing* player = nullptr;

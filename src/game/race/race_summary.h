@@ -12,12 +12,15 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_context.h"
 #include "game/race/race_standings.h"
 
 namespace game {
 
 class RaceSummary : public mud::Component {
 public:
+  // The outcome and the standings it reads are the race context's.
+  explicit RaceSummary(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceSummary"; }
 
   // One line of a result card: an object placed from the card's top, `heightRef` reference pixels tall.
@@ -45,7 +48,6 @@ public:
     mud::Ref<mud::ui::Text> unlocked;  // what the race opened (the completed panel)
   };
   Sheet completed, failed;
-  mud::Ref<RaceStandings> standings;
   int levelNumber = 0;
   std::string levelName;
   // What the heading puts before the name when it is not "LEVEL " + levelNumber: "CUSTOM", "DAILY".
@@ -73,6 +75,7 @@ private:
   void Write(const GameManager& gm);
   void WriteStandings(Sheet& sheet, const GameManager& gm);
   static void Arrange(Sheet& sheet);
+  RaceContext& race_;
   bool written_ = false;
 };
 

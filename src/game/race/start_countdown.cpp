@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/log.h"
 #include "game/race/game_manager.h"
 #include "game/settings/audio_script.h"
 
@@ -17,13 +16,7 @@ std::string StartCountdown::LabelFor(double remaining) const {
 
 void StartCountdown::Start() {
   // The race starts gameStartTime seconds of scaled time after the first frame, which is now.
-  double delay = 0;
-  if (const GameManager* race = GameManager::instance) {
-    delay = race->gameStartTime;
-  } else {
-    mud::Log::Line("StartCountdown: no race controller in this scene; counting down from now");
-  }
-  startAtScaledSeconds_ = engine().time().time() + delay;
+  startAtScaledSeconds_ = engine().time().time() + race_.controller().gameStartTime;
   if (mud::ui::Text* text = countdownText.Get()) text->text.clear();
   Update();
 }
@@ -37,7 +30,7 @@ void StartCountdown::Update() {
   // Only the words change: the text may sit on this component's own object, which must keep running.
   if (mud::ui::Text* text = countdownText.Get()) text->text = label;
   if (!label.empty()) {
-    if (auto* cues = AudioScript::instance) cues->PlayCountDownSound();
+    if (auto* cues = race_.Cues()) cues->PlayCountDownSound();
   } else if (remaining <= 0) {
     finished_ = true;
   }

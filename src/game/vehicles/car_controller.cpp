@@ -77,6 +77,10 @@ void AICarController::ListOperations(mud::OperationList& ops) { ListHoldOperatio
 
 void AICarController::Awake() {
   mud::ClaimInstance(instance, *this);
+  // The rivals wake as the race controller shows them, once it has picked the player's car: they race that
+  // car and keep the race close to it.
+  if (const GameManager* gm = GameManager::instance)
+    if (auto* o = Opponent()) o->player = gm->activeCar;
   ListenForTheFinish();
 }
 

@@ -1,7 +1,8 @@
 // Car start control: holds every car still from the moment it shows until the race controller's start
 // delay has passed, then releases it. CarController holds the player's car (its controller switched off and
-// its rigid body kinematic); AICarController holds an opponent (its engine off). Reads GameManager's start
-// delay; must not depend on the car physics behind the vehicle packages' components.
+// its rigid body kinematic); AICarController holds an opponent (its engine off) and points it at the player's
+// chosen car. Reads GameManager's start delay; must not depend on the car physics behind the vehicle
+// packages' components.
 #pragma once
 #include "engine/core/engine.h"
 

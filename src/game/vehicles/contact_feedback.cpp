@@ -9,7 +9,6 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/time.h"
 #include "engine/view/mesh_renderer.h"
-#include "game/race/game_manager.h"
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
 
@@ -52,10 +51,9 @@ void ContactFeedback::Knock(mud::Object& other, float impactMps, bool rival) {
     fx->transform().SetWorldPosition(contact);
     if (auto* emitter = fx->GetComponent<mud::view::ParticleEmitter>()) emitter->Burst(8 + static_cast<int>(40.0f * strength));
   }
-  if (const GameManager* gm = GameManager::instance)
-    if (mud::Object* cam = gm->cam.Get())
-      if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
-        follow->Shake(0.06f + 0.28f * strength, 0.18f + 0.25f * strength);
+  if (mud::Object* cam = camera.Get())
+    if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
+      follow->Shake(0.06f + 0.28f * strength, 0.18f + 0.25f * strength);
   auto* audio = engine().service<mud::audio::AudioDevice>();
   const auto* bank = engine().service<mud::audio::SoundBank>();
   if (audio && bank) {

@@ -17,6 +17,7 @@ public:
 
   mud::ObjectRef sparks;  // an object with a ParticleEmitter, moved to the contact and burst
   mud::ObjectRef dust;    // the same for knocks on props
+  mud::ObjectRef camera;  // the chase camera (its FollowCamera) that jolts; unset, nothing jolts
 
   // Objects with this tag give sparks; objects with propTag give dust; anything else (the ground, the track's
   // triggers and zones) gives nothing.

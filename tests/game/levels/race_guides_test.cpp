@@ -25,6 +25,7 @@
 #include "game/services/ads_plugin_script.h"
 #include "game/race/ghost_car.h"
 #include "game/race/player_run.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/race/race_records.h"
 #include "game/race/race_standings.h"
@@ -93,6 +94,7 @@ protected:
   mud::Object& Car() { return *Gm().activeCar.Get(); }
   game::PlayerRun& PlayerRun() { return *engine.Find("RaceGuides")->GetComponent<game::PlayerRun>(); }
   game::RaceProgress& Progress() { return *engine.Find("RaceGuides")->GetComponent<game::RaceProgress>(); }
+  const game::TrackGuide& Guide() { return *game::RaceContext::Of(engine)->guide; }
   bool Shown(const std::string& name) const {
     const mud::Object* o = engine.Find(name);
     return o && o->activeInHierarchy();
@@ -204,7 +206,7 @@ TEST_F(RaceGuides, BackToTrackPutsACarLostOffTheTrackOnItFacingAlongItAtRest) {
   Run(10.0);
   std::string error;
   mud::vehicle::SetPlayerAutopilot(engine, false, error);
-  const auto& guide = *Progress().guide;
+  const auto& guide = Guide();
   const float at = Progress().playerAtM();
   // Out past the fences, 30 m to the right of the track, facing back the way it came.
   const glm::vec2 f = guide.route().ForwardAt(at);
@@ -250,7 +252,7 @@ TEST_F(RaceGuides, BackToTrackSetsTheCarDownOutOfTheWayOfARivalComingUpBehind) {
   std::string error;
   mud::vehicle::SetPlayerAutopilot(engine, false, error);
   auto* back = engine.Find("RaceGuides")->GetComponent<game::BackToTrack>();
-  const auto& guide = *Progress().guide;
+  const auto& guide = Guide();
   const mud::Object* rival = nullptr;
   float rivalAt = -1.0f;
   for (const mud::ObjectRef& ref : back->others) {
@@ -421,7 +423,7 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
   Run(6.0);
   const auto* camera = mud::view::Camera::Main(engine);
   ASSERT_TRUE(camera);
-  const auto& guide = *Progress().guide;
+  const auto& guide = Guide();
   const float at = Progress().playerAtM();
   struct Box {
     glm::vec2 lo, hi;
@@ -601,7 +603,7 @@ TEST_F(RaceGuides, SettingsOpenFromThePausePanelAndTheBackKeyClosesOneScreenAtAT
 TEST_F(RaceGuides, APlayerStrandedBesideTheRouteFarUpItIsBehindTheRivalsThatPassedTheGates) {
   Enter(1, game::keys::kModeMultiPlayer);
   ToTheStart();
-  const game::TrackGuide& guide = *Progress().guide;
+  const game::TrackGuide& guide = Guide();
   const float firstGateM = guide.gates().front().atM;
   auto rivalsPastTheFirstGate = [&] {
     for (int k = 1; k <= 3; ++k) {

@@ -121,7 +121,9 @@ protected:
       car->SetActive(false);
 
       mud::Object* manager = s.CreateObject("GameManager");
-      auto* gm = manager->AddComponent<GameManager>();
+      auto& race = *s.AddSystem<RaceContext>(s);
+      auto* gm = manager->AddComponent<GameManager>(race);
+      race.controllerRef = gm;
       gm->nitroBar = bar->GetComponent<mud::ui::Slider>();
       gm->nosEffects = nos;
       gm->nitroVignetteEffect = vignette;

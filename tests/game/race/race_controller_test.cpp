@@ -335,7 +335,7 @@ TEST_F(RaceController, CountdownShowsThreeTwoOneGoWithABeepEach) {
   setup.gameStartTime = 4.0f;
   configure = [](GameManager& gm) {
     mud::Object* panel = gm.startPanel.Get();
-    auto* countdown = panel->AddComponent<StartCountdown>();
+    auto* countdown = panel->AddComponent<StartCountdown>(gm.race());
     countdown->countdownText = panel->scene().CreateObject("countdownText", panel)->AddComponent<mud::ui::Text>();
   };
   EnterRace(0, 1);
@@ -358,7 +358,10 @@ TEST_F(RaceController, CountdownShowsThreeTwoOneGoWithABeepEach) {
 }
 
 TEST(StartCountdownLabels, CountTheWholeSecondsLeft) {
-  StartCountdown countdown;
+  mud::Engine engine;
+  mud::Scene scene(engine, "Level 1", 3);
+  RaceContext race(scene);
+  StartCountdown countdown(race);
   countdown.goShowSeconds = 1.0f;
   struct Case {
     double remaining;

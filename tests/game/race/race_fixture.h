@@ -226,7 +226,9 @@ private:
     pulse->clips = {{"Pulse", 100.0f, mud::ui::AnimationPlayer::Effect::Pulse}};
     pulse->defaultClip = "Pulse";
 
-    auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>();
+    auto& race = *s.AddSystem<RaceContext>(s);
+    auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>(race);
+    race.controllerRef = gm;
     for (size_t i = 0; i < std::size(kRaceScreenFields); ++i) kRaceScreenFields[i].Wire(*gm, *screen[i]);
     gm->loadingBar->maxValue = setup.loadingBarMax;
 

@@ -102,7 +102,9 @@ protected:
       opponent->AddComponent<AICarController>();
       opponent->AddComponent<PlayerTrigger>();
 
-      auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>();
+      auto& race = *s.AddSystem<RaceContext>(s);
+      auto* gm = s.CreateObject("GameManager")->AddComponent<GameManager>(race);
+      race.controllerRef = gm;
       gm->cars = {car};
       gm->wrongWayPanel = wrongWay;
       gm->gamePanel = gamePanel;

@@ -61,7 +61,9 @@ protected:
       s.CreateObject("Ground")->AddComponent<mud::physics::TerrainCollider>()->grid = Flat();
       GameManager* gm = nullptr;
       if (withRaceController) {
-        gm = s.CreateObject("GameManager")->AddComponent<GameManager>();
+        auto& race = *s.AddSystem<RaceContext>(s);
+        gm = s.CreateObject("GameManager")->AddComponent<GameManager>(race);
+        race.controllerRef = gm;
         gm->gameStartTime = kStartDelay;
       }
 
