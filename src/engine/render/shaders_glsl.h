@@ -378,12 +378,13 @@ out vec4 oColor;
 uniform vec2 uSceneTexel;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 Smoothed(vec3 centre) {
-  // Each diagonal read sits on a pixel corner, so its bilinear filter averages a 2x2 block.
-  vec2 h = uSceneTexel * 0.5;
-  float nw = Luma(texture(uScene, vUv + vec2(-h.x, h.y)).rgb);
-  float ne = Luma(texture(uScene, vUv + vec2(h.x, h.y)).rgb);
-  float sw = Luma(texture(uScene, vUv + vec2(-h.x, -h.y)).rgb);
-  float se = Luma(texture(uScene, vUv + vec2(h.x, -h.y)).rgb);
+  // The diagonal neighbours, read without filtering: a texel fetch costs a software rasteriser half a filtered read.
+  ivec2 at = ivec2(vUv / uSceneTexel);
+  ivec2 last = textureSize(uScene, 0) - 1;
+  float nw = Luma(texelFetch(uScene, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+  float ne = Luma(texelFetch(uScene, clamp(at + ivec2(1, 1), ivec2(0), last), 0).rgb);
+  float sw = Luma(texelFetch(uScene, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+  float se = Luma(texelFetch(uScene, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb);
   float m = Luma(centre);
   float lo = min(m, min(min(nw, ne), min(sw, se)));
   float hi = max(m, max(max(nw, ne), max(sw, se)));
