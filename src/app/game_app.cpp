@@ -50,6 +50,7 @@
 #include "game/keys/store_keys.h"
 #include "packages/ads/house_ad_client.h"
 #include "packages/consent/ui_consent_dialogs.h"
+#include "packages/toast/open_link.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/analytics/analytics_client.h"
@@ -439,6 +440,8 @@ void GameApp::RegisterServices() {
   s.ads->SetCardRules(scenes::LinkHouseAds(engine));
   engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
   s.consentDialogs = std::make_unique<consent::UiConsentDialogs>(engine, s.store.get());
+  // The terms and privacy links say so, with the address, when no browser takes the page.
+  s.consentDialogs->SetLinkOpener([&engine](const std::string& url) { toast::OpenLink(engine, url); });
   engine.SetService<consent::ConsentDialogs>(s.consentDialogs.get());
   s.analytics.SetClock([&engine] { return engine.time().unscaledTime(); });
   // The player's settings hold from the first frame (the settings panel changes them later).

@@ -124,17 +124,17 @@ std::string WhyUrlIsRefused(std::string_view url) {
   return WhyHostIsRefused(rest.substr(0, rest.find_first_of("/?#")));
 }
 
-bool OpenUrl(std::string_view url, const UrlLauncher& launcher) {
+UrlOpening OpenUrl(std::string_view url, const UrlLauncher& launcher) {
   if (const std::string why = WhyUrlIsRefused(url); !why.empty()) {
     Log::Line("url: refused to open \"" + ForLog(url) + "\": " + why);
-    return false;
+    return UrlOpening::Refused();
   }
-  if (!launcher) return false;
+  if (!launcher) return UrlOpening(false);
   Log::Line("url: opening " + std::string(url));
   return launcher({"xdg-open", std::string(url)});
 }
 
-bool OpenUrl(std::string_view url) {
+UrlOpening OpenUrl(std::string_view url) {
   UrlLauncher launcher;
   {
     std::lock_guard lock(LauncherMutex());
@@ -150,8 +150,8 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher) {
   return previous;
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv) {
-  if (argv.empty() || argv[0].empty()) return false;
+UrlOpening SpawnDetached(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return UrlOpening(false);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -169,14 +169,22 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     Log::Line("url: could not start " + argv[0] + ": " + std::strerror(error));
-    return false;
+    return UrlOpening(false);
   }
-  std::thread([pid] {
+  const UrlOpening opening = UrlOpening::Pending();
+  std::thread([pid, opening, program = argv[0]] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    const bool exited = waited == pid && WIFEXITED(status);
+    const bool opened = exited && WEXITSTATUS(status) == 0;
+    if (!opened)
+      Log::Line("url: " + program + " did not open the page (" +
+                (exited ? "exit status " + std::to_string(WEXITSTATUS(status)) : std::string("it did not exit")) + ")");
+    opening.Finish(opened);
   }).detach();
-  return true;
+  return opening;
 }
 
 }  // namespace mud

@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "engine/core/log.h"
-#include "engine/platform/url_opener.h"
+#include "game/keys/prefs.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
 #include "game/services/design_events.h"
-#include "game/keys/prefs.h"
 #include "game/shell/scene_load_routine.h"
-#include "game/keys/scene_names.h"
-#include "game/keys/store_keys.h"
+#include "packages/toast/open_link.h"
 
 namespace game {
 
@@ -135,7 +135,7 @@ void LevelListController::Unlocklevelbutton() {
 
 void LevelListController::OpenURL(const std::string& url) {
   menus::PlayClick();
-  mud::OpenUrl(url);
+  mud::toast::OpenLink(engine(), url);
 }
 
 }  // namespace game

@@ -18,6 +18,7 @@ namespace anchor = ui::anchor;
 struct UiConsentDialogs::Context {
   Engine* engine = nullptr;
   Store* store = nullptr;
+  std::function<void(const std::string&)> openLink;
   std::map<std::string, ConsentAnswer, std::less<>> answers;  // without a store
 
   ConsentAnswer Get(std::string_view id) const {
@@ -73,8 +74,14 @@ void FocusOn(Engine& engine, Object* button) {
   if (auto* ui = ui::UiSystem::Of(engine)) ui->SetFocus(button, ui->UsingKeysOrPad());
 }
 
-void BindLink(Object* button, const std::string& handler, std::string url) {
-  button->GetComponent<ui::Button>()->Bind(handler, [url = std::move(url)] { OpenUrl(url); });
+void BindLink(const std::shared_ptr<UiConsentDialogs::Context>& context, Object* button, const std::string& handler,
+              std::string url) {
+  std::weak_ptr<UiConsentDialogs::Context> weak = context;
+  button->GetComponent<ui::Button>()->Bind(handler, [weak, url = std::move(url)] {
+    const auto c = weak.lock();
+    if (c && c->openLink) return c->openLink(url);
+    OpenUrl(url);
+  });
 }
 
 // ---------------------------------------------------------------- terms of service
@@ -99,10 +106,10 @@ public:
                     .shadow = false, .wordWrap = true});
     Object* terms = ui::CreateButton(panel, "TermsLink", "Terms of Service",
                                      Placement::At(anchor::Bottom, {-250, -200}, {440, 84}), ui::ButtonStyle::Ghost);
-    BindLink(terms, "TermsOfServiceDialog.TermsLink", termsLink_);
+    BindLink(context_, terms, "TermsOfServiceDialog.TermsLink", termsLink_);
     Object* privacy = ui::CreateButton(panel, "PrivacyLink", "Privacy Policy",
                                        Placement::At(anchor::Bottom, {250, -200}, {440, 84}), ui::ButtonStyle::Ghost);
-    BindLink(privacy, "TermsOfServiceDialog.PrivacyLink", privacyLink_);
+    BindLink(context_, privacy, "TermsOfServiceDialog.PrivacyLink", privacyLink_);
     Object* accept = ui::CreateButton(panel, kAcceptButtonName, "Accept and play",
                                       Placement::At(anchor::Bottom, {0, -60}, {560, 104}), ui::ButtonStyle::Primary);
     onClosed_ = std::move(onClosed);
@@ -191,7 +198,7 @@ private:
         Object* link = ui::CreateButton(panel, "PolicyLink" + std::to_string(i), LinkLabel(policies_[i]),
                                         Placement::At(anchor::Top, {0, y}, {1140, 66}, {0.5f, 0}), ui::ButtonStyle::Ghost);
         link->Find("Label")->GetComponent<ui::Text>()->fontSize = 26;
-        BindLink(link, "ConsentDialog.PolicyLink", policies_[i]);
+        BindLink(context_, link, "ConsentDialog.PolicyLink", policies_[i]);
         y += 78;
       }
     }
@@ -236,6 +243,10 @@ private:
 UiConsentDialogs::UiConsentDialogs(Engine& engine, Store* store) : context_(std::make_shared<Context>()) {
   context_->engine = &engine;
   context_->store = store;
+}
+
+void UiConsentDialogs::SetLinkOpener(std::function<void(const std::string& url)> open) {
+  context_->openLink = std::move(open);
 }
 
 std::shared_ptr<TermsOfServiceDialog> UiConsentDialogs::CreateTermsOfServiceDialog() {

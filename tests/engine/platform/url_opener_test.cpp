@@ -32,7 +32,7 @@ TEST_P(UrlPolicy, OpensOnlyPlainHttpUrlsAsOneArgument) {
   };
   Log::SetQuiet(true);
   Log::ClearRecent();
-  const bool opened = OpenUrl(c.url, recorder);
+  const bool opened = static_cast<bool>(OpenUrl(c.url, recorder));
   Log::SetQuiet(false);
   EXPECT_EQ(opened, c.opens);
   if (c.opens) {
@@ -113,6 +113,24 @@ TEST(SpawnDetached, AMissingProgramIsReportedNotThrown) {
   EXPECT_FALSE(SpawnDetached({}));
   Log::SetQuiet(false);
   EXPECT_TRUE(Log::Contains("could not start mudlark-no-such-program-xyz"));
+}
+
+// The real launcher reports how the opener ended: exit status 0 opened the page, anything else did not.
+TEST(SpawnDetached, TheOpenersExitSaysWhetherThePageOpened) {
+  struct Case {
+    const char* program;
+    UrlOpening::State outcome;
+  };
+  Log::SetQuiet(true);
+  for (const Case c : {Case{"true", UrlOpening::State::Opened}, Case{"false", UrlOpening::State::Failed}}) {
+    const UrlOpening opening = SpawnDetached({c.program});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (opening.state() == UrlOpening::State::Pending && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(opening.state(), c.outcome) << c.program;
+  }
+  EXPECT_TRUE(SpawnDetached({"mudlark-no-such-program-xyz"}).failed()) << "known at once";
+  Log::SetQuiet(false);
 }
 
 }  // namespace

@@ -82,6 +82,21 @@ protected:
   UrlLauncher previous;
 };
 
+// The app gives the dialogs the opener that says when a page cannot be opened; every link goes through it.
+TEST_F(ConsentUi, LinksGoThroughTheOpenerTheAppGives) {
+  std::vector<std::string> given;
+  dialogs.SetLinkOpener([&given](const std::string& url) { given.push_back(url); });
+  auto terms = dialogs.CreateTermsOfServiceDialog();
+  terms->SetTermsOfServiceLink("https://example.test/terms");
+  terms->SetPrivacyPolicyLink("https://example.test/privacy");
+  terms->Show([] {});
+  Frames();
+  EXPECT_TRUE(Click("TermsOfServiceDialog/TermsLink"));
+  EXPECT_TRUE(Click("TermsOfServiceDialog/PrivacyLink"));
+  EXPECT_EQ(given, (std::vector<std::string>{"https://example.test/terms", "https://example.test/privacy"}));
+  EXPECT_TRUE(opened.empty()) << "not also through the plain opener";
+}
+
 TEST_F(ConsentUi, TheTermsDialogOpensItsLinksAndClosesOnceOnAccept) {
   int closed = 0;
   {
