@@ -29,8 +29,9 @@ mud::Ref<ui::Slider> SpecRow(Object* card, const std::string& label, const std::
 
 namespace {
 
-// The screen's top and middle: the header with its back button, the coins, the car's name, the arrows that
-// browse the turntable and the lock over a car the player does not own.
+// The screen's top and middle: the header with its back button, the coins, where the car is in the garage,
+// its name and what it is good at, the arrows that browse the turntable (← and → press them) and the lock
+// over a car the player does not own.
 void BuildBrowsing(Object* screen, game::CarSelectionScript* garage) {
   const auto& theme = ui::DefaultTheme();
   ui::BindOperation(CreateScreenHeader(screen, "GARAGE", "BackButton")->Find("BackButton"), *garage, "Back");
@@ -38,11 +39,21 @@ void BuildBrowsing(Object* screen, game::CarSelectionScript* garage) {
   garage->carName = ui::CreateText(screen, "carName", "", 68, Placement::At(anchor::Top, {0, 150}, {1100, 96}, {0.5f, 0}),
                                    {.color = theme.text, .bold = true, .outlineWidth = 2})
                         ->GetComponent<ui::Text>();
+  garage->carNumberText = ui::CreateText(screen, "carNumberText", "", theme.smallFontSize + 2,
+                                         Placement::At(anchor::Top, {0, 104}, {400, 48}, {0.5f, 0}),
+                                         {.color = theme.textMuted, .bold = true, .outlineWidth = 1.5f})
+                              ->GetComponent<ui::Text>();
+  garage->carTagline = ui::CreateText(screen, "carTagline", "", theme.smallFontSize + 4,
+                                      Placement::At(anchor::Top, {0, 244}, {1100, 52}, {0.5f, 0}),
+                                      {.color = theme.text, .outlineWidth = 1.5f})
+                           ->GetComponent<ui::Text>();
 
   Object* left = ui::CreateIconButton(screen, "leftArrow", "left", Placement::At(anchor::Left, {70, -60}, {130, 130}, {0, 0.5f}));
   ui::BindOperation(left, *garage, "LeftButtonFun");
+  ui::ButtonOn(left)->arrowKey = ui::Button::ArrowKey::Left;
   Object* right = ui::CreateIconButton(screen, "rightArrow", "right", Placement::At(anchor::Right, {-70, -60}, {130, 130}, {1, 0.5f}));
   ui::BindOperation(right, *garage, "RightButtonFun");
+  ui::ButtonOn(right)->arrowKey = ui::Button::ArrowKey::Right;
   garage->leftArrow = left;
   garage->rightArrow = right;
 
@@ -67,13 +78,19 @@ void BuildSpecsCard(Object* screen, game::CarSelectionScript* garage) {
   garage->gripBar = SpecRow(specs, "GRIP", "gripBar", 3);
 }
 
-// Bottom right: the price and the buy button, "in your garage" once both are gone, and the offer to unlock
-// the car with videos.
+// Bottom right: the price and the buy button, "in your garage" once both are gone (with "selected" on the car
+// the player drives now), and the offer to unlock the car with videos.
 void BuildOwnershipCard(Object* screen, game::CarSelectionScript* garage) {
   const auto& theme = ui::DefaultTheme();
   Object* own = ui::CreatePanel(screen, "OwnershipCard", Placement::At(anchor::BottomRight, {-60, -40}, {680, 300}, {1, 1}));
   Object* owned = ui::CreateText(own, "OwnedText", "IN YOUR GARAGE", theme.bodyFontSize + 4,
                                  Placement::At(anchor::Top, {0, 50}, {600, 80}, {0.5f, 0}), {.color = theme.success, .bold = true});
+  Object* selected = ui::CreateImage(own, "selectedTag", Placement::At(anchor::Top, {0, 150}, {300, 70}, {0.5f, 0}),
+                                     theme.success, ui::ImageShape::Rounded);
+  selected->GetComponent<ui::Image>()->cornerRadius = 35;
+  ui::CreateText(selected, "Label", "SELECTED", theme.smallFontSize + 2, Placement::Fill(), {.color = theme.text, .bold = true});
+  selected->SetActive(false);
+  garage->selectedTag = selected;
   Object* price = ui::CreateRect(own, "price", Placement::At(anchor::TopLeft, {30, 24}, {330, 130}, {0, 0}));
   ui::CreateImage(price, "Back", Placement::Fill(), theme.panel, ui::ImageShape::Rounded, true);
   ui::CreateText(price, "Caption", "PRICE", theme.smallFontSize - 2, Placement::At(anchor::TopLeft, {10, 6}, {300, 36}, {0, 0}),

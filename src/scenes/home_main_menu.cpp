@@ -100,6 +100,14 @@ void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greetin
   Object* panel = dialog->Find("Panel");
   ui::CreateText(panel, "Body", "It rides over your car in every race.", theme.bodyFontSize,
                  Placement::At(anchor::Top, {0, 160}, {1000, 56}, {0.5f, 0}), {.color = theme.textMuted});
+  // Over the line above when OK finds no name.
+  Object* refused = ui::CreateImage(panel, "nameRefusedNotice", Placement::At(anchor::Top, {0, 156}, {1040, 64}, {0.5f, 0}),
+                                    theme.danger, ui::ImageShape::Rounded);
+  refused->GetComponent<ui::Image>()->cornerRadius = 32;
+  ui::CreateText(refused, "Text", "Type a name first: it can't be empty", theme.bodyFontSize, Placement::Fill(),
+                 {.color = theme.text, .bold = true});
+  refused->SetActive(false);
+  menu->nameRefusedNotice = refused;
   Object* fieldObject = ui::CreateInputField(panel, "playerNameInputField", "Type your name", kNameCharacters,
                                              Placement::At(anchor::Top, {0, 236}, {780, 104}, {0.5f, 0}));
   auto* field = fieldObject->GetComponent<ui::InputField>();
@@ -114,10 +122,11 @@ void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greetin
   echo->inputField = fieldObject;
   echo->textDisplay = greeting;
   mud::Ref<game::InputNameField> echoRef(echo);
-  field->onValueChanged.Add([echoRef](const std::string&) {
-    if (game::InputNameField* e = echoRef.Get()) e->StoreName();
-  });
   mud::Ref<game::MainMenuScript> menuRef(menu);
+  field->onValueChanged.Add([echoRef, menuRef](const std::string&) {
+    if (game::InputNameField* e = echoRef.Get()) e->StoreName();
+    if (game::MainMenuScript* m = menuRef.Get()) m->PlayerNameTyped();
+  });
   field->onSubmit.Add([menuRef](const std::string&) {
     if (game::MainMenuScript* m = menuRef.Get()) m->PlayerNameOKButton();
   });
@@ -164,21 +173,17 @@ void BuildSettingsDialog(Object* screen, game::MainMenuScript* menu) {
 }
 
 // The current bindings, read only; rebinding is on the settings panel.
-void BuildControlsDialog(Object* screen) {
+void BuildControlsDialog(Object* screen, game::MainMenuScript* menu) {
   Object* dialog = CreateDimmedLayer(screen, "controlsDialogue");
-  const mud::ObjectRef dialogRef(dialog);
-  Object* card = BuildControlsPanel(dialog, {"controlsDialogue.Close", [dialogRef] {
-                                               if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
-                                               if (Object* d = dialogRef.Get()) d->SetActive(false);
+  mud::Ref<game::MainMenuScript> ref(menu);
+  Object* card = BuildControlsPanel(dialog, {"MainMenuScript.ControlsCloseButton", [ref] {
+                                               if (game::MainMenuScript* m = ref.Get()) m->ControlsCloseButton();
                                              }});
   AddFocus(dialog, card->Find("ControlsCloseButton"), screen->Find("ControlsButton"));
   dialog->SetActive(false);
   ReportShowAndHide(dialog, game::DesignEvents::kControlsOpened, game::DesignEvents::kControlsClosed);
-  // Opening the dialog is no operation of the menu's: the handler is named after the dialog.
-  ui::ButtonOn(screen->Find("ControlsButton"))->Bind("controlsDialogue.Open", [dialogRef] {
-    if (game::AudioScript* cues = game::AudioScript::instance) cues->PlayClickSound();
-    if (Object* d = dialogRef.Get()) d->SetActive(true);
-  });
+  ui::BindOperation(screen->Find("ControlsButton"), *menu);
+  menu->controlsDialogue = dialog;
 }
 
 void BuildExitDialog(Object* screen, game::MainMenuScript* menu) {
@@ -208,7 +213,7 @@ void BuildMainMenu(mud::Scene&, const HomeData& data, HomePanels& panels) {
   BuildMenuCard(screen, data, menu, greeting);
   BuildDriverCorner(screen, data, menu);
   BuildSettingsDialog(screen, menu);
-  BuildControlsDialog(screen);
+  BuildControlsDialog(screen, menu);
   BuildNameDialog(screen, menu, greeting);
   BuildExitDialog(screen, menu);  // last, so the quit question draws over any other dialog
   auto* focus = screen->AddComponent<FocusOnShow>();

@@ -144,6 +144,7 @@ GarageStage BuildGarageStage(mud::Scene& scene, const HomeData& data) {
     auto* info = stage.cars[i]->AddComponent<game::CarInfo>();
     const game::CarSpecBars bars = game::SpecBarsFor(profile);
     info->carName = profile.name;
+    info->tagline = profile.tagline;
     info->speed = bars.speed;
     info->acceleration = bars.acceleration;
     info->brakes = bars.brakes;

@@ -246,6 +246,8 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   p.bindings = p.card->AddComponent<game::KeyBindingScript>();
   p.controls = p.card->AddComponent<game::ControlSettingsScript>();
   p.quality = p.card->AddComponent<game::GraphicsQualityController>();
+  p.pages->controls = p.controls;
+  p.pages->quality = p.quality;
 
   mud::ui::CreateText(p.card, "SettingsTitle", "SETTINGS", theme.headingFontSize, TopLeft(kLabelX, 30, 800, 80),
                       {.align = mud::ui::TextAlign::Left, .color = theme.accent, .bold = true});

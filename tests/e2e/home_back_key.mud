@@ -1,7 +1,8 @@
 # args: --ads none
-# The back key (Escape here; pad B does the same) on "Home": on the main menu it asks before quitting, on
-# every frame it is held, so the question just stays up; the inner screens go back one screen, and a notice
-# open on them closes first. Only QUIT ends the game.
+# The back key (Escape here; pad B does the same) on "Home" goes back one step at a time: on the main menu
+# itself it asks before quitting, on every frame it is held, so the question just stays up, and pressed
+# again it takes the question away; a dialog open on the menu (settings, controls) closes without asking;
+# the inner screens go back one screen, and a notice open on them closes first. Only QUIT ends the game.
 set pref int NameSet 1
 wait-until scene Home timeout 20
 wait 0.1
@@ -13,12 +14,44 @@ wait 0.5
 expect shown exitDialogue
 key up Escape
 wait 0.05
-# Pressed again it asks again: the question stays; STAY closes it.
+# Pressed again it takes the question away.
 key down Escape
 wait 0.05
 key up Escape
-expect shown exitDialogue
-click exitDialogue/Panel/NoButton
+wait 0.05
+expect hidden exitDialogue
+
+# Settings and the controls list close on the key, held or not, and nothing asks to quit.
+click SettingsButton
+wait-until shown settingsDialogue timeout 2
+key down Escape
+wait 0.3
+key up Escape
+wait 0.05
+expect hidden settingsDialogue
+expect hidden exitDialogue
+click ControlsButton
+wait-until shown controlsDialogue timeout 2
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
+expect hidden controlsDialogue
+expect hidden exitDialogue
+# The quit question over settings goes first, then settings.
+click SettingsButton
+click Exitbtn
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
+expect hidden exitDialogue
+expect shown settingsDialogue
+key down Escape
+wait 0.05
+key up Escape
+wait 0.05
+expect hidden settingsDialogue
 expect hidden exitDialogue
 
 # Garage: a notice first, then the garage itself.

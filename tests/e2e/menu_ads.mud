@@ -42,12 +42,13 @@ wait 16
 click RewardedAd/CloseButton
 expect pref int car1adsShown 3
 expect pref int car1 1
-# Unlocked: the offer, the lock and the price go; the car is the player's. No coins changed hands.
+# Unlocked: the offer, the lock and the price go, and the video dialog with them; the car is the
+# player's. No coins changed hands.
 expect hidden unlockCarOnAds
 expect hidden lockedImage
 expect hidden buyButton
+expect hidden showAdsDialogue
 expect pref int TotalEarning 0
-click showAdsDialogue/Panel/CloseButton
 # Browsing on shows the offer on the third car, right after the newly owned second one.
 click rightArrow
 expect shown unlockCarOnAds

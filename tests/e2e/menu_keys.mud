@@ -1,8 +1,15 @@
-# Home by keyboard alone: the name typed straight into the field the dialog opens on, Enter to confirm,
-# arrows to move, Enter to press, Escape to go back, down to a race.
+# Home by keyboard alone: the name typed straight into the field the dialog opens on (and again after an
+# empty name is refused), Enter to confirm, arrows to move, Enter to press, left and right to change the
+# car in the garage, Escape to go back, down to a race.
 # args: --ads none
 wait-until scene Home timeout 20
 wait 0.1
+key down Return
+wait 0.05
+key up Return
+wait 0.05
+expect shown playerNameInputDialogue
+expect shown nameRefusedNotice
 type Kit
 wait 0.05
 expect text playerNameInputField "Kit"
@@ -21,15 +28,18 @@ wait 0.05
 key up Return
 wait-until shown CarSelectionPanel timeout 5
 wait 0.1
-# Right to the browse arrow, Enter: the second car.
+# Right: the second car, the focus still on SELECT; left: the first again.
 key down Right
 wait 0.05
 key up Right
-key down Return
-wait 0.05
-key up Return
 wait 0.05
 expect text carName "Haybale"
+expect text carNumberText "2 / 6"
+key down Left
+wait 0.05
+key up Left
+wait 0.05
+expect text carName "Mud Bug"
 # Escape: back to the main menu, the focus on PLAY again.
 key down Escape
 wait 0.05

@@ -156,6 +156,45 @@ TEST_F(PanelFixture, HighlightsFollowTheChosenSchemeAndQuality) {
   EXPECT_EQ(store->GetString(game::keys::kControls), "Steering");
 }
 
+// The game page's defaults are the first start's: the touch-button scheme and High, beside the rows' own.
+TEST_F(PanelFixture, TheGamePagesDefaultsPutBackTheFirstStartsChoices) {
+  store->SetString(game::keys::kQuality, "Low");
+  store->SetString(game::keys::kControls, "Steering");
+  store->SetInt(game::keys::kFieldOfView, 80);
+  BuildPanel();
+  ASSERT_TRUE(Obj("lowQualityImg")->activeSelf());
+  ClickAt(CenterOf("ResetGAMEButton"));
+  EXPECT_EQ(store->GetString(game::keys::kQuality), "High");
+  EXPECT_EQ(graphics.qualityLevel, 2);
+  EXPECT_TRUE(Obj("HighQualityImg")->activeSelf());
+  EXPECT_FALSE(Obj("lowQualityImg")->activeSelf());
+  EXPECT_EQ(store->GetString(game::keys::kControls), "TouchScreen");
+  EXPECT_TRUE(Obj("touchScreenActiveImg")->activeSelf());
+  EXPECT_EQ(store->GetInt(game::keys::kFieldOfView), 60) << "and the page's rows";
+  // Another page's reset leaves the two choices alone.
+  ClickAt(CenterOf("UltraQualityButton"));
+  Pages().ShowPage("DISPLAY");
+  Tick();
+  ClickAt(CenterOf("ResetDISPLAYButton"));
+  EXPECT_EQ(store->GetString(game::keys::kQuality), "Ultra");
+}
+
+// A refusal ("... is already used for ...") answers a press made before the panel closed; opened again, the
+// panel does not greet the player with it.
+TEST_F(PanelFixture, ClosingThePanelClearsTheRebindingMessage) {
+  BuildPanel();
+  Pages().ShowPage("CONTROLS");
+  Tick();
+  ClickAt(CenterOf("NitroKey1"));
+  Key("W");
+  ASSERT_EQ(TextAt("bindingMessageText"), "\"W\" is already used for Throttle");
+  Obj("settingsDialogue")->SetActive(false);
+  Tick();
+  Obj("settingsDialogue")->SetActive(true);
+  Tick();
+  EXPECT_EQ(TextAt("bindingMessageText"), "");
+}
+
 TEST_F(PanelFixture, RebindingThroughThePanelRefusesConflictsAndEscapeCancels) {
   BuildPanel();
   Pages().ShowPage("CONTROLS");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -176,7 +177,14 @@ struct UiSystem::Impl {
   std::unordered_map<uint64_t, float> toggleKnob;  // eased knob position per toggle object
   float backspaceHeld = 0, backspaceRepeat = 0;
   bool escapeEndedEntry = false;
-  glm::vec2 focusedCenter{0, 0};  // where the focused widget was last drawn  // the Escape that ended a text entry, until it is let go
+  glm::vec2 focusedCenter{0, 0};  // where the focused widget was last drawn
+  // The focus was put where the player clicked: the next arrow moves on from there at once, as the player
+  // knows where they are even though the ring is hidden.
+  bool focusFromClick = false;
+  // What had the focus on a screen the last time a frame was routed without a modal layer up, and whether
+  // one was up: when the last modal layer goes (an ad closed), the focus goes back there.
+  ObjectRef screenFocus;
+  bool modalWasShown = false;
   float stickHeld = 0, stickRepeat = 0;
   glm::ivec2 stickDir{0, 0};
 
@@ -402,7 +410,9 @@ struct UiSystem::Impl {
   void LeaveEntryToNavigate(UiSystem& self, const input::InputState& input);
   void RouteTextEntry(Routing& r);
   glm::ivec2 NavigationDirection(Routing& r);
+  bool PressArrowButton(UiSystem& self, Routing& r, int side, const std::vector<int>& candidates);
   void RouteNavigation(UiSystem& self, Routing& r);
+  void RestoreFocusAfterModal(UiSystem& self);
   void KeepFocusOnScreen(UiSystem& self);
   void RouteBackKey(UiSystem& self, Routing& r);
   void UpdateWidgetLooks(const UiSystem& self, const Routing& r);
@@ -421,6 +431,7 @@ Object* UiSystem::FocusedObject() const { return impl_->focused.Get(); }
 Object* UiSystem::EditingObject() const { return impl_->editing.Get(); }
 void UiSystem::SetFocus(Object* object, bool showRing) {
   impl_->focused = ObjectRef(object);
+  impl_->focusFromClick = false;
   showRing_ = showRing && object != nullptr;
 }
 
@@ -584,7 +595,14 @@ void UiSystem::Impl::RoutePointer(UiSystem& self, Routing& r) {
   }
   if (input.PointerUp()) {
     // A click is a press and a release on the same widget; sliding off cancels it.
-    if (Object* p = pressed.Get(); p && p == r.hitObject && !dragging) QueueClick(self, r, p);
+    if (Object* p = pressed.Get(); p && p == r.hitObject && !dragging) {
+      QueueClick(self, r, p);
+      // Keys and pads carry on from what was clicked (a mode button, then the arrow into its level grid).
+      if (r.hit >= 0 && IsNavigable(r.hit) && !nodes[r.hit].field) {
+        focused = ObjectRef(p);
+        focusFromClick = true;
+      }
+    }
     pressed = ObjectRef();
     dragging = ObjectRef();
   }
@@ -677,9 +695,12 @@ void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
   if (dir == glm::ivec2(0) && !activate) return;
   const std::vector<int> candidates = Candidates();
   if (candidates.empty()) return;
+  if (dir.x != 0 && dir.y == 0 && PressArrowButton(self, r, dir.x, candidates)) return;
   const int current = IndexOf(focused.Get());
   const bool currentValid = current >= 0 && std::find(candidates.begin(), candidates.end(), current) != candidates.end();
   bool& showRing = self.showRing_;
+  // After a click the player knows where they are: an arrow moves on from the clicked widget at once.
+  const bool moveAtOnce = std::exchange(focusFromClick, false) && dir != glm::ivec2(0);
   if (!currentValid) {
     // The first key press only shows where the focus is; the topmost canvas's first widget takes it.
     int first = candidates.front();
@@ -687,7 +708,7 @@ void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
       if (nodes[c].canvas > nodes[first].canvas) first = c;
     focused = ObjectRef(nodes[first].object);
     showRing = true;
-  } else if (!showRing) {
+  } else if (!showRing && !moveAtOnce) {
     // Back from the mouse (or a screen that set the focus quietly): again, first show where it is.
     showRing = true;
   } else if (dir != glm::ivec2(0)) {
@@ -702,6 +723,36 @@ void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
     else
       QueueClick(self, r, f);
   }
+}
+
+// A screen that browses (the garage's cars) takes ← and → for its arrow buttons: the one that way is pressed
+// when it shows, and while either shows and nothing covers it, the sideways keys never move the focus (at
+// the first car the hidden left arrow does nothing rather than send the focus off to the side).
+bool UiSystem::Impl::PressArrowButton(UiSystem& self, Routing& r, int side, const std::vector<int>& candidates) {
+  const Button::ArrowKey wanted = side < 0 ? Button::ArrowKey::Left : Button::ArrowKey::Right;
+  bool browsing = false;
+  for (int c : candidates) {
+    const Button* b = nodes[c].button;
+    if (!b || b->arrowKey == Button::ArrowKey::None) continue;
+    browsing = true;
+    if (b->arrowKey == wanted) {
+      QueueClick(self, r, nodes[c].object);
+      return true;
+    }
+  }
+  return browsing;
+}
+
+// The last modal layer went (an ad or a dialog over every screen closed): the focus it took goes back to
+// the widget that had it on the screen below, unless something on a screen took the focus meanwhile (a
+// panel that opened under the ad).
+void UiSystem::Impl::RestoreFocusAfterModal(UiSystem& self) {
+  if (const Node* n = NodeFor(focused.Get()); n && !canvases[n->canvas].canvas->modal) return;
+  const Node* back = NodeFor(screenFocus.Get());
+  if (!back || canvases[back->canvas].canvas->modal) return;
+  focused = screenFocus;
+  focusFromClick = false;
+  self.showRing_ = self.usingKeys_;
 }
 
 // A focused widget that went away while the player steers the focus by keys or pad hands it to the
@@ -784,6 +835,7 @@ void UiSystem::Impl::UpdateWidgetLooks(const UiSystem& self, const Routing& r) {
 void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx) {
   Impl& m = *impl_;
   Layout(engine, drawableSizePx);
+  if (m.modalWasShown && !modalShown_) m.RestoreFocusAfterModal(*this);
   Impl::Routing r(input);
   r.dt = static_cast<float>(engine.time().unscaledDeltaTime());
   r.pointer = input.PointerPosition() * pointerScale_;
@@ -798,6 +850,8 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
   m.KeepFocusOnScreen(*this);
   m.RouteBackKey(*this, r);
   m.UpdateWidgetLooks(*this, r);
+  m.modalWasShown = modalShown_;
+  if (!modalShown_ && m.NodeFor(m.focused.Get())) m.screenFocus = m.focused;
   for (auto& action : r.actions) action();
 }
 

@@ -125,6 +125,9 @@ public:
   // Reachable with arrow keys / D-pad. HUD buttons shown while driving turn this off, so steering
   // with the arrow keys never moves a focus ring over the race.
   bool navigable = true;
+  // A browse arrow: ← (or →), and the D-pad's and the left stick's push that way, press it while it shows
+  // and nothing covers it; while a screen shows one, those keys browse instead of moving the focus.
+  enum class ArrowKey { None, Left, Right } arrowKey = ArrowKey::None;
 
   // Binds a handler with its name.
   void Bind(std::string name, std::function<void()> handler) {

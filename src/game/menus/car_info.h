@@ -17,6 +17,7 @@ class CarInfo : public mud::Component {
 public:
   std::string_view TypeName() const override { return "CarInfo"; }
   std::string carName;
+  std::string tagline;     // what the car is good at, one line
   float speed = 0;         // each on the performance bars' scale, 0..100
   float acceleration = 0;
   float brakes = 0;

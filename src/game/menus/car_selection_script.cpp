@@ -1,14 +1,14 @@
 #include "game/menus/car_selection_script.h"
 
-#include "engine/platform/url_opener.h"
 #include "engine/view/mesh_renderer.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 #include "game/menus/car_info.h"
 #include "game/menus/menu_ads.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
 #include "game/services/design_events.h"
-#include "game/keys/prefs.h"
-#include "game/keys/store_keys.h"
+#include "packages/toast/open_link.h"
 #include "packages/tween/tween.h"
 
 namespace game {
@@ -47,16 +47,23 @@ void CarSelectionScript::ListOperations(mud::OperationList& ops) {
 // ---------------------------------------------------------------- showing and hiding the garage
 
 void CarSelectionScript::OnEnable() {
+  // The car chosen last time, read before the showing writes 1: the garage opens on it, so Play then Select
+  // keeps the player's car.
+  const int chosen = Prefs::GetInt(engine(), keys::kSelectedVehicle) - 1;
+  const int last = static_cast<int>(Cars.size()) - 1;
+  const bool chosenOwned = chosen > 0 && chosen <= last && Prefs::GetInt(engine(), keys::CarOwnedKey(chosen)) == 1;
+  chosenIndex_ = chosenOwned ? chosen : 0;
   Prefs::SetInt(engine(), keys::kSelectedVehicle, 1);
   menus::MenuAds::CreateAndLoadRewardedAd();
-  Show(leftArrow, false);
-  Show(rightArrow, Cars.size() > 1);
+  Show(leftArrow, chosenIndex_ > 0);
+  Show(rightArrow, chosenIndex_ < last);
   Deactivateall();
   menus::SetText(Earning, Coins(Prefs::GetInt(engine(), keys::kTotalEarning)));
-  vehicleIndex = 0;
+  vehicleIndex = chosenIndex_;
   SpecsChecker();
-  ShowCar(0);
+  ShowCar(vehicleIndex);
   Prefs::SetInt(engine(), keys::CarOwnedKey(0), 1);
+  menus::SetText(Cash, Coins(PriceOf(vehicleIndex)));
   CheckLocks();
   menus::MenuAds::RequestBannerTopRight();
   AttachRewardListener();
@@ -111,6 +118,20 @@ void CarSelectionScript::SpecsChecker() {
   for (const auto& [bar, value] : bars)
     if (mud::ui::Slider* slider = bar->Get()) mud::tween::TweenValue(*slider, value, kSpecTweenSeconds, {.snapping = true});
   menus::SetText(carName, info->carName);
+  menus::SetText(carTagline, info->tagline);
+  ShowCarLines();
+}
+
+void CarSelectionScript::ShowCarLines() {
+  menus::SetText(carNumberText, std::to_string(vehicleIndex + 1) + " / " + std::to_string(Cars.size()));
+  Show(selectedTag, vehicleIndex == chosenIndex_ && Prefs::GetInt(engine(), keys::CarOwnedKey(vehicleIndex)) != 0);
+}
+
+std::string CarSelectionScript::VideoRewardText(int videosWatched) {
+  const std::string count = "VIDEO " + std::to_string(videosWatched) + " / " + std::to_string(kVideosToUnlock);
+  if (videosWatched >= kVideosToUnlock) return count + " \u2014 CAR UNLOCKED";
+  const int left = kVideosToUnlock - videosWatched;
+  return count + " \u2014 " + std::to_string(left) + (left == 1 ? " MORE UNLOCKS THE CAR" : " MORE UNLOCK THE CAR");
 }
 
 void CarSelectionScript::LeftButtonFun() { Browse(-1); }
@@ -176,7 +197,7 @@ void CarSelectionScript::DoLoadingAnimation(mud::Object* gameObjectToActivate) {
 
 void CarSelectionScript::OpenURL(const std::string& url) {
   PlayClick();
-  mud::OpenUrl(url);
+  mud::toast::OpenLink(engine(), url);
 }
 
 // ---------------------------------------------------------------- ownership and unlocking
@@ -207,8 +228,8 @@ void CarSelectionScript::BuyButton() {
       Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
     }
     menus::SetText(Earning, Coins(total - PriceOf(i)));
-    // The lock image, price and offer keep their state until the next browse or showing.
-    Show(buyButton, false);
+    // The panel shows the car as the player's at once: no lock, price, buy button or video offer.
+    CheckLocks();
     return;
   }
   Show(insufficientCashPanel, true);
@@ -232,7 +253,12 @@ void CarSelectionScript::OK() {
 
 void CarSelectionScript::ShowAdsDialogueButton() { Show(showAdsDialogue, true); }
 
-void CarSelectionScript::ShowRewardedAd() { menus::MenuAds::ShowRewardedAd(engine()); }
+void CarSelectionScript::ShowRewardedAd() {
+  // The clip's end card says what this video counts for (the count goes to the car shown, which the modal
+  // dialog keeps in view until the reward arrives).
+  const int watched = Prefs::GetInt(engine(), keys::CarAdsShownKey(vehicleIndex)) + 1;
+  menus::MenuAds::ShowRewardedAd(engine(), VideoRewardText(watched));
+}
 
 void CarSelectionScript::UnlockCaronRewardedAdComplete() {
   const int i = vehicleIndex;
@@ -244,6 +270,8 @@ void CarSelectionScript::UnlockCaronRewardedAdComplete() {
     if (Prefs::GetInt(engine(), keys::CarAdsShownKey(i)) >= kVideosToUnlock) Prefs::SetInt(engine(), keys::CarOwnedKey(i), 1);
   }
   CheckLocks();
+  // Unlocked: the video dialog has done its job. Before that it stays, ready for the next video.
+  if (Prefs::GetInt(engine(), keys::CarOwnedKey(i)) != 0) Show(showAdsDialogue, false);
 }
 
 }  // namespace game

@@ -33,13 +33,18 @@ public:
   mud::Ref<mud::ui::Slider> loadingBar;
   mud::Ref<mud::ui::Slider> speedBar, accelerationBar, brakesBar, gripBar;
   std::vector<int> prices;  // coins, element i for car index i
-  // The car shown; class-wide, so it outlives the panel, but every showing of the garage sets it to 0.
+  // The car shown; class-wide, so it outlives the panel. Every showing of the garage starts on the car the
+  // player has chosen ("SelectedVehicle" as it was before the showing writes 1), or the first car when that
+  // one is not owned.
   static inline int vehicleIndex = 0;
   float timeToLoad = 1.0f;
   mud::Ref<mud::ui::Text> loadingPercentageText;
   mud::Ref<mud::ui::Text> carName;
   mud::Ref<mud::ui::Text> Earning;  // the coin total: digits + "$"
   mud::Ref<mud::ui::Text> Cash;     // the shown car's price: digits + "$"
+  mud::Ref<mud::ui::Text> carTagline;   // what the shown car is good at
+  mud::Ref<mud::ui::Text> carNumberText;  // where the shown car is in the garage: "2 / 6"
+  mud::ObjectRef selectedTag;  // shown on the car the player drives now
 
   // ---- ownership and unlocking
   mud::ObjectRef price;        // the price display
@@ -51,6 +56,11 @@ public:
   mud::Ref<mud::ui::Text> unlockCaronAdsText;  // count + " / " + 3
 
   static constexpr int kVideosToUnlock = 3;
+
+  // What the video the player is about to watch earns, for the clip's end card: "VIDEO 3 / 3 — CAR UNLOCKED".
+  static std::string VideoRewardText(int videosWatched);
+  // The car the player drives now (counted from 0), as the garage found it when it opened.
+  int chosenIndex() const { return chosenIndex_; }
 
   void LeftButtonFun();
   void RightButtonFun();
@@ -89,6 +99,9 @@ private:
   void AttachRewardListener();
   void DetachRewardListener();
 
+  void ShowCarLines();
+
+  int chosenIndex_ = 0;
   mud::Event<>* rewardEvent_ = nullptr;
   mud::Event<>::Token rewardToken_ = 0;
 };

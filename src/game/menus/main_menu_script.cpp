@@ -2,16 +2,16 @@
 
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
-#include "engine/platform/url_opener.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf8_text.h"
+#include "game/keys/prefs.h"
+#include "game/keys/store_keys.h"
 #include "game/menus/menu_ads.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel_switch.h"
 #include "game/settings/key_binding_script.h"
 #include "game/settings/sound_settings.h"
-#include "game/keys/prefs.h"
-#include "game/keys/store_keys.h"
+#include "packages/toast/open_link.h"
 
 namespace game {
 
@@ -34,6 +34,8 @@ void MainMenuScript::ListOperations(mud::OperationList& ops) {
   ops.AddWithArgument("DoLoadingAnimation", [this](const std::string& path) { DoLoadingAnimation(engine().Find(path)); });
   ops.Add("SettingsButton", [this] { SettingsButton(); });
   ops.Add("SettingsCloseButton", [this] { SettingsCloseButton(); });
+  ops.Add("ControlsButton", [this] { ControlsButton(); });
+  ops.Add("ControlsCloseButton", [this] { ControlsCloseButton(); });
   ops.Add("Exitbtn", [this] { Exitbtn(); });
   ops.Add("YesButton", [this] { YesButton(); });
   ops.Add("NoButton", [this] { NoButton(); });
@@ -57,6 +59,8 @@ void MainMenuScript::OnEnable() {
                  mud::ui::utf8::Truncate(Prefs::GetString(engine(), keys::kPlayerName), kNameLabelCharacters));
 }
 
+void MainMenuScript::OnDisable() { backHoldAsks_ = false; }
+
 void MainMenuScript::Start() {
   engine().time().SetTimeScale(1.0f);
   menus::SetText(totalEarningTxt, std::to_string(Prefs::GetInt(engine(), keys::kTotalEarning)) + " ");
@@ -65,11 +69,37 @@ void MainMenuScript::Start() {
 }
 
 void MainMenuScript::Update() {
-  // The device back key asks before quitting, on every frame it is held (the exit question just stays up).
-  // Not while the loading overlay covers the menu on the way to another panel.
-  // Nor while the settings' key rebinding waits for a key: Escape cancels that wait.
+  // The device back key goes back one step at a time: a press closes the topmost dialog open on the menu
+  // (the quit question included), and only on the menu itself does it ask before quitting, then on every
+  // frame it is held (the question just stays up). Not while the loading overlay covers the menu on the way
+  // to another panel, nor while the settings' key rebinding waits for a key: Escape cancels that wait.
   const mud::ui::UiSystem* ui = mud::ui::UiSystem::Of(engine());
-  if (ui && ui->BackHeld() && !menus::IsShown(loading) && !KeyBindingScript::BlocksBackKey(engine())) Exitbtn();
+  if (!ui || !ui->BackHeld()) {
+    backHoldAsks_ = false;
+    return;
+  }
+  if (menus::IsShown(loading) || KeyBindingScript::BlocksBackKey(engine())) return;
+  if (ui->BackPressedThisFrame()) backHoldAsks_ = !CloseTopDialog();
+  if (backHoldAsks_) Exitbtn();
+}
+
+bool MainMenuScript::CloseTopDialog() {
+  if (menus::IsShown(exitDialogue)) {
+    NoButton();
+  } else if (menus::IsShown(playerNameInputDialogue)) {
+    // A name change can be called off; the first name cannot be skipped, so the dialog stays.
+    if (Prefs::GetInt(engine(), keys::kNameSet) == 1) {
+      PlayClick();
+      Show(playerNameInputDialogue, false);
+    }
+  } else if (menus::IsShown(controlsDialogue)) {
+    ControlsCloseButton();
+  } else if (menus::IsShown(settingsDialogue)) {
+    SettingsCloseButton();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void MainMenuScript::OnDestroy() {
@@ -100,6 +130,16 @@ void MainMenuScript::SettingsCloseButton() {
   Show(settingsDialogue, false);
 }
 
+void MainMenuScript::ControlsButton() {
+  PlayClick();
+  Show(controlsDialogue, true);
+}
+
+void MainMenuScript::ControlsCloseButton() {
+  PlayClick();
+  Show(controlsDialogue, false);
+}
+
 void MainMenuScript::Exitbtn() {
   PlayClick();
   Show(exitDialogue, true);
@@ -117,17 +157,28 @@ void MainMenuScript::NoButton() {
 
 void MainMenuScript::ChangePlayerName() {
   PlayClick();
+  Show(nameRefusedNotice, false);
   Show(playerNameInputDialogue, true);
 }
 
 void MainMenuScript::PlayerNameOKButton() {
   const std::string typed = TrimmedName(menus::TextOf(playerNameInputField.Get()));
-  if (typed.empty()) return;  // refused: the dialog stays open until there is a name
+  if (typed.empty()) {
+    // Refused: the dialog stays open until there is a name, says why, and the field takes typing again
+    // (Enter or a click on OK had ended its text entry).
+    Show(nameRefusedNotice, true);
+    if (auto* ui = mud::ui::UiSystem::Of(engine()))
+      if (mud::Object* field = playerNameInputField.Get(); field && field->activeInHierarchy()) ui->Activate(*field);
+    return;
+  }
+  Show(nameRefusedNotice, false);
   theName = typed;
   Prefs::SetString(engine(), keys::kPlayerName, theName);
   Show(playerNameInputDialogue, false);
   Prefs::SetInt(engine(), keys::kNameSet, 1);
 }
+
+void MainMenuScript::PlayerNameTyped() { Show(nameRefusedNotice, false); }
 
 void MainMenuScript::SoundButton() { SoundSettings::ToggleSound(engine(), audioLine.Get()); }
 
@@ -135,7 +186,8 @@ void MainMenuScript::VibrateButton() { SoundSettings::ToggleVibration(engine(), 
 
 void MainMenuScript::OpenURL(const std::string& url) {
   PlayClick();
-  mud::OpenUrl(url);  // only plain absolute http/https links open; anything else writes one log line
+  // Only plain absolute http/https links open; one that cannot (no browser) says so with its address.
+  mud::toast::OpenLink(engine(), url);
 }
 
 void MainMenuScript::OpenPrivacyPolicy() { menus::MenuAds::ShowPrivacyDialog(); }

@@ -22,6 +22,7 @@ public:
   mud::ObjectRef loading;        // the loading overlay
   mud::ObjectRef exitDialogue;
   mud::ObjectRef settingsDialogue;
+  mud::ObjectRef controlsDialogue;  // the list of what every control is bound to
   mud::ObjectRef audioLine;    // shown while sound is off
   mud::ObjectRef vibrateLine;  // shown while vibration is off
   mud::ObjectRef playerNameInputDialogue;
@@ -33,6 +34,7 @@ public:
   static inline bool isfirsttimeplay = false;
   std::string theName;                 // the last name confirmed in the name dialog
   mud::ObjectRef playerNameInputField;  // its input field (or text) holds the typed name
+  mud::ObjectRef nameRefusedNotice;     // in the name dialog: says an empty name cannot be taken
   mud::Ref<mud::ui::Text> nameToShowOnMainMenu;
   float timeToLoad = 1.0f;  // seconds the panel switch takes
   // The most recently created main menu; cleared when it goes (only if it still points here).
@@ -46,11 +48,15 @@ public:
   void DoLoadingAnimation(mud::Object* gameObjectToActivate);
   void SettingsButton();
   void SettingsCloseButton();
+  void ControlsButton();
+  void ControlsCloseButton();
   void Exitbtn();
   void YesButton();
   void NoButton();
   void ChangePlayerName();
   void PlayerNameOKButton();
+  // The name field changed: the refusal of an empty name has been answered.
+  void PlayerNameTyped();
   void SoundButton();
   void VibrateButton();
   void OpenURL(const std::string& url);
@@ -59,9 +65,17 @@ public:
 protected:
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+
+private:
+  // The back key's press on the menu: closes the topmost dialog open on it; false when none is.
+  bool CloseTopDialog();
+  // The press that is held now was made on the menu with no dialog open, so each frame it is held asks
+  // before quitting; a press that closed a dialog never goes on to ask.
+  bool backHoldAsks_ = false;
 };
 
 class InputNameField : public mud::Component {

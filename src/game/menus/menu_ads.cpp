@@ -21,8 +21,8 @@ void MenuAds::RequestBannerTopRight() {
   if (auto* ads = AdsPluginScript::Instance()) ads->RequestBannerTopRight();
 }
 
-void MenuAds::ShowRewardedAd(mud::Engine& engine) {
-  if (auto* ads = AdsPluginScript::Instance()) return ads->ShowRewardedAd();
+void MenuAds::ShowRewardedAd(mud::Engine& engine, const std::string& earnedText) {
+  if (auto* ads = AdsPluginScript::Instance()) return ads->ShowRewardedAd(earnedText);
   // Without the service no video can ever come: the player hears so, as when none is loaded.
   mud::toast::Toast::Show(engine, std::string(AdsPluginScript::kNoVideoToast));
 }

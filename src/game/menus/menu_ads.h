@@ -4,6 +4,7 @@
 // an ad. Depends on the engine core and the services rules.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/engine.h"
@@ -18,8 +19,9 @@ public:
   static void ShowInterstitial(std::string_view moment);
   static void CreateAndLoadRewardedAd();
   static void RequestBannerTopRight();
-  // Shows a loaded rewarded video; without a service the player is told none is available.
-  static void ShowRewardedAd(mud::Engine& engine);
+  // Shows a loaded rewarded video whose end card says `earnedText` (what the game counts it for); without a
+  // service the player is told none is available.
+  static void ShowRewardedAd(mud::Engine& engine, const std::string& earnedText = {});
   static void ShowPrivacyDialog();
   // The service's event raised once per paid-out rewarded video; null without a service.
   static mud::Event<>* RewardedAdComplete();

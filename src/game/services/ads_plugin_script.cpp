@@ -310,8 +310,11 @@ void AdsPluginScript::CreateAndLoadRewardedAd() {
   rewardedAd->LoadAd(CreateAdRequest());
 }
 
-void AdsPluginScript::ShowRewardedAd() {
+void AdsPluginScript::ShowRewardedAd() { ShowRewardedAd(std::string()); }
+
+void AdsPluginScript::ShowRewardedAd(const std::string& earnedText) {
   if (rewardedAd && rewardedAd->IsLoaded()) {
+    rewardedAd->SetEarnedText(earnedText);
     rewardedAd->Show();
     return;
   }

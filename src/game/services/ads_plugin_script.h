@@ -94,6 +94,8 @@ public:
   // ---- rewarded video
   void CreateAndLoadRewardedAd();
   void ShowRewardedAd();
+  // The same, with what the game counts this video for on the clip's end card ("VIDEO 1 / 3 ...").
+  void ShowRewardedAd(const std::string& earnedText);
 
   // ---- event handlers, each with its log line; the game loop calls them as the client's reports arrive
   void HandleAdLoaded();

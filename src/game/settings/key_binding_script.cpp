@@ -88,10 +88,10 @@ void KeyBindingScript::ResetBindings() {
 }
 
 void KeyBindingScript::OnDisable() {
-  if (waiting_) {
-    waiting_.reset();
-    SetMessage("");
-  }
+  // Whatever it said ("W is already used by ...") was about a press the player made before closing the panel;
+  // it must not greet them when they come back.
+  waiting_.reset();
+  SetMessage("");
 }
 
 void KeyBindingScript::Refresh() {

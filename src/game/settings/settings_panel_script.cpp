@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/widgets.h"
+#include "game/settings/control_settings_script.h"
+#include "game/settings/graphics_quality_controller.h"
 
 namespace game {
 
@@ -81,6 +83,9 @@ void SettingsPanelScript::Flip(std::string_view key) {
 void SettingsPanelScript::ResetPage(std::string_view name) {
   for (const Row& r : rows)
     if (PageName(r.setting->page) == name) Show(r, WriteSetting(engine(), *r.setting, r.setting->defaultValue));
+  if (name != PageName(SettingPage::Game)) return;
+  if (ControlSettingsScript* c = controls.Get()) c->SetTouchScreenControls();
+  if (GraphicsQualityController* q = quality.Get()) q->SetHighGraphics();
 }
 
 }  // namespace game

@@ -20,6 +20,9 @@ class Button;
 
 namespace game {
 
+class ControlSettingsScript;
+class GraphicsQualityController;
+
 class SettingsPanelScript : public mud::Component {
 public:
   std::string_view TypeName() const override { return "SettingsPanelScript"; }
@@ -38,12 +41,17 @@ public:
   };
   std::vector<Row> rows;
   std::vector<Page> pages;
+  // The game page's two choices beside the table rows (may be unset): its reset puts them back to what the
+  // first start chose (touch buttons, High), as for the rows.
+  mud::Ref<ControlSettingsScript> controls;
+  mud::Ref<GraphicsQualityController> quality;
 
   void ShowPage(std::string_view name);
   void Step(std::string_view key);      // towards the end of the row (right arrow, +)
   void StepBack(std::string_view key);  // towards the start (left arrow, −)
   void Flip(std::string_view key);      // toggles
-  // The rows of the page back to their defaults (the controls page resets the bindings itself).
+  // The rows of the page back to their defaults, and on the game page the control scheme and the graphics
+  // quality back to the first start's (the controls page resets the bindings itself).
   void ResetPage(std::string_view name);
   // Reads every row from the store into its widgets.
   void Refresh();

@@ -131,6 +131,15 @@ public:
   virtual void LoadAd(const AdRequest& request) = 0;
   virtual bool IsLoaded() const = 0;
   virtual void Show() = 0;
+
+  // What the player is told the video earns them, on the clip's end card, for the next Show: the game knows
+  // what it counts a video for ("VIDEO 3 / 3 — CAR UNLOCKED"). Empty (the default) names the reward the ad
+  // pays ("+1 coin").
+  void SetEarnedText(std::string text) { earnedText_ = std::move(text); }
+  const std::string& earnedText() const { return earnedText_; }
+
+private:
+  std::string earnedText_;
 };
 
 class AdClient {

@@ -414,7 +414,8 @@ public:
     state_ = AdState::Showing;
     const Reward reward{core_->profile.rewardType, core_->profile.rewardAmount};
     overlay->ShowRewarded(
-        id_, core_->PickCard(Core::Want::Level), core_->profile.videoSeconds, RewardText(reward),
+        id_, core_->PickCard(Core::Want::Level), core_->profile.videoSeconds,
+        earnedText().empty() ? "+" + RewardText(reward) : earnedText(),
         [weak, reward] {
           if (auto self = weak.lock())
             self->ReportSoon(weak, [reward](HouseFullScreenAd& ad) { ad.OnUserEarnedReward.Invoke(reward); });

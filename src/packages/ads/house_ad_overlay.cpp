@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/utf8_text.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::ads {
@@ -366,13 +367,17 @@ void BuildClipReadouts(const ClipStage& c, double videoSeconds, const std::strin
   Object* bar = ui::CreateSlider(c.root, "Progress", 0, static_cast<float>(videoSeconds), 0,
                                  Placement::Span({0, 1}, {1, 1}, {-48, 10}, {0, -16}), kBadgeColor);
   clip.progress = bar->GetComponent<ui::Slider>();
-  Object* end = ui::CreatePanel(c.root, "EndCard", Placement::Centered({460, 210}), kCardColor);
-  Label(end, "Title", "Reward earned", 34, Placement::At(anchor::Top, {0, 30}, {420, 44}), kText, true,
+  // The line on what was earned takes the card's width: a short "+1 coin" large, a game's longer line smaller.
+  constexpr float kEndCardWidth = 620, kAmountWidth = kEndCardWidth - 60, kAmountMaxFont = 44;
+  const float characters = static_cast<float>(std::max<size_t>(ui::utf8::Length(rewardText), 1));
+  const float amountFont = std::min(kAmountMaxFont, kAmountWidth / (characters * 0.64f));
+  Object* end = ui::CreatePanel(c.root, "EndCard", Placement::Centered({kEndCardWidth, 210}), kCardColor);
+  Label(end, "Title", "Reward earned", 34, Placement::At(anchor::Top, {0, 30}, {kAmountWidth, 44}), kText, true,
         ui::TextAlign::Center);
-  Label(end, "Amount", "+" + rewardText, 44, Placement::At(anchor::Top, {0, 82}, {420, 56}), kBadgeColor, true,
+  Label(end, "Amount", rewardText, amountFont, Placement::At(anchor::Top, {0, 82}, {kAmountWidth, 56}), kBadgeColor, true,
         ui::TextAlign::Center);
-  Label(end, "Hint", "Close the video to collect it", 17, Placement::At(anchor::Top, {0, 150}, {420, 26}), kTextMuted,
-        false, ui::TextAlign::Center);
+  Label(end, "Hint", "Close the video to collect it", 17, Placement::At(anchor::Top, {0, 150}, {kAmountWidth, 26}),
+        kTextMuted, false, ui::TextAlign::Center);
   end->SetActive(false);
   clip.endCard = ObjectRef(end);
 }

@@ -66,7 +66,8 @@ public:
   // ---- full-screen ads; one at a time, a new one replaces the one showing
   void ShowInterstitial(uint64_t adId, const HouseAdCard& card, double closeDelaySeconds, std::function<void()> onClosed);
   // onFinished runs when the clip reaches its end (the reward is earned); onClosed when the player closes it.
-  void ShowRewarded(uint64_t adId, const HouseAdCard& card, double videoSeconds, const std::string& rewardText,
+  // `earnedText` is the end card's line on what the video earned ("+1 coin").
+  void ShowRewarded(uint64_t adId, const HouseAdCard& card, double videoSeconds, const std::string& earnedText,
                     std::function<void()> onFinished, std::function<void()> onClosed);
   // Takes the full-screen ad off the screen without reporting anything (its ad object was destroyed).
   void RemoveFullScreen(uint64_t adId);

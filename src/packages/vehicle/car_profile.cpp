@@ -34,6 +34,7 @@ std::string Fmt(float v) { return data::NumberText(v); }
 
 // Names are drawn in the garage and over the cars.
 constexpr size_t kMaxNameCharacters = 24;
+constexpr size_t kMaxTaglineCharacters = 64;  // one line under the car's name in the garage
 constexpr size_t kMaxCars = 64;
 // Far above the shipped file (a few kilobytes).
 constexpr size_t kMaxFileBytes = 1u << 20;
@@ -205,6 +206,7 @@ CarProfile ReadCar(JsonObject& o) {
   const CarProfile def = DefaultCarProfile();
   CarProfile c = def;
   c.name = o.String("name", def.name, true, kMaxNameCharacters, true);
+  c.tagline = o.String("tagline", "", false, kMaxTaglineCharacters);
   c.price = o.Int("price", 0, 0, 10'000'000, true);
   c.massKg = o.Float("massKg", def.massKg, 200.0f, 10000.0f, true);
   c.topSpeedKmh = o.Float("topSpeedKmh", def.topSpeedKmh, 30.0f, 400.0f, true);

@@ -75,6 +75,8 @@ struct CarColours {
 
 struct CarProfile {
   std::string name = "Car";
+  // What the car is good at, in one line for the garage ("" when the file gives none).
+  std::string tagline;
   int price = 0;  // coins
   float massKg = 1200.0f;
   float topSpeedKmh = 160.0f;

@@ -197,7 +197,7 @@ protected:
 };
 
 // ---- Home by pad alone, as a new player: the name typed on the on-screen keys, the quit question asked
-// and declined, the garage browsed, the first car chosen, and the first free-ride level started.
+// and declined, the garage browsed with the D-pad, the first car chosen, and the first free-ride level started.
 
 TEST_F(WindowedGame, PadTakesANewPlayerFromTheNameToARace) {
   options.scene = "Home";
@@ -244,16 +244,13 @@ TEST_F(WindowedGame, PadTakesANewPlayerFromTheNameToARace) {
     return Shown(v, "CarSelectionPanel") && !Shown(v, "MainMenuPanel") && FocusedName(v) == "NextButton";
   });
   steps.back().maxFrames = 120;
-  focusTo(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "rightArrow", 1);
-  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on the arrow shows the next car", [](const FrameView& v) {
-    return TextOf(v, "carName") == "Haybale" && Shown(v, "lockedImage");
+  // In the garage the D-pad's left and right change the car; the focus stays on SELECT.
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, B::DpadRight, "right shows the next car", [](const FrameView& v) {
+    return TextOf(v, "carName") == "Haybale" && Shown(v, "lockedImage") && FocusedName(v) == "NextButton";
   });
-  focusTo(SDL_CONTROLLER_BUTTON_DPAD_LEFT, B::DpadLeft, "leftArrow", 2);
-  Tap(SDL_CONTROLLER_BUTTON_A, B::A, "and back to the first car", [](const FrameView& v) {
-    return TextOf(v, "carName") == "Mud Bug" && !Shown(v, "lockedImage");
+  Tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT, B::DpadLeft, "and left the first car again", [](const FrameView& v) {
+    return TextOf(v, "carName") == "Mud Bug" && !Shown(v, "lockedImage") && FocusedName(v) == "NextButton";
   });
-  // The left arrow hides at the first car; the focus goes to the nearest button, and down leads to SELECT.
-  focusTo(SDL_CONTROLLER_BUTTON_DPAD_DOWN, B::DpadDown, "NextButton", 3);
   Tap(SDL_CONTROLLER_BUTTON_A, B::A, "A on SELECT leads on to the modes, free ride chosen",
       [](const FrameView& v) { return Shown(v, "ModeSelectionPanel") && Shown(v, "LevelSelection") && FocusedName(v) == "FreeModeButton"; });
   steps.back().maxFrames = 120;

@@ -181,5 +181,84 @@ TEST_F(Navigation, MouseMoveHidesTheRingButKeepsTheFocus) {
   EXPECT_NE(ui.FocusedObject(), nullptr);
 }
 
+// A screen that browses, as the garage does: ← and → press its arrows wherever the focus is, never move the
+// focus, do nothing at an end whose arrow is hidden, and give way to a dialog over the screen.
+TEST_F(Navigation, BrowseArrowsTakeTheSidewaysKeysWhileTheyShow) {
+  Obj("West")->GetComponent<Button>()->arrowKey = Button::ArrowKey::Left;
+  Obj("East")->GetComponent<Button>()->arrowKey = Button::ArrowKey::Right;
+  auto left = CountClicks("West");
+  auto right = CountClicks("East");
+  ui.SetFocus(Obj("Middle"));
+  Press("Right");
+  Press("Right");
+  EXPECT_EQ(*right, 2);
+  EXPECT_EQ(Focused(), "Middle") << "browsing leaves the focus where it is";
+  Tick([](input::InputState& in) { in.InjectGamepadButton(input::GamepadButton::DpadLeft, true); });
+  Tick([](input::InputState& in) { in.InjectGamepadButton(input::GamepadButton::DpadLeft, false); });
+  EXPECT_EQ(*left, 1) << "the pad's D-pad browses too";
+  Press("Down");
+  EXPECT_EQ(Focused(), "Low") << "up and down still move the focus";
+
+  Obj("West")->SetActive(false);  // the first car: nothing further left
+  Tick();
+  Press("Left");
+  EXPECT_EQ(Focused(), "Low") << "the hidden arrow's key does nothing, it does not send the focus aside";
+
+  Object* modal = CreateModal(Obj("Canvas"), "Confirm", {1920, 1080}, "Buy?");
+  CreateButton(modal->Find("Panel"), "Yes", "Yes", Placement::At(anchor::Bottom, {-200, -50}, {300, 90}));
+  CreateButton(modal->Find("Panel"), "No", "No", Placement::At(anchor::Bottom, {200, -50}, {300, 90}));
+  for (int i = 0; i < 30; ++i) Tick();  // let the dialog pop in
+  ui.SetFocus(Obj("Yes"));
+  Press("Right");
+  EXPECT_EQ(Focused(), "No") << "under a dialog the arrows are covered: the keys move between its answers";
+  EXPECT_EQ(*right, 2);
+}
+
+// A widget clicked with the mouse keeps the focus for the keys: the next arrow goes on from it in one press,
+// where a focus the screen placed quietly is first only shown.
+TEST_F(Navigation, AnArrowAfterAClickMovesOnFromTheClickedWidget) {
+  ui.SetFocus(Obj("Top"), false);
+  ClickAt(CenterOf("West"));
+  Press("Right");
+  EXPECT_EQ(Focused(), "Middle");
+  EXPECT_TRUE(ui.ShowingFocusRing());
+
+  ui.SetFocus(Obj("Top"), false);
+  Press("Down");
+  EXPECT_EQ(Focused(), "Top") << "placed quietly: the first press shows where it is";
+  ClickAt(CenterOf("East"));
+  Press("Return");
+  EXPECT_EQ(Focused(), "East");
+  EXPECT_TRUE(ui.ShowingFocusRing()) << "Enter after a click only shows the ring, it presses nothing unseen";
+}
+
+// An ad over every screen takes the focus for its close button; when it goes, the focus is back where it was.
+TEST_F(Navigation, TheFocusComesBackWhenAModalLayerCloses) {
+  Object* layer = CreateCanvas(*engine.activeScene(), "Ad", 30500);
+  layer->GetComponent<Canvas>()->modal = true;
+  CreateImage(layer, "Dim", Placement::Fill(), {0, 0, 0, 0.9f}, ImageShape::Rect, true);
+  Object* close = CreateButton(layer, "Close", "X", Placement::At(anchor::TopLeft, {24, 24}, {52, 52}, {0, 0}));
+  layer->SetActive(false);
+  ui.SetFocus(Obj("East"));
+  Tick();
+  layer->SetActive(true);
+  ui.SetFocus(close);
+  Tick();
+  Press("Return");  // closes it the way its button does
+  layer->SetActive(false);
+  Tick();
+  EXPECT_EQ(Focused(), "East");
+  EXPECT_TRUE(ui.ShowingFocusRing()) << "a player on the keys sees where they are";
+
+  // A screen that took the focus while the ad was up keeps it.
+  layer->SetActive(true);
+  ui.SetFocus(close);
+  Tick();
+  ui.SetFocus(Obj("Low"));
+  layer->SetActive(false);
+  Tick();
+  EXPECT_EQ(Focused(), "Low");
+}
+
 }  // namespace
 }  // namespace mud::ui::test

@@ -23,7 +23,7 @@ protected:
   }
 };
 
-TEST_F(GarageScreen, EveryShowingStartsFromTheFirstCarAndWritesItsKeys) {
+TEST_F(GarageScreen, ShowingWritesItsKeysAndStartsFromTheFirstCarWhenTheChosenOneIsNotOwned) {
   SetPref(keys::kSelectedVehicle, 4);
   SetPref(keys::kTotalEarning, 1250);
   EnterGarage();
@@ -49,6 +49,74 @@ TEST_F(GarageScreen, EveryShowingStartsFromTheFirstCarAndWritesItsKeys) {
   EXPECT_FALSE(Shown("leftArrow"));
   EXPECT_TRUE(Shown("rightArrow"));
   EXPECT_EQ(Pref(keys::kSelectedVehicle), 1);
+}
+
+// The garage opens on the car the player drives, so Play then Select keeps it; a stored number that names
+// no car, or a car not owned, opens on the first. The showing still writes "SelectedVehicle" = 1.
+TEST_F(GarageScreen, EachShowingOpensOnTheChosenCarWhenItIsOwned) {
+  struct Case {
+    const char* name;
+    int selected;     // "SelectedVehicle" before the showing
+    int ownedValue;   // stored under that car's key
+    int index;        // the car shown
+    bool left, right;
+  };
+  const Case cases[] = {
+      {"the third car, owned", 3, 1, 2, true, true},
+      {"the last car, owned", 5, 1, 4, true, false},
+      {"the third car, not owned", 3, 0, 0, false, true},
+      {"an odd ownership value", 3, 2, 0, false, true},
+      {"no car 0", 0, 1, 0, false, true},
+      {"no car 99", 99, 1, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    for (int i = 1; i < 5; ++i) SetPref(keys::CarOwnedKey(i), 0);
+    if (c.selected >= 2 && c.selected <= 5) SetPref(keys::CarOwnedKey(c.selected - 1), c.ownedValue);
+    SetPref(keys::kSelectedVehicle, c.selected);
+    EnterGarage();
+    EXPECT_EQ(CarSelectionScript::vehicleIndex, c.index) << c.name;
+    EXPECT_EQ(ShownCars(), std::vector<std::string>{"Car" + std::to_string(c.index + 1)}) << c.name;
+    EXPECT_EQ(Shown("leftArrow"), c.left) << c.name;
+    EXPECT_EQ(Shown("rightArrow"), c.right) << c.name;
+    EXPECT_EQ(TextOf("carNumberText"), std::to_string(c.index + 1) + " / 5") << c.name;
+    EXPECT_EQ(TextOf("carTagline"), "Good at " + std::to_string(c.index + 1)) << c.name;
+    EXPECT_TRUE(Shown("selectedTag")) << c.name << ": the car shown first is the one the player drives";
+    EXPECT_EQ(Pref(keys::kSelectedVehicle), 1) << c.name;
+    Garage()->Next();
+    EXPECT_EQ(Pref(keys::kSelectedVehicle), c.index + 1) << c.name << ": Select keeps the car";
+  }
+  // Browsing on: only the car the player drives carries the tag.
+  SetPref(keys::CarOwnedKey(2), 1);
+  SetPref(keys::kSelectedVehicle, 3);
+  EnterGarage();
+  Garage()->LeftButtonFun();
+  EXPECT_FALSE(Shown("selectedTag"));
+  EXPECT_EQ(TextOf("carNumberText"), "2 / 5");
+  Garage()->RightButtonFun();
+  EXPECT_TRUE(Shown("selectedTag"));
+}
+
+// What the clip's end card says a video earned: where it takes the car's count, and the unlock on the third.
+TEST_F(GarageScreen, TheVideosEndCardSaysWhatItCountsFor) {
+  setup.withAdService = true;
+  struct Case {
+    int watchedBefore;
+    const char* text;
+  };
+  const Case cases[] = {{0, "VIDEO 1 / 3 \u2014 2 MORE UNLOCK THE CAR"},
+                        {1, "VIDEO 2 / 3 \u2014 1 MORE UNLOCKS THE CAR"},
+                        {2, "VIDEO 3 / 3 \u2014 CAR UNLOCKED"}};
+  for (const Case& c : cases) {
+    SetPref(keys::CarAdsShownKey(1), c.watchedBefore);
+    EnterGarage();
+    Garage()->RightButtonFun();
+    ASSERT_FALSE(fakeAds.rewardeds.empty());
+    fakeAds.rewardeds.back()->ReportLoaded();
+    Frame();
+    Garage()->ShowRewardedAd();
+    EXPECT_EQ(fakeAds.rewardeds.back()->shows, 1) << c.text;
+    EXPECT_EQ(fakeAds.rewardeds.back()->earnedText(), c.text);
+  }
 }
 
 TEST_F(GarageScreen, ASingleCarGarageHasNoArrows) {
@@ -171,13 +239,11 @@ TEST_F(GarageScreen, BuyingNeedsTheWholePrice) {
     EXPECT_EQ(Shown("insufficientCashPanel"), !c.bought) << c.coins;
     if (c.bought) {
       EXPECT_EQ(TextOf("Earning"), std::to_string(c.coins - 3000) + "$");
+      // The panel shows the car as the player's at once: no lock, price, buy button or video offer.
       EXPECT_FALSE(Shown("buyButton"));
-      // The lock and price wait for the next browse; Next accepts the car already.
-      EXPECT_TRUE(Shown("lockedImage"));
-      EXPECT_TRUE(Shown("price"));
-      Garage()->RightButtonFun();
-      Garage()->LeftButtonFun();
       EXPECT_FALSE(Shown("lockedImage"));
+      EXPECT_FALSE(Shown("price"));
+      EXPECT_FALSE(Shown("unlockCarOnAds"));
       Garage()->Next();
       EXPECT_EQ(Pref(keys::kSelectedVehicle), 2);
       EXPECT_FALSE(Shown("unlockPanel"));
@@ -216,9 +282,11 @@ TEST_F(GarageScreen, ThirdPaidOutVideoUnlocksTheCarShownAndCountsSurviveLeaving)
   ASSERT_NE(ads, nullptr);
   EXPECT_TRUE(Garage()->listeningForRewards());
   Garage()->RightButtonFun();
+  Garage()->ShowAdsDialogueButton();
   ads->onRewardedAdComplete.Invoke();
   ads->onRewardedAdComplete.Invoke();
   EXPECT_EQ(Pref(keys::CarAdsShownKey(1)), 2);
+  EXPECT_TRUE(Shown("showAdsDialogue")) << "still locked: the dialog stays for the next video";
   EXPECT_EQ(TextOf("unlockCaronAdsText"), "2 / 3");
   EXPECT_EQ(Pref(keys::CarOwnedKey(1)), 0);
 
@@ -232,9 +300,11 @@ TEST_F(GarageScreen, ThirdPaidOutVideoUnlocksTheCarShownAndCountsSurviveLeaving)
   EXPECT_TRUE(Garage()->listeningForRewards());
   Garage()->RightButtonFun();
   EXPECT_EQ(TextOf("unlockCaronAdsText"), "2 / 3");
+  Garage()->ShowAdsDialogueButton();
   ads->onRewardedAdComplete.Invoke();
   EXPECT_EQ(Pref(keys::CarAdsShownKey(1)), 3);
   EXPECT_EQ(Pref(keys::CarOwnedKey(1)), 1);
+  EXPECT_FALSE(Shown("showAdsDialogue")) << "the car is the player's: the video dialog has done its job";
   EXPECT_EQ(Pref(keys::kTotalEarning), 0) << "no coins change hands";
   EXPECT_FALSE(Shown("unlockCarOnAds"));
   EXPECT_FALSE(Shown("lockedImage"));
@@ -304,6 +374,14 @@ TEST(PerformanceBars, FollowTheCarDataOnFixedRanges) {
       }
     }
   }
+  // What a price buys shows on the bars too: a dearer car's four bars add up to more than a cheaper one's.
+  for (const auto& dear : cars.cars)
+    for (const auto& cheap : cars.cars)
+      if (dear.price > cheap.price) {
+        const CarSpecBars d = SpecBarsFor(dear), c = SpecBarsFor(cheap);
+        EXPECT_GT(d.speed + d.acceleration + d.brakes + d.grip, c.speed + c.acceleration + c.brakes + c.grip)
+            << dear.name << " (" << dear.price << ") looks no better than " << cheap.name << " (" << cheap.price << ")";
+      }
   struct Case {
     float topSpeedKmh, expected;
   };

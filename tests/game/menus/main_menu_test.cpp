@@ -144,6 +144,62 @@ TEST_F(MainMenu, BackKeyAsksToQuitOnEveryFrameItIsHeld) {
   EXPECT_FALSE(Shown("exitDialogue"));
 }
 
+// The back key goes back one step: a press closes the topmost dialog open on the menu, and only the menu
+// itself, with nothing open on it, asks before quitting. The press that closed a dialog, however long it is
+// held, asks nothing.
+TEST_F(MainMenu, BackKeyClosesTheTopmostDialogAndAsksToQuitOnlyFromTheMenuItself) {
+  struct Case {
+    const char* name;
+    int nameSet;
+    std::vector<std::string> open;  // in the order they open
+    std::vector<std::string> shownAfter;
+  };
+  const Case cases[] = {
+      {"settings", 1, {"settingsDialogue"}, {}},
+      {"controls", 1, {"controlsDialogue"}, {}},
+      {"the quit question", 1, {"exitDialogue"}, {}},
+      {"the quit question over settings", 1, {"settingsDialogue", "exitDialogue"}, {"settingsDialogue"}},
+      {"a name change", 1, {"playerNameInputDialogue"}, {}},
+      {"the first name, which cannot be skipped", 0, {}, {"playerNameInputDialogue"}},
+  };
+  const std::vector<std::string> dialogs{"settingsDialogue", "controlsDialogue", "exitDialogue", "playerNameInputDialogue"};
+  for (const Case& c : cases) {
+    SetPref(keys::kNameSet, c.nameSet);
+    EnterHome();
+    for (const std::string& d : c.open) Obj(d)->SetActive(true);
+    Frame([](mud::input::InputState& in) { in.InjectKey("Escape", true); });
+    Frames(10);  // held: it closed something, so it never goes on to ask
+    Frame([](mud::input::InputState& in) { in.InjectKey("Escape", false); });
+    for (const std::string& d : dialogs) {
+      const bool expected = std::find(c.shownAfter.begin(), c.shownAfter.end(), d) != c.shownAfter.end();
+      EXPECT_EQ(Shown(d), expected) << c.name << ": " << d;
+    }
+  }
+}
+
+// What the player sees after a refused name: why, and the field still taking typing (Enter or a click on OK
+// had ended its text entry), until they type again.
+TEST_F(MainMenu, AnEmptyNameIsRefusedWithAMessageAndTheFieldTakesTypingAgain) {
+  EnterHome();
+  ASSERT_TRUE(Shown("playerNameInputDialogue"));
+  EXPECT_FALSE(Shown("nameRefusedNotice"));
+  EXPECT_EQ(ui.EditingObject(), nullptr);
+  Type("  ");
+  Menu()->PlayerNameOKButton();
+  EXPECT_TRUE(Shown("nameRefusedNotice"));
+  EXPECT_EQ(ui.EditingObject(), Obj("playerNameInputField")) << "typing goes straight into the field";
+  Menu()->PlayerNameTyped();
+  EXPECT_FALSE(Shown("nameRefusedNotice")) << "answered once the player types";
+  Type("Ada");
+  Menu()->PlayerNameOKButton();
+  EXPECT_FALSE(Shown("playerNameInputDialogue"));
+  // Changing the name later starts without the old refusal.
+  Obj("nameRefusedNotice")->SetActive(true);
+  Menu()->ChangePlayerName();
+  EXPECT_TRUE(Shown("playerNameInputDialogue"));
+  EXPECT_FALSE(Shown("nameRefusedNotice"));
+}
+
 TEST_F(MainMenu, PanelSwitchTakesTimeToLoadAndWritesTheBarWithABlankBeforePercent) {
   SetPref(keys::kNameSet, 1);
   EnterHome();

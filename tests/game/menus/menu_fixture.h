@@ -186,6 +186,7 @@ private:
     menu->timeToLoad = kTimeToLoad;
     menu->exitDialogue = Make(s, "exitDialogue", mainPanel, false);
     menu->settingsDialogue = Make(s, "settingsDialogue", mainPanel, false);
+    menu->controlsDialogue = Make(s, "controlsDialogue", mainPanel, false);
     menu->audioLine = Make(s, "audioLine", mainPanel, false);
     menu->vibrateLine = Make(s, "vibrateLine", mainPanel, false);
     mud::Object* nameDialog = Make(s, "playerNameInputDialogue", mainPanel, false);
@@ -193,6 +194,7 @@ private:
     mud::Object* field = Make(s, "playerNameInputField", nameDialog);
     field->AddComponent<mud::ui::InputField>();
     menu->playerNameInputField = field;
+    menu->nameRefusedNotice = Make(s, "nameRefusedNotice", nameDialog, false);
     menu->nameToShowOnMainMenu = MakeText(s, "nameToShowOnMainMenu", mainPanel);
     menu->totalEarningTxt = MakeText(s, "totalEarningTxt", mainPanel);
     auto* echo = field->AddComponent<InputNameField>();
@@ -215,6 +217,7 @@ private:
       mud::Object* car = Make(s, "Car" + std::to_string(i + 1), table);
       auto* info = car->AddComponent<CarInfo>();
       info->carName = "Car " + std::to_string(i + 1);
+      info->tagline = "Good at " + std::to_string(i + 1);
       info->speed = 10.4f + 10 * i;  // fractions end as whole numbers on the bars
       info->acceleration = 20.6f + 10 * i;
       info->brakes = 30 + 10.0f * i;
@@ -230,6 +233,9 @@ private:
     garage->carName = MakeText(s, "carName", garagePanel);
     garage->Earning = MakeText(s, "Earning", garagePanel);
     garage->Cash = MakeText(s, "Cash", garagePanel);
+    garage->carTagline = MakeText(s, "carTagline", garagePanel);
+    garage->carNumberText = MakeText(s, "carNumberText", garagePanel);
+    garage->selectedTag = Make(s, "selectedTag", garagePanel, false);
     garage->price = Make(s, "price", garagePanel);
     garage->lockedImage = Make(s, "lockedImage", garagePanel);
     garage->insufficientCashPanel = Make(s, "insufficientCashPanel", garagePanel, false);

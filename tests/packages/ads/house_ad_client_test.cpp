@@ -280,6 +280,24 @@ TEST_F(HouseAds, TheClipCountsDownAndShowsTheRewardEarned) {
   EXPECT_EQ(engine.Find("RewardedAd/EndCard/Amount")->GetComponent<ui::Text>()->text, "+1 coin");
 }
 
+// A game that counts the video for something else says so on the end card, in a line that fits the card.
+TEST_F(HouseAds, TheEndCardSaysWhatTheGameCountsTheVideoFor) {
+  const std::string earned = "VIDEO 3 / 3 \u2014 CAR UNLOCKED";
+  auto ad = client->CreateRewardedAd("unit");
+  ad->LoadAd(Request());
+  Run(1.1);
+  ad->SetEarnedText(earned);
+  ad->Show();
+  Run(4.2);
+  ASSERT_TRUE(Shown("RewardedAd/EndCard"));
+  ui.Layout(engine, {1280, 720});
+  const Object* amount = engine.Find("RewardedAd/EndCard/Amount");
+  const auto* text = amount->GetComponent<ui::Text>();
+  EXPECT_EQ(text->text, earned);
+  const float width = amount->GetComponent<ui::RectTransform>()->computedRect.z;
+  EXPECT_LE(ui.MeasureText(text->text, text->fontSize, text->bold).x, width) << "the line stays inside the card";
+}
+
 TEST(RewardText, ReadsAsAPlayerSaysIt) {
   const struct {
     Reward reward;
