@@ -52,6 +52,8 @@ void BuildRows(Object* page, game::CustomLevelList* list) {
                        {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
     cells.detail = Label(row, "Detail", theme.smallFontSize - 4, Placement::At(anchor::TopLeft, {24, 52}, {760, 32}, {0, 0}),
                          {.align = ui::TextAlign::Left, .color = theme.textMuted});
+    cells.reason = Label(row, "Reason", theme.smallFontSize - 4, Placement::At(anchor::TopLeft, {24, 52}, {760, 32}, {0, 0}),
+                         {.align = ui::TextAlign::Left, .color = theme.danger});
     cells.best = Label(row, "Best", theme.smallFontSize, Placement::At(anchor::TopRight, {-24, 8}, {300, 40}, {1, 0}),
                        {.align = ui::TextAlign::Right, .color = theme.accent, .bold = true});
     cells.status = Label(row, "Status", theme.smallFontSize - 4, Placement::At(anchor::TopRight, {-24, 52}, {260, 32}, {1, 0}),

@@ -4,6 +4,8 @@
 # (a second start, say); each run sees only its own lines, the others blanked, so line numbers hold.
 # A line "# file-has: FILE TEXT" checks, after the last run, that DATA_DIR/FILE holds TEXT (what the game
 # wrote for the outside world, such as events.jsonl, which a script's own checks cannot see).
+# A line "# level-file: NAME FIXTURE" puts tests/e2e/levels/FIXTURE into DATA_DIR/levels/NAME before the
+# first run (a player's own level file); "# env: NAME=VALUE" sets a variable for every run.
 # The game runs in the script's folder, so "# args:" may name a file beside it (an ads profile).
 set -euo pipefail
 game="$1" script="$2" data="$3"
@@ -13,6 +15,13 @@ extra=()
 if line="$(grep -m1 '^# args:' "$script")"; then
   read -r -a extra <<<"${line#\# args:}"
 fi
+while read -r name fixture; do
+  mkdir -p "$data/levels"
+  cp "$(dirname "$script")/levels/$fixture" "$data/levels/$name"
+done < <(sed -n 's/^# level-file: //p' "$script")
+while read -r assignment; do
+  export "${assignment?}"
+done < <(sed -n 's/^# env: //p' "$script")
 runs=$(( $(grep -c '^# restart$' "$script" || true) + 1 ))
 name="$(basename "$script" .mud)"
 cd "$(dirname "$script")"

@@ -216,7 +216,13 @@ void CustomLevelCatalogue::Pump() {
 }
 
 void CustomLevelCatalogue::Apply(const Finished& done) {
-  if (done.verdict) WriteVerdict(*done.verdict);
+  if (done.verdict) {
+    WriteVerdict(*done.verdict);
+    const std::string what = done.job.fileName.empty() ? fs::path(done.outcome.path).filename().string() : done.job.fileName;
+    mud::Log::Line("custom levels: " + what + (done.verdict->ok ? " is ready" : " is refused: " + done.verdict->reason));
+  } else if (!done.outcome.ok) {
+    mud::Log::Line("custom levels: no new track: " + done.outcome.reason);
+  }
   switch (done.job.kind) {
     case Job::Kind::Check:
       std::erase(queued_, done.job.fingerprint);

@@ -31,6 +31,15 @@ std::string Kilometres(int metres) {
   return buf;
 }
 
+// A text shown only while it says something, so "is there a best time" is a question of shown or hidden.
+void SetShownText(const mud::Ref<mud::ui::Text>& text, std::string value) {
+  mud::ui::Text* t = text.Get();
+  if (!t) return;
+  const bool shown = !value.empty();
+  t->text = std::move(value);
+  if (t->object().activeSelf() != shown) t->object().SetActive(shown);
+}
+
 std::string Percent(float fraction) { return std::to_string(static_cast<int>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * 100))) + "%"; }
 
 // The level load as the level lists run it: the bar and " N%" until the race takes over.
@@ -69,7 +78,6 @@ void CustomLevelList::ListOperations(mud::OperationList& ops) {
 CustomLevelCatalogue* CustomLevelList::Catalogue() const { return engine().service<CustomLevelCatalogue>(); }
 
 std::string CustomLevelList::DetailText(const CustomLevelInfo& level) {
-  if (level.state == CustomLevelState::Refused) return level.reason;
   if (level.theme.empty()) return level.fileName;
   return Upper(level.theme) + "  \u00B7  " + Kilometres(level.raceLengthM);
 }
@@ -120,10 +128,12 @@ void CustomLevelList::Fill() {
     button->SetActive(true);
     if (auto* b = button->GetComponent<mud::ui::Button>()) b->interactable = level.state == CustomLevelState::Ready;
     SetText(row.name, level.name.empty() ? level.id : level.name);
-    SetText(row.detail, DetailText(level));
+    const bool refused = level.state == CustomLevelState::Refused;
+    SetShownText(row.detail, refused ? "" : DetailText(level));
+    SetShownText(row.reason, refused ? level.reason : "");
     SetText(row.status, StatusText(level));
     if (mud::ui::Text* status = row.status.Get()) status->color = statusColours[static_cast<size_t>(level.state)];
-    SetText(row.best, level.state == CustomLevelState::Ready && bestTime ? bestTime(mode, LevelRef::Custom(level.id)) : "");
+    SetShownText(row.best, level.state == CustomLevelState::Ready && bestTime ? bestTime(mode, LevelRef::Custom(level.id)) : "");
   }
   SetText(pageText, std::to_string(page + 1) + " / " + std::to_string(pages));
   Show(previousPageButton, page > 0);
@@ -208,9 +218,9 @@ void DailyLevelEntry::Fill() {
   const DailyTrack daily = catalogue ? catalogue->Daily() : DailyTrack{};
   const bool ready = daily.state == DailyTrack::State::Ready;
   SetText(dateText, catalogue ? DayText(daily.date) : "");
-  SetText(nameText, ready ? daily.name : "");
-  SetText(detailText, ready ? Upper(daily.theme) + "  \u00B7  " + Kilometres(daily.raceLengthM) : "");
-  SetText(bestText, ready && bestTime ? bestTime(Prefs::GetInt(engine(), keys::kMode), LevelRef::Custom(daily.id)) : "");
+  SetShownText(nameText, ready ? daily.name : "");
+  SetShownText(detailText, ready ? Upper(daily.theme) + "  \u00B7  " + Kilometres(daily.raceLengthM) : "");
+  SetShownText(bestText, ready && bestTime ? bestTime(Prefs::GetInt(engine(), keys::kMode), LevelRef::Custom(daily.id)) : "");
   std::string status;
   switch (daily.state) {
     case DailyTrack::State::Idle: status = catalogue ? "" : "THE DAILY TRACK NEEDS A DATA FOLDER"; break;

@@ -31,7 +31,10 @@ public:
   static constexpr int kRowsPerPage = 5;
   struct Row {
     mud::ObjectRef button;  // the row itself; it answers a click only for a level that can be started
-    mud::Ref<mud::ui::Text> name, detail, best, status;
+    mud::Ref<mud::ui::Text> name, status;
+    mud::Ref<mud::ui::Text> detail;  // theme and length (the file's name until it is read); hidden when refused
+    mud::Ref<mud::ui::Text> reason;  // shown only for a refused level: why
+    mud::Ref<mud::ui::Text> best;    // shown only once the level has a best time in the mode
   };
   std::vector<Row> rows;
   mud::Ref<mud::ui::Text> pageText;      // "2 / 3"
@@ -53,7 +56,7 @@ public:
   void NewTrackButton();
 
   // What a row says about a level.
-  static std::string DetailText(const CustomLevelInfo& level);  // "forest  ·  1.4 KM", or the reason
+  static std::string DetailText(const CustomLevelInfo& level);  // "FOREST  ·  1.4 KM", or the file's name
   static std::string StatusText(const CustomLevelInfo& level);  // "READY", "CHECKING 40%", "WAITING", "REFUSED"
   static std::string MakingText(const TrackMaking& making);     // "MAKING A NEW TRACK  ·  TRY 2", ...
 
@@ -77,7 +80,9 @@ public:
   std::string_view TypeName() const override { return "DailyLevelEntry"; }
   void ListOperations(mud::OperationList& ops) override;
 
-  mud::Ref<mud::ui::Text> dateText, nameText, detailText, bestText, statusText;
+  mud::Ref<mud::ui::Text> dateText, statusText;
+  // Shown only once the day's track is ready (and the best time once there is one).
+  mud::Ref<mud::ui::Text> nameText, detailText, bestText;
   mud::ObjectRef startButton;
   mud::ObjectRef loading;
   mud::Ref<mud::ui::Slider> loadingbar;
