@@ -1,6 +1,7 @@
 // What the house ads cost the game: the pump every frame when nothing is due (the usual frame), a load
-// from request to its report through the client's thread, a frame with the rewarded clip playing, and
-// reading the game's cards from the level and car files at start.
+// from request to its report through the client's thread, a frame with the rewarded clip playing, a frame
+// with the top-right banner up (with and without the game's card rules, which look at the banner's card
+// and the dialogs' backdrop every frame), and reading the game's cards from the level and car files at start.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/ui/ui_system.h"
 #include "packages/ads/house_ad_client.h"
 #include "scenes/house_ad_cards.h"
+#include "scenes/house_ad_links.h"
 #include "scenes/scene_catalogue.h"
 
 namespace {
@@ -66,6 +68,26 @@ void BM_FrameWithClipPlaying(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameWithClipPlaying);
+
+// One frame with the banner up, layout included; Arg(1) with the game's card rules (the banner's card is
+// checked against the store each frame, as a car bought meanwhile must leave it).
+void BM_FrameWithABannerUp(benchmark::State& state) {
+  Log::SetQuiet(true);
+  Engine engine;
+  ui::UiSystem ui;
+  input::InputState input;
+  engine.SetService<ui::UiSystem>(&ui);
+  HouseAdClient client(engine, Instant(), 1, [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
+  if (state.range(0) == 1) client.SetCardRules(scenes::LinkHouseAds(engine));
+  auto banner = client.CreateBannerView("unit", kBannerSize, AdPosition::TopRight);
+  banner->LoadAd(AdRequest::Builder().Build());
+  for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60);
+  for (auto _ : state) {
+    ui.Update(engine, input, {1920, 1080});
+    engine.Frame(1.0 / 60);
+  }
+}
+BENCHMARK(BM_FrameWithABannerUp)->Arg(0)->Arg(1);
 
 void BM_LoadHouseAdCards(benchmark::State& state) {
   Log::SetQuiet(true);
