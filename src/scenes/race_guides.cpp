@@ -55,9 +55,9 @@ void BuildHudReadouts(Object* hud, const std::string& backToTrackKey) {
                  gates);
 
   // The map in the top-right corner under the house-ad banner's room, on a dark card so the track line
-  // reads over any sky.
+  // reads over any sky; nearly opaque, so trees and gates behind it do not read as part of the map.
   Object* map = ui::CreatePanel(hud, "minimap", Placement::At(anchor::TopRight, {-40, kTopRightBannerClearance}, {300, 300}),
-                                {0.04f, 0.05f, 0.07f, 0.55f});
+                                {0.04f, 0.05f, 0.07f, kHudCardOpacity});
   ui::ImageOn(map)->raycastTarget = false;
   map->AddComponent<ui::VectorGraphic>();
 

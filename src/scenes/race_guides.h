@@ -24,6 +24,10 @@ class TrackGuide;
 
 namespace scenes::race {
 
+// How opaque the HUD's cards are (the map, the clock, the speed strip): the scene behind them shows only as a
+// faint tint, so a tree or a gate never reads as part of what the card shows.
+inline constexpr float kHudCardOpacity = 0.97f;
+
 // Into the race UI's panels (found by name under the canvas), before the race screen is wired by name:
 // the HUD's minimap, raceTimeText, gateCountText and offTrackSign; the pause panel's BackToTrackButton and
 // its Settings and Controls screens. (The completion panel's yourTimeText, bestTimeText and newBestBadge are

@@ -141,7 +141,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& 
     u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
                                            Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
     Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -14}, {540, 104}),
-                                        {0.05f, 0.06f, 0.08f, 0.62f});
+                                        {0.05f, 0.06f, 0.08f, race::kHudCardOpacity});
     ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {22, 8}, {90, 28}), left);
     ui::CreateText(speedCard, "gearText", "1 ", 50, Placement::At(anchor::TopLeft, {22, 36}, {60, 60}), left)
         ->AddComponent<game::GearReadout>(race);
@@ -153,7 +153,9 @@ RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& 
     TextOn(nosEffects)->color = theme.nitro;
     nosEffects->SetActive(false);
     // The clock, shown in time-trial mode only; its text pulses when time runs short.
-    Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}));
+    glm::vec4 clockCard = theme.panel;
+    clockCard.a = race::kHudCardOpacity;
+    Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}), clockCard);
     Object* clock = ui::CreateText(timer, "timeRemainingText", "", 64, Placement::Fill());
     auto* pulse = clock->AddComponent<ui::AnimationPlayer>();
     pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};

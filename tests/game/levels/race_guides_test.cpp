@@ -34,6 +34,7 @@
 #include "packages/ads/ad_client.h"
 #include "packages/ads/fake_ad_client.h"
 #include "packages/ads/house_ad_overlay.h"
+#include "packages/touchcontrols/on_screen_controls.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
@@ -502,6 +503,31 @@ INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
                                          ScreenCase{"Wide16x9TimeTrial", {1280, 720}, game::keys::kModeTimeTrial},
                                          ScreenCase{"Ultrawide21x9TimeTrial", {2520, 1080}, game::keys::kModeTimeTrial}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A card on the HUD (the map, the clock, the speed strip: anything that carries a readout on a backing) hides
+// what is behind it, so a tree or a gate never reads as part of the map or the clock.
+TEST_F(RaceGuides, TheHudCardsHideTheSceneBehindThem) {
+  Enter(2, game::keys::kModeTimeTrial);
+  ToTheStart();
+  std::vector<const mud::Object*> stack{engine.Find("gamePanel")};
+  int cards = 0;
+  while (!stack.empty()) {
+    const mud::Object* o = stack.back();
+    stack.pop_back();
+    // The on-screen pads for a touch screen are see-through on purpose: the thumbs are on the road.
+    if (o->GetComponent<mud::touch::OnScreenControls>()) continue;
+    for (const mud::Object* c : o->children()) stack.push_back(c);
+    const auto* image = o->GetComponent<mud::ui::Image>();
+    if (!image || o->GetComponent<mud::ui::Button>() || o->GetComponent<mud::ui::Slider>()) continue;
+    bool carries = o->GetComponent<mud::ui::VectorGraphic>() != nullptr;
+    for (const mud::Object* c : o->children()) carries |= c->GetComponent<mud::ui::Text>() != nullptr;
+    if (!carries) continue;
+    ++cards;
+    const float least = image->gradient ? std::min(image->color.a, image->gradientBottom.a) : image->color.a;
+    EXPECT_GE(least, 0.93f) << o->name() << " lets the scene show through";
+  }
+  EXPECT_GE(cards, 3) << "the map, the clock and the speed strip at least";
+}
 
 TEST_F(RaceGuides, NameTagsShrinkWithDistanceAndHideBehindTheResultPanel) {
   Enter(2, game::keys::kModeMultiPlayer);
