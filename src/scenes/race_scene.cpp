@@ -180,14 +180,16 @@ RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& 
   // --- waiting for the start
   Object* startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
   {
-    Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 70}, {1100, 220}));
+    // Kept to the top of the screen: the countdown goes under it, above the cars and their names.
+    Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 56}, {1100, 172}));
     ui::CreateText(card, "LevelTitle", badge + "  -  " + level.name, theme.headingFontSize,
-                   Placement::At(anchor::Top, {0, 30}, {1040, 80}));
-    u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 130}, {1040, 60})));
+                   Placement::At(anchor::Top, {0, 16}, {1040, 80}));
+    u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 100}, {1040, 56})));
   }
   {
-    // Beside the start panel, so "GO!" stays up a moment after the panel goes.
-    Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 220, Placement::Centered({600, 300}, {0, -40}));
+    // Beside the start panel, so "GO!" stays up a moment after the panel goes; just under its card, above
+    // where the cars and their names stand in the start's sweep and behind the car once the chase begins.
+    Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 150, Placement::At(anchor::Top, {0, 236}, {600, 170}, {0.5f, 0}));
     {
       ui::Text* t = TextOn(countdown);
       t->bold = true;

@@ -44,16 +44,17 @@ mud::Object* BuildNotice(mud::Scene& scene, mud::Object* parent, const NoticeLoo
 }  // namespace
 
 void RegisterNoticePrefabs(mud::Engine& engine) {
-  // Over the car: centred on the projected point, drifting up as it fades.
+  // Over the car, clear of it and its name (the controller places it), drifting up as it fades.
   const NoticeLook point{"PopUptextparent",
-                         mud::ui::Placement::Centered({900, 110}),
+                         mud::ui::Placement::At(mud::ui::anchor::Center, {0, 0}, {900, 110}, {0.5f, 1.0f}),
                          64,
                          {1.0f, 0.86f, 0.25f, 1.0f},
                          mud::ui::AnimationPlayer::Effect::FloatUpFade,
                          kPointNoticeSeconds};
-  // Time bonus: always the same place, under the clock at the top of the screen.
+  // Time bonus: always the same place, under the clock at the top of the screen, above where notices over
+  // the car may go (PoppingTextController::kTopBandRef).
   const NoticeLook time{"PopUptextparentTime",
-                        mud::ui::Placement::At(mud::ui::anchor::Top, {0, 230}, {900, 100}, {0.5f, 0.5f}),
+                        mud::ui::Placement::At(mud::ui::anchor::Top, {0, 200}, {900, 100}, {0.5f, 0.5f}),
                         58,
                         {0.45f, 1.0f, 0.45f, 1.0f},
                         mud::ui::AnimationPlayer::Effect::FloatUpFade,

@@ -1,5 +1,7 @@
 #include "game/race/popping_text_controller.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
@@ -103,15 +105,44 @@ FloatingText* PoppingTextController::Createfloatingtext(const std::string& text,
     if (auto* c = parent->GetComponent<mud::ui::Canvas>()) canvasSize = c->referenceResolution;
     if (auto* r = parent->GetComponent<mud::ui::RectTransform>(); r && r->computedRect.z > 0 && r->computedRect.w > 0)
       canvasSize = {r->computedRect.z, r->computedRect.w};
-    const glm::vec3 screen = camera->WorldToScreenPoint(location.transform().WorldPosition(), canvasSize);
-    // Measured from the canvas's top-left corner; the prefab keeps its size and pivot.
+    const glm::vec3 at = location.transform().WorldPosition();
+    const glm::vec3 car = camera->WorldToScreenPoint(at, canvasSize);
+    const glm::vec3 tag = camera->WorldToScreenPoint(at + glm::vec3(0.0f, kTagLiftM, 0.0f), canvasSize);
+    // Measured from the canvas's top-left corner to the middle of the notice's bottom edge; the prefab
+    // keeps its size.
     rect->anchorMin = rect->anchorMax = glm::vec2(0.0f);
-    rect->anchoredPosition = glm::vec2(screen.x, screen.y);
+    rect->pivot = glm::vec2(0.5f, 1.0f);
+    rect->anchoredPosition = NoticeOverCar(car, tag, canvasSize, rect->sizeDelta);
   } else if (!camera) {
     mud::Log::Line("No main camera to place the notice over the car; shown where its prefab puts it");
   }
   notice->SetText(text);
   return notice;
+}
+
+glm::vec2 PoppingTextController::NoticeOverCar(glm::vec3 carScreen, glm::vec3 tagScreen, glm::vec2 canvasSize,
+                                               glm::vec2 noticeSize) {
+  constexpr float kSideMarginRef = 20.0f;
+  const float highest = kTopBandRef + noticeSize.y;                   // the bottom edge's highest place
+  const float lowest = canvasSize.y - kBottomBandRef;                 // and its lowest
+  // Nothing of the car on the screen ahead of the camera: where a chase view shows it, just under the band.
+  constexpr float kAheadM = 1.0f;
+  glm::vec2 bottom{canvasSize.x * 0.5f, highest};
+  if (carScreen.z > kAheadM && tagScreen.z > kAheadM) {
+    bottom.x = carScreen.x;
+    // Above the name: the name's foot is the higher of the two points on the screen.
+    const float nameTop = std::min(tagScreen.y, carScreen.y) - kTagRoomRef;
+    bottom.y = nameTop;
+    if (bottom.y < highest) {
+      // No room under the band: below the car, as far under its centre as the name stands over it.
+      const float under = carScreen.y + std::max(carScreen.y - tagScreen.y, 0.0f) + kTagRoomRef * 0.5f;
+      bottom.y = std::min(under + noticeSize.y, lowest);
+    }
+  }
+  bottom.y = std::clamp(bottom.y, std::min(highest, lowest), lowest);
+  const float half = noticeSize.x * 0.5f + kSideMarginRef;
+  bottom.x = canvasSize.x > 2 * half ? std::clamp(bottom.x, half, canvasSize.x - half) : canvasSize.x * 0.5f;
+  return bottom;
 }
 
 FloatingText* PoppingTextController::CreateFloatingTimeText(const std::string& text) {

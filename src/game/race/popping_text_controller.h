@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include "engine/core/engine.h"
 
 namespace game {
@@ -36,9 +39,24 @@ public:
   static void Initialize(mud::Engine& engine);
   static void InitializeTime(mud::Engine& engine);
 
-  // A notice with `text` at the screen position of `location` (the player's car). It stays where it was
-  // made while the car drives on.
+  // A notice with `text` over the screen position of `location` (the player's car), clear above the car and
+  // the name over it (NoticeOverCar). It stays where it was made while the car drives on.
   static FloatingText* Createfloatingtext(const std::string& text, mud::Object& location);
+
+  // Where a notice over the car goes, as the middle of its bottom edge on a canvas of `canvasSize`
+  // (reference units, y down). `carScreen` is the car's centre and `tagScreen` the foot of the name over it,
+  // as the camera projects them (z: how far ahead of the camera). The notice stands above the name, below
+  // the HUD's top band (kTopBandRef), inside the screen; with no room above, it goes under the car; with
+  // the car at or behind the camera (the bumper view rides on it), where a chase view would put it.
+  static glm::vec2 NoticeOverCar(glm::vec3 carScreen, glm::vec3 tagScreen, glm::vec2 canvasSize, glm::vec2 noticeSize);
+  // Over the car's centre: its roof and the foot of its name, for the tallest car.
+  static constexpr float kTagLiftM = 1.8f;
+  // The name's height, grown for a near car, and a margin.
+  static constexpr float kTagRoomRef = 64.0f;
+  // The HUD's readouts and the time notice take the top of the screen down to here.
+  static constexpr float kTopBandRef = 262.0f;
+  // The speed strip takes the bottom this high.
+  static constexpr float kBottomBandRef = 140.0f;
   // A time notice with `text`, where its prefab lays it out.
   static FloatingText* CreateFloatingTimeText(const std::string& text);
 

@@ -104,9 +104,29 @@ void FollowCamera::LateUpdate() {
   ApplyFieldOfView();
 }
 
+void FollowCamera::StepOffTheBumper() {
+  onBumper_ = false;
+  // Behind and above the car as it was when let go, looking at it, as the near chase would stand: the car
+  // drives on away from the camera instead of out from under it.
+  const glm::vec3 back = rodeAtRotation_ * glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 flatBack = glm::length(Flat(back)) > 0.2f ? glm::normalize(Flat(back)) : glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 position = rodeAtPosition_ + flatBack * kNearRig.distance + glm::vec3(0.0f, kNearRig.height, 0.0f);
+  Transform& me = object().transform();
+  me.SetWorldPosition(position);
+  const glm::vec3 view = rodeAtPosition_ + glm::vec3(0.0f, kNearRig.lookHeight, 0.0f) - position;
+  if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
+  desired_ = position;
+  look_ = position + view;
+  speedWideningDegrees_ = 0.0f;
+}
+
 void FollowCamera::Chase() {
   Object* t = target.Get();
-  if (!t || !t->activeInHierarchy()) return;
+  if (!t || !t->activeInHierarchy()) {
+    if (onBumper_) StepOffTheBumper();
+    return;
+  }
+  onBumper_ = false;
   const float dt = static_cast<float>(engine().time().deltaTime());
   const glm::vec3 carPos = t->transform().WorldPosition();
   const bool newTarget = !(lastTargetId_ == t->id());
@@ -119,6 +139,9 @@ void FollowCamera::Chase() {
     lastTargetPosition_ = carPos;
     hasLastTarget_ = true;
     RideOnBumper(*t, dt);
+    onBumper_ = true;
+    rodeAtPosition_ = carPos;
+    rodeAtRotation_ = t->transform().WorldRotation();
     return;
   }
   // Looking back and turning round again are cuts, not swings through the car.

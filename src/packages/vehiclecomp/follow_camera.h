@@ -34,7 +34,9 @@ public:
   // or a prop). A stronger knock during a weaker one takes over.
   void Shake(float strengthMeters, float seconds);
 
-  // The object to follow (the active car); empty holds the camera where it is.
+  // The object to follow (the active car); empty holds the camera where it is. A camera let go while it
+  // rides on the bumper first steps back to where the near chase would be, so the car it rode on drives away
+  // in front of it rather than through it.
   ObjectRef target;
 
   float distanceMeters = 6.2f;         // behind the car at a standstill
@@ -79,9 +81,15 @@ private:
   void ApplyFieldOfView();
   float BoostCloseIn() const;
   void RideOnBumper(const Object& target, float dt);
+  void StepOffTheBumper();
   glm::vec3 ShakeOffset(float dt);
 
   CameraView view_ = CameraView::ChaseNear;
+  // Whether the last frame rode on the bumper, and the car's pose then: where to step back from when it is
+  // let go.
+  bool onBumper_ = false;
+  glm::vec3 rodeAtPosition_{0.0f};
+  glm::quat rodeAtRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   float shakeStrength_ = 0.0f;
   float shakeSeconds_ = 0.0f;
   float shakeLeft_ = 0.0f;

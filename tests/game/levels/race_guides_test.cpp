@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/input/input_state.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "engine/view/camera_settings.h"
+#include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
 #include "game/race/back_to_track.h"
 #include "game/race/best_run.h"
@@ -39,6 +41,7 @@
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/vehiclecomp/follow_camera.h"
+#include "packages/vehiclecomp/player_car.h"
 #include "game/settings/settings_keys.h"
 #include "scenes/race_keys.h"
 #include "scenes/scene_catalogue.h"
@@ -504,6 +507,69 @@ INSTANTIATE_TEST_SUITE_P(Screens, HudLayout,
                                          ScreenCase{"Ultrawide21x9TimeTrial", {2520, 1080}, game::keys::kModeTimeTrial}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The countdown, "GO!" and the gate notices stand clear of the player's car and the name over it, in the
+// start's sweep past the grid, behind the car once the chase begins, and when it crosses a gate.
+TEST_F(RaceGuides, TheCountdownAndTheNoticesKeepClearOfThePlayersCarAndItsName) {
+  store->SetString(game::keys::kPlayerName, "Wren");
+  Enter(1, game::keys::kModeMultiPlayer);
+  const auto meet = [](const glm::vec4& a, const glm::vec4& b) {
+    return a.x < b.x + b.z && a.x + a.z > b.x && a.y < b.y + b.w && a.y + a.w > b.y;
+  };
+  // The car's body as the main camera shows it; empty while any of it is behind the camera.
+  auto carOnScreen = [&]() -> std::optional<glm::vec4> {
+    const auto* camera = mud::view::Camera::Main(engine);
+    const auto* pc = Car().GetComponent<mud::vehicle::PlayerCar>();
+    if (!camera || !pc) return std::nullopt;
+    const auto& body = pc->profile.body;
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f})
+        for (float z : {-0.5f, 0.5f}) {
+          const glm::vec3 p = Car().transform().TransformPoint({x * body.widthM, y * body.heightM, z * body.lengthM});
+          const glm::vec3 s = camera->WorldToScreenPoint(p, screen);
+          if (s.z <= 0.5f) return std::nullopt;
+          lo = glm::min(lo, glm::vec2(s));
+          hi = glm::max(hi, glm::vec2(s));
+        }
+    return glm::vec4(lo, hi - lo);
+  };
+  auto nameOnScreen = [&]() -> std::optional<glm::vec4> {
+    const mud::Object* tag = engine.Find("playerName");
+    if (!tag || tag->GetComponent<mud::ui::Text>()->color.a <= 0.0f) return std::nullopt;
+    return ui.ScreenRectOf(*tag);
+  };
+  auto expectClear = [&](const mud::Object& what, const std::string& when) {
+    const auto rect = ui.ScreenRectOf(what);
+    ASSERT_TRUE(rect) << when;
+    if (const auto car = carOnScreen()) EXPECT_FALSE(meet(*rect, *car)) << what.name() << " covers the car " << when;
+    if (const auto name = nameOnScreen()) EXPECT_FALSE(meet(*rect, *name)) << what.name() << " covers the car's name " << when;
+  };
+  int counted = 0;
+  const mud::Object* countdown = engine.Find("countdownText");
+  for (int i = 0; i < 60 * 8; ++i) {
+    Frame();
+    const std::string shown = countdown->GetComponent<mud::ui::Text>()->text;
+    if (shown.empty()) {
+      if (Gm().isGameStarted && counted > 0) break;
+      continue;
+    }
+    ++counted;
+    expectClear(*countdown, "at \"" + shown + "\"");
+  }
+  EXPECT_GT(counted, 60 * 3) << "the count and GO! were up for their four seconds";
+  // The first checkpoint's notice, from the frame it appears.
+  Autopilot();
+  const mud::Object* notice = nullptr;
+  for (int i = 0; i < 60 * 40 && !notice; ++i) {
+    Frame();
+    for (const mud::Object* c : engine.Find("Canvas")->children())
+      if (!c->destroyed() && c->name() == "PopUptextparent") notice = c;
+  }
+  ASSERT_TRUE(notice) << "the car reached a gate";
+  Frame();
+  expectClear(*notice, "as the car crosses the gate");
+}
+
 // A card on the HUD (the map, the clock, the speed strip: anything that carries a readout on a backing) hides
 // what is behind it, so a tree or a gate never reads as part of the map or the clock.
 TEST_F(RaceGuides, TheHudCardsHideTheSceneBehindThem) {
@@ -584,6 +650,91 @@ TEST_F(RaceGuides, TheCameraKeyStepsThroughTheViewsAndKeepsTheChoice) {
   Enter(1, game::keys::kModeFree);
   ToTheStart();
   EXPECT_EQ(engine.Find("cam")->GetComponent<mud::vehicle::FollowCamera>()->view(), View::ChaseFar);
+}
+
+// Whether any front face of `mesh` (placed by `world`) is drawn by `camera` on a screen of `size`. A face the
+// near plane cuts is drawn beyond it, so each face is looked at as a fine grid of points, not only its
+// corners.
+bool ShowsAnyOf(const mud::view::Camera& camera, const glm::mat4& world, const mud::MeshData& mesh, glm::vec2 size) {
+  const glm::vec3 eye = camera.object().transform().WorldPosition();
+  constexpr int kSteps = 6;
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const glm::vec3 a = glm::vec3(world * glm::vec4(mesh.positions[mesh.indices[t]], 1.0f));
+    const glm::vec3 b = glm::vec3(world * glm::vec4(mesh.positions[mesh.indices[t + 1]], 1.0f));
+    const glm::vec3 c = glm::vec3(world * glm::vec4(mesh.positions[mesh.indices[t + 2]], 1.0f));
+    if (glm::dot(glm::cross(b - a, c - a), eye - a) <= 0.0f) continue;  // facing away: culled
+    for (int i = 0; i <= kSteps; ++i)
+      for (int j = 0; i + j <= kSteps; ++j) {
+        const glm::vec3 p = a + (b - a) * (static_cast<float>(i) / kSteps) + (c - a) * (static_cast<float>(j) / kSteps);
+        const glm::vec3 s = camera.WorldToScreenPoint(p, size);
+        if (s.z > camera.nearPlane && s.x >= 0 && s.x < size.x && s.y >= 0 && s.y < size.y) return true;
+      }
+  }
+  return false;
+}
+
+// On the bumper, the camera shows the road ahead and none of the car it rides on: no part of the body, its
+// bars or its wheels comes inside the picture, for every car, at the widest field of view the settings
+// allow with the nitro widening it, forward and looking back, on a wide screen too. At the finish the race
+// lets the camera go, and the car drives on: the camera must not be left inside it, showing its underside
+// as a dark bar and its wheels rolling past.
+TEST_F(RaceGuides, TheBumperCameraShowsNoneOfItsOwnCarAndStepsOffItAtTheFinish) {
+  cameraSettings.view = static_cast<int>(mud::vehicle::CameraView::Bumper);
+  cameraSettings.fieldOfViewDegrees = 90.0f;
+  for (int carNumber = 1; carNumber <= 6; ++carNumber) {
+    ChooseRace(1, game::keys::kModeFree);
+    store->SetInt(game::keys::kSelectedVehicle, carNumber);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+    autopilot = false;
+    Frame();
+    ToTheStart();
+    Autopilot();
+    auto* follow = engine.Find("cam")->GetComponent<mud::vehicle::FollowCamera>();
+    const auto* camera = engine.Find("cam")->GetComponent<mud::view::Camera>();
+    // The car's drawn parts, and how far they reach from its centre in its own frame.
+    std::vector<std::pair<const mud::Object*, const mud::view::MeshRenderer*>> parts;
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    std::vector<const mud::Object*> stack{&Car()};
+    while (!stack.empty()) {
+      const mud::Object* o = stack.back();
+      stack.pop_back();
+      for (const mud::Object* c : o->children()) stack.push_back(c);
+      const auto* r = o->GetComponent<mud::view::MeshRenderer>();
+      if (!r || !r->mesh || !o->activeInHierarchy()) continue;
+      parts.emplace_back(o, r);
+      const glm::mat4 toCar = glm::inverse(Car().transform().WorldMatrix()) * o->transform().WorldMatrix() * r->meshOffset;
+      for (const glm::vec3& v : r->mesh->positions) {
+        const glm::vec3 p(toCar * glm::vec4(v, 1.0f));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+    }
+    ASSERT_GE(parts.size(), 5u) << "a body and four wheels";
+    int looked = 0;
+    for (int frame = 0; frame < 60 * 4; ++frame) {
+      follow->lookBack = frame >= 60 * 3;
+      follow->EaseBoostWidening(20.0f, 1.0f);
+      Frame();
+      if (frame % 15) continue;
+      ++looked;
+      for (glm::vec2 window : {glm::vec2(1280, 720), glm::vec2(2520, 1080)})
+        for (const auto& [o, r] : parts)
+          EXPECT_FALSE(ShowsAnyOf(*camera, o->transform().WorldMatrix() * r->meshOffset, *r->mesh, window))
+              << "car " << carNumber << " at " << window.x << "x" << window.y << " shows its own " << o->name()
+              << (follow->lookBack ? " looking back" : "");
+    }
+    EXPECT_GE(looked, 16);
+    follow->lookBack = false;
+    Gm().LevelCompleted();
+    for (int frame = 0; frame < 60 * 2; ++frame) {
+      Frame();
+      const glm::vec3 eye = Car().transform().InverseTransformPoint(camera->object().transform().WorldPosition());
+      const glm::vec3 margin(camera->nearPlane + 0.2f);
+      const bool inside = glm::all(glm::greaterThan(eye, lo - margin)) && glm::all(glm::lessThan(eye, hi + margin));
+      EXPECT_FALSE(inside) << "car " << carNumber << ": the camera is left inside the car " << frame << " frames after the finish";
+      if (inside) break;
+    }
+  }
 }
 
 TEST_F(RaceGuides, SettingsOpenFromThePausePanelAndTheBackKeyClosesOneScreenAtATime) {

@@ -47,9 +47,18 @@ protected:
   static std::string WordsOf(mud::Object* notice) {
     return notice->Find("PopUptext")->GetComponent<mud::ui::Text>()->text;
   }
-  glm::vec2 Projected(glm::vec2 screen) const {
-    const glm::vec3 p = mud::view::Camera::Main(engine)->WorldToScreenPoint(Car()->transform().WorldPosition(), screen);
+  // Where the camera shows the car's centre, or a point `liftM` over it.
+  glm::vec2 Projected(glm::vec2 screen, float liftM = 0.0f) const {
+    const glm::vec3 p = mud::view::Camera::Main(engine)->WorldToScreenPoint(
+        Car()->transform().WorldPosition() + glm::vec3(0.0f, liftM, 0.0f), screen);
     return {p.x, p.y};
+  }
+  glm::vec2 NoticePlaceFor(glm::vec2 window) const {
+    const mud::view::Camera* cam = mud::view::Camera::Main(engine);
+    const glm::vec3 at = Car()->transform().WorldPosition();
+    return PoppingTextController::NoticeOverCar(cam->WorldToScreenPoint(at, window),
+                                                cam->WorldToScreenPoint(at + glm::vec3(0, PoppingTextController::kTagLiftM, 0), window),
+                                                window, {900, 110});
   }
   void Run(double seconds) {
     for (double t = 0; t < seconds - 1e-9; t += kFrame) engine.Frame(kFrame);
@@ -66,9 +75,10 @@ TEST_F(FloatingNotices, PicksTheActiveCanvasAndLoadsBothPrefabs) {
   EXPECT_TRUE(PoppingTextController::pointPopTimetext.IsValidFor(engine));
 }
 
-// The notice must sit over the car in whatever window it is drawn, so it is checked through the UI
-// system's own layout at the window size, not through the value the controller wrote.
-TEST_F(FloatingNotices, NoticeOverTheCarLandsAtTheCarsScreenPositionWithItsWords) {
+// The notice must stand over the car, clear of it and of the name over it, in whatever window it is drawn,
+// so it is checked through the UI system's own layout at the window size, not through the value the
+// controller wrote.
+TEST_F(FloatingNotices, NoticeStandsAboveTheCarAndItsNameWithItsWords) {
   for (glm::vec2 window : {glm::vec2(1920, 1080), glm::vec2(1280, 720), glm::vec2(2560, 1080)}) {
     mud::ui::UiSystem ui;
     ui.Layout(engine, window);  // the app lays out every frame before the rules run
@@ -77,11 +87,15 @@ TEST_F(FloatingNotices, NoticeOverTheCarLandsAtTheCarsScreenPositionWithItsWords
     EXPECT_EQ(notice->object().parent(), ActiveCanvas());
     EXPECT_EQ(WordsOf(&notice->object()), "CHECKPOINT CROSSED");
     ui.Layout(engine, window);
-    auto centre = ui.ScreenCenterOf(notice->object());
-    ASSERT_TRUE(centre.has_value());
-    const glm::vec2 expected = Projected(window);
-    EXPECT_NEAR(centre->x, expected.x, 1.0f) << window.x << "x" << window.y;
-    EXPECT_NEAR(centre->y, expected.y, 1.0f) << window.x << "x" << window.y;
+    const auto rect = ui.ScreenRectOf(notice->object());
+    ASSERT_TRUE(rect.has_value());
+    const glm::vec2 car = Projected(window);
+    const glm::vec2 nameFoot = Projected(window, PoppingTextController::kTagLiftM);
+    const float scale = window.y / 1080.0f;  // the canvas matches the window's height here
+    EXPECT_NEAR(rect->x + rect->z * 0.5f, car.x, 1.0f) << window.x << "x" << window.y << ": over the car";
+    EXPECT_LE(rect->y + rect->w, nameFoot.y - PoppingTextController::kTagRoomRef * scale + 1.0f)
+        << window.x << "x" << window.y << ": clear above the car's name";
+    EXPECT_GE(rect->y, PoppingTextController::kTopBandRef * scale - 1.0f) << "below the HUD's top band";
     engine.Destroy(&notice->object());
     engine.Frame(kFrame);
   }
@@ -124,11 +138,11 @@ TEST_F(FloatingNotices, TwoQuickCrossingsShowTwoNoticesEachWhereTheCarWas) {
   const glm::vec2 window{1920, 1080};
   ui.Layout(engine, window);
   FloatingText* first = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
-  const glm::vec2 firstAt = Projected(window);
+  const glm::vec2 firstAt = NoticePlaceFor(window);
   Run(0.3);
   Car()->transform().localPosition += glm::vec3(-4, 0, -3);
   FloatingText* second = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
-  const glm::vec2 secondAt = Projected(window);
+  const glm::vec2 secondAt = NoticePlaceFor(window);
   ASSERT_GT(glm::distance(firstAt, secondAt), 50.0f);
 
   EXPECT_EQ(Notices("PopUptextparent").size(), 2u);
@@ -140,6 +154,37 @@ TEST_F(FloatingNotices, TwoQuickCrossingsShowTwoNoticesEachWhereTheCarWas) {
   EXPECT_NEAR(r2->anchoredPosition.x, secondAt.x, 1.0f);
   EXPECT_NEAR(r2->anchoredPosition.y, secondAt.y, 1.0f);
 }
+
+struct PlaceCase {
+  const char* name;
+  glm::vec3 car, nameFoot;  // projected: x, y on a 1920 x 1080 canvas, z ahead of the camera
+  glm::vec2 expected;       // the middle of the notice's bottom edge
+};
+
+class NoticePlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(NoticePlace, ClearOfTheCarItsNameAndTheHud) {
+  const PlaceCase& c = GetParam();
+  const glm::vec2 at = PoppingTextController::NoticeOverCar(c.car, c.nameFoot, {1920, 1080}, {900, 110});
+  EXPECT_NEAR(at.x, c.expected.x, 0.01f);
+  EXPECT_NEAR(at.y, c.expected.y, 0.01f);
+}
+
+// The top band ends at 262, so a 110-high notice has its bottom at 372 at the highest; the speed strip
+// keeps it 140 above the bottom edge; 470 from each side keeps a 900-wide notice 20 inside the screen.
+INSTANTIATE_TEST_SUITE_P(
+    Views, NoticePlace,
+    ::testing::Values(
+        // A chase view: the car low in the middle, its name's foot 110 above its centre.
+        PlaceCase{"ChaseViewAboveTheName", {960, 760, 8}, {960, 650, 8}, {960, 586}},
+        PlaceCase{"ACarOffToOneSideKeepsItsX", {700, 760, 8}, {700, 650, 8}, {700, 586}},
+        PlaceCase{"NearTheEdgeStaysInsideTheScreen", {120, 760, 8}, {120, 650, 8}, {470, 586}},
+        // A car high on the screen leaves no room under the band: the notice goes below it.
+        PlaceCase{"NoRoomAboveGoesUnderTheCar", {960, 420, 30}, {960, 380, 30}, {960, 602}},
+        // The bumper view rides on the car: nothing of it ahead of the camera.
+        PlaceCase{"CarAtTheCameraGoesWhereAChaseViewWould", {960, 1400, -0.5f}, {960, 900, 0.3f}, {960, 372}},
+        PlaceCase{"UnderTheCarNeverBelowTheSpeedStrip", {960, 900, 6}, {960, 300, 6}, {960, 940}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FloatingNotices, TimeNoticeStaysAtItsPrefabsPlaceWhereverTheCarIs) {
   FloatingText* a = PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15");

@@ -108,6 +108,25 @@ INSTANTIATE_TEST_SUITE_P(Views, ChaseViews,
                                          ViewCase{"Bumper", CameraView::Bumper, -3.0f, -1.0f, 0.2f, 1.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Let go (the finish clears the target) the chase views stay where they are, behind the car; the bumper
+// view would be left inside the car as it drives on, so it steps back to where the near chase stands and
+// stays there, looking at the car.
+TEST_P(ChaseViews, LetGoTheCameraStaysBehindTheCarAndOutOfIt) {
+  const ViewCase& c = GetParam();
+  Build();
+  Follow().SetView(c.view);
+  Drive(3.0, 12.0f);
+  Follow().target = ObjectRef();
+  Step(12.0f);
+  const glm::vec3 parked = Cam().transform().WorldPosition();
+  const glm::vec3 local = CameraInCarFrame();
+  EXPECT_GT(local.z, 4.0f) << c.name << ": behind the car";
+  EXPECT_GT(local.y, 1.0f) << c.name << ": above it";
+  Drive(1.0, 12.0f);
+  EXPECT_LT(glm::distance(Cam().transform().WorldPosition(), parked), 1e-3f) << c.name << ": and stays put";
+  EXPECT_GT(CameraInCarFrame().z, 10.0f) << c.name << ": while the car drives away";
+}
+
 TEST_F(Chase, FarShowsTheCarSmallerThanNear) {
   Build(2);
   Follow(1).SetView(CameraView::ChaseFar);
