@@ -218,6 +218,7 @@ void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::lev
   Object* guides = scene.CreateObject("RaceGuides");
   auto* progress = guides->AddComponent<game::RaceProgress>(race);
   race.progressRef = progress;
+  for (Object* o : cars.opponents) progress->rivals.push_back(o);
   for (size_t i = 0; i < level.checkpoints.size(); ++i)
     progress->gateObjects.push_back(scene.Find("CheckPoint" + std::to_string(i + 1)));
   progress->gateObjects.push_back(scene.Find("Finish"));

@@ -751,7 +751,7 @@ void BuildGuides(RaceBuild& b) {
   auto* standings = guides->AddComponent<game::RaceStandings>(race);
   race.standingsRef = standings;
   for (size_t k = 0; k < b.guideCars.opponents.size(); ++k)
-    standings->rivals.push_back({b.guideCars.opponents[k], TextOn(scene.Find("OpponentName" + std::to_string(k + 1)))});
+    standings->nameTags.push_back(TextOn(scene.Find("OpponentName" + std::to_string(k + 1))));
   auto* pos = scene.Find("gamePanel")->AddComponent<game::RacePositionText>(race);
   pos->text = b.ui.positionText;
   auto* summary = guides->AddComponent<game::RaceSummary>(race);

@@ -6,6 +6,7 @@
 #include "engine/bodies/rigid_body.h"
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
+#include "engine/core/time.h"
 #include "engine/platform/url_opener.h"
 #include "game/services/design_events.h"
 #include "game/settings/audio_script.h"
@@ -27,8 +28,7 @@ constexpr float kTimeTweenSeconds = 2.0f;
 // Coin draws; the upper bounds are excluded (500..799 and 300..499).
 constexpr int kBonusMin = 500, kBonusEnd = 800;
 constexpr int kEarningMin = 300, kEarningEnd = 500;
-// Every fifth level of a mode opens the next mode; every third offers the rating prompt.
-constexpr int kModeUnlockEvery = 5;
+// Every third level offers the rating prompt (the mode decides what a completion opens).
 constexpr int kRateUsEvery = 3;
 
 void Show(const mud::ObjectRef& object, bool shown) {
@@ -53,7 +53,7 @@ std::string MinutesSeconds(long long seconds) {
 }
 
 // A real level number: "level" reads 0 when a race scene is entered without a level list (development
-// starts), and 0 must not count as a multiple of 5 or 3.
+// starts), and 0 must not count as a multiple of 3.
 bool IsLevelMultipleOf(int level, int every) { return level >= 1 && level % every == 0; }
 
 }  // namespace
@@ -101,6 +101,8 @@ void GameManager::ListOperations(mud::OperationList& ops) {
 
 void GameManager::Awake() {
   mud::ClaimInstance(instance, *this);
+  // The mode is chosen as the controller comes up, so every race component finds it from its first step on.
+  race_.ChooseMode(Mode());
   isSoundOn = SoundSettings::ApplySoundSetting(engine(), soundOffLine.Get());
   SoundSettings::ApplyVibrationIndicator(engine(), vibrateOffLine.Get());
 }
@@ -144,26 +146,20 @@ void GameManager::Start() {
   SetText(timeRemainingText, InitialClockText(levelTime));
   Show(cam, false);
 
-  switch (Mode()) {
-    case keys::kModeFree:
-      isSinglePlayerMode = true;
-      Show(timer, false);
-      Show(multiPlayerModeObjects, false);
-      break;
-    case keys::kModeMultiPlayer:
-      isMultiPlayerMode = true;
-      Show(timer, false);
-      Show(multiPlayerModeObjects, true);
-      break;
-    case keys::kModeTimeTrial:
-      isTimeTrialMode = true;
-      Show(timer, true);
-      Show(multiPlayerModeObjects, false);
-      break;
-    default:
-      // Neither clock nor opponents, and nothing unlocks; the scene's own settings stay.
-      break;
-  }
+  // The mode flags mirror the mode for the rules' readers. An unlisted mode has neither clock nor rivals and
+  // unlocks nothing; the scene's own settings stay.
+  const RaceMode& mode = race_.mode();
+  if (!mode.listed()) return;
+  isSinglePlayerMode = mode.number() == keys::kModeFree;
+  isMultiPlayerMode = mode.number() == keys::kModeMultiPlayer;
+  isTimeTrialMode = mode.number() == keys::kModeTimeTrial;
+  Show(timer, mode.RunsCountdown());
+  Show(multiPlayerModeObjects, mode.RivalsRace());
+}
+
+void GameManager::FixedUpdate() {
+  // The mode's clock counts the steps of racing: from the start, never while paused, up to the outcome.
+  if (isGameStarted && !isGamePaused && !isLevelCompleted && !isLevelFailed) race_.mode().clock().CountStep();
 }
 
 void GameManager::StartGame() {
@@ -235,7 +231,7 @@ void GameManager::VibrationControl() { SoundSettings::VibrateIfOn(engine()); }
 // ---------------------------------------------------------------- time-trial clock
 
 void GameManager::TimeCalculation() {
-  if (!isTimeTrialMode) return;
+  if (!race_.mode().RunsCountdown()) return;
   // While time is short the clock pulses beat after beat. Each beat starts only once the last one has
   // ended: restarted every frame, a pulse never gets past its first frame and is never seen.
   if (levelTime < kShortTimeSeconds) {
@@ -249,7 +245,9 @@ void GameManager::TimeCalculation() {
     TimeOver();
     return;
   }
-  levelTime -= static_cast<float>(engine().time().deltaTime());
+  // Lowered by the racing steps the mode's clock counted since the last racing frame, so the countdown runs
+  // with the race itself: in step with the physics at any frame rate, and not at all while the game is held.
+  levelTime -= static_cast<float>(static_cast<double>(race_.mode().clock().TakeNewSteps()) * mud::Time::kFixedDeltaSeconds);
   SetText(timeRemainingText, ClockText(levelTime));
 }
 
@@ -282,37 +280,9 @@ void GameManager::LevelCompleted() {
 
   // A player's own level opens nothing: "level" names a built-in level that was not raced.
   if (!customLevelId.empty()) return;
-  const int level = Prefs::GetInt(engine(), keys::kLevel);
-  bool raised = false;
-  if (isSinglePlayerMode) {
-    raised = RaiseUnlockCount(keys::kUnlockedSingleLevel);
-    // By "level" alone, raised count or not: replaying free level 5 opens multiplayer too.
-    if (IsLevelMultipleOf(level, kModeUnlockEvery) && OpenMode(keys::kUnlockMultiPlayerMode))
-      openedMode = keys::kModeMultiPlayer;
-  } else if (isMultiPlayerMode) {
-    raised = RaiseUnlockCount(keys::kUnlockedMultiLevel);
-    if (IsLevelMultipleOf(level, kModeUnlockEvery) && OpenMode(keys::kUnlockedTimeTrialMode))
-      openedMode = keys::kModeTimeTrial;
-  } else if (isTimeTrialMode) {
-    raised = RaiseUnlockCount(keys::kUnlockedTimeLevel);
-  }
-  // The count names the highest open level; past the last level it opens nothing a player can race.
-  if (raised && level + 1 <= scene_names::kNumberOfLevels) openedLevel = level + 1;
-}
-
-bool GameManager::RaiseUnlockCount(std::string_view countKey) {
-  // Only completing the highest open level opens the next one; replays change nothing.
-  const int count = Prefs::GetInt(engine(), countKey);
-  if (count != Prefs::GetInt(engine(), keys::kLevel)) return false;
-  Prefs::SetInt(engine(), countKey, count + 1);
-  return true;
-}
-
-bool GameManager::OpenMode(std::string_view flagKey) {
-  // Written again on every qualifying completion; only the first one opens anything.
-  const bool wasOpen = Prefs::GetInt(engine(), flagKey) == 1;
-  Prefs::SetInt(engine(), flagKey, 1);
-  return !wasOpen;
+  const RaceMode::Opened opened = race_.mode().UnlockAfterCompleting(engine(), Prefs::GetInt(engine(), keys::kLevel));
+  openedLevel = opened.level;
+  openedMode = opened.mode;
 }
 
 mud::physics::RigidBody* GameManager::PlayerBody() const {

@@ -165,6 +165,7 @@ public:
 protected:
   void Awake() override;
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
   void OnDestroy() override;
 
@@ -172,10 +173,6 @@ private:
   // The pause's own steps; false when the race refuses a pause now.
   bool Pause();
   void BeginLeaving(std::string_view eventName);
-  // True when the count rose: the next level of the mode is open now.
-  bool RaiseUnlockCount(std::string_view countKey);
-  // Stores 1 under a mode's flag; true when the mode was not open before.
-  bool OpenMode(std::string_view flagKey);
   mud::vehicle::VehicleController* ActiveController() const;
   mud::physics::RigidBody* PlayerBody() const;
   void FreezePlayerCar();

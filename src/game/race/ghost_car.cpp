@@ -11,8 +11,9 @@ void GhostCar::Start() {
   const PlayerRun* clock = &race_.run();
   mud::Object* body = race_.screen().ghostCar.Get();
   if (body) body->SetActive(false);
-  if (!body || Prefs::GetInt(engine(), keys::kMode) != keys::kModeTimeTrial) return;
-  ghost_ = RaceRecords::GhostFor(engine(), keys::kModeTimeTrial, race_.controller().RecordsLevel(),
+  const RaceMode& mode = race_.mode();
+  if (!body || !mode.RacesTheBestRun()) return;
+  ghost_ = RaceRecords::GhostFor(engine(), mode.number(), race_.controller().RecordsLevel(),
                                  clock->levelVersion, [clock](int car) { return clock->CarVersion(car); },
                                  clock->limits);
   if (ghost_ && dress) dress(*body, ghost_->carNumber);

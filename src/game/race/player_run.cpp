@@ -12,17 +12,15 @@ namespace game {
 
 namespace {
 
-bool Racing(const GameManager& gm) {
-  return gm.isGameStarted && !gm.isGamePaused && !gm.isLevelCompleted && !gm.isLevelFailed;
-}
-
 void SetText(const mud::Ref<mud::ui::Text>& text, std::string value) {
   if (mud::ui::Text* t = text.Get()) t->text = std::move(value);
 }
 
 }  // namespace
 
-double PlayerRun::RaceSeconds() const { return static_cast<double>(raceSteps_) * mud::Time::kFixedDeltaSeconds; }
+int64_t PlayerRun::raceSteps() const { return race_.mode().clock().steps(); }
+
+double PlayerRun::RaceSeconds() const { return race_.mode().clock().Seconds(); }
 
 uint64_t PlayerRun::CarVersion(int carNumber) const {
   return carNumber >= 1 && carNumber <= static_cast<int>(carVersions.size()) ? carVersions[carNumber - 1] : 0;
@@ -38,14 +36,17 @@ void PlayerRun::FixedUpdate() {
     Finish();
     return;
   }
-  if (!Racing(*gm)) return;
-  if (raceSteps_ % GhostRecording::kStepsPerSample == 0) {
+  // The controller counted this step on the mode's clock when it was one of racing: the pose is taken at
+  // the start of every few such steps.
+  const int64_t steps = race_.mode().clock().steps();
+  if (steps == stepsSeen_) return;
+  stepsSeen_ = steps;
+  if ((steps - 1) % GhostRecording::kStepsPerSample == 0) {
     if (const mud::Object* car = gm->activeCar.Get()) {
       const mud::Transform& t = car->transform();
       recording_.Add({t.WorldPosition(), t.WorldRotation()});
     }
   }
-  ++raceSteps_;
 }
 
 void PlayerRun::Update() {
@@ -57,7 +58,7 @@ void PlayerRun::Update() {
 void PlayerRun::Finish() {
   finished_ = true;
   const GameManager* gm = &race_.controller();
-  const int mode = Prefs::GetInt(engine(), keys::kMode);
+  const int mode = race_.mode().number();
   const LevelRef level = gm->customLevelId.empty() ? LevelRef(gm->currentLevel) : LevelRef::Custom(gm->customLevelId);
   BestRun run;
   run.timeMs = static_cast<int>(std::llround(RaceSeconds() * 1000.0));

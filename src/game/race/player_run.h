@@ -1,5 +1,5 @@
-// The player's run through one race: counts the race's physics steps (so its time is exact to a step
-// whatever the frame rate, and stands still while paused), records the player car's pose every few steps,
+// The player's run through one race: its time is the mode's race clock (physics steps, so exact to a step
+// whatever the frame rate, and standing still while paused), it records the player car's pose every few steps,
 // shows the race time on the HUD, and at the finish offers the run to the records and fills the result
 // panel's own-time and best-time rows. Reads the race controller's state through the race context and
 // changes none of it.
@@ -28,7 +28,7 @@ public:
   int MaxTimeMs(int mode) const;
 
   // Physics steps of racing so far: from the start, not while paused, up to the finish or the failure.
-  int64_t raceSteps() const { return raceSteps_; }
+  int64_t raceSteps() const;
   double RaceSeconds() const;
   bool finished() const { return finished_; }
   bool setNewBest() const { return newBest_; }
@@ -45,7 +45,7 @@ private:
 
   RaceContext& race_;
 
-  int64_t raceSteps_ = 0;
+  int64_t stepsSeen_ = 0;  // the clock's count at the last step looked at
   bool finished_ = false;
   bool newBest_ = false;
   GhostRecording recording_;

@@ -42,6 +42,11 @@ RaceProgress& RaceContext::progress() const { return Wired(progressRef, "the rac
 RaceStandings& RaceContext::standings() const { return Wired(standingsRef, "the race builder wires the standings"); }
 PlayerRun& RaceContext::run() const { return Wired(runRef, "the race builder wires the player's run"); }
 
+RaceMode& RaceContext::mode() const {
+  MUD_ASSERT(mode_, "the race controller chooses the mode as it comes up, before anything reads it");
+  return *mode_;
+}
+
 mud::Object* RaceContext::PlayerCar() const {
   const GameManager* gm = controllerRef.Get();
   return gm ? gm->activeCar.Get() : nullptr;

@@ -1,7 +1,7 @@
 // One race scene's shared wiring: the race builder makes it first and hands every race component a
-// reference to it when the component is made. It holds the controller (with its race screen), where the
-// cars are along the track (the race progress) and how they stand, the player's run and its records, the
-// track guide, and the services the race calls (cues, the ad service). It is a system of its scene, so it
+// reference to it when the component is made. It holds the controller (with its race screen), the race's
+// mode with its clock, where the cars are along the track (the race progress) and how they stand, the
+// player's run and its records, the track guide, and the services the race calls (cues, the ad service). It is a system of its scene, so it
 // outlives every component that refers to it and goes with the scene: nothing of a race is process-wide,
 // and engines in one process (the validator, the soak bench, the tests) share none of it.
 // Depends on the engine core and the race's own modules; knows nothing of cars or physics.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/race/race_mode.h"
 
 namespace game {
 
@@ -52,6 +53,12 @@ public:
   // The player's car once the controller has picked it at the race start; null before.
   mud::Object* PlayerCar() const;
 
+  // The race's mode with its clock, chosen from the stored "Mode" as the controller comes up; reading it
+  // before is a wiring mistake.
+  RaceMode& mode() const;
+  bool hasMode() const { return mode_ != nullptr; }
+  void ChooseMode(int storedMode) { mode_ = RaceMode::For(storedMode); }
+
   // Faults of the wiring, one line each; empty when every part the full race needs is there.
   std::vector<std::string> CheckWiring() const;
 
@@ -63,6 +70,7 @@ public:
 
 private:
   mud::Scene& scene_;
+  std::unique_ptr<RaceMode> mode_;
 };
 
 }  // namespace game

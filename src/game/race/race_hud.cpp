@@ -2,7 +2,6 @@
 
 #include "engine/core/assert.h"
 #include "engine/view/mesh_renderer.h"
-#include "game/keys/prefs.h"
 #include "game/keys/store_keys.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_standings.h"
@@ -12,10 +11,9 @@ namespace game {
 
 void RacePositionText::Update() {
   mud::ui::Text* label = text.Get();
-  const GameManager& gm = race_.controller();
   const RaceStandings& field = race_.standings();
   if (!label) return;
-  if (!gm.isMultiPlayerMode || field.order().empty()) {
+  if (!race_.mode().ShowsPlace() || field.order().empty()) {
     label->text.clear();
     return;
   }
@@ -45,7 +43,7 @@ std::string ModeLine::LineFor(int mode, int opponents, float levelTimeSeconds) {
 void ModeLine::Start() {
   mud::ui::Text* t = text.Get();
   MUD_ASSERT(t, "the race builder gives the mode line its text");
-  if (t) t->text = LineFor(Prefs::GetInt(engine(), keys::kMode), opponents, levelTime);
+  if (t) t->text = LineFor(race_.mode().number(), opponents, levelTime);
 }
 
 void FinishConfetti::Update() {

@@ -63,6 +63,7 @@ void RaceProgress::Update() {
     offTrackM_ = where.offRouteM;
     tracking_ = true;
   }
+  FollowRivals();
 
   passed_ = 0;
   next_ = -1;
@@ -85,6 +86,20 @@ void RaceProgress::Update() {
   offTrackShown_ = racing && offTrackSeconds_ > kOffTrackSeconds;
   SetShown(gm->offTrackSign, offTrackShown_);
   PlaceMarker(dt);
+}
+
+void RaceProgress::FollowRivals() {
+  const TrackGuide& guide = *race_.guide;
+  rivalPlaces_.resize(rivals.size());
+  for (size_t i = 0; i < rivals.size(); ++i) {
+    const mud::Object* car = rivals[i].Get();
+    if (!car || !car->activeInHierarchy()) continue;
+    RivalPlace& t = rivalPlaces_[i];
+    const glm::vec3 p = car->transform().WorldPosition();
+    t.atM = guide.Locate({p.x, p.z}, t.tracking ? t.atM : guide.StartAtM()).distanceM;
+    t.farthestM = t.tracking ? std::max(t.farthestM, t.atM) : t.atM;
+    t.tracking = true;
+  }
 }
 
 void RaceProgress::PlaceMarker(float dt) {

@@ -1,7 +1,8 @@
-// Where the player is in the race: the distance along the track (followed frame to frame, so a route that
-// passes close to itself keeps the right pass), the gates passed (a checkpoint closes its trigger when the
-// player crosses it, the finish when the level completes), the next gate to make for, and how long the
-// car has been off the track. Shows "GATE n / N", floats the next-gate marker over that gate and shows the
+// Where each car is along the track, the one owner of it: the player's distance (followed frame to frame,
+// so a route that passes close to itself keeps the right pass), the gates passed (a checkpoint closes its
+// trigger when the player crosses it, the finish when the level completes), the next gate to make for and
+// how long the car has been off the track; and each rival's distance and the farthest it has got, followed
+// the same way (the standings rank the field from these). Shows "GATE n / N", floats the next-gate marker over that gate and shows the
 // off-track sign after a few seconds off the track (the race screen's gateCountText, nextGateMarker and
 // offTrackSign). Reads the race state through its race context; decides no rule.
 #pragma once
@@ -21,6 +22,7 @@ public:
 
   // The track is the race context's guide.
   std::vector<mud::ObjectRef> gateObjects;  // one per gate of the guide, in its order: the finish last
+  std::vector<mud::ObjectRef> rivals;       // the opponents' cars, followed while they are shown
   float markerHeightM = 8.5f;               // the race screen's nextGateMarker floats this high over the gate
 
   // Off the track means this far beyond the driven strip's edge ...
@@ -31,6 +33,13 @@ public:
   static constexpr float kMissedGateM = 20.0f;
 
   float playerAtM() const { return playerAtM_; }
+  // Where a rival is along the track, one per entry of `rivals`; not yet tracking before it first shows.
+  struct RivalPlace {
+    float atM = 0.0f;
+    float farthestM = 0.0f;  // a respawn a little way back keeps the gates it had passed
+    bool tracking = false;
+  };
+  const std::vector<RivalPlace>& rivalPlaces() const { return rivalPlaces_; }
   float offTrackM() const { return offTrackM_; }  // from the centre line
   bool tracking() const { return tracking_; }
   int gatesPassed() const { return passed_; }
@@ -50,6 +59,7 @@ protected:
 
 private:
   bool GatePassed(size_t index, bool levelCompleted) const;
+  void FollowRivals();
   void PlaceMarker(float dt);
 
   RaceContext& race_;
@@ -62,6 +72,7 @@ private:
   int passed_ = 0;
   int next_ = -1;
   float markerPhase_ = 0.0f;
+  std::vector<RivalPlace> rivalPlaces_;
 };
 
 }  // namespace game

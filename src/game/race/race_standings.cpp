@@ -51,7 +51,8 @@ void RaceStandings::Refresh() {
   const TrackGuide* guide = race_.guide.get();
   if (!guide || !guide->Valid()) return;
   const std::vector<TrackGate>& gates = guide->gates();
-  tracked_.resize(rivals.size());
+  const std::vector<mud::ObjectRef>& rivals = player->rivals;
+  const std::vector<RaceProgress::RivalPlace>& along = player->rivalPlaces();
 
   std::vector<Standing> field;
   std::vector<RacerPlace> places;
@@ -60,15 +61,12 @@ void RaceStandings::Refresh() {
   you.place = {player->gatesPassed(), player->playerAtM(), gm->isLevelCompleted ? 0 : -1};
   field.push_back(you);
   for (size_t i = 0; i < rivals.size(); ++i) {
-    const mud::Object* car = rivals[i].car.Get();
-    if (!car || !car->activeInHierarchy()) continue;
-    Tracked& t = tracked_[i];
-    const glm::vec3 p = car->transform().WorldPosition();
-    t.atM = guide->Locate({p.x, p.z}, t.tracking ? t.atM : guide->StartAtM()).distanceM;
-    t.farthestM = t.tracking ? std::max(t.farthestM, t.atM) : t.atM;
-    t.tracking = true;
+    const mud::Object* car = rivals[i].Get();
+    if (!car || !car->activeInHierarchy() || i >= along.size() || !along[i].tracking) continue;
+    const RaceProgress::RivalPlace& t = along[i];
     Standing rival;
-    if (const mud::ui::Text* tag = rivals[i].nameTag.Get(); tag && !tag->text.empty()) rival.name = tag->text;
+    const mud::ui::Text* tag = i < nameTags.size() ? nameTags[i].Get() : nullptr;
+    if (tag && !tag->text.empty()) rival.name = tag->text;
     else rival.name = car->name();
     // A rival's gates are those its farthest point has gone by: a respawn a little way back keeps them.
     for (const TrackGate& g : gates) rival.place.gatesPassed += !g.finish && g.atM <= t.farthestM ? 1 : 0;

@@ -1,8 +1,8 @@
 // The order of the cars in a race, and the one rule that ranks them: a car that has finished is ahead of
 // every car still racing, finishers in the order they crossed the line; among the others the car that has
-// passed more gates is ahead, and between cars with as many gates the one farther along the track. The
-// player's place comes from RaceProgress (its gates and its distance along the track guide), each rival's
-// from its own distance along the same guide, and the finishes from the race controller's record. Feeds
+// passed more gates is ahead, and between cars with as many gates the one farther along the track. Where
+// each car is comes from RaceProgress (the player's gates and distance along the track guide, each rival's
+// distance and farthest point), and the finishes from the race controller's record. Feeds
 // the HUD's place and the results; decides no outcome. Depends on the engine core, the track guide and
 // the race's progress and controller, all reached through the race context.
 #pragma once
@@ -36,11 +36,8 @@ public:
   explicit RaceStandings(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceStandings"; }
 
-  struct Rival {
-    mud::ObjectRef car;
-    mud::Ref<mud::ui::Text> nameTag;  // the name over the car, as the race names the rival
-  };
-  std::vector<Rival> rivals;
+  // The names over the rivals' cars, as the race names them: one per rival of the race progress, in its order.
+  std::vector<mud::Ref<mud::ui::Text>> nameTags;
 
   struct Standing {
     bool isPlayer = false;
@@ -63,12 +60,6 @@ private:
 
   RaceContext& race_;
 
-  struct Tracked {
-    float atM = 0.0f;
-    float farthestM = 0.0f;
-    bool tracking = false;
-  };
-  std::vector<Tracked> tracked_;
   std::vector<Standing> order_;
   bool frozen_ = false;
 };

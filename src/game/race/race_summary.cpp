@@ -57,13 +57,6 @@ void FitWidth(const mud::ui::UiSystem* ui, const mud::Ref<mud::ui::Text>& ref, f
   }
 }
 
-int ModeOf(const GameManager& gm) {
-  if (gm.isSinglePlayerMode) return keys::kModeFree;
-  if (gm.isMultiPlayerMode) return keys::kModeMultiPlayer;
-  if (gm.isTimeTrialMode) return keys::kModeTimeTrial;
-  return -1;
-}
-
 std::string Counted(int n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -150,7 +143,7 @@ void RaceSummary::Update() {
 
 void RaceSummary::Write(const GameManager& gm) {
   const std::string heading =
-      levelBadge.empty() ? HeadingText(levelNumber, levelName, ModeOf(gm)) : HeadingText(levelBadge, levelName, ModeOf(gm));
+      levelBadge.empty() ? HeadingText(levelNumber, levelName, ShownMode()) : HeadingText(levelBadge, levelName, ShownMode());
   for (Sheet* sheet : {&completed, &failed}) {
     SetText(sheet->heading, heading);
     WriteStandings(*sheet, gm);
@@ -179,9 +172,14 @@ void RaceSummary::Write(const GameManager& gm) {
   Arrange(failed);
 }
 
+int RaceSummary::ShownMode() const {
+  const RaceMode& mode = race_.mode();
+  return mode.listed() ? mode.number() : -1;  // an unlisted mode has no name to show
+}
+
 void RaceSummary::WriteStandings(Sheet& sheet, const GameManager& gm) {
   const std::vector<RaceStandings::Standing>* order = &race_.standings().FinalOrder();
-  const bool race = gm.isMultiPlayerMode && order && order->size() > 1;
+  const bool race = race_.mode().ShowsPlace() && order && order->size() > 1;
   Show(sheet.positionRow, race);
   const RaceStandings::Standing* player = nullptr;
   int playerAt = 0;

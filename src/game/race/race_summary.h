@@ -73,6 +73,7 @@ protected:
 
 private:
   void Write(const GameManager& gm);
+  int ShownMode() const;
   void WriteStandings(Sheet& sheet, const GameManager& gm);
   static void Arrange(Sheet& sheet);
   RaceContext& race_;

@@ -331,6 +331,32 @@ TEST_F(RaceController, ExactlyZeroLeftDoesNotFailYet) {
   EXPECT_TRUE(Gm()->isLevelFailed);
 }
 
+// The time-trial countdown is the mode's race clock counted down: frames slower than the engine steps for
+// (capped at eight physics steps each, so the race itself slows down) take only the steps raced off the
+// clock, not the frames' length, and a held game (a full-screen ad over it) takes nothing.
+TEST_F(RaceController, TheCountdownRunsWithTheRacesPhysicsStepsNotTheFrames) {
+  EnterStartedRace(2, 1);
+  Frames(1);
+  const RaceClock& clock = Gm()->race().mode().clock();
+  engine.time().SetHeld(true);
+  const float held = Gm()->levelTime;
+  const int64_t stepsHeld = clock.steps();
+  Frames(30);
+  EXPECT_EQ(Gm()->levelTime, held);
+  EXPECT_EQ(clock.steps(), stepsHeld);
+  engine.time().SetHeld(false);
+  Frames(1);
+  EXPECT_LT(Gm()->levelTime, held) << "it runs on once the hold ends";
+
+  const float before = Gm()->levelTime;
+  const int64_t stepsBefore = clock.steps();
+  for (int i = 0; i < 6; ++i) engine.Frame(0.25);
+  const int64_t raced = clock.steps() - stepsBefore;
+  EXPECT_EQ(raced, 6 * mud::Time::kMaxFixedStepsPerFrame);
+  EXPECT_NEAR(before - Gm()->levelTime, static_cast<double>(raced) * mud::Time::kFixedDeltaSeconds, 1e-4)
+      << "1.5 s of frames, 0.4 s of racing";
+}
+
 TEST_F(RaceController, CountdownShowsThreeTwoOneGoWithABeepEach) {
   setup.gameStartTime = 4.0f;
   configure = [](GameManager& gm) {
