@@ -158,5 +158,16 @@ TEST(LevelGenerator, FileNamesFromLevelNames) {
   EXPECT_EQ(SlugOf(std::string(100, 'a')).size(), 40u);
 }
 
+// The example docs/levels.md gives players to start from is a level the strict reader takes as it is.
+TEST(LevelFormatDocs, TheExampleIsALevel) {
+  std::ifstream in(std::string(MUDLARK_ASSETS_DIR) + "/../docs/levels.md");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t from = doc.find("```json\n");
+  ASSERT_NE(from, std::string::npos) << "docs/levels.md has no example";
+  const size_t to = doc.find("```", from + 8);
+  const LevelLoadResult r = ParseLevel(doc.substr(from + 8, to - from - 8), "first-track.json");
+  EXPECT_TRUE(r.ok()) << r.ErrorText();
+}
+
 }  // namespace
 }  // namespace game::levels
