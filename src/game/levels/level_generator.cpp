@@ -343,17 +343,18 @@ int64_t RaceTurningDeg(const Plan& plan) {
   return DivRound(turningDeg * plan.raceM, std::max<int64_t>(1, o.LengthM()));
 }
 
-// The autopilot's race time as the outline predicts it, in seconds: about 29 m/s on the straight, a
-// thirtieth of a second per degree of turning, two seconds for each ford's splash (fitted to the races of
-// thirty generated levels; it is out by a tenth either way, which the margins below allow for).
-int64_t EstimatedRaceSeconds(const Plan& plan, int fords) {
-  return DivRound(plan.raceM * 346 + RaceTurningDeg(plan) * 315, 10000) + 2 * fords;
+// The autopilot's race time as the outline predicts it, in seconds: six for the start, a 39th of a second a
+// metre, a 25th a degree of turning, three for each ford's splash and each ramp's slowing down (fitted to the
+// races of sixty generated levels; it is out by 3 % on average and a tenth at worst, which the margins below
+// allow for).
+int64_t EstimatedRaceSeconds(const Plan& plan, int fords, int ramps) {
+  return 6 + DivRound(plan.raceM * 259 + RaceTurningDeg(plan) * 407, 10000) + 3 * fords + 3 * ramps;
 }
 
 // Easy levels leave about 30 % of the time spare, the hardest about 10 %, much as the built-in ones do;
 // each checkpoint gives back a share of it.
-void FitTiming(Plan& plan, int fords) {
-  const int64_t allowance = DivRound(EstimatedRaceSeconds(plan, fords) * (1300 - 22 * (plan.tier - 1)), 1000);
+void FitTiming(Plan& plan, int fords, int ramps) {
+  const int64_t allowance = DivRound(EstimatedRaceSeconds(plan, fords, ramps) * (1300 - 22 * (plan.tier - 1)), 1000);
   plan.timeToAdd = std::clamp(9 - plan.tier / 3, GeneratorRanges::kMinTimeToAdd, GeneratorRanges::kMaxTimeToAdd);
   const int64_t added = plan.timeToAdd * static_cast<int64_t>(plan.checkpointAtM.size());
   plan.levelTime = static_cast<int>(std::clamp<int64_t>(allowance - added, 20, 3600));
@@ -596,7 +597,7 @@ std::string Write(Plan& plan, Rng& rng, const std::string& name) {
   ordered ramps = Ramps(plan, rng, taken);
   int fords = 0;
   for (const auto& f : features) fords += f["type"] == "ford" ? 1 : 0;
-  FitTiming(plan, fords);
+  FitTiming(plan, fords, static_cast<int>(ramps.size()));
 
   ordered level;
   level["format"] = kLevelFormat;

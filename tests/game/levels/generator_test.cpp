@@ -60,7 +60,7 @@ TEST(LevelGenerator, OneSeedsFileIsTheSameOnEveryMachine) {
   theme.level = *fixture.level;
   theme.themeJson = json::parse(in).at("theme").dump();
   const GeneratedLevel g = GenerateLevel({theme}, 1, -1, 0);
-  EXPECT_EQ(FingerprintBytes(g.json), 0xbcfc0b565b77a45ull) << g.json;
+  EXPECT_EQ(FingerprintBytes(g.json), 0x9cd8313e31338c68ull) << g.json;
 }
 
 // Everything a candidate holds, against the bounds the format and the generator document.
