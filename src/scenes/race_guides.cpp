@@ -21,7 +21,7 @@
 #include "scenes/banner_room.h"
 #include "scenes/controls_panel.h"
 #include "scenes/home_parts.h"
-#include "scenes/race_keys.h"
+#include "game/vehicles/race_keys.h"
 #include "scenes/settings_panel.h"
 
 namespace scenes::race {
@@ -231,10 +231,10 @@ void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::lev
   for (Object* o : cars.opponents) back->others.push_back(o);
   // The race keys and the pause panel's button are made by the stages before this one.
   Object* keys = scene.Find("RaceKeys");
-  MUD_ASSERT(keys && keys->GetComponent<RaceKeys>(), "the race keys are added before the guides");
-  keys->GetComponent<RaceKeys>()->backToTrack = back;
+  MUD_ASSERT(keys && keys->GetComponent<game::RaceKeys>(), "the race keys are added before the guides");
+  keys->GetComponent<game::RaceKeys>()->backToTrack = back;
   for (const char* screen : {"pausePanel/settingsPanel", "pausePanel/controlsPanel"})
-    keys->GetComponent<RaceKeys>()->pauseScreens.emplace_back(scene.Find(screen));
+    keys->GetComponent<game::RaceKeys>()->pauseScreens.emplace_back(scene.Find(screen));
   ui::BindOperation(scene.Find("pausePanel/Panel/BackToTrackButton"), *back);
 
   // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car

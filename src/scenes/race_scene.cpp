@@ -1,5 +1,5 @@
 #include "scenes/race_scene.h"
-#include "scenes/race_keys.h"
+#include "game/vehicles/race_keys.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -103,153 +103,167 @@ struct RaceUi {
   Object* rateButton = nullptr;
 };
 
-RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& level, const std::string& badge) {
+// The race screen's panels, one builder each, in the order they stack on the canvas (later over earlier).
+struct RaceUiParts {
+  RaceUi& u;
+  game::RaceContext& race;
+  const LevelData& level;
+  const std::string& badge;  // "LEVEL 3", or a custom level's own
   const ui::Theme& theme = ui::DefaultTheme();
-  RaceUi u;
-  u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
-  // Labels over the cars first, so every panel draws over them.
-  u.labels = ui::CreateRect(u.canvas, "CarLabels", Placement::Fill());
+
+  static ui::TextOptions Left() {
+    ui::TextOptions o;
+    o.align = ui::TextAlign::Left;
+    return o;
+  }
+  static ui::TextOptions RightBold() {
+    ui::TextOptions o;
+    o.align = ui::TextAlign::Right;
+    o.bold = true;
+    return o;
+  }
+  // A button of one of the controller's operations, named after it.
+  Object* ControllerButton(Object* made) const {
+    u.controllerButtons.push_back(made);
+    return made;
+  }
+  Object* PanelButton(Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style) const {
+    return ControllerButton(ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style));
+  }
+
+  void NitroVignette() const;
+  void Hud() const;
+  void WrongWay() const;
+  void StartPanel() const;
+  void FinishAnimation() const;
+  void PausePanel() const;
+  void ResultPanels() const;
+  void RatePrompt() const;
+};
+
+void RaceUiParts::NitroVignette() const {
   Object* nitroVignetteEffect = ui::CreateImage(u.canvas, "nitroVignetteEffect", Placement::Fill(), {0.2f, 0.75f, 1.0f, 0.16f});
   ui::Image* vignette = ui::ImageOn(nitroVignetteEffect);
   vignette->raycastTarget = false;
   vignette->gradient = true;
   vignette->gradientBottom = {0.1f, 0.4f, 1.0f, 0.32f};
   nitroVignetteEffect->SetActive(false);
+}
 
-  ui::TextOptions left;
-  left.align = ui::TextAlign::Left;
-  ui::TextOptions right;
-  right.align = ui::TextAlign::Right;
-  right.bold = true;
-
-  // --- the race HUD
-  Object* gamePanel = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
-  {
-    Object* hud = gamePanel;
-    // The two on-screen control sets; the stored control scheme shows one of them when the race starts.
-    u.touchScreenControls = ui::CreateRect(hud, "touchScreenControls", Placement::Fill());
-    u.touchScreenControls->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::Buttons;
-    u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
-    u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
-    u.steeringConttols->SetActive(false);
-    // Out of the way of the cars: the level, race time, gates and place top left; the pause and reset
-    // buttons along the top edge beside the house-ad banner's corner, the map under that corner; speed,
-    // gear and nitro in a strip at the middle of the bottom edge, under the player's car, so the lower
-    // corners, where rivals run alongside, stay clear.
-    ui::CreateText(hud, "levelNameText", badge + "  " + level.name, theme.smallFontSize,
-                   Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), left);
-    u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
-                                           Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), left));
-    Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -14}, {540, 104}),
-                                        {0.05f, 0.06f, 0.08f, race::kHudCardOpacity});
-    ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {22, 8}, {90, 28}), left);
-    ui::CreateText(speedCard, "gearText", "1 ", 50, Placement::At(anchor::TopLeft, {22, 36}, {60, 60}), left)
-        ->AddComponent<game::GearReadout>(race);
-    ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 40, Placement::At(anchor::TopLeft, {84, 20}, {250, 70}), right);
-    ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {356, 14}, {160, 30}), left);
-    ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {356, 54}, {162, 24}),
-                     theme.nitro);
-    Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -150}, {500, 90}));
-    TextOn(nosEffects)->color = theme.nitro;
-    nosEffects->SetActive(false);
-    // The clock, shown in time-trial mode only; its text pulses when time runs short.
-    glm::vec4 clockCard = theme.panel;
-    clockCard.a = race::kHudCardOpacity;
-    Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}), clockCard);
-    Object* clock = ui::CreateText(timer, "timeRemainingText", "", 64, Placement::Fill());
-    auto* pulse = clock->AddComponent<ui::AnimationPlayer>();
-    pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
-    pulse->defaultClip = "Pulse";
-    pulse->playOnEnable = false;
-    Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110}));
-    Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart",
-                                         Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110}));
-    for (Object* b : {pause, reset}) {
-      ButtonOn(b)->navigable = false;
-      u.controllerButtons.push_back(b);
-    }
+// The race HUD. Out of the way of the cars: the level, race time, gates and place top left; the pause and
+// reset buttons along the top edge beside the house-ad banner's corner, the map under that corner; speed,
+// gear and nitro in a strip at the middle of the bottom edge, under the player's car, so the lower corners,
+// where rivals run alongside, stay clear.
+void RaceUiParts::Hud() const {
+  Object* hud = ui::CreateRect(u.canvas, "gamePanel", Placement::Fill());
+  // The two on-screen control sets; the stored control scheme shows one of them when the race starts.
+  u.touchScreenControls = ui::CreateRect(hud, "touchScreenControls", Placement::Fill());
+  u.touchScreenControls->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::Buttons;
+  u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
+  u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
+  u.steeringConttols->SetActive(false);
+  ui::CreateText(hud, "levelNameText", badge + "  " + level.name, theme.smallFontSize,
+                 Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), Left());
+  u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
+                                         Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), Left()));
+  Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -14}, {540, 104}),
+                                      {0.05f, 0.06f, 0.08f, race::kHudCardOpacity});
+  ui::CreateText(speedCard, "GearLabel", "GEAR", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {22, 8}, {90, 28}), Left());
+  ui::CreateText(speedCard, "gearText", "1 ", 50, Placement::At(anchor::TopLeft, {22, 36}, {60, 60}), Left())
+      ->AddComponent<game::GearReadout>(race);
+  ui::CreateText(speedCard, "carSpeedText", "0  KM / H", 40, Placement::At(anchor::TopLeft, {84, 20}, {250, 70}), RightBold());
+  ui::CreateText(speedCard, "NitroLabel", "NITRO", theme.smallFontSize - 6, Placement::At(anchor::TopLeft, {356, 14}, {160, 30}), Left());
+  ui::CreateSlider(speedCard, "nitroBar", 0.0f, 100.0f, 100.0f, Placement::At(anchor::TopLeft, {356, 54}, {162, 24}),
+                   theme.nitro);
+  Object* nosEffects = ui::CreateText(hud, "nosEffects", "NITRO!", 64, Placement::At(anchor::Bottom, {0, -150}, {500, 90}));
+  TextOn(nosEffects)->color = theme.nitro;
+  nosEffects->SetActive(false);
+  // The clock, shown in time-trial mode only; its text pulses when time runs short.
+  glm::vec4 clockCard = theme.panel;
+  clockCard.a = race::kHudCardOpacity;
+  Object* timer = ui::CreatePanel(hud, "timer", Placement::At(anchor::Top, {0, 36}, {380, 110}), clockCard);
+  Object* clock = ui::CreateText(timer, "timeRemainingText", "", 64, Placement::Fill());
+  auto* pulse = clock->AddComponent<ui::AnimationPlayer>();
+  pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
+  pulse->defaultClip = "Pulse";
+  pulse->playOnEnable = false;
+  Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110}));
+  Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart",
+                                       Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110}));
+  for (Object* b : {pause, reset}) {
+    ButtonOn(b)->navigable = false;
+    ControllerButton(b);
   }
   // The HUD comes up with the start signal: a scene seen before its first frame (automation right after a
   // load) must not show it either.
-  gamePanel->SetActive(false);
+  hud->SetActive(false);
+}
 
+void RaceUiParts::WrongWay() const {
   Object* wrongWayPanel = ui::CreatePanel(u.canvas, "wrongWayPanel", Placement::Centered({760, 150}, {0, -250}), theme.danger);
   ui::CreateText(wrongWayPanel, "WrongWayText", "WRONG WAY!", theme.headingFontSize, Placement::Fill());
   wrongWayPanel->SetActive(false);
+}
 
-  // --- waiting for the start
+// Waiting for the start: the level and the mode's line, and the count down to the start signal.
+void RaceUiParts::StartPanel() const {
   Object* startPanel = ui::CreateRect(u.canvas, "startPanel", Placement::Fill());
-  {
-    // Kept to the top of the screen: the countdown goes under it, above the cars and their names.
-    Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 56}, {1100, 172}));
-    ui::CreateText(card, "LevelTitle", badge + "  -  " + level.name, theme.headingFontSize,
-                   Placement::At(anchor::Top, {0, 16}, {1040, 80}));
-    u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 100}, {1040, 56})));
-  }
-  {
-    // Beside the start panel, so "GO!" stays up a moment after the panel goes; just under its card, above
-    // where the cars and their names stand in the start's sweep and behind the car once the chase begins.
-    Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 150, Placement::At(anchor::Top, {0, 236}, {600, 170}, {0.5f, 0}));
-    {
-      ui::Text* t = TextOn(countdown);
-      t->bold = true;
-      t->outlineWidth = 6;
-      t->color = theme.accent;
-    }
-    auto* c = countdown->AddComponent<game::StartCountdown>(race);
-    c->countdownText = TextOn(countdown);
-  }
+  // Kept to the top of the screen: the countdown goes under it, above the cars and their names.
+  Object* card = ui::CreatePanel(startPanel, "StartCard", Placement::At(anchor::Top, {0, 56}, {1100, 172}));
+  ui::CreateText(card, "LevelTitle", badge + "  -  " + level.name, theme.headingFontSize,
+                 Placement::At(anchor::Top, {0, 16}, {1040, 80}));
+  u.modeText = TextOn(ui::CreateText(card, "modeText", "", theme.bodyFontSize, Placement::At(anchor::Top, {0, 100}, {1040, 56})));
+  // Beside the start panel, so "GO!" stays up a moment after the panel goes; just under its card, above
+  // where the cars and their names stand in the start's sweep and behind the car once the chase begins.
+  Object* countdown = ui::CreateText(u.canvas, "countdownText", "", 150, Placement::At(anchor::Top, {0, 236}, {600, 170}, {0.5f, 0}));
+  ui::Text* t = TextOn(countdown);
+  t->bold = true;
+  t->outlineWidth = 6;
+  t->color = theme.accent;
+  countdown->AddComponent<game::StartCountdown>(race)->countdownText = t;
+}
+
+void RaceUiParts::FinishAnimation() const {
   Object* levelCompleteAnimObject = ui::CreateText(u.canvas, "levelCompleteAnimObject", "FINISHED!", 150, Placement::Centered({1200, 260}));
-  {
-    auto* anim = levelCompleteAnimObject->AddComponent<ui::AnimationPlayer>();
-    anim->clips = {{"PopIn", 0.5f, ui::AnimationPlayer::Effect::PopIn}};
-    anim->defaultClip = "PopIn";
-    anim->unscaledTime = true;
-    {
-      ui::Text* t = TextOn(levelCompleteAnimObject);
-      t->bold = true;
-      t->outlineWidth = 6;
-      t->color = theme.accent;
-    }
-  }
+  auto* anim = levelCompleteAnimObject->AddComponent<ui::AnimationPlayer>();
+  anim->clips = {{"PopIn", 0.5f, ui::AnimationPlayer::Effect::PopIn}};
+  anim->defaultClip = "PopIn";
+  anim->unscaledTime = true;
+  ui::Text* t = TextOn(levelCompleteAnimObject);
+  t->bold = true;
+  t->outlineWidth = 6;
+  t->color = theme.accent;
   levelCompleteAnimObject->SetActive(false);
+}
 
-  auto controllerButton = [&](Object* made) {
-    u.controllerButtons.push_back(made);
-    return made;
-  };
-  auto button = [&](Object* parent, const std::string& name, const std::string& label, glm::vec2 at, ui::ButtonStyle style) {
-    return controllerButton(ui::CreateButton(parent, name, label, Placement::At(anchor::Bottom, at, {300, 96}), style));
-  };
-
-  // --- pause
+void RaceUiParts::PausePanel() const {
   Object* pausePanel = ui::CreateModal(u.canvas, "pausePanel", {820, 770}, "PAUSED");
-  {
-    Object* p = pausePanel->Find("Panel");
-    button(p, "ResumeButton", "RESUME", {-170, -460}, ui::ButtonStyle::Success);
-    button(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary);
-    button(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary);
-    Object* sound = controllerButton(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})));
-    Object* vibrate = controllerButton(ui::CreateIconButton(p, "VibrateButton", "vibrate", Placement::At(anchor::Bottom, {90, -60}, {110, 110})));
-    // The off-indicators: a red bar across each button.
-    Object* soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
-    Object* vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
-    for (Object* line : {soundOffLine, vibrateOffLine}) {
-      line->transform().SetLocalEulerDegrees({0, 0, 45});
-      line->GetComponent<ui::Image>()->raycastTarget = false;
-    }
+  Object* p = pausePanel->Find("Panel");
+  PanelButton(p, "ResumeButton", "RESUME", {-170, -460}, ui::ButtonStyle::Success);
+  PanelButton(p, "RestartButton", "RESTART", {-170, -330}, ui::ButtonStyle::Secondary);
+  PanelButton(p, "HomeButton", "HOME", {170, -330}, ui::ButtonStyle::Secondary);
+  Object* sound = ControllerButton(ui::CreateIconButton(p, "SoundButton", "sound", Placement::At(anchor::Bottom, {-90, -60}, {110, 110})));
+  Object* vibrate = ControllerButton(ui::CreateIconButton(p, "VibrateButton", "vibrate", Placement::At(anchor::Bottom, {90, -60}, {110, 110})));
+  // The off-indicators: a red bar across each button.
+  Object* soundOffLine = ui::CreateImage(sound, "soundOffLine", Placement::Centered({120, 14}), theme.danger);
+  Object* vibrateOffLine = ui::CreateImage(vibrate, "vibrateOffLine", Placement::Centered({120, 14}), theme.danger);
+  for (Object* line : {soundOffLine, vibrateOffLine}) {
+    line->transform().SetLocalEulerDegrees({0, 0, 45});
+    line->GetComponent<ui::Image>()->raycastTarget = false;
   }
   pausePanel->SetActive(false);
+}
 
-  // --- results: the rows and their stacking are race::BuildCompletedRows / BuildFailedRows; the cards'
-  // heights follow what each shows
+// The results: the rows and their stacking are race::BuildCompletedRows / BuildFailedRows; the cards'
+// heights follow what each shows.
+void RaceUiParts::ResultPanels() const {
   Object* levelCompletePanel = ui::CreateModal(u.canvas, "levelCompletePanel", {900, 1000}, "LEVEL COMPLETE");
   {
     Object* p = levelCompletePanel->Find("Panel");
     u.completedSheet = race::BuildCompletedRows(p);
     // One row of buttons, the way on in the middle.
     auto leave = [&](const std::string& name, const std::string& label, float x, ui::ButtonStyle style) {
-      return controllerButton(ui::CreateButton(p, name, label, Placement::At(anchor::Bottom, {x, -36}, {260, 96}), style));
+      return ControllerButton(ui::CreateButton(p, name, label, Placement::At(anchor::Bottom, {x, -36}, {260, 96}), style));
     };
     leave("NextButton", "NEXT", 0, ui::ButtonStyle::Primary);
     leave("RestartButton", "RESTART", -290, ui::ButtonStyle::Secondary);
@@ -257,42 +271,56 @@ RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& 
   }
   levelCompletePanel->SetActive(false);
   Object* levelFailedPanel = ui::CreateModal(u.canvas, "levelFailedPanel", {900, 520}, "LEVEL FAILED");
-  {
-    Object* p = levelFailedPanel->Find("Panel");
-    u.failedSheet = race::BuildFailedRows(p);
-    button(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary);
-    button(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary);
-  }
+  Object* p = levelFailedPanel->Find("Panel");
+  u.failedSheet = race::BuildFailedRows(p);
+  PanelButton(p, "RestartButton", "RESTART", {-170, -60}, ui::ButtonStyle::Primary);
+  PanelButton(p, "HomeButton", "HOME", {170, -60}, ui::ButtonStyle::Secondary);
   levelFailedPanel->SetActive(false);
-  Object* rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
-  {
-    Object* p = rateUsPanel->Find("Panel");
-    ui::CreateText(p, "RateHint", "A QUICK RATING HELPS A LOT", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
-    u.rateButton = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
-    Object* later = ui::CreateButton(p, "LaterButton", "LATER", Placement::At(anchor::Bottom, {170, -60}, {300, 96}),
-                                     ui::ButtonStyle::Secondary);
-    mud::ObjectRef panel(rateUsPanel);
-    ButtonOn(later)->Bind("rateUsPanel.Hide", [panel] {
-      if (Object* o = panel.Get()) o->SetActive(false);
-    });
-    // The prompt waits a few seconds, counting down on a bar, then steps aside as LATER would; the level's
-    // model goes up beside the finish as it starts.
-    Object* bar = ui::CreateSlider(p, "rateUsCountdown", 0, 10, 10, Placement::At(anchor::Top, {-30, 250}, {560, 22}),
-                                   theme.accent);
-    Object* value = ui::CreateText(p, "rateUsCountdownText", "", theme.smallFontSize,
-                                   Placement::At(anchor::Top, {330, 236}, {80, 50}), left);
-    auto* countdown = bar->AddComponent<game::SliderDecrement>();
-    countdown->slider = bar->GetComponent<ui::Slider>();
-    countdown->sliderValueText = TextOn(value);
-    countdown->level = level.number;
-    countdown->slider->onValueChanged.Add([panel](float v) {
-      if (v > 0.0f) return;
-      if (Object* o = panel.Get()) o->SetActive(false);
-    });
-  }
-  rateUsPanel->SetActive(false);
+}
 
-  // --- leaving: drawn over everything
+// The rating prompt waits a few seconds, counting down on a bar, then steps aside as LATER would; the
+// level's model goes up beside the finish as it starts.
+void RaceUiParts::RatePrompt() const {
+  Object* rateUsPanel = ui::CreateModal(u.canvas, "rateUsPanel", {820, 480}, "ENJOYING MUDLARK?");
+  Object* p = rateUsPanel->Find("Panel");
+  ui::CreateText(p, "RateHint", "A QUICK RATING HELPS A LOT", theme.bodyFontSize, Placement::At(anchor::Top, {0, 150}, {740, 60}));
+  u.rateButton = ui::CreateButton(p, "RateUsButton", "RATE", Placement::At(anchor::Bottom, {-170, -60}, {300, 96}));
+  Object* later = ui::CreateButton(p, "LaterButton", "LATER", Placement::At(anchor::Bottom, {170, -60}, {300, 96}),
+                                   ui::ButtonStyle::Secondary);
+  mud::ObjectRef panel(rateUsPanel);
+  ButtonOn(later)->Bind("rateUsPanel.Hide", [panel] {
+    if (Object* o = panel.Get()) o->SetActive(false);
+  });
+  Object* bar = ui::CreateSlider(p, "rateUsCountdown", 0, 10, 10, Placement::At(anchor::Top, {-30, 250}, {560, 22}),
+                                 theme.accent);
+  Object* value = ui::CreateText(p, "rateUsCountdownText", "", theme.smallFontSize,
+                                 Placement::At(anchor::Top, {330, 236}, {80, 50}), Left());
+  auto* countdown = bar->AddComponent<game::SliderDecrement>();
+  countdown->slider = bar->GetComponent<ui::Slider>();
+  countdown->sliderValueText = TextOn(value);
+  countdown->level = level.number;
+  countdown->slider->onValueChanged.Add([panel](float v) {
+    if (v > 0.0f) return;
+    if (Object* o = panel.Get()) o->SetActive(false);
+  });
+  rateUsPanel->SetActive(false);
+}
+
+RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& level, const std::string& badge) {
+  RaceUi u;
+  u.canvas = ui::CreateCanvas(scene, std::string(game::PoppingTextController::kCanvasName));
+  // Labels over the cars first, so every panel draws over them.
+  u.labels = ui::CreateRect(u.canvas, "CarLabels", Placement::Fill());
+  const RaceUiParts parts{u, race, level, badge};
+  parts.NitroVignette();
+  parts.Hud();
+  parts.WrongWay();
+  parts.StartPanel();
+  parts.FinishAnimation();
+  parts.PausePanel();
+  parts.ResultPanels();
+  parts.RatePrompt();
+  // Leaving: drawn over everything.
   BuildLoadingOverlay(u.canvas);
   return u;
 }
@@ -576,7 +604,7 @@ void BuildRaceController(RaceBuild& b) {
   for (Object* button : b.ui.controllerButtons) ui::BindOperation(button, *gm);
   // The store page comes from the game's links file, so a packager can point it elsewhere.
   ui::BindOperation(b.ui.rateButton, *gm, {}, game::LoadGameLinks(b.context.assetsDir).rateUs);
-  race::AddRaceKeys(b.scene, *b.race);  // Escape / pad Start pause and resume, as the HUD buttons do
+  game::AddRaceKeys(b.scene, *b.race);  // Escape / pad Start pause and resume, as the HUD buttons do
   const game::levels::Timing& timing = b.level.timing;
   gm->gameStartTime = timing.gameStartTime;
   gm->levelTime = timing.levelTime;

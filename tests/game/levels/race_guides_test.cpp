@@ -43,7 +43,7 @@
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
 #include "game/settings/settings_keys.h"
-#include "scenes/race_keys.h"
+#include "game/vehicles/race_keys.h"
 #include "scenes/scene_catalogue.h"
 #include "support/race_services.h"
 

@@ -1,26 +1,26 @@
-#include "scenes/race_keys.h"
+#include "game/vehicles/race_keys.h"
 
 #include "engine/input/input_state.h"
 #include "engine/ui/ui_system.h"
 #include "game/race/back_to_track.h"
 #include "game/race/game_manager.h"
 #include "game/settings/desktop_settings.h"
+#include "game/settings/key_binding_script.h"
 #include "game/settings/settings_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/follow_camera.h"
-#include "scenes/settings_panel.h"
 
-namespace scenes::race {
+namespace game {
 
 void RaceKeys::Update() {
-  game::GameManager* gm = &race_.controller();
+  GameManager* gm = &race_.controller();
   const auto* touch = mud::touch::TouchControls::Of(engine());
   const auto* ui = mud::ui::UiSystem::Of(engine());
   const bool pauseKey = touch && touch->GetKeyDown(mud::touch::key::kPause);
   // Escape raises both; either one alone (pad Start, pad B) counts the same, once per press.
   const bool back = ui && ui->BackPressedThisFrame();
   if (gm->isGamePaused) {
-    if (SettingsPanelTakesBackKey(engine())) {
+    if (KeyBindingScript::BlocksBackKey(engine())) {
       // Escape answers the key binding that waits for a key.
     } else if (mud::Object* open = OpenPauseScreen()) {
       if (pauseKey || back) open->SetActive(false);
@@ -36,7 +36,7 @@ void RaceKeys::Update() {
   }
   PauseWhileAway(*gm);
   if (touch && touch->GetKeyDown(mud::touch::key::kBackToTrack))
-    if (game::BackToTrack* b = backToTrack.Get()) b->BackToTrackButton();
+    if (BackToTrack* b = backToTrack.Get()) b->BackToTrackButton();
   if (mud::Object* cam = gm->cam.Get())
     if (auto* follow = cam->GetComponent<mud::vehicle::FollowCamera>())
       follow->lookBack = touch && touch->GetKey(mud::touch::key::kLookBack) && !gm->isGamePaused;
@@ -55,11 +55,11 @@ int RaceKeys::NextCameraView(int view) {
 
 void RaceKeys::NextCamera() {
   // Stored as the setting, so the view stays for the next race and the settings panel shows it.
-  if (const game::SettingInfo* view = game::FindSetting(game::keys::kCameraView))
-    game::WriteSetting(engine(), *view, NextCameraView(game::ReadSetting(engine(), *view)));
+  if (const SettingInfo* view = FindSetting(keys::kCameraView))
+    WriteSetting(engine(), *view, NextCameraView(ReadSetting(engine(), *view)));
 }
 
-void RaceKeys::PauseWhileAway(game::GameManager& gm) {
+void RaceKeys::PauseWhileAway(GameManager& gm) {
   const auto* input = engine().service<mud::input::InputState>();
   if (!input || input->WindowFocused()) {
     pausedWhileAway_ = false;
@@ -77,8 +77,8 @@ void RaceKeys::PauseWhileAway(game::GameManager& gm) {
   pausedWhileAway_ = gm.isGamePaused;
 }
 
-RaceKeys* AddRaceKeys(mud::Scene& scene, game::RaceContext& race) {
+RaceKeys* AddRaceKeys(mud::Scene& scene, RaceContext& race) {
   return scene.CreateObject("RaceKeys")->AddComponent<RaceKeys>(race);
 }
 
-}  // namespace scenes::race
+}  // namespace game

@@ -16,18 +16,16 @@
 #include <vector>
 
 namespace game {
+
 class GameManager;
 class BackToTrack;
-}
-
-namespace scenes::race {
 
 class RaceKeys : public mud::Component {
 public:
   // The keys drive the race context's controller.
-  explicit RaceKeys(game::RaceContext& race) : race_(race) {}
+  explicit RaceKeys(RaceContext& race) : race_(race) {}
   std::string_view TypeName() const override { return "RaceKeys"; }
-  mud::Ref<game::BackToTrack> backToTrack;  // unset: the key does nothing
+  mud::Ref<BackToTrack> backToTrack;  // unset: the key does nothing
   // The screens over the pause panel.
   std::vector<mud::ObjectRef> pauseScreens;
 
@@ -41,14 +39,14 @@ protected:
   void Update() override;
 
 private:
-  void PauseWhileAway(game::GameManager& gm);
+  void PauseWhileAway(GameManager& gm);
   mud::Object* OpenPauseScreen() const;
   void NextCamera();
-  game::RaceContext& race_;
+  RaceContext& race_;
   bool pausedWhileAway_ = false;
 };
 
 // Adds the shortcuts to a race scene as an object "RaceKeys", bound to its race controller.
-RaceKeys* AddRaceKeys(mud::Scene& scene, game::RaceContext& race);
+RaceKeys* AddRaceKeys(mud::Scene& scene, RaceContext& race);
 
-}  // namespace scenes::race
+}  // namespace game
