@@ -32,6 +32,8 @@ const ModeLook kModes[kModeCount] = {
 };
 
 constexpr glm::vec2 kLevelButtonSize{196, 262};
+// Between a level tile's edge and its words.
+constexpr float kTileMarginRef = 14.0f;
 
 Object* ModeButton(Object* screen, const ModeLook& look, int index, game::ModeSelectionScript* modes, Object*& badge) {
   const auto& theme = ui::DefaultTheme();
@@ -66,8 +68,10 @@ Object* LevelButton(Object* list, int level, const std::string& levelName) {
   // On their card the buttons need no shadow of their own; ten of them are a lot of blended fill for a
   // software rasteriser.
   button->GetComponent<ui::Image>()->dropShadow = 0;
+  // Number, name and best time each keep kTileMarginRef inside the tile and clear of one another.
   Object* label = button->Find("Label");
-  ui::Placement::At(anchor::Top, {0, 30}, {180, 110}, {0.5f, 0}).ApplyTo(*label->GetComponent<ui::RectTransform>());
+  ui::Placement::At(anchor::Top, {0, 20}, {kLevelButtonSize.x - 2 * kTileMarginRef, 100}, {0.5f, 0})
+      .ApplyTo(*label->GetComponent<ui::RectTransform>());
   label->GetComponent<ui::Text>()->fontSize = 92;
   // Child 1: the lock mark, hidden by the list for every open level.
   // A dimmed face with a lock badge in the corner: the number still reads, the lock at a glance.
@@ -77,9 +81,10 @@ Object* LevelButton(Object* list, int level, const std::string& levelName) {
                                   {0.02f, 0.03f, 0.05f, 0.9f}, ui::ImageShape::Circle);
   ui::CreateIcon(badge, "Icon", "lock", Placement::Fill(), theme.textMuted);
   // Child 2: room for the best time on this level.
-  ui::CreateText(button, "bestText", "", theme.smallFontSize - 2, Placement::At(anchor::Bottom, {0, -14}, {180, 34}, {0.5f, 1}),
+  const float inner = kLevelButtonSize.x - 2 * kTileMarginRef;
+  ui::CreateText(button, "bestText", "", theme.smallFontSize - 6, Placement::At(anchor::Bottom, {0, -kTileMarginRef}, {inner, 30}, {0.5f, 1}),
                  {.color = theme.accent, .bold = true});
-  ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 150}, {176, 70}, {0.5f, 0}),
+  ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 128}, {inner, 70}, {0.5f, 0}),
                  {.color = theme.text, .wordWrap = true});
   return button;
 }

@@ -69,9 +69,13 @@ Object* CreateNotice(Object* parent, const std::string& name, const std::string&
 Object* CreateNoticeButton(Object* notice, const std::string& name, const std::string& label, int slot, int slots,
                            ui::ButtonStyle style) {
   Object* panel = notice->Find("Panel");
-  const float width = slots > 1 ? 340.0f : 400.0f, gap = 40.0f;
+  // Wide enough, with the label's type a little under the buttons' own, that the longest answer ("WATCH
+  // VIDEO") keeps a margin inside its button.
+  const float width = slots > 1 ? 380.0f : 400.0f, gap = 40.0f;
   const float x = (slot - (slots - 1) * 0.5f) * (width + gap);
-  return ui::CreateButton(panel, name, label, Placement::At(anchor::Bottom, {x, -60}, {width, 110}, {0.5f, 1}), style);
+  Object* button = ui::CreateButton(panel, name, label, Placement::At(anchor::Bottom, {x, -60}, {width, 110}, {0.5f, 1}), style);
+  ui::LabelOf(button)->fontSize = 38.0f;
+  return button;
 }
 
 // ---------------------------------------------------------------- focus

@@ -67,7 +67,9 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   camera->farPlane = 600.0f;
   auto* rig = cameraObject->AddComponent<home::MenuCameraRig>();
   rig->views = {
-      {panels.garage, {0.0f, 2.9f, 12.5f}, {0.0f, 0.5f, 0.0f}},
+      // Far enough back that the tallest car's roof stays under the car's name and line, and the platform
+      // above the cards at the bottom.
+      {panels.garage, {0.0f, 3.1f, 15.0f}, {0.0f, 0.9f, 0.0f}},
       {panels.modes, {6.0f, 3.0f, 13.0f}, {-4.0f, 2.0f, -14.0f}},
       {panels.mainMenu, {-1.4f, 2.6f, 12.0f}, {-3.0f, 0.9f, 0.0f}},
   };

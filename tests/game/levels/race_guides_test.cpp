@@ -15,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input_state.h"
+#include "engine/render/font.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
@@ -62,6 +63,9 @@ protected:
     engine.SetService<mud::input::InputState>(&input);
     engine.SetService<mud::touch::TouchControls>(&touch);
     engine.SetService<mud::ui::UiSystem>(&ui);
+    // The game's own faces, so words measure as they are drawn.
+    fonts = mud::FontSet::LoadDefault();
+    ui.SetFonts(fonts.get());
     engine.SetService<mud::view::CameraSettings>(&cameraSettings);
     SceneContext context;
     context.assetsDir = MUDLARK_ASSETS_DIR;
@@ -113,6 +117,7 @@ protected:
 
   mud::input::InputState input;
   mud::touch::TouchControls touch;
+  std::unique_ptr<mud::FontSet> fonts;
   mud::ui::UiSystem ui;
   mud::view::CameraSettings cameraSettings;
   glm::vec2 screen{1280, 720};
