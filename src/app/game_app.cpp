@@ -43,7 +43,6 @@
 #include "app/tools/soak_bench.h"
 #include "app/tools/validate_levels.h"
 #include "engine/core/file_io.h"
-#include "engine/platform/child_process.h"
 #include "game/menus/custom_level_catalogue.h"
 #include "game/settings/stored_settings.h"
 #include "game/keys/scene_names.h"
@@ -131,6 +130,7 @@ struct GameApp::State {
   ads::RecordingMediatedNetwork mediatedNetwork;
   std::unique_ptr<consent::UiConsentDialogs> consentDialogs;
   std::unique_ptr<game::CustomLevelCatalogue> customLevels;  // the game's loop only; before the engine goes
+  std::string levelToolProgram;
   CameraShake shake;
   scenes::SceneContext sceneContext;  // as the scenes were registered with
   std::unique_ptr<AutomationBridge> bridge;
@@ -158,6 +158,8 @@ struct GameApp::State {
 GameApp::GameApp(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
 
 void GameApp::SetFrameHook(std::function<bool(const FrameView&)> hook) { state_->frameHook = std::move(hook); }
+
+void GameApp::SetLevelToolProgram(std::string path) { state_->levelToolProgram = std::move(path); }
 
 GameApp::~GameApp() {
   if (state_) {
@@ -630,7 +632,7 @@ void GameApp::OpenCustomLevels() {
   const std::string toolsDir = (s.stateDir.empty() ? s.dataDir : s.stateDir) + "/level-tools";
   s.customLevels = std::make_unique<game::CustomLevelCatalogue>(
       s.sceneContext.customLevelsDir, s.sceneContext.dailyDir, toolsDir + "/check", version + " cars " + carsPrint,
-      std::make_unique<LevelToolProcesses>(OwnExecutablePath(), toolsDir));
+      std::make_unique<LevelToolProcesses>(s.levelToolProgram, toolsDir));
   s.customLevels->SetStore(s.store.get());
   s.engine->SetService<game::CustomLevelCatalogue>(s.customLevels.get());
 }

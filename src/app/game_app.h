@@ -47,6 +47,10 @@ public:
   // the run with exit code 0. With a hook the clock is virtual (--fps), as under a script, so a test's
   // frames mean the same on a fast machine and a slow one.
   void SetFrameHook(std::function<bool(const FrameView&)> hook);
+  // The program that checks and makes custom levels (this game's own binary, run headless with
+  // --validate-levels or --new-level). Unset, as in a test that runs the app in its own process, custom
+  // levels are listed but none can be checked or made.
+  void SetLevelToolProgram(std::string path);
 
 private:
   // The start-up wiring, in the order Run calls it; a step that returns an exit code stops the start.

@@ -3,6 +3,7 @@
 
 #include "app/cli/command_line.h"
 #include "app/game_app.h"
+#include "engine/platform/child_process.h"
 
 int main(int argc, char** argv) {
   auto parsed = mud::app::ParseCommandLine(argc, argv);
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
   if (!parsed.stderrText.empty()) std::fputs(parsed.stderrText.c_str(), stderr);
   if (!parsed.run) return parsed.exitCode;
   mud::app::GameApp app(parsed.options);
+  // The game checks and makes levels with copies of itself; only the game's own program can be one.
+  app.SetLevelToolProgram(mud::OwnExecutablePath());
   return app.Run();
 }

@@ -59,6 +59,7 @@ void ValidatorReading::Read(const std::string& line) {
 
 game::LevelTools::Outcome LevelToolProcesses::Prove(const std::string& path, const Progress& progress,
                                               const std::atomic<bool>& cancel) {
+  if (executable_.empty()) return {false, "could not be checked: this copy of the game has no checker", "", false};
   ValidatorReading reading;
   ChildLimits limits;
   limits.seconds = kProveSeconds;
@@ -79,6 +80,7 @@ game::LevelTools::Outcome LevelToolProcesses::Prove(const std::string& path, con
 
 game::LevelTools::Outcome LevelToolProcesses::Make(uint64_t seed, const std::string& out, const Progress& progress,
                                              const std::atomic<bool>& cancel) {
+  if (executable_.empty()) return {false, "this copy of the game cannot make tracks", "", false};
   std::string written;
   int candidates = 0;
   ChildLimits limits;

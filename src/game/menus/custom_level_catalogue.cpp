@@ -166,18 +166,7 @@ void CustomLevelCatalogue::PrepareDaily(levels::LocalDate today) {
   daily_ = DailyTrack{};
   daily_.date = today;
   daily_.id = levels::DailyLevelId(today);
-  std::error_code ec;
-  fs::create_directories(dailyDir_, ec);
-  fs::create_directories(levelsDir_, ec);
-  // The other days' tracks become custom levels under their day's id, so their records carry on.
-  for (const CustomLevelFile& f : levels::ListCustomLevels(dailyDir_).files) {
-    levels::LocalDate day;
-    if (!levels::ParseDate(f.id, day) || day == today) continue;
-    const std::string kept = levels::CustomLevelPath(levelsDir_, levels::DailyLevelId(day));
-    if (fs::exists(kept, ec)) fs::remove(f.path, ec);
-    else fs::rename(f.path, kept, ec);
-    if (ec) mud::Log::Line("daily track: cannot keep " + f.path + " as " + kept + ": " + ec.message());
-  }
+  KeepEarlierDailies(today);
   const std::string path = levels::CustomLevelPath(dailyDir_, levels::DateText(today));
   const mud::FileText text = mud::ReadRegularFile(path, levels::kMaxLevelFileBytes);
   if (text.ok) {
@@ -191,6 +180,21 @@ void CustomLevelCatalogue::PrepareDaily(levels::LocalDate today) {
   }
   daily_.state = DailyTrack::State::Making;
   Queue({Job::Kind::Daily, daily_.id, levels::DateText(today) + ".json", path, 0, levels::DailySeed(today), path});
+}
+
+void CustomLevelCatalogue::KeepEarlierDailies(levels::LocalDate today) {
+  std::error_code ec;
+  fs::create_directories(dailyDir_, ec);
+  fs::create_directories(levelsDir_, ec);
+  // The other days' tracks become custom levels under their day's id, so their records carry on.
+  for (const CustomLevelFile& f : levels::ListCustomLevels(dailyDir_).files) {
+    levels::LocalDate day;
+    if (!levels::ParseDate(f.id, day) || day == today) continue;
+    const std::string kept = levels::CustomLevelPath(levelsDir_, levels::DailyLevelId(day));
+    if (fs::exists(kept, ec)) fs::remove(f.path, ec);
+    else fs::rename(f.path, kept, ec);
+    if (ec) mud::Log::Line("daily track: cannot keep " + f.path + " as " + kept + ": " + ec.message());
+  }
 }
 
 DailyTrack CustomLevelCatalogue::Daily() const {
@@ -237,6 +241,7 @@ void CustomLevelCatalogue::Apply(const Finished& done) {
       }
       break;
     case Job::Kind::Daily:
+      if (done.job.id != daily_.id) break;  // made for a day that has passed since
       if (done.verdict && done.verdict->ok) {
         daily_.state = DailyTrack::State::Ready;
         daily_.name = done.verdict->name;

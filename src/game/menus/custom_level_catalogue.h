@@ -108,6 +108,8 @@ public:
   // the folder as custom levels ("daily-2025-03-06.json"), so yesterday's stays playable.
   void PrepareDaily(levels::LocalDate today);
   DailyTrack Daily() const;
+  // The part of PrepareDaily that moves the other days' tracks into the folder, for the CUSTOM page.
+  void KeepEarlierDailies(levels::LocalDate today);
 
   // The store key of a file's verdict.
   static std::string VerdictKey(uint64_t fingerprint);

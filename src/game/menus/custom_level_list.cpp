@@ -100,7 +100,11 @@ std::string CustomLevelList::MakingText(const TrackMaking& making) {
 
 void CustomLevelList::OnEnable() {
   starting_ = false;
-  if (CustomLevelCatalogue* catalogue = Catalogue()) catalogue->Refresh();
+  if (CustomLevelCatalogue* catalogue = Catalogue()) {
+    // Yesterday's daily track is one of the player's levels from today on.
+    catalogue->KeepEarlierDailies(levels::Today());
+    catalogue->Refresh();
+  }
   Fill();
 }
 

@@ -34,8 +34,9 @@ const std::string& GoodLevel() {
 // Proves every file but those whose name starts with "lose"; makes a copy of level 1 for a seed.
 struct FakeTools : LevelTools {
   std::map<std::string, int>* proved;
-  int* made;
-  FakeTools(std::map<std::string, int>* p, int* m) : proved(p), made(m) {}
+  std::atomic<int>* made;
+  std::atomic<bool>* hold;  // while true, a track being made waits (a slow helper)
+  FakeTools(std::map<std::string, int>* p, std::atomic<int>* m, std::atomic<bool>* h) : proved(p), made(m), hold(h) {}
   Outcome Prove(const std::string& path, const Progress& progress, const std::atomic<bool>&) override {
     const std::string name = fs::path(path).filename().string();
     ++(*proved)[name];
@@ -43,7 +44,10 @@ struct FakeTools : LevelTools {
     if (name.starts_with("lose")) return {false, "race could not be finished: failed (Rival 2 won)", "", true};
     return {true, "", "", true};
   }
-  Outcome Make(uint64_t seed, const std::string& out, const Progress&, const std::atomic<bool>&) override {
+  Outcome Make(uint64_t seed, const std::string& out, const Progress&, const std::atomic<bool>& cancel) override {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hold->load() && !cancel.load() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++*made;
     const std::string path = fs::is_directory(out) ? (fs::path(out) / ("made-" + std::to_string(seed) + ".json")).string() : out;
     std::ofstream(path, std::ios::binary) << GoodLevel();
@@ -67,7 +71,7 @@ protected:
     catalogue.reset();
     catalogue = std::make_unique<CustomLevelCatalogue>((root / "levels").string(), (root / "daily").string(),
                                                        (root / "scratch").string(), version,
-                                                       std::make_unique<FakeTools>(&proved, &made));
+                                                       std::make_unique<FakeTools>(&proved, &made, &hold));
     catalogue->SetStore(store.get());
   }
   void Put(const std::string& name, const std::string& text) { std::ofstream(root / "levels" / name, std::ios::binary) << text; }
@@ -92,7 +96,8 @@ protected:
   fs::path root;
   std::unique_ptr<mud::Store> store = mud::Store::InMemory();
   std::map<std::string, int> proved;
-  int made = 0;
+  std::atomic<int> made{0};
+  std::atomic<bool> hold{false};
   std::unique_ptr<CustomLevelCatalogue> catalogue;
 };
 
@@ -203,6 +208,24 @@ TEST_F(Catalogue, TheDailyTrackIsMadeOnceADayAndYesterdaysIsKept) {
   EXPECT_EQ(catalogue->Daily().state, DailyTrack::State::Ready);
   EXPECT_EQ(catalogue->Daily().name, "Clover Meadows");
   EXPECT_EQ(made, 2);
+}
+
+// A day's track still being made when the day turns over is not taken for the new day's: the new day makes
+// its own, and the late one joins the custom levels the next time the folder is tidied.
+TEST_F(Catalogue, ATrackMadeForADayThatHasPassedIsNotTodays) {
+  Open();
+  hold = true;
+  catalogue->PrepareDaily({2025, 3, 7});
+  catalogue->PrepareDaily({2025, 3, 8});
+  EXPECT_EQ(catalogue->Daily().id, "daily-2025-03-08");
+  hold = false;
+  ASSERT_TRUE(Until([&] { return catalogue->Daily().state == DailyTrack::State::Ready; }));
+  EXPECT_EQ(made, 2) << "the 8th made its own";
+  EXPECT_EQ(catalogue->Daily().date, (LocalDate{2025, 3, 8}));
+  EXPECT_TRUE(fs::exists(root / "daily" / "2025-03-08.json"));
+  catalogue->KeepEarlierDailies({2025, 3, 8});
+  EXPECT_TRUE(fs::exists(root / "levels" / "daily-2025-03-07.json"));
+  EXPECT_FALSE(fs::exists(root / "daily" / "2025-03-07.json"));
 }
 
 }  // namespace
