@@ -113,6 +113,87 @@ ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const Validat
   return DriveLevel(engine, BuiltInLevels(one).front(), mode, options);
 }
 
+namespace {
+
+// The first opponent stopped at the line (an opponent's engine stops at the finish), or null.
+const mud::Object* StoppedOpponent(const mud::Engine& engine) {
+  const mud::Object* found = nullptr;
+  for (const auto& o : engine.activeScene()->objects()) {
+    const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
+    if (op && o->activeInHierarchy() && !op->engineRunning) found = o.get();
+  }
+  return found;
+}
+
+// The autopilot on the player's car until the race's outcome or the time limit; the row's outcome and race
+// time (and the clock left in time trial). Returns when the outcome came, in scaled seconds, or -1.
+double DriveToOutcome(mud::Engine& engine, int mode, const ValidationOptions& options, ValidationRow& row) {
+  std::string error;
+  bool autopilot = false;
+  double startedAt = -1.0;
+  const double begin = engine.time().unscaledTime();
+  while (engine.time().unscaledTime() - begin < options.raceLimitSeconds) {
+    engine.Frame(options.frameSeconds);
+    const GameManager* gm = game::RaceContext::ControllerOf(engine);
+    if (!gm) break;
+    if (!autopilot) {
+      autopilot = mud::vehicle::SetPlayerAutopilot(engine, true, error);
+      if (!autopilot && !error.empty() && engine.time().unscaledTime() - begin > 1.0) {
+        row.note = "autopilot: " + error;
+        break;
+      }
+    }
+    if (gm->isGameStarted && startedAt < 0) startedAt = engine.time().time();
+    if (gm->isLevelCompleted || gm->isLevelFailed) {
+      const double finishedAt = engine.time().time();
+      row.outcome = gm->isLevelCompleted ? "completed" : "failed";
+      row.raceSeconds = startedAt >= 0 ? finishedAt - startedAt : 0.0;
+      if (mode == keys::kModeTimeTrial) {
+        row.marginSeconds = gm->levelTime;
+        row.hasMargin = true;
+      }
+      return finishedAt;
+    }
+  }
+  row.outcome = "unfinished";
+  row.raceSeconds = startedAt >= 0 ? engine.time().time() - startedAt : 0.0;
+  return -1.0;
+}
+
+// Multiplayer: when the first opponent crossed the line, measured from the player's crossing. An opponent
+// that won ended the race itself (its lead is estimated from the player's pace); otherwise the race runs on
+// until one arrives.
+void MeasureRaceGap(mud::Engine& engine, double finishedAt, const ValidationOptions& options, ValidationRow& row) {
+  const GameManager* gm = game::RaceContext::ControllerOf(engine);
+  if (gm && gm->isLevelFailed) {
+    const mud::Object* winner = StoppedOpponent(engine);
+    if (!winner) {
+      row.note = "failure zone";
+      return;
+    }
+    row.note = winner->name() + " won";
+    if (const double behind = SecondsBehind(engine, row.raceSeconds); behind >= 0) {
+      row.marginSeconds = -behind;
+      row.hasMargin = true;
+    }
+    return;
+  }
+  const double wait = engine.time().unscaledTime();
+  bool seen = false;
+  while (engine.time().unscaledTime() - wait < options.gapLimitSeconds && !seen) {
+    engine.Frame(options.frameSeconds);
+    seen = StoppedOpponent(engine) != nullptr;
+  }
+  if (seen) {
+    row.marginSeconds = engine.time().time() - finishedAt;
+    row.hasMargin = true;
+  } else {
+    row.note = "no opponent within " + std::to_string(static_cast<int>(options.gapLimitSeconds)) + " s";
+  }
+}
+
+}  // namespace
+
 ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int mode, const ValidationOptions& options) {
   ValidationRow row;
   row.level = level.builtInNumber;
@@ -129,76 +210,8 @@ ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int m
     row.note = "the scene did not build (see the log)";
     return row;
   }
-  std::string error;
-  bool autopilot = false;
-  double startedAt = -1.0, finishedAt = -1.0;
-  const double begin = engine.time().unscaledTime();
-  while (engine.time().unscaledTime() - begin < options.raceLimitSeconds) {
-    engine.Frame(options.frameSeconds);
-    const GameManager* gm = game::RaceContext::ControllerOf(engine);
-    if (!gm) break;
-    if (!autopilot) {
-      autopilot = mud::vehicle::SetPlayerAutopilot(engine, true, error);
-      if (!autopilot && !error.empty() && engine.time().unscaledTime() - begin > 1.0) {
-        row.note = "autopilot: " + error;
-        break;
-      }
-    }
-    if (gm->isGameStarted && startedAt < 0) startedAt = engine.time().time();
-    if (gm->isLevelCompleted || gm->isLevelFailed) {
-      finishedAt = engine.time().time();
-      row.outcome = gm->isLevelCompleted ? "completed" : "failed";
-      row.raceSeconds = startedAt >= 0 ? finishedAt - startedAt : 0.0;
-      if (mode == keys::kModeTimeTrial) {
-        row.marginSeconds = gm->levelTime;
-        row.hasMargin = true;
-      }
-      break;
-    }
-  }
-  if (row.outcome.empty()) {
-    row.outcome = "unfinished";
-    row.raceSeconds = startedAt >= 0 ? engine.time().time() - startedAt : 0.0;
-  }
-
-  if (mode == keys::kModeMultiPlayer && finishedAt >= 0) {
-    // The gap: when the first opponent crossed the line, measured from the player's crossing. An opponent
-    // that won ended the race itself; otherwise the race runs on until one arrives.
-    const GameManager* gm = game::RaceContext::ControllerOf(engine);
-    if (gm && gm->isLevelFailed) {
-      const mud::Object* winner = nullptr;
-      for (const auto& o : engine.activeScene()->objects()) {
-        const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
-        if (op && o->activeInHierarchy() && !op->engineRunning) winner = o.get();
-      }
-      if (!winner) {
-        row.note = "failure zone";
-      } else {
-        row.note = winner->name() + " won";
-        const double behind = SecondsBehind(engine, row.raceSeconds);
-        if (behind >= 0) {
-          row.marginSeconds = -behind;
-          row.hasMargin = true;
-        }
-      }
-    } else {
-      const double wait = engine.time().unscaledTime();
-      bool seen = false;
-      while (engine.time().unscaledTime() - wait < options.gapLimitSeconds && !seen) {
-        engine.Frame(options.frameSeconds);
-        for (const auto& o : engine.activeScene()->objects()) {
-          const auto* op = o->destroyed() ? nullptr : o->GetComponent<mud::ai::OpponentCar>();
-          if (op && o->activeInHierarchy() && !op->engineRunning) seen = true;
-        }
-      }
-      if (seen) {
-        row.marginSeconds = engine.time().time() - finishedAt;
-        row.hasMargin = true;
-      } else {
-        row.note = "no opponent within " + std::to_string(static_cast<int>(options.gapLimitSeconds)) + " s";
-      }
-    }
-  }
+  const double finishedAt = DriveToOutcome(engine, mode, options, row);
+  if (mode == keys::kModeMultiPlayer && finishedAt >= 0) MeasureRaceGap(engine, finishedAt, options, row);
   if (row.note.empty()) {
     const auto loaded = ReadLevel(level);
     if (loaded.ok()) row.note = CheckTags(engine, *loaded.level);
