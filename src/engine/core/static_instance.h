@@ -1,6 +1,8 @@
 // The one rule for components the game reaches through a static `instance`: the newest one claims it when
 // it wakes, and one that goes clears it only while it still points at itself, so an old scene's copy being
-// destroyed after the new scene's woke never leaves the new one unreachable. Header-only, no dependencies.
+// destroyed after the new scene's woke never leaves the new one unreachable. The instances are declared
+// thread_local: an engine run on a worker thread (a replay re-simulated to check it or to show it) has its own
+// set and never reaches the game's. Header-only, no dependencies.
 #pragma once
 
 namespace mud {

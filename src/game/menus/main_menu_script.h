@@ -38,7 +38,7 @@ public:
   mud::Ref<mud::ui::Text> nameToShowOnMainMenu;
   float timeToLoad = 1.0f;  // seconds the panel switch takes
   // The most recently created main menu; cleared when it goes (only if it still points here).
-  static inline MainMenuScript* instance = nullptr;
+  static inline thread_local MainMenuScript* instance = nullptr;
 
   // The label shows at most this many characters of a stored name (the name field's own limit), so a long
   // name from an older store is cut with "…" rather than pushed off the card.

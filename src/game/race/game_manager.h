@@ -88,7 +88,7 @@ public:
   int openedMode = -1;
 
   // The race controller of the current scene; cleared when it is destroyed (only if it still points here).
-  static inline GameManager* instance = nullptr;
+  static inline thread_local GameManager* instance = nullptr;
 
   // ---- hooks the vehicle side wires (the controller does not know the camera or the nitro classes)
   // Points the follow camera on `cam` at a car, or stops it following with null. Unset: nothing follows.

@@ -9,9 +9,9 @@
 
 namespace game {
 
-FloatingTextTemplate PoppingTextController::pointPoptext;
-FloatingTextTemplate PoppingTextController::pointPopTimetext;
-mud::ObjectRef PoppingTextController::canvas;
+thread_local FloatingTextTemplate PoppingTextController::pointPoptext;
+thread_local FloatingTextTemplate PoppingTextController::pointPopTimetext;
+thread_local mud::ObjectRef PoppingTextController::canvas;
 
 namespace {
 

@@ -30,9 +30,9 @@ public:
   static constexpr std::string_view kTimePrefabPath = "Prefab/PopUptextparentTime";
   static constexpr std::string_view kCanvasName = "Canvas";
 
-  static FloatingTextTemplate pointPoptext;      // notices over the car
-  static FloatingTextTemplate pointPopTimetext;  // time-bonus notices, placed by their prefab
-  static mud::ObjectRef canvas;                  // the current scene's active "Canvas"; cleared when it goes
+  static thread_local FloatingTextTemplate pointPoptext;      // notices over the car
+  static thread_local FloatingTextTemplate pointPopTimetext;  // time-bonus notices, placed by their prefab
+  static thread_local mud::ObjectRef canvas;                  // the current scene's active "Canvas"; cleared when it goes
 
   // Each car's track trigger calls both at its start: the canvas is looked up afresh (a restart brings a
   // new one), the templates are loaded only when unset or no longer valid.

@@ -43,7 +43,7 @@ public:
 
   // The live service, or null (none made yet, or it was destroyed).
   static AdsPluginScript* Instance() { return instance; }
-  static inline AdsPluginScript* instance = nullptr;
+  static inline thread_local AdsPluginScript* instance = nullptr;
 
   // Personalised ads allowed. False when the process starts; written only by the consent flow.
   static inline bool userConsent = false;

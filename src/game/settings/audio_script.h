@@ -29,7 +29,7 @@ public:
 
   // The most recently created instance; cleared when that instance is destroyed, so a scene without an
   // AudioScript has no cues instead of a dangling one.
-  static inline AudioScript* instance = nullptr;
+  static inline thread_local AudioScript* instance = nullptr;
   // The device the one-shots play on, found on creation (the engine's audio service; null without sound).
   mud::audio::AudioDevice* audioSource = nullptr;
 

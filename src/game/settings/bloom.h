@@ -16,7 +16,7 @@ public:
   // The bloom settings in the volume's profile on this object; null when the object has no volume.
   mud::postfx::BloomSettings* bloom1 = nullptr;
   // The most recently created switch; cleared when that one is destroyed.
-  static inline bloom* instance = nullptr;
+  static inline thread_local bloom* instance = nullptr;
 
   void SetBloomOff();
   void SetBloomOn();

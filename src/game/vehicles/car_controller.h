@@ -27,7 +27,7 @@ public:
   void ListOperations(mud::OperationList& ops) override;
 
   // The most recently created one; cleared when it goes (only if it still points here).
-  static inline CarController* instance = nullptr;
+  static inline thread_local CarController* instance = nullptr;
 
   // The controller on this object is switched off and the rigid body made kinematic: the car is held.
   void StopCar();
@@ -50,7 +50,7 @@ public:
   std::string_view TypeName() const override { return "AICarController"; }
   void ListOperations(mud::OperationList& ops) override;
 
-  static inline AICarController* instance = nullptr;
+  static inline thread_local AICarController* instance = nullptr;
 
   // The opponent's engine stops: no drive, brakes held (the start, and its crossing of the finish line).
   void StopCar();

@@ -31,7 +31,7 @@ public:
   float y = 0.0f;
 
   // The most recently created orbit camera; cleared when it goes (only if it still points here).
-  static inline MouseOrbitScript* instance = nullptr;
+  static inline thread_local MouseOrbitScript* instance = nullptr;
 
   // Brings an angle below -360 up by one turn, then one above 360 down by one turn, then clamps it.
   static float ClampAngle(float angle, float min, float max);

@@ -10,7 +10,7 @@
 
 namespace game {
 
-VehicleNitro* VehicleNitro::instance = nullptr;
+thread_local VehicleNitro* VehicleNitro::instance = nullptr;
 
 namespace {
 

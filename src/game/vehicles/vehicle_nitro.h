@@ -58,7 +58,7 @@ public:
   // while it is set and shown.
   mud::ObjectRef Cam;
   // The most recently created instance; cleared when that one is destroyed.
-  static VehicleNitro* instance;
+  static thread_local VehicleNitro* instance;
   glm::vec4 color{1.0f};  // a scene value nothing reads
 
   static constexpr std::string_view kAfterBurner1Name = "AfterBurner1";
