@@ -121,6 +121,7 @@ bool AutomationBridge::Invoke(const std::string& className, const std::string& o
         return false;
       }
     }
+    s_.engine->operationCalled.Invoke(className + "." + operation, argument);
     entry.call(argument);
     return true;
   }

@@ -20,6 +20,7 @@
 #include "engine/automation/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/work_queue.h"
 #include "engine/input/input_state.h"
 #include "engine/input/sdl_input_backend.h"
 #include "engine/platform/display_settings.h"
@@ -44,6 +45,7 @@
 #include "app/tools/validate_levels.h"
 #include "engine/core/file_io.h"
 #include "game/menus/custom_level_catalogue.h"
+#include "game/replay/replay_library.h"
 #include "game/settings/stored_settings.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
@@ -58,6 +60,7 @@
 #include "scenes/house_ad_cards.h"
 #include "scenes/house_ad_links.h"
 #include "scenes/race_scene.h"
+#include "scenes/replay_sim.h"
 #include "scenes/scene_catalogue.h"
 
 namespace mud::app {
@@ -133,6 +136,9 @@ struct GameApp::State {
   std::string levelToolProgram;
   CameraShake shake;
   scenes::SceneContext sceneContext;  // as the scenes were registered with
+  // Replays are written and checked here, beside the frame loop. It goes first when the game quits, after
+  // finishing what it was handed, so every run that reached its result is on the disk.
+  std::unique_ptr<WorkQueue> work = std::make_unique<WorkQueue>();
   std::unique_ptr<AutomationBridge> bridge;
   std::unique_ptr<automation::ScriptRunner> runner;
   // Windowed only.
@@ -150,6 +156,8 @@ struct GameApp::State {
   bool wantAutopilot = false;
   bool autopilotApplied = false;  // for the current race scene
   bool sceneJustActivated = false;
+  std::chrono::steady_clock::time_point loopStart;  // the window's clock, in ticks of 1/10000 s
+  int64_t loopTicks = 0;
   // The window mode the command line asked for wins over the stored one for this run.
   bool windowModeFromCommandLine = false;
   std::function<bool(const FrameView&)> frameHook;
@@ -163,6 +171,7 @@ void GameApp::SetLevelToolProgram(std::string path) { state_->levelToolProgram =
 
 GameApp::~GameApp() {
   if (state_) {
+    state_->work.reset();
     state_->runner.reset();
     state_->engine.reset();
     state_->customLevels.reset();
@@ -433,6 +442,7 @@ void GameApp::RegisterServices() {
   engine.SetService<view::CameraSettings>(&s.camera);
   engine.SetService<analytics::AnalyticsClient>(&s.analytics);
   engine.SetService<touch::TouchControls>(&s.touch);
+  engine.SetService<WorkQueue>(s.work.get());
   // Ads are drawn over every scene from the surviving one. Their draws come from the session's seed (so a logged
   // seed repeats them too) on a generator of their own, so ads never shift the race's draws.
   s.ads = std::make_unique<ads::HouseAdClient>(engine, s.adProfile, s.seed,
@@ -462,6 +472,9 @@ void GameApp::RegisterGameScenes() {
     context.customLevelsDir = s.dataDir + "/levels";
     context.dailyDir = s.dataDir + "/daily";
   }
+  // The demo and the benchmarks race on a throw-away store and keep no replays either.
+  if (!s.dataDir.empty() && !((s.options.demo || s.options.bench) && !s.options.dataDir))
+    context.replaysDir = s.dataDir + "/replays";
   s.sceneContext = context;
   scenes::RegisterScenes(engine, context);
   engine.SetFallbackScene(std::string(game::scene_names::kHome));
@@ -668,7 +681,13 @@ bool GameApp::PollWindow(double& dt, std::chrono::steady_clock::time_point& last
   auto now = std::chrono::steady_clock::now();
   // The player's cap; also what keeps a loop without vsync (some drivers refuse it) off a whole core.
   SleepForFrameCap(now, last);
-  if (!s.runner && !s.frameHook) dt = std::chrono::duration<double>(now - last).count();
+  if (!s.runner && !s.frameHook) {
+    // Counted in whole ten-thousandths of a second since the loop began (never drifting from the clock), so
+    // a replay keeps a window's frame in a byte or two and gives the engine back the very same length.
+    const auto ticks = static_cast<int64_t>(std::llround(std::chrono::duration<double>(now - s.loopStart).count() * 1e4));
+    dt = static_cast<double>(ticks - s.loopTicks) / 1e4;
+    s.loopTicks = ticks;
+  }
   last = now;
   return true;
 }
@@ -698,6 +717,8 @@ int GameApp::RunFrames() {
   Engine& engine = *s.engine;
   int exitCode = 0;
   auto last = std::chrono::steady_clock::now();
+  s.loopStart = last;
+  s.loopTicks = 0;
   const double virtualFrame = 1.0 / std::max(1, s.options.fps);
   while (!engine.quitRequested()) {
     double dt = virtualFrame;
@@ -717,8 +738,30 @@ int GameApp::RunFrames() {
   return exitCode;
 }
 
+int GameApp::RunVerifyReplay() {
+  // A tool of its own: no store, no lock, no window; the re-run's race logs nothing to the terminal.
+  const std::string& path = *state_->options.verifyReplay;
+  Log::SetQuiet(true);
+  std::string error;
+  const std::optional<std::string> bytes = game::replay::ReplayLibrary::ReadBytes(path, error);
+  // The player's own levels are read where the game keeps them (a run may be on one), never made.
+  const Options& o = state_->options;
+  const std::string dataDir = o.dataDir ? *o.dataDir : DefaultDataDir();
+  scenes::ReplayPlaces places;
+  places.assetsDir = scenes::DefaultAssetsDir();
+  if (!dataDir.empty()) {
+    places.customLevelsDir = dataDir + "/levels";
+    places.dailyDir = dataDir + "/daily";
+  }
+  const scenes::Verdict verdict = bytes ? scenes::VerifyReplay(*bytes, places) : scenes::Verdict{};
+  const std::string line = bytes ? verdict.line : "cannot read " + path + ": " + error;
+  std::printf("%s\n", PrintableText(line).c_str());
+  return bytes ? verdict.ExitCode() : 2;
+}
+
 int GameApp::Run() {
   const Options& o = state_->options;
+  if (o.verifyReplay) return RunVerifyReplay();
   // The wiring, in order: each step may stop the start with an exit code.
   if (auto stop = OpenSaves()) return *stop;
   if (auto stop = ReadAdProfile()) return *stop;

@@ -70,6 +70,7 @@ private:
   bool RunFrame(double dt);  // false when the frame hook ends the run
   int RunValidation();
   int RunNewLevel();  // `--new-level SEED`: see app/tools/new_level.h
+  int RunVerifyReplay();  // --verify-replay FILE
   int RunDemo();
   bool OpenWindow();
   void Render();

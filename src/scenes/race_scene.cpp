@@ -66,6 +66,7 @@
 #include "scenes/race_guides.h"
 #include "scenes/car_look.h"
 #include "scenes/loading_overlay.h"
+#include "scenes/race_replays.h"
 #include "scenes/race_results.h"
 #include "scenes/race_world.h"
 #include "scenes/settings_panel.h"
@@ -717,6 +718,11 @@ void BuildPlayerCars(RaceBuild& b) {
   }
 }
 
+// Rival k's driver draws from this seed + k.
+uint64_t RivalSeed(const RaceBuild& b) {
+  return b.context.rivalSeed.value_or(static_cast<uint64_t>(b.level.number) * 100u);
+}
+
 // The rivals on their racing lines, shown in multiplayer only.
 void BuildOpponents(RaceBuild& b) {
   mud::Scene& scene = b.scene;
@@ -743,7 +749,7 @@ void BuildOpponents(RaceBuild& b) {
     driver->surface = b.surface;
     driver->racingLine = b.lines[static_cast<size_t>(op.line)];
     driver->skill = op.skill;
-    driver->seed = static_cast<uint64_t>(level.number) * 100u + k;
+    driver->seed = RivalSeed(b) + k;
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();
     const std::array<Object*, 4> wheels = DressCar(scene, car, profile, LookOf(profile));
@@ -859,6 +865,8 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   co_yield 0.88f;
   BuildOpponents(b);
   BuildGuides(b);
+  race::AddRunRecorder(b.scene, b.context, race::ReplayLevelId(b.source), b.levelVersion, b.guideCars.carVersions,
+                       RivalSeed(b));
   co_yield 0.95f;
   WireAndCheck(b);
   co_yield 1.0f;

@@ -1,6 +1,8 @@
 // The game's scene catalogue: which scene each build index and name builds.
 // Boot (index 0), splash (index 1), "Home", then "Level 1".."Level 10".
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mud {
@@ -17,7 +19,10 @@ struct SceneContext {
   // (the "Daily" scene). Empty: no such scenes.
   std::string customLevelsDir;
   std::string dailyDir;
+  std::string replaysDir; // where a race keeps its replay files; empty keeps none (tests, re-runs of a replay)
   bool headless = false;
+  // The rivals' drivers draw from this seed instead of the level's own (a replay re-run gives the recorded one).
+  std::optional<uint64_t> rivalSeed;
 };
 
 void RegisterScenes(mud::Engine& engine, const SceneContext& context);

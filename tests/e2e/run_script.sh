@@ -7,6 +7,8 @@
 # A line "# level-file: NAME FIXTURE" puts tests/e2e/levels/FIXTURE into DATA_DIR/levels/NAME before the
 # first run (a player's own level file); "# env: NAME=VALUE" sets a variable for every run.
 # The game runs in the script's folder, so "# args:" may name a file beside it (an ads profile).
+# Every replay file the runs leave in DATA_DIR/replays is then re-run with --verify-replay and must
+# come out VERIFIED.
 set -euo pipefail
 game="$1" script="$2" data="$3"
 rm -rf "$data"
@@ -34,6 +36,18 @@ else
     "$game" --headless --seed 7 --data-dir "$data" "${extra[@]}" --script "$part"
   done
 fi
+# Every replay a run left must re-run to the same end (a best is a copy of a run: each content once).
+shopt -s nullglob
+declare -A seen=()
+for replay in "$data"/replays/*.mudreplay; do
+  sum="$(cksum <"$replay")"
+  [[ -n "${seen[$sum]:-}" ]] && continue
+  seen[$sum]=1
+  if ! verdict="$("$game" --verify-replay "$replay")" || [[ "$verdict" != VERIFIED\ * ]]; then
+    echo "$script: $replay does not re-run the same: $verdict" >&2
+    exit 1
+  fi
+done
 while read -r file text; do
   if ! grep -qF -- "$text" "$data/$file" 2>/dev/null; then
     echo "$script: $file does not hold: $text" >&2

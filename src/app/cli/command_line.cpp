@@ -62,6 +62,8 @@ std::string UsageText() {
          "                        snow or volcanic (default: the seed chooses)\n"
          "  --out FILE            with --new-level: where to write it; a folder gets NAME.json (default: the\n"
          "                        levels folder of the data directory, where the game lists custom levels)\n"
+         "  --verify-replay FILE  re-run a replay file headless and print VERIFIED <time> <level> <mode> (exit 0),\n"
+         "                        MISMATCH at step N (exit 1) or what is wrong with the file (exit 2)\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
@@ -89,6 +91,10 @@ std::string HelpText() {
          "  mudlark.lock          one copy of the game per data directory: a second one says which process\n"
          "                        holds it and exits\n"
          "  mudlark.log           the log, rotated to mudlark.log.1 at 4 MiB\n"
+         "  replays/              a replay file of every run that reached its result: the last ten runs\n"
+         "                        (run-NNNNNN.mudreplay), the best of each level and mode\n"
+         "                        (best-MODE-LEVEL.mudreplay, with .verified beside it once re-run the\n"
+         "                        same), and any replay a player drops in to race its ghost\n"
          "  events.jsonl          the analytics design events, one JSON object a line, rotated at 8 MiB\n"
          "  levels/NAME.json      a custom level, the scene \"Custom NAME\" (see levels.md); checked by a copy of\n"
          "                        the game before it is offered\n"
@@ -100,7 +106,9 @@ std::string HelpText() {
          "                        be opened, no scene could be shown, or another copy of the game uses the\n"
          "                        data directory (or it cannot be locked)\n"
          "  2                     the command line was not understood (or named a theme, file or folder\n"
-         "                        that is not there)\n"
+         "                        that is not there); or --verify-replay: the file is not a replay, is cut\n"
+         "                        short or damaged, or was recorded under other rules or on a level or car\n"
+         "                        that has changed (1: it re-ran differently)\n"
          "\n"
          "The automation script language is described in automation.md and the level file format in levels.md\n"
          "(docs/ in the source, the package's documentation directory when installed).\n";
@@ -181,6 +189,8 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         o.dataDir = std::string(value());
       } else if (flag == "--ads") {
         o.ads = std::string(value());
+      } else if (flag == "--verify-replay") {
+        o.verifyReplay = std::string(value());
       } else if (flag == "--bench") {
         o.bench = std::string(value());
         // The soak takes its number of races as the next word: `--bench soak 100`.

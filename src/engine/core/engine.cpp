@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace mud {
@@ -38,7 +39,18 @@ bool Engine::IsComponentAlive(Id id) const {
 
 // ---------------------------------------------------------------- frame
 
+ClockState Engine::clockState() const {
+  return {time_.time(), time_.unscaledTime(), fixedAccumulator_, time_.timeScale()};
+}
+
+void Engine::RestoreClock(const ClockState& clock) {
+  MUD_ASSERT(!inFrame_, "the clock is restored between frames");
+  time_.Restore(clock.scaledSeconds, clock.unscaledSeconds, clock.timeScale);
+  fixedAccumulator_ = clock.stepRemainderSeconds;
+}
+
 void Engine::Frame(double realDeltaSeconds) {
+  inFrame_ = true;
   time_.BeginFrame(realDeltaSeconds);
   RunPendingStarts();
 
@@ -75,6 +87,7 @@ void Engine::Frame(double realDeltaSeconds) {
   }
   Sweep();
   AdvanceLoads();
+  inFrame_ = false;
 }
 
 void Engine::RunPendingStarts() {

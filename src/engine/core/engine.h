@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -56,6 +57,15 @@ private:
   bool started_ = false;
 };
 
+// Where the clocks stand between two frames. A run of recorded frames re-played from here falls into the
+// same steps and due times as it did, since due times are absolute and a step's remainder carries over.
+struct ClockState {
+  double scaledSeconds = 0;
+  double unscaledSeconds = 0;
+  double stepRemainderSeconds = 0;
+  float timeScale = 1;
+};
+
 class Engine {
 public:
   Engine();
@@ -76,6 +86,15 @@ public:
   // real time slows the game down instead of spiralling).
   void Frame(double realDeltaSeconds);
   uint64_t fixedStepCount() const { return fixedSteps_; }
+  // True from the start of Frame to its end; false between frames, where the UI's handlers and automation
+  // call operations.
+  bool inFrame() const { return inFrame_; }
+  ClockState clockState() const;
+  // Between frames only (tools that re-run recorded frames).
+  void RestoreClock(const ClockState& clock);
+  // A button or automation called a named operation ("GameManager.PauseButton", with its argument if any).
+  // Replays listen, to call it again at the same point between frames.
+  Event<const std::string&, const std::optional<std::string>&> operationCalled;
   // The game asks to quit (exit button); the app ends its loop after the frame. A non-zero code says the
   // game could not go on (the process exit code).
   void RequestQuit(int exitCode = 0) {
@@ -235,6 +254,7 @@ private:
   std::string fallbackScene_;
   int sweepsSinceTypeCompaction_ = 0;
   double fixedAccumulator_ = 0;
+  bool inFrame_ = false;
   std::function<bool(Id)> isAlive_;
 };
 

@@ -86,7 +86,15 @@ void Log::CloseFile() {
   s.file.Close();
 }
 
+namespace {
+thread_local bool silencedThread = false;
+}
+
+Log::ThreadSilence::ThreadSilence() : was_(silencedThread) { silencedThread = true; }
+Log::ThreadSilence::~ThreadSilence() { silencedThread = was_; }
+
 void Log::Line(std::string_view text) {
+  if (silencedThread) return;
   auto& s = State();
   std::lock_guard lock(s.mutex);
   for (;;) {

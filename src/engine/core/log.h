@@ -28,6 +28,18 @@ public:
   // Silences stderr (tests with noisy fixtures); the file and memory copy still receive lines.
   static void SetQuiet(bool quiet);
   static void ClearRecent();
+  // While one lives, lines from its thread go nowhere: a race re-run on a worker (a replay being checked or
+  // shown) would otherwise fill the game's log with a second race's lines.
+  class ThreadSilence {
+  public:
+    ThreadSilence();
+    ~ThreadSilence();
+    ThreadSilence(const ThreadSilence&) = delete;
+    ThreadSilence& operator=(const ThreadSilence&) = delete;
+
+  private:
+    bool was_;
+  };
   // Wall seconds since the program started (the log's static initialisation, before main), so lines that
   // time start-up and scene loads can be read from outside.
   static double SecondsSinceLaunch();

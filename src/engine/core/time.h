@@ -20,6 +20,8 @@ public:
   // saved or set it meanwhile finds it as they left it when the hold ends. Unscaled time runs on.
   void SetHeld(bool held) { held_ = held; }
   bool held() const { return held_; }
+  // Whether this frame began held (what its scaled time was made from), whatever the hold is set to since.
+  bool frameHeld() const { return frameHeld_; }
 
   // Inside a fixed step these read the fixed step, as physics-rate rules expect.
   double deltaTime() const { return inFixedStep_ ? kFixedDeltaSeconds * timeScale_ : deltaTime_; }
@@ -36,11 +38,18 @@ public:
     if (realDeltaSeconds > kMaxFrameSeconds) realDeltaSeconds = kMaxFrameSeconds;
     ++frameCount_;
     unscaledDeltaTime_ = realDeltaSeconds;
+    frameHeld_ = held_;
     deltaTime_ = held_ ? 0.0 : realDeltaSeconds * timeScale_;
     unscaledTime_ += unscaledDeltaTime_;
     time_ += deltaTime_;
   }
   void SetInFixedStep(bool inStep) { inFixedStep_ = inStep; }
+  // Puts both clocks and the scale where a recorded run found them, so due times fall in the same frames.
+  void Restore(double scaledSeconds, double unscaledSeconds, float scale) {
+    time_ = scaledSeconds;
+    unscaledTime_ = unscaledSeconds;
+    SetTimeScale(scale);
+  }
 
 private:
   float timeScale_ = 1.0f;
@@ -48,6 +57,7 @@ private:
   uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
   bool held_ = false;
+  bool frameHeld_ = false;
 };
 
 }  // namespace mud

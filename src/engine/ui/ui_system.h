@@ -65,6 +65,8 @@ public:
   // in an input field is not a back press.
   // While a modal canvas is shown both read false: the back key is the modal layer's.
   bool BackPressedThisFrame() const { return backPressed_; }
+  // A replay, which never routes input, gives the frame's back press as the recorded run saw it.
+  void SetBackPressedThisFrame(bool pressed) { backPressed_ = pressed; }
   bool BackHeld() const { return backHeld_; }
   // A canvas marked modal is shown (as of the last layout).
   bool ModalShown() const { return modalShown_; }

@@ -1,8 +1,23 @@
 #include "engine/ui/widgets.h"
 
+#include "engine/core/engine.h"
+
 #include "engine/ui/utf8_text.h"
 
 namespace mud::ui {
+
+void Button::Click() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  // Handler names read "Class.Operation" or "Class.Operation(argument)" (see BindOperation).
+  for (const std::string& name : handlerNames) {
+    const size_t open = name.find('(');
+    if (open != std::string::npos && name.back() == ')')
+      engine().operationCalled.Invoke(name.substr(0, open), name.substr(open + 1, name.size() - open - 2));
+    else
+      engine().operationCalled.Invoke(name, std::nullopt);
+  }
+  onClick.Invoke();
+}
 
 size_t InputField::Append(std::string_view typed) {
   size_t taken = 0;

@@ -134,10 +134,9 @@ public:
     handlerNames.push_back(std::move(name));
     onClick.Add(std::move(handler));
   }
-  // What a pointer release, Enter on the focused button or automation's click does.
-  void Click() {
-    if (interactable && isActiveAndEnabled()) onClick.Invoke();
-  }
+  // What a pointer release, Enter on the focused button or automation's click does. The engine hears of
+  // each named handler first (Engine::operationCalled), so a replay can call it again.
+  void Click();
 };
 
 class Slider : public Component {

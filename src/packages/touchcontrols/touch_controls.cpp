@@ -145,6 +145,8 @@ const TouchControls::KeyState* TouchControls::FindKey(std::string_view name) con
 
 void TouchControls::SetVirtualKey(std::string_view name, bool held) { virtualHeld_[std::string(name)] = held; }
 
+void TouchControls::PressForOneFrame(std::string_view name) { pressesForNextUpdate_.emplace_back(name); }
+
 void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 screenSizePx) {
   if (!(dt >= 0.0f)) dt = 0.0f;
   if (!in.Touches().empty()) touchSeen_ = true;
@@ -203,7 +205,8 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   for (const Feed& f : feeds) {
     const bool held = ActionHeld(in, f.action) || f.onScreen || virtualHeld(f.name);
     // Went down and up inside one frame: still a press.
-    const bool tapped = ActionDown(in, f.action);
+    const bool tapped = ActionDown(in, f.action) ||
+                        std::find(pressesForNextUpdate_.begin(), pressesForNextUpdate_.end(), f.name) != pressesForNextUpdate_.end();
     KeyState& k = Key(f.name);
     k.pressed = (held && !k.held) || tapped;
     k.held = held;
@@ -215,6 +218,7 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
     k.pressed = held && !k.held;
     k.held = held;
   }
+  pressesForNextUpdate_.clear();
   handbrake_ = Key(key::kHandbrake).held ? 1.0f : 0.0f;
 
   for (int c = 0; c < 128; ++c) {

@@ -133,6 +133,9 @@ public:
 
   // HUD widgets that stand for a key (the nitro button) report themselves here while pressed.
   void SetVirtualKey(std::string_view name, bool held);
+  // The next Update reports the emulated key (see key::) as pressed this frame, whatever is held: a replay
+  // gives back the presses a recorded run saw.
+  void PressForOneFrame(std::string_view name);
 
   // --- bindings: which keys and pad control drive each race action (bindings.h); defaults until set.
   void SetBindings(const Bindings& bindings) { bindings_ = bindings; }
@@ -198,6 +201,7 @@ private:
 
   std::unordered_map<std::string, KeyState> keys_;      // emulated keys by name
   std::unordered_map<std::string, bool> virtualHeld_;   // reported by HUD widgets
+  std::vector<std::string> pressesForNextUpdate_;
   // Raw keyboard by key code (printable ASCII), copied each frame so no pointer to the input is kept.
   std::array<bool, 128> rawHeld_{}, rawPressed_{};
 };

@@ -30,7 +30,9 @@ float GripSteerLimit(const CarProfile& profile, float speedMps, float gripShare)
 void DrivingInput::FixedUpdate() {
   VehicleControls c;
   const touch::TouchControls* touch = touch::TouchControls::Of(engine());
-  if (overrideActive && overrideActive()) {
+  if (VehicleControls recorded; playback && playback(recorded)) {
+    c = recorded;
+  } else if (overrideActive && overrideActive()) {
     c = kEndOfRaceControls;
     c.nitro = touch && touch->GetKey(touch::key::kNitro);
   } else if (VehicleControls pilot; autopilot && autopilot(pilot)) {

@@ -1,7 +1,8 @@
 // The driving input of the player's car: once per physics step it reads the touch-controls package's
 // virtual axes and keys (keyboard, gamepad and on-screen controls all feed them) and writes steer, throttle,
-// brake, handbrake and nitro into the car on the same object. Two hooks replace what it writes: the
-// end-of-race override (brakes hard at full left lock) and an autopilot. Must not depend on game rules.
+// brake, handbrake and nitro into the car on the same object. Hooks replace what it writes: a replay's
+// recorded controls, the end-of-race override (brakes hard at full left lock) and an autopilot. Must not
+// depend on game rules.
 #pragma once
 #include <functional>
 
@@ -20,6 +21,9 @@ public:
   std::function<bool()> overrideActive;
   // When set and returning true, the controls it filled replace the player's input (the autopilot).
   std::function<bool(VehicleControls&)> autopilot;
+  // A replay's source: when set and returning true, the controls it filled are this step's, ahead of the
+  // override and the autopilot (they were recorded after both).
+  std::function<bool(VehicleControls&)> playback;
   // The reset key rights the car (as the race's reset button does), except while the game is paused.
   bool resetOnKey = true;
   // Steering assist: the player's steering is capped at the lock the tyres can hold at the car's speed, so a
