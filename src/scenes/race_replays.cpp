@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/work_queue.h"
 #include "game/race/player_run.h"
+#include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/replay/replay_library.h"
 #include "game/replay/run_recorder.h"
@@ -47,9 +48,9 @@ void AddRunRecorder(mud::Scene& scene, const SceneContext& context, const std::s
   recorder->carHashes = carVersions;
   recorder->seed = rivalSeed;
   recorder->gameVersion = MUDLARK_VERSION;
-  if (mud::Object* guides = scene.Find("RaceGuides")) {
-    recorder->run = guides->GetComponent<game::PlayerRun>();
-    recorder->progress = guides->GetComponent<game::RaceProgress>();
+  if (const game::RaceContext* race = game::RaceContext::Of(scene)) {
+    recorder->run = race->runRef;
+    recorder->progress = race->progressRef;
   }
   if (context.replaysDir.empty()) return;
   mud::Engine& engine = scene.engine();

@@ -6,6 +6,7 @@
 #include "game/keys/prefs.h"
 #include "game/keys/store_keys.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_context.h"
 #include "game/race/player_run.h"
 #include "game/race/race_progress.h"
 #include "game/replay/race_state.h"
@@ -53,9 +54,14 @@ bool RunRecorder::TooLong() {
   return overflowed_;
 }
 
+const GameManager* RunRecorder::Controller() const {
+  const RaceContext* race = RaceContext::Of(scene());
+  return race && race->controllerRef ? race->controllerRef.Get() : nullptr;
+}
+
 void RunRecorder::FixedUpdate() {
   if (finished_ || TooLong()) return;
-  const GameManager* gm = GameManager::instance;
+  const GameManager* gm = Controller();
   mud::vehicle::VehicleControls written;
   if (const mud::Object* car = gm ? gm->activeCar.Get() : nullptr)
     if (const auto* input = car->GetComponent<mud::vehicle::DrivingInput>()) written = input->lastWritten();
@@ -83,7 +89,7 @@ void RunRecorder::Update() {
 }
 
 void RunRecorder::LateUpdate() {
-  const GameManager* gm = GameManager::instance;
+  const GameManager* gm = Controller();
   if (finished_ || !gm || !(gm->isLevelCompleted || gm->isLevelFailed)) return;
   Finish();
 }
@@ -91,7 +97,7 @@ void RunRecorder::LateUpdate() {
 void RunRecorder::Finish() {
   finished_ = true;
   if (overflowed_) return;
-  const GameManager& gm = *GameManager::instance;
+  const GameManager& gm = *Controller();
   Header& h = replay_.header;
   h.rulesVersion = kRulesVersion;
   h.gameVersion = gameVersion;

@@ -16,6 +16,7 @@
 #include "game/replay/replay_file.h"
 
 namespace game {
+class GameManager;
 class PlayerRun;
 class RaceProgress;
 }  // namespace game
@@ -52,6 +53,7 @@ protected:
 
 private:
   void Finish();
+  const GameManager* Controller() const;  // the race's, from its context
   bool TooLong();
 
   Replay replay_;
