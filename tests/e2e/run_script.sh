@@ -43,7 +43,7 @@ for replay in "$data"/replays/*.mudreplay; do
   sum="$(cksum <"$replay")"
   [[ -n "${seen[$sum]:-}" ]] && continue
   seen[$sum]=1
-  if ! verdict="$("$game" --verify-replay "$replay")" || [[ "$verdict" != VERIFIED\ * ]]; then
+  if ! verdict="$("$game" --data-dir "$data" --verify-replay "$replay")" || [[ "$verdict" != VERIFIED\ * ]]; then
     echo "$script: $replay does not re-run the same: $verdict" >&2
     exit 1
   fi
