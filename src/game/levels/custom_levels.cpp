@@ -22,7 +22,7 @@ bool IdCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_';
 }
 
-CustomLevelFile Describe(const std::filesystem::directory_entry& entry) {
+CustomLevelFile Describe(const std::filesystem::directory_entry& entry, FingerprintCache* cache) {
   CustomLevelFile f;
   f.fileName = entry.path().filename().string();
   f.path = entry.path().string();
@@ -32,12 +32,27 @@ CustomLevelFile Describe(const std::filesystem::directory_entry& entry) {
     return f;
   }
   f.id = stem;
-  const mud::FileText text = mud::ReadRegularFile(f.path, kMaxLevelFileBytes);
-  if (!text.ok) {
-    f.problem = "the file: " + text.error;
-    return f;
+  std::error_code ec;
+  FingerprintCache::Entry seen;
+  seen.size = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
+  seen.changed = entry.last_write_time(ec);
+  if (cache && !ec && seen.size > 0) {
+    const auto it = cache->byPath.find(f.path);
+    if (it != cache->byPath.end() && it->second.size == seen.size && it->second.changed == seen.changed) {
+      f.fingerprint = it->second.fingerprint;
+      f.problem = it->second.problem;
+      return f;
+    }
   }
-  f.fingerprint = FingerprintBytes(text.text);
+  const mud::FileText text = mud::ReadRegularFile(f.path, kMaxLevelFileBytes);
+  if (!text.ok) f.problem = "the file: " + text.error;
+  else f.fingerprint = FingerprintBytes(text.text);
+  // Only a file whose size was known when it was read is remembered; one being written will change again.
+  if (cache && !ec && seen.size > 0 && text.text.size() == seen.size) {
+    seen.fingerprint = f.fingerprint;
+    seen.problem = f.problem;
+    cache->byPath[f.path] = seen;
+  }
   return f;
 }
 
@@ -60,7 +75,7 @@ std::string CustomIdRule() {
 
 std::string CustomLevelPath(const std::string& dir, std::string_view id) { return dir + "/" + std::string(id) + ".json"; }
 
-CustomLevelListing ListCustomLevels(const std::string& dir) {
+CustomLevelListing ListCustomLevels(const std::string& dir, FingerprintCache* cache) {
   CustomLevelListing listing;
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec), end;
@@ -75,7 +90,12 @@ CustomLevelListing ListCustomLevels(const std::string& dir) {
     listing.notListed = found.size() - kMaxCustomLevels;
     found.resize(kMaxCustomLevels);
   }
-  for (const auto& entry : found) listing.files.push_back(Describe(entry));
+  for (const auto& entry : found) listing.files.push_back(Describe(entry, cache));
+  // Forget what is no longer there, so the cache is never larger than a listing.
+  if (cache)
+    std::erase_if(cache->byPath, [&](const auto& e) {
+      return std::none_of(listing.files.begin(), listing.files.end(), [&](const CustomLevelFile& f) { return f.path == e.first; });
+    });
   return listing;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,22 @@ struct CustomLevelListing {
   size_t notListed = 0;                // .json files past kMaxCustomLevels
 };
 
+// What a listing remembers of the files it read: a file whose size and time of change are as they were is
+// not read again (a folder of large files is then listed as often as the menus like).
+struct FingerprintCache {
+  struct Entry {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type changed;
+    uint64_t fingerprint = 0;
+    std::string problem;
+  };
+  std::map<std::string, Entry> byPath;
+};
+
 // Every "*.json" in `dir` (hidden files, such as one being written, are left out). A missing folder lists
-// nothing. Reads each listed file once, up to the level file cap, for its fingerprint.
-CustomLevelListing ListCustomLevels(const std::string& dir);
+// nothing. Reads each listed file once, up to the level file cap, for its fingerprint (not at all when
+// `cache` knows it unchanged).
+CustomLevelListing ListCustomLevels(const std::string& dir, FingerprintCache* cache = nullptr);
 
 // FNV-1a over bytes: how a file's verdict is remembered.
 uint64_t FingerprintBytes(std::string_view bytes);

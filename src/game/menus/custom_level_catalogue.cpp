@@ -95,7 +95,7 @@ void CustomLevelCatalogue::WriteVerdict(const Verdict& v) {
 // ---- the list -------------------------------------------------------------------------------------------
 
 void CustomLevelCatalogue::Refresh() {
-  const levels::CustomLevelListing listing = levels::ListCustomLevels(levelsDir_);
+  const levels::CustomLevelListing listing = levels::ListCustomLevels(levelsDir_, &fingerprints_);
   notListed_ = listing.notListed;
   std::vector<CustomLevelInfo> list;
   for (const CustomLevelFile& f : listing.files) {

@@ -150,6 +150,7 @@ private:
 
   // Main thread state.
   std::vector<CustomLevelInfo> levels_;
+  levels::FingerprintCache fingerprints_;
   size_t notListed_ = 0;
   std::vector<uint64_t> queued_;  // fingerprints waiting or being checked
   std::vector<Verdict> known_;    // this run's verdicts, kept or not

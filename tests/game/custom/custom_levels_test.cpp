@@ -88,6 +88,26 @@ TEST_F(Folder, ACrowdedFolderListsTheFirstFilesAndCountsTheRest) {
   EXPECT_EQ(listing.files.front().id, "t0000");
 }
 
+// A cached listing reads a file again only when its size or time of change moves; a file that goes is
+// forgotten.
+TEST_F(Folder, ACachedListingReadsOnlyFilesThatChanged) {
+  Write("a.json", "{\"v\": 1}");
+  FingerprintCache cache;
+  ASSERT_EQ(ListCustomLevels(dir.string(), &cache).files.at(0).fingerprint, FingerprintBytes("{\"v\": 1}"));
+  // The same size and time of change: taken from the cache, not read (so the old fingerprint shows).
+  const auto changed = fs::last_write_time(dir / "a.json");
+  Write("a.json", "{\"v\": 2}");
+  fs::last_write_time(dir / "a.json", changed);
+  EXPECT_EQ(ListCustomLevels(dir.string(), &cache).files.at(0).fingerprint, FingerprintBytes("{\"v\": 1}"));
+  // Another size: read again.
+  Write("a.json", "{\"v\": 22}");
+  fs::last_write_time(dir / "a.json", changed);
+  EXPECT_EQ(ListCustomLevels(dir.string(), &cache).files.at(0).fingerprint, FingerprintBytes("{\"v\": 22}"));
+  fs::remove(dir / "a.json");
+  EXPECT_TRUE(ListCustomLevels(dir.string(), &cache).files.empty());
+  EXPECT_TRUE(cache.byPath.empty());
+}
+
 TEST(CustomLevelFolder, AMissingFolderListsNothing) {
   EXPECT_TRUE(ListCustomLevels("/nonexistent/mudlark/levels").files.empty());
 }
