@@ -12,7 +12,7 @@
 #include "engine/ui/ui_system.h"
 #include "packages/ads/house_ad_client.h"
 #include "scenes/house_ad_cards.h"
-#include "scenes/house_ad_links.h"
+#include "game/menus/house_ad_landing.h"
 #include "scenes/scene_catalogue.h"
 
 namespace {
@@ -78,7 +78,7 @@ void BM_FrameWithABannerUp(benchmark::State& state) {
   input::InputState input;
   engine.SetService<ui::UiSystem>(&ui);
   HouseAdClient client(engine, Instant(), 1, [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
-  if (state.range(0) == 1) client.SetCardRules(scenes::LinkHouseAds(engine));
+  if (state.range(0) == 1) client.SetCardRules(game::LinkHouseAds(engine));
   auto banner = client.CreateBannerView("unit", kBannerSize, AdPosition::TopRight);
   banner->LoadAd(AdRequest::Builder().Build());
   for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60);

@@ -58,7 +58,7 @@
 #include "game/levels/custom_levels.h"
 #include "game/levels/level_loader.h"
 #include "scenes/house_ad_cards.h"
-#include "scenes/house_ad_links.h"
+#include "game/menus/house_ad_landing.h"
 #include "scenes/race_scene.h"
 #include "scenes/replay_sim.h"
 #include "scenes/scene_catalogue.h"
@@ -449,7 +449,7 @@ void GameApp::RegisterServices() {
                                                [] { return scenes::LoadHouseAdCards(scenes::DefaultAssetsDir()); });
   engine.SetService<ads::AdClient>(s.ads.get());
   // What the cards may offer and where their calls to action lead are the game's own rules.
-  s.ads->SetCardRules(scenes::LinkHouseAds(engine));
+  s.ads->SetCardRules(game::LinkHouseAds(engine));
   engine.SetService<ads::MediatedNetwork>(&s.mediatedNetwork);
   s.consentDialogs = std::make_unique<consent::UiConsentDialogs>(engine, s.store.get());
   // The terms and privacy links say so, with the address, when no browser takes the page.

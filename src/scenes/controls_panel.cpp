@@ -7,7 +7,7 @@
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
-#include "game/settings/key_bindings.h"
+#include "game/settings/controls_panel_view.h"
 #include "game/keys/prefs.h"
 #include "game/keys/store_keys.h"
 #include "packages/touchcontrols/bindings.h"
@@ -22,58 +22,6 @@ namespace {
 
 Placement TopLeft(float x, float y, float w, float h) { return Placement::At(anchor::TopLeft, {x, y}, {w, h}, {0, 0}); }
 
-// Keeps the texts in step with the bindings each time the screen is shown.
-class ControlsPanelView : public mud::Component {
-public:
-  std::string_view TypeName() const override { return "ControlsPanelView"; }
-  std::array<mud::Ref<mud::ui::Text>, mud::touch::kActionCount> keys, pads;
-  mud::Ref<mud::ui::Text> schemeText;
-  static constexpr float kValueFontSize = 32.0f;
-  static constexpr float kSmallestFontSize = 27.0f;  // 18 px at 1280x720
-
-protected:
-  // Long key names ("Keypad Enter / Right Bracket") shrink to their column instead of running past it.
-  void Fit(mud::ui::Text& t) const {
-    const auto* ui = mud::ui::UiSystem::Of(engine());
-    const auto* rect = t.object().GetComponent<mud::ui::RectTransform>();
-    t.fontSize = kValueFontSize;
-    if (!ui || !rect) return;
-    while (t.fontSize > kSmallestFontSize && ui->MeasureText(t.text, t.fontSize, t.bold).x > rect->sizeDelta.x)
-      t.fontSize -= 1.0f;
-  }
-
-  void OnEnable() override {
-    const mud::touch::Bindings b = game::LoadBindings(engine());
-    for (const mud::touch::ActionInfo& info : mud::touch::Actions()) {
-      const int i = static_cast<int>(info.action);
-      const mud::touch::ActionBinding& slot = b[info.action];
-      std::string keyText;
-      for (const std::string& k : slot.keys) {
-        if (k.empty()) continue;
-        if (!keyText.empty()) keyText += " / ";
-        keyText += k;
-      }
-      std::string padText(mud::touch::PadControlName(slot.pad));
-      // The left stick always steers, whatever the buttons say.
-      if (info.action == mud::touch::Action::SteerLeft || info.action == mud::touch::Action::SteerRight)
-        padText += std::string(padText.empty() ? "" : " / ") + "left stick";
-      if (auto* t = keys[i].Get()) {
-        t->text = keyText.empty() ? "-" : keyText;
-        Fit(*t);
-      }
-      if (auto* t = pads[i].Get()) {
-        t->text = padText.empty() ? "-" : padText;
-        Fit(*t);
-      }
-    }
-    if (auto* t = schemeText.Get()) {
-      const bool wheel = game::Prefs::GetString(engine(), game::keys::kControls) == game::keys::kControlsSteering;
-      t->text = wheel ? "Steering wheel scheme: steering eases to full lock and centres itself when you let go."
-                      : "Touch buttons scheme: direct steering that sweeps to full lock at once.";
-    }
-  }
-};
-
 }  // namespace
 
 Object* BuildControlsPanel(Object* parent, const ControlsPanelOptions& options) {
@@ -82,7 +30,7 @@ Object* BuildControlsPanel(Object* parent, const ControlsPanelOptions& options) 
   glm::vec4 cardColor = theme.panel;
   cardColor.a = 0.98f;
   Object* card = mud::ui::CreatePanel(parent, "controlsCard", Placement::Centered({kControlsCardWidth, kControlsCardHeight}), cardColor);
-  auto* view = card->AddComponent<ControlsPanelView>();
+  auto* view = card->AddComponent<game::ControlsPanelView>();
   mud::ui::CreateText(card, "ControlsTitle", "CONTROLS", theme.headingFontSize, TopLeft(60, 30, 800, 80),
                       {.align = mud::ui::TextAlign::Left, .color = theme.accent, .bold = true});
   if (options.onClose)

@@ -20,7 +20,7 @@
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
 #include "scenes/house_ad_cards.h"
-#include "scenes/house_ad_links.h"
+#include "game/menus/house_ad_landing.h"
 #include "scenes/scene_catalogue.h"
 #include "support/race_services.h"
 
@@ -28,6 +28,7 @@ namespace scenes {
 namespace {
 
 using mud::ads::HouseAdCard;
+using game::HouseAdLinks;
 
 constexpr double kFrame = 1.0 / 60.0;
 

@@ -1,0 +1,130 @@
+#include "game/menus/house_ad_landing.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "game/keys/prefs.h"
+#include "game/keys/scene_names.h"
+#include "game/keys/store_keys.h"
+#include "game/menus/car_selection_script.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/main_menu_script.h"
+#include "game/menus/mode_selection_script.h"
+#include "game/race/game_manager.h"
+
+namespace game {
+
+using mud::Object;
+
+using mud::ads::HouseAdCard;
+
+HouseAdLinks* HouseAdLinks::Create(mud::Engine& engine) {
+  return engine.survivingScene().CreateObject(kObjectName)->AddComponent<HouseAdLinks>();
+}
+
+HouseAdLinks* HouseAdLinks::Of(mud::Engine& engine) {
+  mud::Object* o = engine.survivingScene().Find(kObjectName);
+  return o ? o->GetComponent<HouseAdLinks>() : nullptr;
+}
+
+bool HouseAdLinks::Offers(const HouseAdCard& card) const {
+  switch (card.kind) {
+    case HouseAdCard::Kind::Level: {
+      if (card.number < 1 || card.number > scene_names::kNumberOfLevels) return false;
+      // The first level of free ride is open before the list has ever written its count.
+      const int open = std::max(1, Prefs::GetInt(engine(), keys::kUnlockedSingleLevel));
+      return card.number <= open;
+    }
+    case HouseAdCard::Kind::Car: {
+      const int index = card.number - 1;
+      // The first car is every player's; the others are owned once their key is set, as the garage shows it.
+      if (index <= 0) return false;
+      return Prefs::GetInt(engine(), keys::CarOwnedKey(index)) == 0;
+    }
+    case HouseAdCard::Kind::Tip: return true;
+  }
+  return false;
+}
+
+void HouseAdLinks::Open(const HouseAdCard& card) {
+  if (card.kind == HouseAdCard::Kind::Tip) return;
+  mud::Log::Line("house ad: " + card.badge + " " + card.title + " opened");
+  const mud::Scene* active = engine().activeScene();
+  if (active && active->name() == scene_names::kHome) {
+    if (HouseAdLanding* landing = HouseAdLanding::In(*active)) {
+      // A level load under way (the list's button) gives way: the player asked for this instead.
+      if (engine().IsLoading()) engine().CancelPendingLoads();
+      landing->Open(card);
+      return;
+    }
+  }
+  // Elsewhere the player goes through "Home": a race leaves for it, as its Home button would.
+  pending_ = card;
+  if (GameManager* race = RaceContext::ControllerOf(engine())) race->LeaveForMenu();
+}
+
+std::optional<HouseAdCard> HouseAdLinks::TakePending() { return std::exchange(pending_, std::nullopt); }
+
+mud::ads::HouseAdClient::CardRules LinkHouseAds(mud::Engine& engine) {
+  const mud::Ref<HouseAdLinks> links(HouseAdLinks::Create(engine));
+  mud::ads::HouseAdClient::CardRules rules;
+  rules.offers = [links](const HouseAdCard& card) {
+    const HouseAdLinks* l = links.Get();
+    return !l || l->Offers(card);
+  };
+  rules.open = [links](const HouseAdCard& card) {
+    if (HouseAdLinks* l = links.Get()) l->Open(card);
+  };
+  return rules;
+}
+
+// ---------------------------------------------------------------- where a house ad leads
+
+HouseAdLanding* HouseAdLanding::In(const mud::Scene& scene) {
+  Object* o = scene.Find(kObjectName);
+  return o ? o->GetComponent<HouseAdLanding>() : nullptr;
+}
+
+void HouseAdLanding::Update() {
+  // A race left for Home to get here: the destination is taken once Home's screens have started.
+  if (auto* links = HouseAdLinks::Of(engine()); links && links->hasPending() && !engine().IsLoading())
+    if (auto card = links->TakePending()) Open(*card);
+}
+
+void HouseAdLanding::ClearTheWay() {
+  // A panel switch still under way would show its own target over the one the link leads to.
+  for (mud::Component* script : std::initializer_list<mud::Component*>{panels.mainMenuScript, panels.garageScript,
+                                                                        panels.modeScript})
+    if (script) script->StopAllRoutines();
+  for (mud::Component* list : panels.levelScripts)
+    if (list) list->StopAllRoutines();
+  for (const NoticeCloser& closer : panels.backClosers)
+    if (Object* notice = closer.notice.Get()) notice->SetActive(false);
+  for (Object* screen : {panels.mainMenu, panels.garage, panels.modes})
+    if (screen) screen->SetActive(false);
+  if (panels.loading) panels.loading->SetActive(false);
+}
+
+void HouseAdLanding::Open(const mud::ads::HouseAdCard& card) {
+  using Kind = mud::ads::HouseAdCard::Kind;
+  if (card.kind == Kind::Level) {
+    const size_t index = static_cast<size_t>(card.number - 1);
+    LevelListController* list = panels.levelScripts[keys::kModeFree];
+    if (card.number < 1 || !list || index >= list->levelButton.size()) return;
+    ClearTheWay();
+    panels.modes->SetActive(true);
+    // Free ride is the mode the card's level is open in; the screen's first showing of a visit chooses it itself.
+    if (panels.modeScript && panels.modeScript->started()) panels.modeScript->FreeModeButton();
+    if (auto* focus = panels.modes->GetComponent<FocusOnShow>()) focus->nextTarget = list->levelButton[index];
+  } else if (card.kind == Kind::Car) {
+    if (!panels.garageScript || card.number < 1 || card.number > static_cast<int>(panels.garageScript->Cars.size()))
+      return;
+    ClearTheWay();
+    panels.garage->SetActive(true);
+    panels.garageScript->BrowseTo(card.number - 1);
+  }
+}
+
+}  // namespace game

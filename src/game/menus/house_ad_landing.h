@@ -1,0 +1,61 @@
+// Where the house ads lead: HouseAdLinks (what a card may offer and where its call to action goes) and
+// Home's HouseAdLanding (the mode screen at the card's level, or the garage at its car). The links live in
+// the surviving scene, so a link pressed in a race outlives it: the race leaves for "Home" (no ad, no design
+// event) and the landing takes the player on once Home is up. Reads the store; reaches the race controller
+// through the race context and Home's screens; knows nothing of how the ads are drawn.
+#pragma once
+#include <optional>
+
+#include "engine/core/engine.h"
+#include "game/menus/home_screens.h"
+#include "packages/ads/house_ad_card.h"
+#include "packages/ads/house_ad_client.h"
+
+namespace game {
+
+class HouseAdLinks : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "HouseAdLinks"; }
+  static constexpr const char* kObjectName = "HouseAdLinks";
+
+  // Adds the links to the engine's surviving scene.
+  static HouseAdLinks* Create(mud::Engine& engine);
+  // The live links, or null (a test or tool without them).
+  static HouseAdLinks* Of(mud::Engine& engine);
+
+  // Whether the card may be shown now.
+  bool Offers(const mud::ads::HouseAdCard& card) const;
+  // The card's call to action was pressed: lead the player there, now in "Home", or once Home is up.
+  void Open(const mud::ads::HouseAdCard& card);
+  // The destination waiting for Home, handed over once.
+  std::optional<mud::ads::HouseAdCard> TakePending();
+  bool hasPending() const { return pending_.has_value(); }
+
+private:
+  std::optional<mud::ads::HouseAdCard> pending_;
+};
+
+// Makes the links in the surviving scene and returns the house-ad client's card rules bound to them.
+mud::ads::HouseAdClient::CardRules LinkHouseAds(mud::Engine& engine);
+
+// Where a house ad's call to action lands in Home: the mode screen with free ride chosen and the focus on
+// the level's button, or the garage showing the car. Whatever screen, notice or panel switch was under way
+// gives way. Takes over a destination a race left for Home (HouseAdLinks) once Home is up.
+class HouseAdLanding : public mud::Component {
+public:
+  std::string_view TypeName() const override { return "HouseAdLanding"; }
+  static constexpr const char* kObjectName = "HouseAdLanding";
+  HomePanels panels;
+
+  // The landing of this Home scene, or null.
+  static HouseAdLanding* In(const mud::Scene& scene);
+  void Open(const mud::ads::HouseAdCard& card);
+
+protected:
+  void Update() override;
+
+private:
+  void ClearTheWay();
+};
+
+}  // namespace game
