@@ -25,6 +25,8 @@ namespace {
     ::dup2(devNull, STDERR_FILENO);
   }
   ::dup2(outFd, STDOUT_FILENO);
+  // Nothing else of the game's goes with it: not its store, its log, nor the data folder's lock.
+  ::close_range(3, ~0U, 0);
   // A sanitizer's shadow memory reserves far more address space than the program uses: no cap there.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   if (memoryBytes > 0) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 namespace mud {
@@ -29,6 +32,17 @@ TEST(ChildProcess, ReadsNothingFromTheGamesInput) {
   const ChildResult r = RunChild(Shell("cat; echo done"), {});
   EXPECT_TRUE(r.Succeeded());
   EXPECT_EQ(r.output, "done\n");
+}
+
+// A file the game holds open (its store, the data folder's lock) is not the helper's to keep or write.
+TEST(ChildProcess, InheritsNoneOfTheGamesFiles) {
+  const int fd = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC: a careless open the child would inherit
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, 57), 57);
+  const ChildResult r = RunChild(Shell("if [ -e /proc/self/fd/57 ]; then echo open; else echo closed; fi"), {});
+  ::close(57);
+  ::close(fd);
+  EXPECT_EQ(r.output, "closed\n");
 }
 
 TEST(ChildProcess, AProgramThatCannotStartSaysSo) {
