@@ -606,6 +606,9 @@ void BuildRaceController(RaceBuild& b) {
   // The store page comes from the game's links file, so a packager can point it elsewhere.
   ui::BindOperation(b.ui.rateButton, *gm, {}, game::LoadGameLinks(b.context.assetsDir).rateUs);
   game::AddRaceKeys(b.scene, *b.race);  // Escape / pad Start pause and resume, as the HUD buttons do
+  // A toggled nitro or handbrake left on in the last race starts this one off.
+  if (auto* touch = mud::touch::TouchControls::Of(b.engine))
+    for (std::string_view key : {mud::touch::key::kNitro, mud::touch::key::kHandbrake}) touch->ReleaseLatch(key);
   const game::levels::Timing& timing = b.level.timing;
   gm->gameStartTime = timing.gameStartTime;
   gm->levelTime = timing.levelTime;

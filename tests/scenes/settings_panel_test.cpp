@@ -1,7 +1,8 @@
 // The settings panel in a scene of its own, as the main menu will hold it: every widget of every page is
-// reachable with the arrow keys, rebinding a key through the panel (refused, accepted, cancelled), the value
-// rows store and apply at once, the highlights follow the choice; and the panel drawn at 1280x720 and
-// 1920x1080 with every text inside its rect (the PNGs are saved to look at).
+// reachable with the arrow keys (a page taller than its view scrolls to it), rebinding a key through the
+// panel (refused, accepted, cancelled), the value rows store and apply at once, the highlights follow the
+// choice; and the panel drawn at 1280x720 and 1920x1080 at the smallest, the designed and the largest UI
+// size with every text inside its rect and every control inside the card (the PNGs are saved to look at).
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -79,13 +80,15 @@ protected:
 
 TEST_F(PanelFixture, ArrowKeysReachEveryWidgetOfEveryPage) {
   BuildPanel();
-  for (const char* page : {"GAME", "DISPLAY", "AUDIO", "CONTROLS"}) {
+  ASSERT_EQ(Pages().pages.size(), 5u);
+  for (const game::SettingsPanelScript::Page& each : Pages().pages) {
+    const std::string& page = each.name;
     Pages().ShowPage(page);
     Tick();
     const std::set<Object*> all = Navigables();
     ASSERT_GT(all.size(), 5u) << page;
     // Walk the focus graph from the page's tab: every widget must be a few arrow presses away.
-    std::set<Object*> seen{Obj(std::string(page) + "Tab")};
+    std::set<Object*> seen{Obj(page + "Tab")};
     std::vector<Object*> todo(seen.begin(), seen.end());
     while (!todo.empty()) {
       Object* from = todo.back();
@@ -100,6 +103,45 @@ TEST_F(PanelFixture, ArrowKeysReachEveryWidgetOfEveryPage) {
     }
     for (Object* o : all) EXPECT_TRUE(seen.contains(o)) << page << ": " << o->name() << " cannot be reached by keys";
   }
+}
+
+// The rows below a page's view: the keys walk down to them and the view follows; the wheel scrolls too,
+// and a click lands on what is shown, never on a row scrolled out under the tabs.
+TEST_F(PanelFixture, ATallPageScrollsToTheFocusAndUnderTheWheel) {
+  BuildPanel();
+  Pages().ShowPage("CONTROLS");
+  Tick();
+  const ScrollView& view = *Obj("settingsCard/CONTROLSPage")->GetComponent<ScrollView>();
+  ASSERT_TRUE(view.CanScroll()) << "the bindings and the steering rows are taller than the page";
+  EXPECT_FLOAT_EQ(view.scrollY, 0.0f);
+  const glm::vec4 page = *ui.ScreenRectOf(*Obj("settingsCard/CONTROLSPage"));
+  const auto inView = [&](const std::string& name) {
+    const glm::vec4 r = *ui.ScreenRectOf(*Obj(name));
+    return r.y >= page.y - 0.5f && r.y + r.w <= page.y + page.w + 0.5f;
+  };
+  ASSERT_FALSE(inView("ResetCONTROLSButton"));
+  ui.SetFocus(Obj("CameraKey1"));
+  Tick();
+  for (int i = 0; i < 12 && ui.FocusedObject() != Obj("ResetCONTROLSButton"); ++i) Press("Down");
+  ASSERT_EQ(ui.FocusedObject(), Obj("ResetCONTROLSButton")) << "the keys reach the page's last button";
+  Tick();
+  EXPECT_TRUE(inView("ResetCONTROLSButton")) << "the view follows the focus";
+  EXPECT_GT(view.scrollY, 0.0f);
+  EXPECT_LE(view.scrollY, view.contentHeight - view.viewHeight + 0.5f) << "never past the content's end";
+
+  // The wheel over the page scrolls it back to the top; the first row's key takes a click again.
+  for (int i = 0; i < 20; ++i) Tick([&](mud::input::InputState& in) {
+    in.InjectMouseMove({page.x + page.z / 2, page.y + page.w / 2});
+    in.InjectWheel(1.0f);
+  });
+  EXPECT_FLOAT_EQ(view.scrollY, 0.0f);
+  EXPECT_TRUE(inView("SteerLeftKey1"));
+  EXPECT_FALSE(inView("ResetCONTROLSButton"));
+  // A point under the tabs, where a scrolled-out row would lie, reaches the tab, not the row.
+  for (int i = 0; i < 20; ++i) Tick([&](mud::input::InputState& in) { in.InjectWheel(-1.0f); });
+  ASSERT_GT(view.scrollY, 100.0f);
+  EXPECT_EQ(ui.HitTest(CenterOf("AUDIOTab")), Obj("AUDIOTab"));
+  EXPECT_EQ(ui.HitTest({page.x + 10, page.y - 5}), nullptr) << "nothing of the page is hit above its view";
 }
 
 TEST_F(PanelFixture, PadAndEnterPressTheFocusedButton) {
@@ -257,7 +299,13 @@ TEST_F(PanelFixture, ControlsScreenListsTheCurrentBindings) {
 
 // ---- drawn for real
 
-class PanelLook : public PanelFixture, public ::testing::WithParamInterface<glm::ivec2> {
+struct LookCase {
+  const char* name;
+  glm::ivec2 size;
+  float uiScale;
+};
+
+class PanelLook : public PanelFixture, public ::testing::WithParamInterface<LookCase> {
 protected:
   // Text that runs past its rect is cut off or overlaps its neighbours; small text is unreadable.
   void ExpectTextsFit(Object* root, const std::string& what, glm::ivec2 size) {
@@ -270,25 +318,30 @@ protected:
       const auto* t = o->GetComponent<Text>();
       const auto* rect = o->GetComponent<RectTransform>();
       if (!t || !rect || t->text.empty() || t->wordWrap) continue;
-      const float width = ui.MeasureText(t->text, t->fontSize, t->bold).x;
+      const float width = ui.MeasureText(t->text, t->ShownFontSize(), t->bold).x;
       EXPECT_LE(width, rect->computedRect.z + 1.0f) << what << ": \"" << t->text << "\" overflows " << o->name();
-      EXPECT_GE(t->fontSize * size.y / 1080.0f, 18.0f) << what << ": " << o->name() << " too small to read";
+      // A player who chose a smaller UI gets smaller text, as small as they chose.
+      const float smallest = 18.0f * std::min(1.0f, GetParam().uiScale);
+      EXPECT_GE(t->ShownFontSize() * ui.CanvasScaleOf(*o), smallest - 0.01f) << what << ": " << o->name() << " too small to read";
+      (void)size;
     }
   }
-  // A control drawn past the card's edge floats over the menu; two controls on one spot hide each other.
-  void ExpectControlsInsideTheCardApart(const std::string& what) {
-    const glm::vec4 card = Obj("settingsCard")->GetComponent<RectTransform>()->computedRect;
-    const auto inside = [&card](const glm::vec4& r) {
-      return r.x >= card.x - 0.5f && r.y >= card.y - 0.5f && r.x + r.z <= card.x + card.z + 0.5f &&
-             r.y + r.w <= card.y + card.w + 0.5f;
+  // A control drawn past the card's edge floats over the menu, a card past the screen's edge is cut off;
+  // two controls on one spot hide each other. A control on a page taller than its view must lie inside the
+  // view once the keys bring it there.
+  void ExpectControlsInsideTheCardApart(const std::string& what, glm::ivec2 size) {
+    const auto inside = [](const glm::vec4& r, const glm::vec4& in) {
+      return r.x >= in.x - 0.5f && r.y >= in.y - 0.5f && r.x + r.z <= in.x + in.z + 0.5f && r.y + r.w <= in.y + in.w + 0.5f;
     };
     const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
       return a.x < b.x + b.z - 0.5f && b.x < a.x + a.z - 0.5f && a.y < b.y + b.w - 0.5f && b.y < a.y + a.w - 0.5f;
     };
+    const glm::vec4 card = *ui.ScreenRectOf(*Obj("settingsCard"));
+    EXPECT_TRUE(inside(card, glm::vec4(0, 0, size.x, size.y))) << what << ": the card runs off the screen";
     const std::set<Object*> controls = Navigables();
+    // Apart, with every page at its top.
     for (Object* a : controls) {
       const glm::vec4 ra = a->GetComponent<RectTransform>()->computedRect;
-      EXPECT_TRUE(inside(ra)) << what << ": " << a->name() << " runs past the card";
       for (Object* b : controls) {
         if (a < b) {
           EXPECT_FALSE(overlap(ra, b->GetComponent<RectTransform>()->computedRect))
@@ -296,31 +349,47 @@ protected:
         }
       }
     }
+    for (Object* a : controls) {
+      ui.SetFocus(a);
+      Tick();
+      const glm::vec4 ra = *ui.ScreenRectOf(*a);
+      EXPECT_TRUE(inside(ra, card)) << what << ": " << a->name() << " runs past the card";
+      const Object* page = a->parent();
+      if (page && page->GetComponent<ScrollView>())
+        EXPECT_TRUE(inside(ra, *ui.ScreenRectOf(*page))) << what << ": " << a->name() << " is not scrolled into view";
+    }
+    ui.SetFocus(nullptr);
+    Tick();
   }
 };
 
 TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
-  const glm::ivec2 size = GetParam();
+  const glm::ivec2 size = GetParam().size;
   auto gl = mud::test::GlContext::Open(size);
   if (!gl->renderer || !gl->fonts) GTEST_SKIP() << "no GL context: " << gl->failure;
   screen = glm::vec2(size);
   ui.SetFonts(gl->fonts.get());
+  ui.SetUiScale(GetParam().uiScale);
   BuildPanel();
   const char* dir = std::getenv("MUDLARK_SHOT_DIR");
   const std::string outDir = dir ? dir : ::testing::TempDir();
-  for (const char* page : {"GAME", "DISPLAY", "AUDIO", "CONTROLS"}) {
+  std::vector<std::string> names;
+  for (const auto& page : Pages().pages) names.push_back(page.name);
+  for (const std::string& page : names) {
     Pages().ShowPage(page);
     Tick();
     Tick();
     ExpectTextsFit(Obj("settingsCard"), page, size);
-    ExpectControlsInsideTheCardApart(page);
+    ExpectControlsInsideTheCardApart(page, size);
+    Obj("settingsCard/" + page + "Page")->GetComponent<ScrollView>()->scrollY = 0;
+    Tick();
     mud::UiDrawList list(gl->fonts.get());
     list.Clear(glm::vec2(size));
     ui.Emit(list);
     mud::FrameDescription frame;
     frame.ui = &list;
     gl->renderer->Render(frame, size);
-    const std::string path = outDir + "/settings-" + page + "-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png";
+    const std::string path = outDir + "/settings-" + page + "-" + GetParam().name + ".png";
     EXPECT_TRUE(gl->renderer->SavePng(path));
     std::printf("saved %s\n", path.c_str());
     frame.ui = nullptr;
@@ -328,11 +397,12 @@ TEST_P(PanelLook, EveryPageReadableWithEveryTextInsideItsRect) {
 }
 
 TEST_P(PanelLook, ControlsScreenReadableWithLongBindings) {
-  const glm::ivec2 size = GetParam();
+  const glm::ivec2 size = GetParam().size;
   auto gl = mud::test::GlContext::Open(size);
   if (!gl->renderer || !gl->fonts) GTEST_SKIP() << "no GL context: " << gl->failure;
   screen = glm::vec2(size);
   ui.SetFonts(gl->fonts.get());
+  ui.SetUiScale(GetParam().uiScale);
   // The longest names a binding can show.
   store->SetString(game::keys::BindingKeyKey("Throttle", 1), "Keypad Enter");
   store->SetString(game::keys::BindingKeyKey("Throttle", 2), "Right Bracket");
@@ -346,8 +416,13 @@ TEST_P(PanelLook, ControlsScreenReadableWithLongBindings) {
   ExpectTextsFit(Obj("controlsCard"), "controls", size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PanelLook, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1920, 1080)),
-                         [](const auto& info) { return std::to_string(info.param.x) + "x" + std::to_string(info.param.y); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PanelLook,
+                         ::testing::Values(LookCase{"1280x720", {1280, 720}, 1.0f}, LookCase{"1920x1080", {1920, 1080}, 1.0f},
+                                           LookCase{"1280x720Ui75", {1280, 720}, 0.75f},
+                                           LookCase{"1280x720Ui150", {1280, 720}, 1.5f},
+                                           LookCase{"1920x1080Ui75", {1920, 1080}, 0.75f},
+                                           LookCase{"1920x1080Ui150", {1920, 1080}, 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace scenes

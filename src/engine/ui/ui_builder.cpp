@@ -222,8 +222,10 @@ Object* CreateButton(Object* parent, std::string name, const std::string& label,
   o->AddComponent<Image>();
   o->AddComponent<Button>();
   const float fontSize = std::min(theme.buttonFontSize, std::max(18.0f, placement.size.y * 0.42f));
-  CreateText(o, "Label", label, placement.size.y > 0 ? fontSize : theme.buttonFontSize, Placement::Fill(8),
-             {.bold = true, .shadow = true});
+  Object* text = CreateText(o, "Label", label, placement.size.y > 0 ? fontSize : theme.buttonFontSize, Placement::Fill(8),
+                            {.bold = true, .shadow = true});
+  // A label never runs out of its button, whatever size the player gives the UI.
+  text->GetComponent<Text>()->shrinkToFit = true;
   StyleButton(o, style, theme);
   return o;
 }
@@ -293,7 +295,9 @@ Object* CreateToggle(Object* parent, std::string name, const std::string& label,
   t->offColor = theme.secondary;
   if (!label.empty())
     CreateText(o, "Label", label, theme.bodyFontSize, Placement::Span({0, 0}, {1, 1}, {-160, 0}, {-80, 0}),
-               {.align = TextAlign::Left, .color = theme.text});
+               {.align = TextAlign::Left, .color = theme.text})
+        ->GetComponent<Text>()
+        ->shrinkToFit = true;
   return o;
 }
 

@@ -49,6 +49,42 @@ UiRect Inset(const UiRect& r, float d) {
   return {r.x + d, r.y + d, std::max(0.0f, r.w - 2 * d), std::max(0.0f, r.h - 2 * d)};
 }
 bool Contains(glm::vec4 r, glm::vec2 p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.z && p.y < r.y + r.w; }
+// A rect no larger than the parent less the margin on each side, kept at its pivot when it fits, moved in from
+// an edge it would cross otherwise.
+float KeepInside(float start, float length, float lo, float hi) {
+  if (length >= hi - lo) return lo + (hi - lo - length) * 0.5f;
+  return std::clamp(start, lo, hi - length);
+}
+
+glm::vec4 ResizedInto(glm::vec4 r, glm::vec4 parent, float margin) {
+  const float w = std::min(r.z, std::max(0.0f, parent.z - 2 * margin));
+  const float h = std::min(r.w, std::max(0.0f, parent.w - 2 * margin));
+  const glm::vec2 centre{r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+  return {KeepInside(centre.x - w * 0.5f, w, parent.x + margin, parent.x + parent.z - margin),
+          KeepInside(centre.y - h * 0.5f, h, parent.y + margin, parent.y + parent.w - margin), w, h};
+}
+
+// The scale (about the pivot point) and the move that bring a rect inside the parent less the margin.
+struct FitShrink {
+  float scale = 1;
+  glm::vec2 offset{0, 0};
+};
+FitShrink ShrinkInto(glm::vec4 r, glm::vec2 pivot, glm::vec4 parent, float margin) {
+  FitShrink f;
+  const float roomW = std::max(1.0f, parent.z - 2 * margin), roomH = std::max(1.0f, parent.w - 2 * margin);
+  if (r.z > 0 && r.w > 0) f.scale = std::min({1.0f, roomW / r.z, roomH / r.w});
+  const glm::vec2 lo = pivot + f.scale * (glm::vec2(r.x, r.y) - pivot);
+  const glm::vec2 size = f.scale * glm::vec2(r.z, r.w);
+  f.offset = {KeepInside(lo.x, size.x, parent.x + margin, parent.x + parent.z - margin) - lo.x,
+              KeepInside(lo.y, size.y, parent.y + margin, parent.y + parent.w - margin) - lo.y};
+  return f;
+}
+
+glm::vec4 Intersect(glm::vec4 a, glm::vec4 b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.z, b.x + b.z), y1 = std::min(a.y + a.w, b.y + b.w);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
 glm::vec2 Center(glm::vec4 r) { return {r.x + r.z * 0.5f, r.y + r.w * 0.5f}; }
 
 float EaseOutCubic(float u) { return 1 - std::pow(1 - u, 3.0f); }
@@ -139,6 +175,9 @@ struct UiSystem::Impl {
     int canvas = -1;
     int subtreeEnd = 0;  // one past the last node under this one
     bool masks = false;  // a RectMask clips this subtree
+    int scroller = -1;   // the nearest ScrollView node above this one
+    // Where pointer hits reach it: the masks above it, drawable pixels (everywhere when none).
+    glm::vec4 clip{-1e9f, -1e9f, 3e9f, 3e9f};
     glm::vec4 rect{0};    // layout, canvas reference units
     glm::vec4 screen{0};  // drawn, drawable pixels
     glm::vec2 pixelScale{1, 1};
@@ -150,6 +189,7 @@ struct UiSystem::Impl {
     Toggle* toggle = nullptr;
     InputField* field = nullptr;
     VectorGraphic* vector = nullptr;
+    ScrollView* scroll = nullptr;
   };
   struct CanvasEntry {
     Object* object;
@@ -187,6 +227,7 @@ struct UiSystem::Impl {
   bool modalWasShown = false;
   float stickHeld = 0, stickRepeat = 0;
   glm::ivec2 stickDir{0, 0};
+  bool revealed = false;  // a view scrolled to the focus this frame: the layout is laid again
 
   // ---- 1 layout
 
@@ -202,6 +243,11 @@ struct UiSystem::Impl {
     n.object = o;
     n.parent = parent;
     n.canvas = canvas;
+    if (parent >= 0) {
+      const Node& p = nodes[parent];
+      n.scroller = p.scroll ? parent : p.scroller;
+      n.clip = p.masks ? Intersect(p.clip, p.screen) : p.clip;
+    }
     for (const auto& c : o->components()) {
       Component* comp = c.get();
       if (!n.image) n.image = dynamic_cast<Image*>(comp);
@@ -211,7 +257,9 @@ struct UiSystem::Impl {
       if (!n.toggle) n.toggle = dynamic_cast<Toggle*>(comp);
       if (!n.field) n.field = dynamic_cast<InputField*>(comp);
       if (!n.vector) n.vector = dynamic_cast<VectorGraphic*>(comp);
+      if (!n.scroll) n.scroll = dynamic_cast<ScrollView*>(comp);
     }
+    if (n.scroll && !n.scroll->isActiveAndEnabled()) n.scroll = nullptr;
     auto* rt = o->GetComponent<RectTransform>();
     if (rt && !isCanvasRoot) {
       if (auto* fitter = o->GetComponent<ContentFitter>(); fitter && fitter->isActiveAndEnabled()) {
@@ -232,17 +280,39 @@ struct UiSystem::Impl {
       const glm::vec2 pivotAt{x0 + (x1 - x0) * rt->pivot.x + rt->anchoredPosition.x,
                               y0 + (y1 - y0) * rt->pivot.y + rt->anchoredPosition.y};
       n.rect = {pivotAt.x - size.x * rt->pivot.x, pivotAt.y - size.y * rt->pivot.y, size.x, size.y};
+      if (auto* fit = o->GetComponent<FitInParent>(); fit && fit->isActiveAndEnabled() && fit->mode == FitInParent::Mode::Resize)
+        n.rect = ResizedInto(n.rect, parentRect, fit->marginPx);
     } else {
       n.rect = parentRect;
     }
     if (rt) rt->computedRect = n.rect;
+    if (Text* t = n.text) {
+      float shown = t->fontSize;
+      if (t->shrinkToFit && !t->wordWrap && !t->text.empty() && n.rect.z > 0) {
+        std::string cut;
+        const float width = self.MeasureText(ShownText(t->text, cut), t->fontSize, t->bold).x;
+        if (width > n.rect.z) shown = t->fontSize * n.rect.z / width;
+      }
+      t->SetShownFontSize(shown);
+    }
 
     // Draw-time effects about the pivot: object scale, the animation clip, press feedback.
     const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
     const glm::vec2 c{n.rect.x + n.rect.z * pivot.x, n.rect.y + n.rect.w * pivot.y};
     glm::vec2 s{o->transform().localScale.x, o->transform().localScale.y};
     Effect e;
-    if (auto* anim = o->GetComponent<AnimationPlayer>()) e = Evaluate(*anim, n.rect);
+    if (auto* fit = o->GetComponent<FitInParent>(); rt && !isCanvasRoot && fit && fit->isActiveAndEnabled() &&
+                                                    fit->mode == FitInParent::Mode::Shrink) {
+      const FitShrink f = ShrinkInto(n.rect, c, parentRect, fit->marginPx);
+      s *= f.scale;
+      e.offset += f.offset;
+    }
+    if (auto* anim = o->GetComponent<AnimationPlayer>()) {
+      const Effect clip = Evaluate(*anim, n.rect);
+      e.scale = clip.scale;
+      e.offset += clip.offset;
+      e.alpha = clip.alpha;
+    }
     s *= e.scale;
     if (n.button) {
       auto it = pressScale.find(Key(o->id()));
@@ -265,10 +335,23 @@ struct UiSystem::Impl {
     nodes.push_back(n);
     // A disabled button dims its label and icon with it.
     const float childAlpha = (n.button && !n.button->interactable) ? n.alpha * 0.6f : n.alpha;
+    glm::vec4 childRect = n.rect;
+    if (ScrollView* sv = n.scroll) {
+      // Kept within what the content measured last time; the children are laid out scrolled.
+      sv->viewHeight = n.rect.w;
+      sv->scrollY = std::clamp(sv->scrollY, 0.0f, std::max(0.0f, sv->contentHeight - sv->viewHeight));
+      childRect.y -= sv->scrollY;
+    }
     for (Object* child : o->children())
       if (child->activeSelf() && !child->destroyed())
-        Walk(self, child, index, canvas, n.rect, xf, childAlpha, false);
+        Walk(self, child, index, canvas, childRect, xf, childAlpha, false);
     nodes[index].subtreeEnd = static_cast<int>(nodes.size());
+    if (ScrollView* sv = nodes[index].scroll) {
+      float bottom = 0.0f;
+      for (int i = index + 1; i < nodes[index].subtreeEnd; ++i) bottom = std::max(bottom, nodes[i].rect.y + nodes[i].rect.w - childRect.y);
+      sv->contentHeight = bottom + sv->bottomPaddingPx;
+      sv->scrollY = std::clamp(sv->scrollY, 0.0f, std::max(0.0f, sv->contentHeight - sv->viewHeight));
+    }
   }
 
   void Layout(UiSystem& self, Engine& e, glm::vec2 size) {
@@ -303,6 +386,7 @@ struct UiSystem::Impl {
       ce.scale = ce.canvas->fitReference && ref.x > 0 && ref.y > 0 && size.x > 0 && size.y > 0
                      ? std::min(size.x / ref.x, size.y / ref.y)
                      : CanvasScaleFor(size, ref, ce.canvas->matchWidthOrHeight);
+      if (ce.canvas->followsUiScale) ce.scale *= self.uiScale_;
       const glm::vec4 canvasRect{0, 0, size.x / ce.scale, size.y / ce.scale};
       ce.firstNode = static_cast<int>(nodes.size());
       Walk(self, ce.object, -1, static_cast<int>(i), canvasRect, Xform{}, 1.0f, true);
@@ -334,7 +418,7 @@ struct UiSystem::Impl {
   int HitIndex(glm::vec2 p) const {
     for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
       const Node& n = nodes[i];
-      if (!Contains(n.screen, p)) continue;
+      if (!Contains(n.screen, p) || !Contains(n.clip, p)) continue;
       const bool target = IsHandler(n) || (n.image && n.image->isActiveAndEnabled() && n.image->raycastTarget);
       if (!target) continue;
       for (int j = i; j >= 0; j = nodes[j].parent)
@@ -351,7 +435,37 @@ struct UiSystem::Impl {
                       (n.toggle && n.toggle->isActiveAndEnabled() && n.toggle->interactable) ||
                       (n.field && n.field->isActiveAndEnabled());
     if (!kind || n.screen.z < 1 || n.screen.w < 1 || n.alpha < 0.05f) return false;
+    // Scrolled out of its view: still a step away, the view scrolls to it when it takes the focus.
+    if (n.scroller >= 0 && !Contains(n.clip, Center(n.screen))) return true;
     return HitIndex(Center(n.screen)) == i;
+  }
+
+  // The innermost scroll view under the pointer that has somewhere to scroll, or -1.
+  int ScrollerAt(glm::vec2 p) const {
+    for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
+      const Node& n = nodes[i];
+      if (n.scroll && n.scroll->CanScroll() && Contains(n.screen, p) && Contains(n.clip, p)) return i;
+    }
+    return -1;
+  }
+
+  // Scrolls the views around a node so that it shows, with the views' margins (reference pixels). True when
+  // a view moved.
+  bool Reveal(int index) {
+    bool moved = false;
+    for (int s = index >= 0 ? nodes[index].scroller : -1; s >= 0; s = nodes[s].scroller) {
+      ScrollView& sv = *nodes[s].scroll;
+      const float before = sv.scrollY;
+      const glm::vec4 view = nodes[s].rect, r = nodes[index].rect;
+      const float margin = std::min(sv.revealMarginPx, std::max(0.0f, (view.w - r.w) * 0.5f));
+      if (r.y < view.y + margin)
+        sv.scrollY -= view.y + margin - r.y;
+      else if (r.y + r.w > view.y + view.w - margin)
+        sv.scrollY += std::min(r.y + r.w - (view.y + view.w - margin), r.y - (view.y + margin));
+      sv.scrollY = std::clamp(sv.scrollY, 0.0f, std::max(0.0f, sv.contentHeight - sv.viewHeight));
+      moved = moved || sv.scrollY != before;
+    }
+    return moved;
   }
 
   std::vector<int> Candidates() const {
@@ -424,6 +538,10 @@ UiSystem::UiSystem() : impl_(std::make_unique<Impl>()) {}
 UiSystem::~UiSystem() = default;
 
 UiSystem* UiSystem::Of(const Engine& engine) { return engine.service<UiSystem>(); }
+
+void UiSystem::SetUiScale(float scale) {
+  uiScale_ = std::isfinite(scale) ? std::clamp(scale, kMinUiScale, kMaxUiScale) : 1.0f;
+}
 
 void UiSystem::Layout(Engine& engine, glm::vec2 drawableSizePx) { impl_->Layout(*this, engine, drawableSizePx); }
 
@@ -573,6 +691,11 @@ void UiSystem::Impl::RoutePointer(UiSystem& self, Routing& r) {
   r.hit = HitIndex(r.pointer);
   r.hitObject = r.hit >= 0 ? nodes[r.hit].object : nullptr;
   if (glm::distance(r.pointer, lastPointer) > 2.0f && lastPointer.x >= 0) self.showRing_ = self.usingKeys_ = false;
+  if (const float notches = input.Wheel(); notches != 0.0f)
+    if (const int s = ScrollerAt(r.pointer); s >= 0) {
+      ScrollView& sv = *nodes[s].scroll;
+      sv.scrollY = std::clamp(sv.scrollY - notches * sv.wheelStepPx, 0.0f, std::max(0.0f, sv.contentHeight - sv.viewHeight));
+    }
   if (input.PointerDown()) self.usingKeys_ = false;
   lastPointer = r.pointer;
   hovered = ObjectRef(r.hitObject);
@@ -761,6 +884,8 @@ void UiSystem::Impl::RestoreFocusAfterModal(UiSystem& self) {
 void UiSystem::Impl::KeepFocusOnScreen(UiSystem& self) {
   if (const Node* n = NodeFor(focused.Get())) {
     focusedCenter = Center(n->screen);
+    // Keys and pad never leave the focus scrolled out of sight; the mouse scrolls on its own.
+    if (self.showRing_) revealed = Reveal(IndexOf(focused.Get())) || revealed;
   } else if (self.showRing_ && focused) {
     self.showRing_ = false;
     int nearest = -1;
@@ -847,12 +972,15 @@ void UiSystem::Update(Engine& engine, const input::InputState& input, glm::vec2 
     m.RouteTextEntry(r);
   else
     m.RouteNavigation(*this, r);
+  m.revealed = false;
   m.KeepFocusOnScreen(*this);
   m.RouteBackKey(*this, r);
   m.UpdateWidgetLooks(*this, r);
   m.modalWasShown = modalShown_;
   if (!modalShown_ && m.NodeFor(m.focused.Get())) m.screenFocus = m.focused;
   for (auto& action : r.actions) action();
+  // What the frame reads of the layout (the screen rects) shows the view where it scrolled to.
+  if (m.revealed) Layout(engine, drawableSizePx);
 }
 
 // ---------------------------------------------------------------- 6 drawing
@@ -1178,13 +1306,28 @@ struct Painter {
     list.PopClipRect();
   }
 
+  // A thin bar down the view's right edge: the track, and the thumb where the view is.
+  void ScrollBar(const UiSystem::Impl::Node& n, const Theme& theme) {
+    const ScrollView& sv = *n.scroll;
+    const float k = std::min(n.pixelScale.x, n.pixelScale.y);
+    const float width = 10.0f * k, inset = 6.0f * k;
+    const UiRect track{n.screen.x + n.screen.z - width - inset, n.screen.y + inset, width, n.screen.w - 2 * inset};
+    if (track.h <= 0) return;
+    const float share = std::clamp(sv.viewHeight / std::max(sv.contentHeight, 1.0f), 0.1f, 1.0f);
+    const float travel = std::max(1.0f, sv.contentHeight - sv.viewHeight);
+    const float thumbH = track.h * share;
+    const UiRect thumb{track.x, track.y + (track.h - thumbH) * std::clamp(sv.scrollY / travel, 0.0f, 1.0f), track.w, thumbH};
+    FillRounded(list, track, width * 0.5f, WithAlpha(theme.trackBackground, n.alpha));
+    FillRounded(list, thumb, width * 0.5f, WithAlpha(theme.textMuted, 0.85f * n.alpha));
+  }
+
   void DrawText(const UiSystem::Impl::Node& n) {
     const Text& t = *n.text;
     if (t.text.empty()) return;
     const UiRect r = ToRect(n.screen);
     const float k = n.pixelScale.y;
     TextStyle st;
-    st.sizePx = t.fontSize * k;
+    st.sizePx = t.ShownFontSize() * k;
     if (st.sizePx < 1) return;
     st.bold = t.bold;
     st.color = WithAlpha(t.color, n.alpha);
@@ -1222,13 +1365,22 @@ void UiSystem::Emit(UiDrawList& drawList) {
   Object* editing = m.editing.Get();
   Object* focus = showRing_ ? m.focused.Get() : nullptr;
   std::vector<int> maskEnds;  // subtree ends of the masks in force, innermost last
+  std::vector<int> scrollBars;  // scroll views whose bar goes over their content, innermost last
+  auto endScrollViews = [&](int i) {
+    while (!scrollBars.empty() && i >= m.nodes[scrollBars.back()].subtreeEnd) {
+      p.ScrollBar(m.nodes[scrollBars.back()], theme);
+      scrollBars.pop_back();
+    }
+  };
   for (const auto& canvas : m.canvases) {
     for (int i = canvas.firstNode; i < canvas.endNode; ++i) {
       const Impl::Node& n = m.nodes[i];
+      endScrollViews(i);
       while (!maskEnds.empty() && i >= maskEnds.back()) {
         drawList.PopClipRect();
         maskEnds.pop_back();
       }
+      if (n.scroll && n.scroll->CanScroll() && n.alpha > 0.002f) scrollBars.push_back(i);
       if (n.masks) {
         drawList.PushClipRect(ToRect(n.screen));
         maskEnds.push_back(n.subtreeEnd);
@@ -1245,6 +1397,7 @@ void UiSystem::Emit(UiDrawList& drawList) {
       if (n.vector && n.vector->isActiveAndEnabled()) p.DrawVector(*n.vector, n);
       if (n.text && n.text->isActiveAndEnabled()) p.DrawText(n);
     }
+    endScrollViews(canvas.endNode);
     for (; !maskEnds.empty(); maskEnds.pop_back()) drawList.PopClipRect();
     // The focus ring goes over the focused widget and its label, under any later canvas.
     if (const Impl::Node* f = m.NodeFor(focus); f && f->canvas == &canvas - m.canvases.data()) {

@@ -49,6 +49,13 @@ public:
   // Drawable pixels per window pixel of the pointer (HiDPI); 1 by default.
   void SetPointerScale(glm::vec2 drawablePerWindowPixel) { pointerScale_ = drawablePerWindowPixel; }
 
+  // The player's UI size: 1 as designed, up to 1.5 larger, down to 0.75. Every canvas that follows it
+  // (Canvas::followsUiScale) draws its reference pixels this much larger, so its full-screen rects still
+  // fill the screen while what sits in them grows or shrinks.
+  void SetUiScale(float scale);
+  float uiScale() const { return uiScale_; }
+  static constexpr float kMinUiScale = 0.75f, kMaxUiScale = 1.5f;
+
   // Lays out and routes this frame's input. Handlers of clicks, toggles, slider drags and submits run
   // inside this call, after routing, so they may show, hide or destroy widgets freely.
   void Update(Engine& engine, const input::InputState& input, glm::vec2 drawableSizePx);
@@ -121,6 +128,7 @@ private:
   std::unique_ptr<Impl> impl_;
   const FontSet* fonts_ = nullptr;
   glm::vec2 pointerScale_{1, 1};
+  float uiScale_ = 1.0f;
   bool backPressed_ = false;
   bool backHeld_ = false;
   bool modalShown_ = false;

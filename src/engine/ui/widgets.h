@@ -28,6 +28,9 @@ public:
   // input is blocked by the layer's own full-screen image, as for any panel.
   bool modal = false;
   ObjectRef cancelButton;
+  // The player's UI size (UiSystem::SetUiScale) grows or shrinks this canvas's content. Off for layers whose
+  // pixel sizes are fixed by what they stand for (the house ads keep the sizes an ad network serves).
+  bool followsUiScale = true;
 };
 
 // Clips its object's children (and itself) to its rect when drawn: cards that paint a scene bigger than
@@ -35,6 +38,37 @@ public:
 class RectMask : public Component {
 public:
   std::string_view TypeName() const override { return "RectMask"; }
+};
+
+// Keeps its object inside its parent's rect, less a margin, however large the player's UI size makes it.
+// Shrink scales the object and everything on it down as one, about its pivot, and moves it in from an edge
+// it would cross: a screen laid out at one size that would otherwise run off the screen. Resize clamps
+// the rect's own size instead, for a card whose rows stretch with it (its children keep their size).
+class FitInParent : public Component {
+public:
+  std::string_view TypeName() const override { return "FitInParent"; }
+  enum class Mode { Shrink, Resize };
+  Mode mode = Mode::Shrink;
+  float marginPx = 16;  // reference pixels kept free on every side
+};
+
+// Scrolls its object's children up and down inside its rect: they are laid out as if the rect began scrollY
+// reference pixels higher. The UI system measures how tall they are at each layout (contentHeight) and
+// keeps scrollY within what they need; the mouse wheel over the rect scrolls it, a widget the keys or pad
+// focus inside it is scrolled into view, and a thin bar at its right edge shows where the view is. Hit
+// tests and the pointer leave out what is scrolled outside the rect. Pair it with a RectMask on the same
+// object so what is scrolled out is not drawn either.
+class ScrollView : public Component {
+public:
+  std::string_view TypeName() const override { return "ScrollView"; }
+  float scrollY = 0;          // reference pixels the children are moved up by
+  float wheelStepPx = 110;    // one notch of the mouse wheel
+  float revealMarginPx = 24;  // room kept above and below a widget scrolled into view
+  float bottomPaddingPx = 20;  // room under the last child when scrolled to the end (a focused button grows)
+  // Filled by the UI system: the children's extent below the rect's top edge, unscrolled, and the padding.
+  float contentHeight = 0;
+  float viewHeight = 0;
+  bool CanScroll() const { return contentHeight > viewHeight + 0.5f; }
 };
 
 // Anchored rectangle in the parent's rect (reference pixels, y down from the top-left).
@@ -108,6 +142,15 @@ public:
   bool shadow = false;
   // Breaks lines at blanks to fit the rect's width (dialog bodies); otherwise only '\n' starts a line.
   bool wordWrap = false;
+  // Drawn smaller than fontSize where the line would run past the rect's width (a button's label in a row
+  // a large UI size has squeezed); never larger.
+  bool shrinkToFit = false;
+  // The size it is drawn at, as of the last layout: fontSize, or less for a shrunk line.
+  float ShownFontSize() const { return shownFontSize_ > 0 ? shownFontSize_ : fontSize; }
+  void SetShownFontSize(float size) { shownFontSize_ = size; }
+
+private:
+  float shownFontSize_ = 0;
 };
 
 class Button : public Component {

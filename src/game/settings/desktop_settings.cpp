@@ -4,12 +4,14 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/input/input_state.h"
 #include "engine/platform/display_settings.h"
 #include "engine/store/store.h"
 #include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
 #include "game/settings/frame_time_counter.h"
 #include "game/settings/settings_keys.h"
+#include "packages/touchcontrols/touch_controls.h"
 
 namespace game {
 namespace {
@@ -47,6 +49,21 @@ void ApplyShowFrameTime(mud::Engine& e, int32_t v) { ShowFrameTimeCounter(e, v !
 void ApplyCameraView(mud::Engine& e, int32_t v) {
   if (auto* c = e.service<mud::view::CameraSettings>()) c->view = v;
 }
+void ApplyNitroToggle(mud::Engine& e, int32_t v) {
+  if (auto* t = mud::touch::TouchControls::Of(e)) t->SetLatching(mud::touch::key::kNitro, v != 0);
+}
+void ApplyHandbrakeToggle(mud::Engine& e, int32_t v) {
+  if (auto* t = mud::touch::TouchControls::Of(e)) t->SetLatching(mud::touch::key::kHandbrake, v != 0);
+}
+void ApplyKeySteerSensitivity(mud::Engine& e, int32_t v) {
+  if (auto* t = mud::touch::TouchControls::Of(e)) t->tuning.keySteerSensitivity = Percent(v);
+}
+void ApplyPadSteerSensitivity(mud::Engine& e, int32_t v) {
+  if (auto* t = mud::touch::TouchControls::Of(e)) t->tuning.padSteerSensitivity = Percent(v);
+}
+void ApplyPadDeadzone(mud::Engine& e, int32_t v) {
+  if (auto* in = e.service<mud::input::InputState>()) in->SetDeadZone(Percent(v));
+}
 // A race under way shows or hides its map at once; a race yet to start reads the setting as it starts.
 void ApplyShowMinimap(mud::Engine& e, int32_t v) {
   if (mud::Object* map = e.activeScene() ? e.activeScene()->Find(kMinimapObjectName) : nullptr) map->SetActive(v != 0);
@@ -58,11 +75,14 @@ constexpr SettingChoice kWindowModes[] = {
     {static_cast<int32_t>(mud::WindowMode::ExclusiveFullscreen), "Exclusive fullscreen"},
 };
 constexpr SettingChoice kCameraViews[] = {{0, "Chase near"}, {1, "Chase far"}, {2, "Bumper"}};
+constexpr SettingChoice kHoldOrToggle[] = {{0, "Hold"}, {1, "Toggle"}};
 constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
                                             {144, "144 fps"}, {240, "240 fps"}, {0, "No cap"}};
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
-// driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap.
+// driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
+// nitro and handbrake held, a stick that reads its first fifth as centred and the
+// steering as it always responded.
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
     {keys::kResolutionScale, "Resolution scale", SettingPage::Display, SettingKind::Slider, 100, 50, 100, 5, {}, "%",
@@ -79,6 +99,14 @@ const SettingInfo kSettings[] = {
      ApplyFieldOfView},
     {keys::kCameraView, "Camera", SettingPage::Game, SettingKind::Choice, 0, 0, 2, 1, kCameraViews, {}, ApplyCameraView},
     {keys::kShowMinimap, "Minimap", SettingPage::Game, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyShowMinimap},
+    {keys::kNitroToggle, "Nitro key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {}, ApplyNitroToggle},
+    {keys::kHandbrakeToggle, "Handbrake key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {},
+     ApplyHandbrakeToggle},
+    {keys::kKeySteerSensitivity, "Key steering speed", SettingPage::Controls, SettingKind::Slider, 100, 50, 200, 10, {}, "%",
+     ApplyKeySteerSensitivity},
+    {keys::kPadDeadzone, "Stick dead zone", SettingPage::Controls, SettingKind::Slider, 20, 0, 50, 5, {}, "%", ApplyPadDeadzone},
+    {keys::kPadSteerSensitivity, "Stick steering", SettingPage::Controls, SettingKind::Slider, 100, 50, 200, 10, {}, "%",
+     ApplyPadSteerSensitivity},
     {keys::kShowFrameTime, "Frame-time counter", SettingPage::Display, SettingKind::Toggle, 0, 0, 1, 1, {}, {},
      ApplyShowFrameTime},
 };
@@ -106,8 +134,10 @@ int32_t Checked(const SettingInfo& s, int32_t value, bool* changed) {
 std::string_view PageName(SettingPage page) {
   switch (page) {
     case SettingPage::Game: return "GAME";
+    case SettingPage::Access: return "ACCESS";
     case SettingPage::Display: return "DISPLAY";
     case SettingPage::Audio: return "AUDIO";
+    case SettingPage::Controls: return "CONTROLS";
   }
   return "GAME";
 }

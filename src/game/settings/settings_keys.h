@@ -39,6 +39,21 @@ inline constexpr std::string_view kShowMinimap = "Minimap";
 // int; missing → 0 = hidden. 1 = the frame-time counter shows in every scene.
 inline constexpr std::string_view kShowFrameTime = "ShowFrameTime";
 
+// ---- Accessibility ------------------------------------------------------------------------------------
+
+// int; missing → 0 = held: nitro and handbrake work while their key is held. 1 = a press turns it on, the next off.
+inline constexpr std::string_view kNitroToggle = "NitroToggle";
+inline constexpr std::string_view kHandbrakeToggle = "HandbrakeToggle";
+
+// ---- Steering feel per device ---------------------------------------------------------------------------
+
+// int; missing → 100. Percent, 50..200: how fast a steering key sweeps to full lock.
+inline constexpr std::string_view kKeySteerSensitivity = "KeySteerSensitivity";
+// int; missing → 20. Percent of the stick's travel that reads as centred, 0..50 in steps of 5.
+inline constexpr std::string_view kPadDeadzone = "PadDeadzone";
+// int; missing → 100. Percent, 50..200: how far the stick turns the wheels for a given tilt.
+inline constexpr std::string_view kPadSteerSensitivity = "PadSteerSensitivity";
+
 // ---- Key bindings (per race action of the touch-controls package, by its id: "Nitro", "BackToTrack") ----
 
 // string; missing → the action's default key for that slot. A key name as the input module spells it

@@ -124,7 +124,11 @@ void VehicleNitro::FixedUpdate() {
       // Refused for lack of nitro: the permission goes here, in the step that ran dry. Left to the frame
       // loop alone it was never seen below 10 when several steps ran per frame, since the refill of the
       // following steps lifted the bar again first, and the boost flickered on and off just above 10.
-      if (held && bar->value() <= kBoostNeedsAbove) haveNitro = false;
+      if (held && bar->value() <= kBoostNeedsAbove) {
+        haveNitro = false;
+        // The boost that was on has run dry: a toggled nitro key turns itself off, as a held one would be let go.
+        if (nitroInput) RanDry();
+      }
       bar->SetValue(bar->value() + kRefillPerSecond * dt);
       targetFieldOfView = kNormalFieldOfView;
       nitroInput = false;
@@ -133,6 +137,11 @@ void VehicleNitro::FixedUpdate() {
   heldLastStep_ = held;
   if (car && (pushMps2 > 0.0f || kickMps > 0.0f)) car->SetNitroPush(pushMps2, kickMps);
   EaseFieldOfView(dt);
+}
+
+void VehicleNitro::RanDry() {
+  ++ranDry_;
+  if (auto* touch = mud::touch::TouchControls::Of(engine())) touch->ReleaseLatch(mud::touch::key::kNitro);
 }
 
 void VehicleNitro::EaseFieldOfView(float stepSeconds) {

@@ -57,6 +57,8 @@ public:
   // The race controller's follow camera object, handed over when the race starts; the view widens only
   // while it is set and shown.
   mud::ObjectRef Cam;
+  // Boosts that went on until the bar had nothing left (a toggled nitro key is turned off each time).
+  int ranDryCount() const { return ranDry_; }
   // The most recently created instance; cleared when that one is destroyed.
   static thread_local VehicleNitro* instance;
   glm::vec4 color{1.0f};  // a scene value nothing reads
@@ -82,8 +84,10 @@ private:
   bool BelowMaxVelocity() const;
   void ShowEffects(bool shown);
   void EaseFieldOfView(float stepSeconds);
+  void RanDry();
 
   bool heldLastStep_ = false;  // the Impulse mode kicks when the control goes down
+  int ranDry_ = 0;
 };
 
 }  // namespace game

@@ -452,10 +452,13 @@ HouseAdOverlay* HouseAdOverlay::Create(Engine& engine) {
 
 void HouseAdOverlay::BuildCanvases() {
   Scene& scene = object().scene();
+  // An ad keeps the size it is served at, whatever size the player gives the game's own text and controls.
   Object* banners = ui::CreateCanvas(scene, "HouseAdBanners", kBannerSortOrder, kReference);
+  banners->GetComponent<ui::Canvas>()->followsUiScale = false;
   bannerCanvas_ = ObjectRef(banners);
   Object* full = ui::CreateCanvas(scene, "HouseAdFullScreen", kFullScreenSortOrder, kReference);
   full->GetComponent<ui::Canvas>()->modal = true;
+  full->GetComponent<ui::Canvas>()->followsUiScale = false;
   full->SetActive(false);
   fullScreenCanvas_ = ObjectRef(full);
 }

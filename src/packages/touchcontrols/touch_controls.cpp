@@ -147,6 +147,26 @@ void TouchControls::SetVirtualKey(std::string_view name, bool held) { virtualHel
 
 void TouchControls::PressForOneFrame(std::string_view name) { pressesForNextUpdate_.emplace_back(name); }
 
+void TouchControls::SetLatching(std::string_view name, bool latching) {
+  KeyState& k = Key(name);
+  if (k.latching == latching) return;
+  k.latching = latching;
+  k.latched = false;
+  k.held = k.latching ? false : k.sourceHeld;
+}
+
+bool TouchControls::Latching(std::string_view name) const {
+  const KeyState* k = FindKey(name);
+  return k && k->latching;
+}
+
+void TouchControls::ReleaseLatch(std::string_view name) {
+  KeyState& k = Key(name);
+  if (!k.latching) return;
+  k.latched = false;
+  k.held = false;
+}
+
 void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 screenSizePx) {
   if (!(dt >= 0.0f)) dt = 0.0f;
   if (!in.Touches().empty()) touchSeen_ = true;
@@ -159,7 +179,9 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   const bool stop = ActionHeld(in, Action::Brake) || pads_.brake;
   const float steerTarget = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
   const bool wheelFeel = scheme_ == ControlScheme::SteeringWheel;
-  keyboardSteer_ = wheelFeel ? WheelSteer(keyboardSteer_, steerTarget, dt, tuning) : RampSteer(keyboardSteer_, steerTarget, dt, tuning);
+  // A quicker or slower hand on the keys: the ramps run on a stretched clock.
+  const float keyDt = tuning.keySteerSensitivity == 1.0f ? dt : dt * std::clamp(tuning.keySteerSensitivity, 0.1f, 10.0f);
+  keyboardSteer_ = wheelFeel ? WheelSteer(keyboardSteer_, steerTarget, keyDt, tuning) : RampSteer(keyboardSteer_, steerTarget, keyDt, tuning);
   keyboardThrottle_ = RampPedal(keyboardThrottle_, gas ? 1.0f : 0.0f, dt, tuning);
   keyboardBrake_ = RampPedal(keyboardBrake_, stop ? 1.0f : 0.0f, dt, tuning);
 
@@ -169,6 +191,7 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
     const float x = in.GamepadAxisValue(GamepadAxis::LeftX);
     const float exponent = wheelFeel ? tuning.wheelStickExponent : tuning.stickSteerExponent;
     padSteer = std::copysign(std::pow(std::fabs(x), std::max(0.1f, exponent)), x);
+    if (tuning.padSteerSensitivity != 1.0f) padSteer = std::clamp(padSteer * std::max(0.0f, tuning.padSteerSensitivity), -1.0f, 1.0f);
     padThrottle = PadPedal(in, Action::Throttle);
     padBrake = PadPedal(in, Action::Brake);
     // Bound buttons (the d-pad by default) steer like the keyboard, for pads whose stick has worn out.
@@ -208,8 +231,16 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
     const bool tapped = ActionDown(in, f.action) ||
                         std::find(pressesForNextUpdate_.begin(), pressesForNextUpdate_.end(), f.name) != pressesForNextUpdate_.end();
     KeyState& k = Key(f.name);
-    k.pressed = (held && !k.held) || tapped;
-    k.held = held;
+    const bool pressedNow = (held && !k.sourceHeld) || tapped;
+    k.sourceHeld = held;
+    if (k.latching) {
+      if (pressedNow) k.latched = !k.latched;
+      k.pressed = k.latched && !k.held;
+      k.held = k.latched;
+    } else {
+      k.pressed = pressedNow;
+      k.held = held;
+    }
   }
   // Virtual keys of names the package does not know yet (a HUD button for a custom action).
   for (const auto& [name, held] : virtualHeld_) {

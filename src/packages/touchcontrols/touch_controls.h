@@ -106,6 +106,11 @@ struct Tuning {
   float wheelCentreMinPerSecond = 0.6f;
   float wheelStickRatePerSecond = 9.0f;  // the stick's value is followed with this lag
   float wheelStickExponent = 1.6f;
+
+  // The player's steering feel per device: a factor on how fast a key sweeps to lock (and back), and on
+  // how far a given tilt of the stick turns the wheels (the stick reaches full lock sooner above 1).
+  float keySteerSensitivity = 1.0f;
+  float padSteerSensitivity = 1.0f;
 };
 
 class TouchControls {
@@ -137,6 +142,13 @@ public:
   // gives back the presses a recorded run saw.
   void PressForOneFrame(std::string_view name);
 
+  // A latching key (nitro, handbrake: for players who cannot hold a key down) is held from one press to the
+  // next instead of while its control is held; pressed still reads the frame it turns on.
+  void SetLatching(std::string_view name, bool latching);
+  bool Latching(std::string_view name) const;
+  // Lets a latched key go (a race that starts, a nitro bar that runs dry), as if pressed again.
+  void ReleaseLatch(std::string_view name);
+
   // --- bindings: which keys and pad control drive each race action (bindings.h); defaults until set.
   void SetBindings(const Bindings& bindings) { bindings_ = bindings; }
   const Bindings& bindings() const { return bindings_; }
@@ -167,6 +179,9 @@ private:
   struct KeyState {
     bool held = false;
     bool pressed = false;
+    bool latching = false;
+    bool latched = false;
+    bool sourceHeld = false;  // what the controls hold, before any latch
   };
   void UpdateOnScreen(const input::InputState& input, float dt, glm::vec2 screenSizePx);
   KeyState& Key(std::string_view name);

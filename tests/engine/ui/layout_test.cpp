@@ -179,5 +179,144 @@ TEST_F(UiFixture, ContentFitterSizesToItsText) {
   EXPECT_NEAR(longRect.x + longRect.z / 2, 960, 0.01f) << "stays centred on its anchor";
 }
 
+// The player's UI size: a following canvas draws its reference pixels larger or smaller, its full-screen
+// rects still fill the screen, and a canvas that keeps its own size (the ads) does not change.
+TEST_F(UiFixture, UiScaleGrowsWhatSitsInTheScreenButNotTheScreenItself) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    CreateRect(canvas, "Screen", Placement::Fill());
+    CreateRect(canvas, "Corner", Placement::At(anchor::TopRight, {-40, 30}, {300, 100}));
+    Object* fixed = CreateCanvas(s, "Fixed", 10, {1280, 720});
+    fixed->GetComponent<Canvas>()->followsUiScale = false;
+    CreateRect(fixed, "Banner", Placement::At(anchor::TopRight, {0, 0}, {320, 50}));
+  });
+  screen = {1280, 720};
+  struct Case {
+    float uiScale;
+    float cornerWidthPx;
+  } cases[] = {{1.0f, 200}, {1.5f, 300}, {0.75f, 150}, {3.0f, 300} /* at most 1.5 */, {0.1f, 150}};
+  for (const Case& c : cases) {
+    ui.SetUiScale(c.uiScale);
+    ui.Layout(engine, screen);
+    const glm::vec4 full = *ui.ScreenRectOf(*Obj("Screen")), corner = *ui.ScreenRectOf(*Obj("Corner"));
+    EXPECT_NEAR(full.z, 1280, 1e-2f) << c.uiScale;
+    EXPECT_NEAR(full.w, 720, 1e-2f) << c.uiScale;
+    EXPECT_NEAR(corner.z, c.cornerWidthPx, 1e-2f) << c.uiScale;
+    EXPECT_NEAR(corner.x + corner.z, 1280 - 40 * c.cornerWidthPx / 300, 1e-2f) << "still in its corner at " << c.uiScale;
+    EXPECT_NEAR(ui.ScreenRectOf(*Obj("Banner"))->z, 320, 1e-2f) << "an ad keeps its size at " << c.uiScale;
+  }
+  ui.SetUiScale(std::nanf(""));
+  EXPECT_EQ(ui.uiScale(), 1.0f);
+}
+
+// A panel too big for its parent: Shrink draws it smaller as one, moved in from the edge it crossed;
+// Resize narrows its own rect so children anchored to its edges come in with them; either way nothing
+// crosses the parent's margin, and one that fits is left as it is.
+TEST_F(UiFixture, FitInParentKeepsAPanelInsideItsParent) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    Object* shrink = CreatePanel(canvas, "Shrink", Placement::At(anchor::Left, {100, 0}, {1600, 400}, {0, 0.5f}));
+    shrink->AddComponent<FitInParent>()->marginPx = 20;
+    CreateButton(shrink, "ShrinkButton", "GO", Placement::At(anchor::BottomRight, {-10, -10}, {300, 90}, {1, 1}));
+    Object* resize = CreatePanel(canvas, "Resize", Placement::Centered({1600, 1000}));
+    auto* fit = resize->AddComponent<FitInParent>();
+    fit->mode = FitInParent::Mode::Resize;
+    fit->marginPx = 20;
+    CreateButton(resize, "ResizeButton", "GO", Placement::At(anchor::TopRight, {-10, 10}, {300, 90}, {1, 0}));
+    Object* small = CreatePanel(canvas, "Small", Placement::Centered({200, 100}));
+    small->AddComponent<FitInParent>();
+  });
+  const auto inside = [](glm::vec4 r, glm::vec4 in) {
+    return r.x >= in.x - 0.01f && r.y >= in.y - 0.01f && r.x + r.z <= in.x + in.z + 0.01f && r.y + r.w <= in.y + in.w + 0.01f;
+  };
+  for (float uiScale : {1.0f, 1.5f}) {
+    ui.SetUiScale(uiScale);
+    screen = {1280, 720};
+    ui.Layout(engine, screen);
+    const float k = 720.0f / 1080.0f * uiScale;
+    const glm::vec4 room{20 * k, 20 * k, 1280 - 40 * k, 720 - 40 * k};
+    for (const char* name : {"Shrink", "ShrinkButton", "Resize", "ResizeButton"})
+      EXPECT_TRUE(inside(*ui.ScreenRectOf(*Obj(name)), room)) << name << " at " << uiScale;
+    const glm::vec4 shrunk = *ui.ScreenRectOf(*Obj("Shrink"));
+    EXPECT_NEAR(shrunk.z / shrunk.w, 4.0f, 1e-3f) << "shrunk as one, its shape kept";
+    EXPECT_TRUE(inside(*ui.ScreenRectOf(*Obj("ShrinkButton")), shrunk)) << "its children shrink with it";
+    const glm::vec4 resized = Obj("Resize")->GetComponent<RectTransform>()->computedRect;
+    EXPECT_NEAR(resized.z, std::min(1600.0f, 1280 / k - 40), 1e-2f) << "as designed, or as wide as there is room";
+    const glm::vec4 button = *ui.ScreenRectOf(*Obj("ResizeButton"));
+    EXPECT_NEAR(button.z, 300 * k, 1e-2f) << "a resized card's children keep their size";
+    EXPECT_NEAR(button.x + button.z, ui.ScreenRectOf(*Obj("Resize"))->x + ui.ScreenRectOf(*Obj("Resize"))->z - 10 * k, 1e-2f);
+    EXPECT_NEAR(ui.ScreenRectOf(*Obj("Small"))->z, 200 * k, 1e-2f) << "one that fits is left alone";
+  }
+}
+
+// A line too long for its button is drawn smaller until it fits; a short one keeps its size; a text that
+// does not ask for it is never touched.
+TEST_F(UiFixture, ShrinkToFitNarrowsOnlyTheLineThatWouldOverflow) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    CreateButton(canvas, "Long", "A LABEL FAR TOO LONG FOR ITS BUTTON", Placement::Centered({200, 80}, {0, -200}));
+    CreateButton(canvas, "Short", "GO", Placement::Centered({200, 80}));
+    CreateText(canvas, "Plain", "A LABEL FAR TOO LONG FOR ITS RECT", 30, Placement::Centered({200, 80}, {0, 200}));
+  });
+  const Text& longLabel = *Obj("Long/Label")->GetComponent<Text>();
+  EXPECT_LT(longLabel.ShownFontSize(), longLabel.fontSize);
+  EXPECT_LE(ui.MeasureText(longLabel.text, longLabel.ShownFontSize(), longLabel.bold).x,
+            Obj("Long/Label")->GetComponent<RectTransform>()->computedRect.z + 0.5f);
+  const Text& shortLabel = *Obj("Short/Label")->GetComponent<Text>();
+  EXPECT_EQ(shortLabel.ShownFontSize(), shortLabel.fontSize);
+  EXPECT_EQ(Obj("Plain")->GetComponent<Text>()->ShownFontSize(), 30.0f);
+}
+
+// A view over content taller than itself: the content is laid out scrolled and measured, the scroll stays
+// within it, what is scrolled out is not hit, and the wheel and the focus move it.
+TEST_F(UiFixture, ScrollViewScrollsItsChildrenWithinTheirHeight) {
+  Build([](Scene& s) {
+    Object* canvas = CreateCanvas(s, "Canvas");
+    Object* view = CreateRect(canvas, "View", Placement::At(anchor::TopLeft, {100, 100}, {600, 400}, {0, 0}));
+    view->AddComponent<RectMask>();
+    view->AddComponent<ScrollView>();
+    for (int i = 0; i < 10; ++i)
+      CreateButton(view, "Row" + std::to_string(i), "ROW", Placement::At(anchor::TopLeft, {0, i * 100.0f}, {600, 80}, {0, 0}));
+  });
+  auto& sv = *Obj("View")->GetComponent<ScrollView>();
+  EXPECT_NEAR(sv.contentHeight, 980 + sv.bottomPaddingPx, 1e-3f);
+  EXPECT_NEAR(sv.viewHeight, 400, 1e-3f);
+  EXPECT_TRUE(sv.CanScroll());
+  const glm::vec2 inView{400, 260};  // over Row1 (200..280) at the top
+  EXPECT_EQ(ui.HitTest(inView), Obj("Row1"));
+  EXPECT_EQ(ui.HitTest({400, 650}), nullptr) << "Row5 lies under the view's edge: not hit";
+
+  sv.scrollY = 250;
+  ui.Layout(engine, screen);
+  EXPECT_NEAR(Obj("Row3")->GetComponent<RectTransform>()->computedRect.y, 100 + 300 - 250, 1e-3f);
+  EXPECT_EQ(ui.HitTest(inView), Obj("Row4")) << "Row4 now lies at 250..330";
+  sv.scrollY = 5000;
+  ui.Layout(engine, screen);
+  EXPECT_NEAR(sv.scrollY, sv.contentHeight - sv.viewHeight, 1e-3f) << "never scrolled past the end";
+  sv.scrollY = -50;
+  ui.Layout(engine, screen);
+  EXPECT_EQ(sv.scrollY, 0.0f);
+
+  Tick([](input::InputState& in) {
+    in.InjectMouseMove({400, 300});
+    in.InjectWheel(-2.0f);  // towards the player: down the content
+  });
+  EXPECT_NEAR(sv.scrollY, 2 * sv.wheelStepPx, 1e-3f);
+  Tick([](input::InputState& in) {
+    in.InjectMouseMove({900, 300});  // beside the view
+    in.InjectWheel(1.0f);
+  });
+  EXPECT_NEAR(sv.scrollY, 2 * sv.wheelStepPx, 1e-3f) << "the wheel scrolls only the view under the pointer";
+
+  ui.SetFocus(Obj("Row9"));
+  Tick();
+  const glm::vec4 last = *ui.ScreenRectOf(*Obj("Row9")), view = *ui.ScreenRectOf(*Obj("View"));
+  EXPECT_LE(last.y + last.w, view.y + view.w + 0.01f) << "the focused row is scrolled into view";
+  EXPECT_GE(last.y, view.y - 0.01f);
+  ui.SetFocus(Obj("Row0"));
+  Tick();
+  EXPECT_EQ(sv.scrollY, 0.0f);
+}
+
 }  // namespace
 }  // namespace mud::ui::test

@@ -271,6 +271,30 @@ TEST_P(NitroSources, HoldingBoostsAndLettingGoStops) {
 INSTANTIATE_TEST_SUITE_P(Inputs, NitroSources, ::testing::ValuesIn(kSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A toggled nitro key, for a player who cannot hold one: one press boosts until the bar runs dry, then the
+// key turns itself off, so the boost does not start again by itself once the bar has refilled.
+TEST_F(NitroRace, AToggledKeyBoostsUntilTheBarRunsDryAndThenTurnsItselfOff) {
+  Build();
+  touch.SetLatching(mud::touch::key::kNitro, true);
+  Press();
+  Run(0.1, 1.0 / 60);
+  Release();
+  Run(3.0, 1.0 / 60);
+  EXPECT_TRUE(Nitro()->nitroInput) << "boosting with the key let go";
+  Run(4.0, 1.0 / 60);
+  EXPECT_EQ(Nitro()->ranDryCount(), 1);
+  EXPECT_FALSE(touch.GetKey(mud::touch::key::kNitro)) << "the key turned itself off when the bar ran dry";
+  const size_t boosts = BoostRuns().size();
+  Run(3.0, 1.0 / 60);
+  EXPECT_GT(Bar().value(), 90.0f) << "the bar refills";
+  EXPECT_EQ(BoostRuns().size(), boosts) << "and no boost starts again by itself";
+  Press();
+  Run(0.1, 1.0 / 60);
+  Release();
+  Run(0.5, 1.0 / 60);
+  EXPECT_TRUE(Nitro()->nitroInput) << "the next press boosts again";
+}
+
 TEST_F(NitroRace, ReleasedAnEmptyBarIsFullAgainAfterTwoSeconds) {
   Build();
   Bar().SetValue(0.0f);

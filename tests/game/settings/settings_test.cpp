@@ -11,6 +11,8 @@
 #include "engine/store/store.h"
 #include "engine/view/camera_settings.h"
 #include "engine/view/graphics_settings.h"
+#include "engine/input/input_state.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/settings/bloom.h"
 #include "game/settings/control_settings_script.h"
@@ -47,6 +49,8 @@ protected:
     engine.SetService<mud::DisplaySettings>(&display);
     engine.SetService<mud::view::CameraSettings>(&camera);
     engine.SetService<mud::touch::TouchControls>(&touch);
+    engine.SetService<mud::input::InputState>(&input);
+    engine.SetService<mud::ui::UiSystem>(&ui);
     engine.AddScene("Menu", [this](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
       mud::Object* post = s.CreateObject("PostProcessing");
       post->AddComponent<mud::postfx::PostProcessVolume>();
@@ -78,6 +82,8 @@ protected:
   mud::DisplaySettings display;
   mud::view::CameraSettings camera;
   mud::touch::TouchControls touch;
+  mud::input::InputState input;
+  mud::ui::UiSystem ui;
   mud::Engine engine;
 };
 
@@ -193,6 +199,13 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   EXPECT_FLOAT_EQ(camera.followDistanceScale, 1.0f);
   EXPECT_FLOAT_EQ(camera.fieldOfViewDegrees, 60.0f);
   EXPECT_EQ(FindFrameTimeCounter(engine), nullptr) << "the counter is made only when shown";
+  // A returning player's game looks and steers as it did before these settings existed.
+  EXPECT_FLOAT_EQ(ui.uiScale(), 1.0f);
+  EXPECT_FALSE(touch.Latching(mud::touch::key::kNitro));
+  EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake));
+  EXPECT_EQ(touch.tuning.keySteerSensitivity, 1.0f);
+  EXPECT_EQ(touch.tuning.padSteerSensitivity, 1.0f);
+  EXPECT_EQ(input.DeadZone(), mud::input::InputState().DeadZone()) << "the stick's own dead zone";
 
   store->SetInt(keys::kWindowMode, 2);
   store->SetInt(keys::kVsync, 0);
@@ -200,7 +213,16 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   store->SetInt(keys::kResolutionScale, 75);
   store->SetInt(keys::kCameraDistance, 130);
   store->SetInt(keys::kFieldOfView, 72);
+  store->SetInt(keys::kNitroToggle, 1);
+  store->SetInt(keys::kPadDeadzone, 35);
+  store->SetInt(keys::kPadSteerSensitivity, 150);
+  store->SetInt(keys::kKeySteerSensitivity, 60);
   ApplyStoredSettings(engine);
+  EXPECT_TRUE(touch.Latching(mud::touch::key::kNitro));
+  EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake)) << "each key has its own choice";
+  EXPECT_FLOAT_EQ(input.DeadZone(), 0.35f);
+  EXPECT_FLOAT_EQ(touch.tuning.padSteerSensitivity, 1.5f);
+  EXPECT_FLOAT_EQ(touch.tuning.keySteerSensitivity, 0.6f);
   EXPECT_EQ(display.windowMode, mud::WindowMode::ExclusiveFullscreen);
   EXPECT_FALSE(display.vsync);
   EXPECT_EQ(display.frameRateCapFps, 60);
@@ -223,6 +245,9 @@ TEST_F(SettingsTest, ValuesOutsideWhatARowTakesAreCheckedOnReadAndWrite) {
       {keys::kMasterVolume, 250, 100},
       {keys::kFieldOfView, 30, 50},
       {keys::kVsync, 5, 1},
+      {keys::kPadDeadzone, 90, 50},       // a stick that never steers is not a choice
+      {keys::kKeySteerSensitivity, 0, 50},
+      {keys::kNitroToggle, 2, 0},
   };
   for (const Case& c : cases) {
     const SettingInfo* s = FindSetting(c.key);

@@ -454,5 +454,93 @@ TEST(Schemes, WheelSmoothsTheStickAndTouchScreenPassesItThrough) {
   EXPECT_NEAR(wheel.touch.GetAxis(axis::kHorizontal), 1.0f, 1e-3f);
 }
 
+// ---- for players who cannot hold a key, or want a quicker or gentler hand
+
+// A latching nitro or handbrake turns on at one press and off at the next, from the keyboard, the pad or
+// the HUD's button alike; a race can let it go; the other keys still work while held.
+TEST(Latching, APressTurnsTheKeyOnAndTheNextOneOff) {
+  struct Source {
+    const char* name;
+    std::function<void(input::InputState&, bool)> press;
+  };
+  const Source sources[] = {
+      {"keyboard", [](input::InputState& in, bool down) { in.InjectKey("Space", down); }},
+      {"pad",
+       [](input::InputState& in, bool down) {
+         in.SetGamepadConnected(true);
+         in.InjectGamepadButton(GamepadButton::A, down);
+       }},
+  };
+  for (const Source& source : sources) {
+    Rig r;
+    r.touch.SetLatching(key::kHandbrake, true);
+    r.Frame([&](input::InputState& in) { source.press(in, true); });
+    EXPECT_TRUE(r.touch.GetKeyDown(key::kHandbrake)) << source.name << ": the press turns it on";
+    r.Frame([&](input::InputState& in) { source.press(in, false); });
+    r.Frames(30);
+    EXPECT_TRUE(r.touch.GetKey(key::kHandbrake)) << source.name << ": on without the key held";
+    EXPECT_FALSE(r.touch.GetKeyDown(key::kHandbrake));
+    EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kHandbrake), 1.0f) << source.name << ": the car reads it held";
+    r.Frame([&](input::InputState& in) { source.press(in, true); });
+    EXPECT_FALSE(r.touch.GetKey(key::kHandbrake)) << source.name << ": the next press turns it off";
+    EXPECT_FALSE(r.touch.GetKeyDown(key::kHandbrake));
+    r.Frame([&](input::InputState& in) { source.press(in, false); });
+    EXPECT_FLOAT_EQ(r.touch.GetAxis(axis::kHandbrake), 0.0f);
+  }
+
+  Rig r;
+  r.touch.SetLatching(key::kNitro, true);
+  r.touch.SetVirtualKey(key::kNitro, true);  // the HUD's nitro button, touched
+  r.Frame();
+  r.touch.SetVirtualKey(key::kNitro, false);
+  r.Frames(3);
+  EXPECT_TRUE(r.touch.GetKey(key::kNitro));
+  EXPECT_FALSE(r.touch.GetKey(key::kHandbrake)) << "only the keys chosen latch";
+  r.touch.ReleaseLatch(key::kNitro);  // the bar ran dry
+  r.Frame();
+  EXPECT_FALSE(r.touch.GetKey(key::kNitro));
+  r.touch.SetLatching(key::kNitro, false);
+  r.Frame([](input::InputState& in) { in.InjectKey("N", true); });
+  EXPECT_TRUE(r.touch.GetKey(key::kNitro));
+  r.Frame([](input::InputState& in) { in.InjectKey("N", false); });
+  EXPECT_FALSE(r.touch.GetKey(key::kNitro)) << "held again: off when let go";
+}
+
+// The steering feel per device: keys sweep to lock faster or slower; the stick reaches lock sooner or never
+// beyond its share; at 100 % both are exactly what they were.
+TEST(Sensitivity, KeysAndStickEachFollowTheirOwnFactor) {
+  struct Case {
+    float keyFactor, padFactor;
+    float halfTiltSteer;  // a half-tilted stick, after the curve
+  };
+  const Tuning t;
+  const float plainHalf = std::pow(0.5f, t.stickSteerExponent);
+  const Case cases[] = {
+      {1.0f, 1.0f, plainHalf},
+      {2.0f, 2.0f, std::min(1.0f, 2.0f * plainHalf)},
+      {0.5f, 0.5f, 0.5f * plainHalf},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.touch.tuning.keySteerSensitivity = c.keyFactor;
+    r.touch.tuning.padSteerSensitivity = c.padFactor;
+    r.in.SetDeadZone(0.0f);
+    r.Frame([](input::InputState& in) { in.InjectKey("D", true); });
+    int frames = 1;
+    while (r.touch.GetAxis(axis::kHorizontal) < 1.0f && frames < 400) r.Frame(), ++frames;
+    // Full lock after the sweep's time at this factor, to a frame.
+    const int expected = static_cast<int>(std::ceil(1.0f / (t.steerRisePerSecond * c.keyFactor * kDt)));
+    EXPECT_GE(frames, expected - 1) << "key factor " << c.keyFactor;
+    EXPECT_LE(frames, expected + 1) << "key factor " << c.keyFactor;
+    r.Frame([](input::InputState& in) {
+      in.InjectKey("D", false);
+      in.SetGamepadConnected(true);
+      in.InjectGamepadAxis(GamepadAxis::LeftX, 0.5f);
+    });
+    r.Frames(30);  // the key's steering has gone back to the middle
+    EXPECT_NEAR(r.touch.GetAxis(axis::kHorizontal), c.halfTiltSteer, 1e-4f) << "pad factor " << c.padFactor;
+  }
+}
+
 }  // namespace
 }  // namespace mud::touch
