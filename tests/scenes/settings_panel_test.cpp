@@ -57,6 +57,11 @@ protected:
   }
   std::string TextAt(const std::string& path) { return Obj(path)->GetComponent<Text>()->text; }
   void Key(const std::string& key) { Press(key); }
+  // Brings a widget of a page taller than its view into sight, as the keys do on the way to it.
+  void ScrollTo(const std::string& name) {
+    ui.SetFocus(Obj(name));
+    Tick();
+  }
 
   // Every button and toggle shown on the card.
   std::set<Object*> Navigables() {
@@ -205,6 +210,7 @@ TEST_F(PanelFixture, TheGamePagesDefaultsPutBackTheFirstStartsChoices) {
   store->SetInt(game::keys::kFieldOfView, 80);
   BuildPanel();
   ASSERT_TRUE(Obj("lowQualityImg")->activeSelf());
+  ScrollTo("ResetGAMEButton");  // under the page's last row
   ClickAt(CenterOf("ResetGAMEButton"));
   EXPECT_EQ(store->GetString(game::keys::kQuality), "High");
   EXPECT_EQ(graphics.qualityLevel, 2);
