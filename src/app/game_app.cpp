@@ -475,6 +475,7 @@ void GameApp::RegisterGameScenes() {
   // The demo and the benchmarks race on a throw-away store and keep no replays either.
   if (!s.dataDir.empty() && !((s.options.demo || s.options.bench) && !s.options.dataDir))
     context.replaysDir = s.dataDir + "/replays";
+  if (s.options.ghost) context.ghostFile = *s.options.ghost;
   s.sceneContext = context;
   scenes::RegisterScenes(engine, context);
   engine.SetFallbackScene(std::string(game::scene_names::kHome));

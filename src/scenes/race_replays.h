@@ -3,14 +3,20 @@
 // finished run's file and, for a new best, its check by re-running it, both on the game's work queue (or
 // at once without one). Scene content only; the recording is game/replay's.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/race/ghost_car.h"
 #include "game/replay/replay_file.h"
 #include "scenes/race_scene.h"
 #include "scenes/scene_catalogue.h"
+
+namespace mud {
+class WorkQueue;
+}
 
 namespace scenes::race {
 
@@ -18,9 +24,18 @@ namespace scenes::race {
 // ("custom:my track", "custom:daily-2025-03-07").
 std::string ReplayLevelId(const RaceLevelSource& source);
 
-// `levelVersion`: the fingerprint of the level's bytes, as the race read them.
-void AddRunRecorder(mud::Scene& scene, const SceneContext& context, const std::string& levelId, uint64_t levelVersion,
+// The race's recorder and, when the scene keeps replays, the time trial's ghost from them (see FindGhost), with
+// its notice on the start card. `levelVersion`: the fingerprint of the level's bytes, as the race read them.
+void AddReplays(mud::Scene& scene, const SceneContext& context, const std::string& levelId, uint64_t levelVersion,
                     const std::vector<uint64_t>& carVersions, uint64_t rivalSeed);
+
+// The time trial's ghost, found on a worker thread: `context.ghostFile` (--ghost FILE) when it is a run of this
+// level against the clock, else the fastest such run a player dropped into the replays folder, else the
+// player's own best replay. Each is re-run first (after the work queue, if any, has written what it was
+// handed), and its car's poses are taken from the re-run, so the ghost is what this version of the game makes
+// of the run; a file that cannot be raced here is passed over with the reason.
+game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, mud::WorkQueue* writes,
+                           const std::atomic<bool>& cancelled);
 
 // Writes a finished run into `context.replaysDir` and checks a new best by re-running it with the levels
 // `context` names (marking it verified when it re-runs the same); logs what it did. The work the race's

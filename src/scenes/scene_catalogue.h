@@ -20,6 +20,7 @@ struct SceneContext {
   std::string customLevelsDir;
   std::string dailyDir;
   std::string replaysDir; // where a race keeps its replay files; empty keeps none (tests, re-runs of a replay)
+  std::string ghostFile;  // a replay whose ghost the time trials race when it fits them (--ghost FILE)
   bool headless = false;
   // The rivals' drivers draw from this seed instead of the level's own (a replay re-run gives the recorded one).
   std::optional<uint64_t> rivalSeed;

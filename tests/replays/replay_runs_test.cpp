@@ -173,7 +173,9 @@ TEST_P(RecordedRun, ReRunsToTheSameFinalState) {
     std::filesystem::copy_file(game::levels::LevelFilePath(DefaultAssetsDir(), c.level),
                                levels / (std::string(c.customName) + ".json"));
   }
-  ReplayRig rig(DefaultAssetsDir(), c.customName ? levels.string() : std::string());
+  SceneContext places;
+  if (c.customName) places.customLevelsDir = levels.string();
+  ReplayRig rig(places);
   rig.wantAutopilot = c.autopilot;
   ASSERT_TRUE(c.customName ? rig.EnterScene(std::string("Custom ") + c.customName, 0, c.mode) : rig.Enter(c.level, c.mode));
   double t = 0;

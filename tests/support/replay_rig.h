@@ -21,19 +21,17 @@ namespace mud::test {
 
 class ReplayRig {
 public:
-  // `customLevelsDir`: where the player's own levels are ("Custom NAME" scenes); empty for none.
-  explicit ReplayRig(std::string assetsDir = scenes::DefaultAssetsDir(), std::string customLevelsDir = {})
-      : assetsDir_(std::move(assetsDir)), customLevelsDir_(std::move(customLevelsDir)) {
+  // `places`: what the race scenes are built with besides being headless (the assets, the player's own levels,
+  // a replays folder to keep the runs in, a ghost file); the assets default to the game's.
+  explicit ReplayRig(scenes::SceneContext places = {}) : context_(std::move(places)) {
+    if (context_.assetsDir.empty()) context_.assetsDir = scenes::DefaultAssetsDir();
+    context_.headless = true;
     engine = std::make_unique<Engine>();
     services.ProvideTo(*engine);
     engine->SetService<input::InputState>(&input);
     engine->SetService<touch::TouchControls>(&touch);
     engine->SetService<ui::UiSystem>(&ui);
-    scenes::SceneContext context;
-    context.assetsDir = assetsDir_;
-    context.customLevelsDir = customLevelsDir_;
-    context.headless = true;
-    scenes::RegisterScenes(*engine, context);
+    scenes::RegisterScenes(*engine, context_);
     engine->random().Seed(7);
   }
   ~ReplayRig() { engine.reset(); }
@@ -81,14 +79,9 @@ public:
     const game::GameManager* gm = game::GameManager::instance;
     return gm && (gm->isLevelCompleted || gm->isLevelFailed);
   }
-  const std::string& assetsDir() const { return assetsDir_; }
+  const std::string& assetsDir() const { return context_.assetsDir; }
   // Where a re-run of the rig's races finds their levels.
-  scenes::SceneContext places() const {
-    scenes::SceneContext p;
-    p.assetsDir = assetsDir_;
-    p.customLevelsDir = customLevelsDir_;
-    return p;
-  }
+  const scenes::SceneContext& places() const { return context_; }
 
   RaceServices services;
   input::InputState input;
@@ -99,8 +92,7 @@ public:
   bool autopilotOn = false;
 
 private:
-  std::string assetsDir_;
-  std::string customLevelsDir_;
+  scenes::SceneContext context_;
 };
 
 }  // namespace mud::test

@@ -64,6 +64,9 @@ std::string UsageText() {
          "                        levels folder of the data directory, where the game lists custom levels)\n"
          "  --verify-replay FILE  re-run a replay file headless and print VERIFIED <time> <level> <mode> (exit 0),\n"
          "                        MISMATCH at step N (exit 1) or what is wrong with the file (exit 2)\n"
+         "  --ghost FILE          time trials race this replay file's ghost when it is a run of their level\n"
+         "                        against the clock on this game's rules, level and cars; otherwise the race\n"
+         "                        says why not\n"
          "  --help                show this text\n"
          "  --version             show the version\n"
          "Values may follow as --flag VALUE or --flag=VALUE.\n";
@@ -191,6 +194,8 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         o.ads = std::string(value());
       } else if (flag == "--verify-replay") {
         o.verifyReplay = std::string(value());
+      } else if (flag == "--ghost") {
+        o.ghost = std::string(value());
       } else if (flag == "--bench") {
         o.bench = std::string(value());
         // The soak takes its number of races as the next word: `--bench soak 100`.

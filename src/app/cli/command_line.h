@@ -40,6 +40,7 @@ struct Options {
   std::optional<std::string> theme;    // one of the ten themes; the seed chooses when absent
   std::optional<std::string> outPath;  // a file, or a folder to write <name>.json into; default: levels/ of the data dir
   std::optional<std::string> verifyReplay;  // re-run this replay file headless, print the verdict, exit
+  std::optional<std::string> ghost;         // a replay file whose ghost the time trials race when it fits
   bool operator==(const Options&) const = default;
 };
 

@@ -1,25 +1,67 @@
 #include "game/race/ghost_car.h"
 
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/log.h"
+#include "engine/view/camera.h"
+#include "engine/view/mesh_renderer.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_records.h"
-#include "game/keys/prefs.h"
-#include "game/keys/store_keys.h"
 
 namespace game {
 
+GhostCar::~GhostCar() { cancelled_->store(true); }
+
+void GhostCar::OnDestroy() {
+  // A finder still at work stops at its next look at the flag; its future is let go with the component.
+  cancelled_->store(true);
+}
+
 void GhostCar::Start() {
-  const PlayerRun* clock = &race_.run();
   mud::Object* body = race_.screen().ghostCar.Get();
   if (body) body->SetActive(false);
   const RaceMode& mode = race_.mode();
   if (!body || !mode.RacesTheBestRun()) return;
-  ghost_ = RaceRecords::GhostFor(engine(), mode.number(), race_.controller().RecordsLevel(),
-                                 clock->levelVersion, [clock](int car) { return clock->CarVersion(car); },
-                                 clock->limits);
-  if (ghost_ && dress) dress(*body, ghost_->carNumber);
+  if (findGhost) {
+    pending_ = std::async(std::launch::async, [find = findGhost, cancelled = cancelled_] { return find(*cancelled); });
+    if (waitForGhost) Take(pending_.get());
+    return;
+  }
+  const PlayerRun* clock = &race_.run();
+  GhostOffer stored;
+  stored.run = RaceRecords::GhostFor(engine(), mode.number(), race_.controller().RecordsLevel(), clock->levelVersion,
+                                     [clock](int car) { return clock->CarVersion(car); }, clock->limits);
+  stored.from = "YOUR BEST";
+  Take(std::move(stored));
+}
+
+void GhostCar::Take(GhostOffer offer) {
+  if (!offer.refusal.empty()) mud::Log::Line("ghost: " + offer.refusal);
+  if (offer.run && offer.run->recording.Empty()) offer.run.reset();
+  ghost_ = std::move(offer.run);
+  if (mud::ui::Text* text = notice.Get()) {
+    std::string line = ghost_ ? "GHOST: " + offer.from + "  " + RaceTimeText(ghost_->timeMs / 1000.0) : std::string();
+    if (!offer.refusal.empty()) line += (line.empty() ? "" : "\n") + offer.refusal;
+    text->text = line;
+    text->object().SetActive(!line.empty());
+  }
+  if (mud::Object* body = race_.screen().ghostCar.Get(); ghost_ && body && dress) dress(*body, ghost_->carNumber);
+}
+
+void GhostCar::Fade(mud::Object& body) const {
+  const mud::view::Camera* camera = mud::view::Camera::Main(engine());
+  if (!camera) return;
+  const float d = glm::length(camera->object().transform().WorldPosition() - body.transform().WorldPosition());
+  const float near = std::clamp((d - kFadeEndM) / (kFadeStartM - kFadeEndM), 0.0f, 1.0f);
+  const float opacity = kNearOpacity + (kOpacity - kNearOpacity) * near;
+  for (mud::Object* part : body.children())
+    if (auto* r = part->GetComponent<mud::view::MeshRenderer>()) r->opacity = opacity;
 }
 
 void GhostCar::LateUpdate() {
+  if (pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Take(pending_.get());
   const PlayerRun* clock = &race_.run();
   const GameManager* gm = &race_.controller();
   mud::Object* body = gm->ghostCar.Get();
@@ -33,6 +75,7 @@ void GhostCar::LateUpdate() {
   if (!pose) return;
   body->transform().SetWorldPosition(pose->positionM);
   body->transform().SetWorldRotation(pose->rotation);
+  Fade(*body);
 }
 
 }  // namespace game
