@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using levels::LocalDate;
 
+// Waiting, or already being checked by the worker: not yet offered, not yet refused.
+bool Pending(CustomLevelState state) { return state == CustomLevelState::Waiting || state == CustomLevelState::Checking; }
+
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -113,7 +116,7 @@ TEST_F(Catalogue, ListsRefusesAndOffersOnlyProvedLevels) {
   Put("bad;name.json", GoodLevel());
   Open();
   catalogue->Refresh();
-  EXPECT_EQ(Level("good").state, CustomLevelState::Waiting) << "nothing is offered before it is proved";
+  EXPECT_TRUE(Pending(Level("good").state)) << "nothing is offered before it is proved";
   ASSERT_TRUE(Until([&] { return Settled(); }));
 
   const CustomLevelInfo good = Level("good");
@@ -153,7 +156,7 @@ TEST_F(Catalogue, KeepsVerdictsByFingerprintAndVersion) {
   edited.replace(edited.find("Clover Meadows"), 14, "Clover Edited");
   Put("good.json", edited);
   catalogue->Refresh();
-  EXPECT_EQ(Level("good").state, CustomLevelState::Waiting);
+  EXPECT_TRUE(Pending(Level("good").state));
   ASSERT_TRUE(Until([&] { return Settled(); }));
   EXPECT_EQ(proved["good.json"], 2);
   EXPECT_EQ(Level("good").name, "Clover Edited");
