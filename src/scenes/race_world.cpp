@@ -455,26 +455,27 @@ void BuildProps(mud::Scene& scene, const LevelData& level, const LevelLayout& la
   }
 }
 
-void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
+namespace {
+
+// The gate's first child: lit up when the player's car passes (the track rules show it).
+void AddCrossedMarker(mud::Scene& scene, Object* gate, float widthM, glm::vec3 color) {
+  Object* lit = scene.CreateObject(gate->name() + "Crossed", gate);
+  lit->transform().localPosition = glm::vec3(0.0f, kGateHeightM - 0.35f, 0.0f);
+  DrawLater(lit, [widthM, color] { return mud::BuildBox(glm::vec3(widthM, 0.3f, 0.5f), mud::Glow(color)); }, false);
+  lit->SetActive(false);
+}
+
+// The start gate (a little ahead of the grid, so every car crosses it once the race is on), the checkpoints,
+// the wrong-way markers and the finish, each with its trigger.
+void BuildGates(mud::Scene& scene, Object* track, const LevelData& level, const LevelLayout& layout) {
   namespace tags = game::tags;
   const auto& route = layout.route;
   const float trackWidth = level.terrain.track.widthM;
-  Object* track = scene.CreateObject("Track");
-
-  auto crossedMarker = [&](Object* gate, float widthM, glm::vec3 color) {
-    // The gate's first child: lit up when the player's car passes (the track rules show it).
-    Object* lit = scene.CreateObject(gate->name() + "Crossed", gate);
-    lit->transform().localPosition = glm::vec3(0.0f, kGateHeightM - 0.35f, 0.0f);
-    DrawLater(lit, [widthM, color] { return mud::BuildBox(glm::vec3(widthM, 0.3f, 0.5f), mud::Glow(color)); }, false);
-    lit->SetActive(false);
-  };
-
-  // Start gate, a little ahead of the grid so every car crosses it once the race is on.
   {
     const float d = level.start.atM + level.startGateAheadM;
     Object* gate = Place(scene, "StartPoint", track, layout.OnTrack(d), route.HeadingAt(d));
     Trigger(gate, tags::kStartPoint, glm::vec3(trackWidth * 0.5f + 2.0f, 4.0f, 1.5f));
-    crossedMarker(gate, trackWidth + 4.0f, {0.3f, 1.0f, 0.4f});
+    AddCrossedMarker(scene, gate, trackWidth + 4.0f, {0.3f, 1.0f, 0.4f});
     game::art::GateParams arch;
     arch.widthM = trackWidth + 4.0f;
     arch.heightM = kGateHeightM;
@@ -486,7 +487,7 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     Object* gate = Place(scene, "CheckPoint" + std::to_string(i + 1), track, layout.OnTrack(cp.place), cp.place.headingDeg);
     Trigger(gate, tags::kCheckPoint, glm::vec3(cp.widthM * 0.5f, 4.0f, 1.5f));
     gate->AddComponent<game::CheckPointsInfo>()->timeToAdd = cp.timeToAdd;
-    crossedMarker(gate, cp.widthM, {0.35f, 1.0f, 0.45f});
+    AddCrossedMarker(scene, gate, cp.widthM, {0.35f, 1.0f, 0.45f});
     game::art::GateParams params;
     params.widthM = cp.widthM;
     params.heightM = kGateHeightM;
@@ -501,23 +502,19 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
                            m.headingDeg);
     Trigger(marker, tags::kWrongWayCheckpoint, glm::vec3(trackWidth * 0.5f + 6.0f, 4.0f, 2.5f));
   }
-  {
-    Object* finish = Place(scene, "Finish", track, layout.OnTrack(level.finish), level.finish.headingDeg);
-    Trigger(finish, tags::kFinish, glm::vec3(level.finishWidthM * 0.5f, 4.0f, 1.5f));
-    game::art::GateParams arch;
-    arch.widthM = level.finishWidthM;
-    arch.heightM = kGateHeightM + 0.5f;
-    arch.bannerColor = {0.85f, 0.1f, 0.1f};
-    DrawLater(finish, [arch] { return game::art::BuildStartFinishArch(arch); });
-  }
+  Object* finish = Place(scene, "Finish", track, layout.OnTrack(level.finish), level.finish.headingDeg);
+  Trigger(finish, tags::kFinish, glm::vec3(level.finishWidthM * 0.5f, 4.0f, 1.5f));
+  game::art::GateParams arch;
+  arch.widthM = level.finishWidthM;
+  arch.heightM = kGateHeightM + 0.5f;
+  arch.bannerColor = {0.85f, 0.1f, 0.1f};
+  DrawLater(finish, [arch] { return game::art::BuildStartFinishArch(arch); });
+}
 
-  Object* zones = scene.CreateObject("FailureZones", track);
-  for (size_t i = 0; i < layout.failureZones.size(); ++i) {
-    const game::levels::FailureZone& z = layout.failureZones[i];
-    Object* o = Place(scene, "FailureZone" + std::to_string(i + 1), zones, z.centerM, z.yawDeg);
-    Trigger(o, tags::kFailed, z.sizeM * 0.5f);
-  }
-
+// The ramps, solid to drive up, each with the slow-motion zone from its lip over the landing, high enough
+// for the whole jump.
+void BuildRamps(mud::Scene& scene, Object* track, const LevelData& level, const LevelLayout& layout) {
+  const float trackWidth = level.terrain.track.widthM;
   const glm::vec3 stripe = level.theme.name == "snow" ? glm::vec3(0.85f, 0.15f, 0.12f) : glm::vec3(0.98f, 0.82f, 0.12f);
   for (size_t i = 0; i < layout.ramps.size(); ++i) {
     const game::levels::PlacedRamp& r = layout.ramps[i];
@@ -533,13 +530,15 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     solid->indices = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 0, 2, 4, 1, 5, 3};
     solid->friction = 0.8f;
 
-    // The slow-motion zone: from the lip over the landing, high enough for the whole jump.
     const glm::vec2 f = game::levels::ForwardFromHeading(r.headingDeg);
     const glm::vec3 center = r.lipCenterM + glm::vec3(f.x, 0, f.y) * (r.ramp.zoneLengthM * 0.5f) + glm::vec3(0, 3.0f, 0);
     Object* zone = Place(scene, "StuntZone" + std::to_string(i + 1), track, center, r.headingDeg);
-    Trigger(zone, tags::kStunt, glm::vec3(trackWidth * 0.5f, 5.0f, r.ramp.zoneLengthM * 0.5f));
+    Trigger(zone, game::tags::kStunt, glm::vec3(trackWidth * 0.5f, 5.0f, r.ramp.zoneLengthM * 0.5f));
   }
+}
 
+// The bridges: a deck to drive on, its rails, and piers down into the gorge at both ends and the middle.
+void BuildBridges(mud::Scene& scene, Object* track, const LevelLayout& layout) {
   const glm::vec3 wood{0.45f, 0.32f, 0.2f}, rail{0.3f, 0.3f, 0.32f};
   for (size_t i = 0; i < layout.bridges.size(); ++i) {
     const game::levels::BridgeDeck& b = layout.bridges[i];
@@ -547,7 +546,6 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
     auto* deck = bridge->AddComponent<mud::physics::BoxCollider>();
     deck->halfExtentsMeters = glm::vec3(b.widthM * 0.5f, b.thicknessM * 0.5f, b.lengthM * 0.5f);
     deck->centerLocal = glm::vec3(0.0f, -b.thicknessM * 0.5f, 0.0f);
-    // Piers down into the gorge at both ends and the middle.
     const float floorY = layout.terrain.HeightAt(b.topCenterM.x, b.topCenterM.z) - b.topCenterM.y - 1.0f;
     DrawLater(bridge, [b, floorY, wood, rail] {
       MeshData mesh;
@@ -565,6 +563,21 @@ void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLay
       return mesh;
     });
   }
+}
+
+}  // namespace
+
+void BuildTrackObjects(mud::Scene& scene, const LevelData& level, const LevelLayout& layout) {
+  Object* track = scene.CreateObject("Track");
+  BuildGates(scene, track, level, layout);
+  Object* zones = scene.CreateObject("FailureZones", track);
+  for (size_t i = 0; i < layout.failureZones.size(); ++i) {
+    const game::levels::FailureZone& z = layout.failureZones[i];
+    Object* o = Place(scene, "FailureZone" + std::to_string(i + 1), zones, z.centerM, z.yawDeg);
+    Trigger(o, game::tags::kFailed, z.sizeM * 0.5f);
+  }
+  BuildRamps(scene, track, level, layout);
+  BuildBridges(scene, track, layout);
 }
 
 Object* BuildLevelBadge(mud::Scene& scene, Object* parent, const LevelData& level) {

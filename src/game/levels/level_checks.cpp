@@ -52,55 +52,51 @@ bool InBox(const FailureZone& z, glm::vec3 p, float marginM) {
          std::abs(p.y - z.centerM.y) <= z.sizeM.y * 0.5f + marginM;
 }
 
-}  // namespace
-
-std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) {
-  Report r{level, {}};
+// The route stays inside the open ground, clear of the rim hills; false when it does not (nothing else about
+// the track can be judged then).
+bool CheckRouteInside(Report& r, const LevelData& level, const Route& route) {
   const TerrainParams& tp = level.terrain;
   const float halfTrack = tp.track.widthM * 0.5f;
-
-  // The file's name and its number agree (a copied file that kept its old number is a classic slip).
-  int fileNumber = 0;
-  if (std::sscanf(level.fileName.c_str(), "level%d.json", &fileNumber) == 1 && fileNumber != level.number)
-    r.Add("number", std::to_string(level.number) + " does not match the file name");
-
-  if (route.Empty()) {
-    r.Add("route.points", "no route");
-    return r.out;
-  }
-
-  // Inside the world, clear of the rim hills.
   const float inner = tp.SizeM() * 0.5f - std::max(40.0f, tp.rimWidthM * 0.7f) - halfTrack;
   const auto& samples = route.Samples();
   for (size_t i = 0; i < samples.size(); ++i) {
     if (std::abs(samples[i].x) > inner || std::abs(samples[i].y) > inner) {
       r.Add("route.points", "the route leaves the open ground at " + Fmt(route.DistanceOfSample(i)) + " m (x " +
                                 Fmt(samples[i].x) + ", z " + Fmt(samples[i].y) + "; keep within +-" + Fmt(inner) + ")");
-      return r.out;  // nothing else about the track can be judged
+      return false;
     }
   }
-  // Clear of itself: two passes of the track must not merge into one another.
-  {
-    const float clearance = tp.track.widthM + 1.6f * tp.track.shoulderM;
-    bool reported = false;
-    for (size_t i = 0; i < samples.size() && !reported; i += 2) {
-      for (size_t j = i + 2; j < samples.size(); j += 2) {
-        const float along = route.DistanceOfSample(j) - route.DistanceOfSample(i);
-        if (along < clearance * 3.0f + 30.0f) continue;
-        if (glm::length(samples[i] - samples[j]) < clearance) {
-          r.Add("route.points", "the route passes within " + Fmt(glm::length(samples[i] - samples[j])) + " m of itself (at " +
-                                    Fmt(route.DistanceOfSample(i)) + " m and " + Fmt(route.DistanceOfSample(j)) +
-                                    " m; keep " + Fmt(clearance) + " m apart)");
-          reported = true;
-          break;
-        }
+  return true;
+}
+
+// Clear of itself (two passes of the track must not merge into one another) and no bend too tight.
+void CheckRouteShape(Report& r, const LevelData& level, const Route& route) {
+  const TerrainParams& tp = level.terrain;
+  const auto& samples = route.Samples();
+  const float clearance = tp.track.widthM + 1.6f * tp.track.shoulderM;
+  bool reported = false;
+  for (size_t i = 0; i < samples.size() && !reported; i += 2) {
+    for (size_t j = i + 2; j < samples.size(); j += 2) {
+      const float along = route.DistanceOfSample(j) - route.DistanceOfSample(i);
+      if (along < clearance * 3.0f + 30.0f) continue;
+      if (glm::length(samples[i] - samples[j]) < clearance) {
+        r.Add("route.points", "the route passes within " + Fmt(glm::length(samples[i] - samples[j])) + " m of itself (at " +
+                                  Fmt(route.DistanceOfSample(i)) + " m and " + Fmt(route.DistanceOfSample(j)) +
+                                  " m; keep " + Fmt(clearance) + " m apart)");
+        reported = true;
+        break;
       }
     }
   }
   if (route.MinTurnRadiusM() < 12.0f)
     r.Add("route.points", "a bend tighter than 12 m radius (" + Fmt(route.MinTurnRadiusM()) + " m)");
+}
 
-  // Start, gates and finish straddle the route in driving order.
+// Start, gates and finish straddle the route in driving order, with room for the grid behind the start and
+// for stopping beyond the finish; the wrong-way markers lie between them.
+void CheckGates(Report& r, const LevelData& level, const Route& route) {
+  const TerrainParams& tp = level.terrain;
+  const float halfTrack = tp.track.widthM * 0.5f;
   CheckPlace(r, route, level.start, "start", halfTrack);
   // The grid: two cars a row, 7 m between rows, behind the start place and still on the route.
   const float gridDepth = 7.0f * static_cast<float>(level.opponents.size() / 2) + 2.0f;
@@ -138,7 +134,13 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
     if (m.atM < level.start.atM || m.atM > level.finish.atM)
       r.Add(Indexed("wrongWay", i) + ".atM", "outside the race (between start and finish)");
   }
+}
 
+// Ramps on the track between the start gate and the finish, clear of every gate; fords and bridges between
+// start and finish, clear of the gates; lakes away from the track.
+void CheckHazards(Report& r, const LevelData& level, const Route& route) {
+  const TerrainParams& tp = level.terrain;
+  const float halfTrack = tp.track.widthM * 0.5f;
   std::vector<float> gates{level.start.atM + level.startGateAheadM, level.finish.atM};
   for (const Checkpoint& cp : level.checkpoints) gates.push_back(cp.place.atM);
   for (size_t i = 0; i < level.ramps.size(); ++i) {
@@ -155,7 +157,6 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
       }
     }
   }
-
   for (size_t i = 0; i < tp.features.size(); ++i) {
     const Feature& f = tp.features[i];
     const std::string field = "terrain.features[" + std::to_string(i) + "] (" + FeatureKindName(f.kind) + ")";
@@ -176,7 +177,12 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
                                      " m of the track; keep its centre " + Fmt(keep) + " m away");
     }
   }
+}
 
+// The field: racing lines inside the track, 3 to 5 opponents each on a line, names for them all; and time
+// enough to count down to the start.
+void CheckFieldAndTiming(Report& r, const LevelData& level) {
+  const float halfTrack = level.terrain.track.widthM * 0.5f;
   if (level.racingLines.empty()) r.Add("racingLines", "opponents need at least one racing line");
   for (size_t i = 0; i < level.racingLines.size(); ++i)
     if (std::abs(level.racingLines[i].offsetM) > halfTrack - 1.5f)
@@ -187,8 +193,26 @@ std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) 
     if (level.opponents[i].line >= static_cast<int>(level.racingLines.size()))
       r.Add(Indexed("opponents", i) + ".line", "no racing line " + std::to_string(level.opponents[i].line));
   if (level.driverNames.size() < 3) r.Add("driverNames", "give at least 3 names for the opponents' labels");
-
   if (level.timing.gameStartTime < 1.0f) r.Add("timing.gameStartTime", "the countdown needs at least 1 s");
+}
+
+}  // namespace
+
+std::vector<std::string> CheckLevel(const LevelData& level, const Route& route) {
+  Report r{level, {}};
+  // The file's name and its number agree (a copied file that kept its old number is a classic slip).
+  int fileNumber = 0;
+  if (std::sscanf(level.fileName.c_str(), "level%d.json", &fileNumber) == 1 && fileNumber != level.number)
+    r.Add("number", std::to_string(level.number) + " does not match the file name");
+  if (route.Empty()) {
+    r.Add("route.points", "no route");
+    return r.out;
+  }
+  if (!CheckRouteInside(r, level, route)) return r.out;
+  CheckRouteShape(r, level, route);
+  CheckGates(r, level, route);
+  CheckHazards(r, level, route);
+  CheckFieldAndTiming(r, level);
   return r.out;
 }
 

@@ -69,6 +69,7 @@ namespace {
 std::string Num(double v) { return mud::data::NumberText(v); }
 
 using Obj = mud::data::JsonObject;
+using mud::data::FieldErrors;
 
 constexpr float kBig = 1e5f;
 constexpr size_t kMaxRoutePoints = 1000;
@@ -309,6 +310,145 @@ void ReadRoute(Obj r, const TerrainParams& terrain, std::vector<glm::vec2>& poin
                                           Num(kMaxRouteLengthM) + " m)");
 }
 
+// The places a file gives by distance along the route or by position, resolved once the route is known.
+struct PlaceSpecs {
+  std::vector<std::pair<size_t, PlaceSpec>> routeFeatures;  // index into terrain.features, place
+  PlaceSpec start, finish;
+  std::vector<PlaceSpec> checkpoints, markers, ramps;
+  float wrongWayEveryM = 0.0f;
+};
+
+// The gates: start, checkpoints, the wrong-way markers (spaced or listed) and the finish.
+void ReadGates(Obj& o, LevelData& level, PlaceSpecs& places) {
+  FieldErrors& errors = o.errors();
+  {
+    Obj s = o.Child("start", true);
+    places.start = ReadPlace(s, true);
+  }
+  level.startGateAheadM = o.Float("startGateAheadM", level.startGateAheadM, 4, 100);
+  for (Obj& c : o.Objects("checkpoints", true)) {
+    Checkpoint cp;
+    places.checkpoints.push_back(ReadPlace(c, true));
+    cp.widthM = c.Float("widthM", cp.widthM, 4, 60);
+    cp.timeToAdd = c.Float("timeToAdd", cp.timeToAdd, -1e4f, 1e4f, true);
+    if (cp.timeToAdd < 0) errors.Add(c.Field("timeToAdd"), "must be 0 or more");
+    level.checkpoints.push_back(cp);
+  }
+  if (o.Has("wrongWay")) {
+    const json* w = o.Get("wrongWay", false);
+    if (w->is_object()) {
+      Obj ww(w, "wrongWay", errors);
+      places.wrongWayEveryM = ww.Float("everyM", 150, 30, 5000, true);
+    } else if (w->is_array()) {
+      for (Obj& m : o.Objects("wrongWay")) places.markers.push_back(ReadPlace(m, true));
+    } else {
+      errors.Add("wrongWay", "must be {\"everyM\": metres} or an array of places");
+    }
+  }
+  Obj f = o.Child("finish", true);
+  places.finish = ReadPlace(f, true);
+  level.finishWidthM = f.Float("widthM", level.finishWidthM, 6, 80);
+}
+
+// What is on the track besides the gates: the failure zones and the ramps.
+void ReadZonesAndRamps(Obj& o, LevelData& level, PlaceSpecs& places) {
+  for (Obj& z : o.Objects("failureZones")) {
+    FailureZone zone;
+    const std::string kind = z.String("kind", "", true);
+    bool known = false;
+    for (ZoneKind k : {ZoneKind::Water, ZoneKind::Cliff, ZoneKind::Bounds, ZoneKind::Lava})
+      if (kind == ZoneKindName(k)) zone.kind = k, known = true;
+    if (!known) z.errors().Add(z.Field("kind"), "\"" + kind + "\" is not a zone kind (water, cliff, bounds, lava)");
+    zone.centerM = z.Vec3("center", zone.centerM, true);
+    zone.sizeM = z.Vec3("size", zone.sizeM, true);
+    if (zone.sizeM.x <= 0 || zone.sizeM.y <= 0 || zone.sizeM.z <= 0)
+      z.errors().Add(z.Field("size"), "every side must be positive");
+    zone.yawDeg = z.Float("yawDeg", 0, -720, 720);
+    level.failureZones.push_back(zone);
+  }
+  for (Obj& r : o.Objects("ramps")) {
+    StuntRamp ramp;
+    places.ramps.push_back(ReadPlace(r, true));
+    ramp.offsetM = r.Float("offsetM", 0, -50, 50);
+    ramp.widthM = r.Float("widthM", ramp.widthM, 2, 30);
+    ramp.lengthM = r.Float("lengthM", ramp.lengthM, 3, 40);
+    ramp.heightM = r.Float("heightM", ramp.heightM, 0.2f, 6);
+    ramp.zoneLengthM = r.Float("zoneLengthM", ramp.zoneLengthM, 4, 120);
+    level.ramps.push_back(ramp);
+  }
+}
+
+// The field: the racing lines, the opponents on them and the pool their names are drawn from.
+void ReadField(Obj& o, LevelData& level) {
+  FieldErrors& errors = o.errors();
+  for (Obj& l : o.Objects("racingLines", true)) {
+    RacingLine line;
+    line.name = l.String("name", "line" + std::to_string(level.racingLines.size()), false, kMaxNameCharacters);
+    line.offsetM = l.Float("offsetM", 0, -40, 40);
+    line.spacingM = l.Float("spacingM", line.spacingM, 2, 50);
+    level.racingLines.push_back(line);
+  }
+  for (Obj& p : o.Objects("opponents", true)) {
+    Opponent op;
+    op.name = p.String("name", "Opponent " + std::to_string(level.opponents.size() + 1), false, kMaxNameCharacters);
+    op.car = p.Int("car", 0, 0, 99, true);
+    op.skill = p.Float("skill", op.skill, 0, 1, true);
+    op.line = p.Int("line", 0, 0, 99);
+    level.opponents.push_back(op);
+  }
+  const json* names = o.Get("driverNames", false);
+  if (!names) return;
+  if (!names->is_array() || names->size() > kMaxDriverNames) {
+    errors.Add("driverNames", "must be an array of at most " + std::to_string(kMaxDriverNames) + " strings");
+    return;
+  }
+  for (size_t i = 0; i < names->size(); ++i) {
+    const json& name = (*names)[i];
+    if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
+        mud::data::CharacterCount(name.get_ref<const std::string&>()) <= kMaxDriverNameCharacters)
+      level.driverNames.push_back(name.get<std::string>());
+    else
+      errors.Add("driverNames[" + std::to_string(i) + "]",
+                 "must be a name of 1 to " + std::to_string(kMaxDriverNameCharacters) + " characters");
+  }
+}
+
+void ReadTiming(Obj t, Timing& tm) {
+  tm.gameStartTime = t.Float("gameStartTime", tm.gameStartTime, 0.5f, 30, true);
+  tm.levelTime = t.Float("levelTime", tm.levelTime, 5, 3600, true);
+  tm.levelFailedTime = t.Float("levelFailedTime", tm.levelFailedTime, 0, 30, true);
+  tm.levelCompleteTime = t.Float("levelCompleteTime", tm.levelCompleteTime, 0, 30, true);
+}
+
+// Every place against the route: the gates, the ramps, the route features, and the wrong-way markers,
+// listed or spaced evenly between start and finish clear of the gates (so a marker never sits inside one).
+void ResolvePlaces(LevelData& level, const PlaceSpecs& places, const Route& route, FieldErrors& errors) {
+  level.start = Resolve(places.start, route, errors);
+  level.finish = Resolve(places.finish, route, errors);
+  for (size_t i = 0; i < places.checkpoints.size(); ++i)
+    level.checkpoints[i].place = Resolve(places.checkpoints[i], route, errors);
+  for (size_t i = 0; i < places.ramps.size(); ++i) level.ramps[i].place = Resolve(places.ramps[i], route, errors);
+  for (const auto& [index, profile] : places.routeFeatures) {
+    Feature& feat = level.terrain.features[index];
+    const TrackPlace p = Resolve(profile, route, errors);
+    feat.atM = p.atM;
+    feat.center = p.positionM + RightOf(ForwardFromHeading(p.headingDeg)) * feat.offsetM;
+  }
+  if (!places.markers.empty()) {
+    for (const PlaceSpec& s : places.markers) level.wrongWayMarkers.push_back(Resolve(s, route, errors));
+    return;
+  }
+  if (places.wrongWayEveryM <= 0) return;
+  std::vector<float> gates{level.start.atM, level.finish.atM};
+  for (const Checkpoint& c : level.checkpoints) gates.push_back(c.place.atM);
+  for (float d = level.start.atM + places.wrongWayEveryM * 0.5f; d < level.finish.atM - 20.0f; d += places.wrongWayEveryM) {
+    bool clear = true;
+    for (float g : gates) clear = clear && std::abs(g - d) > 15.0f;
+    if (!clear) continue;
+    level.wrongWayMarkers.push_back({route.PointAt(d), route.HeadingAt(d), d});
+  }
+}
+
 }  // namespace
 
 LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
@@ -326,10 +466,7 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
 
   LevelData level;
   level.fileName = fileName;
-  std::vector<std::pair<size_t, PlaceSpec>> routeFeatures;  // index into terrain.features, place
-  PlaceSpec startSpec, finishSpec;
-  std::vector<PlaceSpec> checkpointSpecs, markerSpecs, rampSpecs;
-  float wrongWayEveryM = 0.0f;
+  PlaceSpecs places;
   {
     Obj o(&root, "", errors);
     const int format = o.Int("format", kLevelFormat, 1, 1000, true);
@@ -337,136 +474,21 @@ LevelLoadResult ParseLevel(std::string_view text, const std::string& fileName) {
     level.number = o.Int("number", 1, 1, 99, true);
     level.name = o.String("name", "", true, kMaxNameCharacters);
     ReadTheme(o.Child("theme", true), level.theme);
-    ReadTerrain(o.Child("terrain", true), level.terrain, routeFeatures);
-
+    ReadTerrain(o.Child("terrain", true), level.terrain, places.routeFeatures);
     ReadRoute(o.Child("route", true), level.terrain, level.routeControlM);
-
-    {
-      Obj s = o.Child("start", true);
-      startSpec = ReadPlace(s, true);
-    }
-    level.startGateAheadM = o.Float("startGateAheadM", level.startGateAheadM, 4, 100);
-    for (Obj& c : o.Objects("checkpoints", true)) {
-      Checkpoint cp;
-      checkpointSpecs.push_back(ReadPlace(c, true));
-      cp.widthM = c.Float("widthM", cp.widthM, 4, 60);
-      cp.timeToAdd = c.Float("timeToAdd", cp.timeToAdd, -1e4f, 1e4f, true);
-      if (cp.timeToAdd < 0) errors.Add(c.Field("timeToAdd"), "must be 0 or more");
-      level.checkpoints.push_back(cp);
-    }
-    if (o.Has("wrongWay")) {
-      const json* w = o.Get("wrongWay", false);
-      if (w->is_object()) {
-        Obj ww(w, "wrongWay", errors);
-        wrongWayEveryM = ww.Float("everyM", 150, 30, 5000, true);
-      } else if (w->is_array()) {
-        for (Obj& m : o.Objects("wrongWay")) markerSpecs.push_back(ReadPlace(m, true));
-      } else {
-        errors.Add("wrongWay", "must be {\"everyM\": metres} or an array of places");
-      }
-    }
-    {
-      Obj f = o.Child("finish", true);
-      finishSpec = ReadPlace(f, true);
-      level.finishWidthM = f.Float("widthM", level.finishWidthM, 6, 80);
-    }
-    for (Obj& z : o.Objects("failureZones")) {
-      FailureZone zone;
-      const std::string kind = z.String("kind", "", true);
-      bool known = false;
-      for (ZoneKind k : {ZoneKind::Water, ZoneKind::Cliff, ZoneKind::Bounds, ZoneKind::Lava})
-        if (kind == ZoneKindName(k)) zone.kind = k, known = true;
-      if (!known) z.errors().Add(z.Field("kind"), "\"" + kind + "\" is not a zone kind (water, cliff, bounds, lava)");
-      zone.centerM = z.Vec3("center", zone.centerM, true);
-      zone.sizeM = z.Vec3("size", zone.sizeM, true);
-      if (zone.sizeM.x <= 0 || zone.sizeM.y <= 0 || zone.sizeM.z <= 0)
-        z.errors().Add(z.Field("size"), "every side must be positive");
-      zone.yawDeg = z.Float("yawDeg", 0, -720, 720);
-      level.failureZones.push_back(zone);
-    }
-    for (Obj& r : o.Objects("ramps")) {
-      StuntRamp ramp;
-      rampSpecs.push_back(ReadPlace(r, true));
-      ramp.offsetM = r.Float("offsetM", 0, -50, 50);
-      ramp.widthM = r.Float("widthM", ramp.widthM, 2, 30);
-      ramp.lengthM = r.Float("lengthM", ramp.lengthM, 3, 40);
-      ramp.heightM = r.Float("heightM", ramp.heightM, 0.2f, 6);
-      ramp.zoneLengthM = r.Float("zoneLengthM", ramp.zoneLengthM, 4, 120);
-      level.ramps.push_back(ramp);
-    }
-    for (Obj& l : o.Objects("racingLines", true)) {
-      RacingLine line;
-      line.name = l.String("name", "line" + std::to_string(level.racingLines.size()), false, kMaxNameCharacters);
-      line.offsetM = l.Float("offsetM", 0, -40, 40);
-      line.spacingM = l.Float("spacingM", line.spacingM, 2, 50);
-      level.racingLines.push_back(line);
-    }
-    for (Obj& p : o.Objects("opponents", true)) {
-      Opponent op;
-      op.name = p.String("name", "Opponent " + std::to_string(level.opponents.size() + 1), false, kMaxNameCharacters);
-      op.car = p.Int("car", 0, 0, 99, true);
-      op.skill = p.Float("skill", op.skill, 0, 1, true);
-      op.line = p.Int("line", 0, 0, 99);
-      level.opponents.push_back(op);
-    }
-    {
-      const json* names = o.Get("driverNames", false);
-      if (names) {
-        if (!names->is_array() || names->size() > kMaxDriverNames) {
-          errors.Add("driverNames", "must be an array of at most " + std::to_string(kMaxDriverNames) + " strings");
-        } else {
-          for (size_t i = 0; i < names->size(); ++i) {
-            const json& name = (*names)[i];
-            if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
-                mud::data::CharacterCount(name.get_ref<const std::string&>()) <= kMaxDriverNameCharacters)
-              level.driverNames.push_back(name.get<std::string>());
-            else
-              errors.Add("driverNames[" + std::to_string(i) + "]",
-                         "must be a name of 1 to " + std::to_string(kMaxDriverNameCharacters) + " characters");
-          }
-        }
-      }
-    }
-    {
-      Obj t = o.Child("timing", true);
-      Timing& tm = level.timing;
-      tm.gameStartTime = t.Float("gameStartTime", tm.gameStartTime, 0.5f, 30, true);
-      tm.levelTime = t.Float("levelTime", tm.levelTime, 5, 3600, true);
-      tm.levelFailedTime = t.Float("levelFailedTime", tm.levelFailedTime, 0, 30, true);
-      tm.levelCompleteTime = t.Float("levelCompleteTime", tm.levelCompleteTime, 0, 30, true);
-    }
+    ReadGates(o, level, places);
+    ReadZonesAndRamps(o, level, places);
+    ReadField(o, level);
+    ReadTiming(o.Child("timing", true), level.timing);
   }  // unknown top-level keys are reported here
   if (!result.errors.empty()) return result;  // places cannot be resolved against a broken route
 
-  // Resolve places against the route.
   const Route route(level.routeControlM);
   if (route.Empty() || route.LengthM() < 50.0f) {
     errors.Add("route.points", "the route is shorter than 50 m");
     return result;
   }
-  level.start = Resolve(startSpec, route, errors);
-  level.finish = Resolve(finishSpec, route, errors);
-  for (size_t i = 0; i < checkpointSpecs.size(); ++i) level.checkpoints[i].place = Resolve(checkpointSpecs[i], route, errors);
-  for (size_t i = 0; i < rampSpecs.size(); ++i) level.ramps[i].place = Resolve(rampSpecs[i], route, errors);
-  for (const auto& [index, profile] : routeFeatures) {
-    Feature& feat = level.terrain.features[index];
-    const TrackPlace p = Resolve(profile, route, errors);
-    feat.atM = p.atM;
-    feat.center = p.positionM + RightOf(ForwardFromHeading(p.headingDeg)) * feat.offsetM;
-  }
-  if (!markerSpecs.empty()) {
-    for (const PlaceSpec& s : markerSpecs) level.wrongWayMarkers.push_back(Resolve(s, route, errors));
-  } else if (wrongWayEveryM > 0) {
-    // Evenly between start and finish, keeping clear of the gates so markers never sit inside one.
-    std::vector<float> gates{level.start.atM, level.finish.atM};
-    for (const Checkpoint& c : level.checkpoints) gates.push_back(c.place.atM);
-    for (float d = level.start.atM + wrongWayEveryM * 0.5f; d < level.finish.atM - 20.0f; d += wrongWayEveryM) {
-      bool clear = true;
-      for (float g : gates) clear = clear && std::abs(g - d) > 15.0f;
-      if (!clear) continue;
-      level.wrongWayMarkers.push_back({route.PointAt(d), route.HeadingAt(d), d});
-    }
-  }
+  ResolvePlaces(level, places, route, errors);
   if (!result.errors.empty()) return result;
 
   for (const std::string& e : CheckLevel(level, route)) result.errors.push_back(e);
