@@ -420,7 +420,10 @@ std::optional<int> GameApp::OpenOutputs() {
   audio::AudioDevice::Options audioOptions;
   audioOptions.forceSilent = o.headless;
   s.audio = std::make_unique<audio::AudioDevice>(audioOptions);
-  s.vibration.SetCameraShake([&s](float strength, float seconds) { s.shake.Start(strength, seconds); });
+  // The rumble's stand-in is a shake: left out for a player who asked for less motion.
+  s.vibration.SetCameraShake([&s](float strength, float seconds) {
+    if (!s.camera.reduceMotion) s.shake.Start(strength, seconds);
+  });
   return std::nullopt;
 }
 

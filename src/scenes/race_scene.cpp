@@ -102,6 +102,7 @@ struct RaceUi {
   // controller exists. The rate button takes the store page's link.
   std::vector<Object*> controllerButtons;
   Object* rateButton = nullptr;
+  game::CaptionStrip* captions = nullptr;
 };
 
 // The race screen's panels, one builder each, in the order they stack on the canvas (later over earlier).
@@ -134,6 +135,7 @@ struct RaceUiParts {
 
   void NitroVignette() const;
   void Hud() const;
+  void Captions() const;
   void WrongWay() const;
   void StartPanel() const;
   void FinishAnimation() const;
@@ -198,6 +200,27 @@ void RaceUiParts::Hud() const {
   // The HUD comes up with the start signal: a scene seen before its first frame (automation right after a
   // load) must not show it either.
   hud->SetActive(false);
+}
+
+// The captions of the race's sounds, under the readouts in the top-left corner (sky or far hills in every
+// view), on the canvas itself so they show from the countdown to the results; each line a dark pill as
+// wide as its words.
+void RaceUiParts::Captions() const {
+  Object* strip = ui::CreateRect(u.canvas, "captionStrip", Placement::At(anchor::TopLeft, {48, 284}, {760, 116}, {0, 0}));
+  u.captions = strip->AddComponent<game::CaptionStrip>();
+  for (int i = 0; i < 2; ++i) {
+    Object* line = ui::CreatePanel(strip, "CaptionLine" + std::to_string(i + 1),
+                                   Placement::At(anchor::TopLeft, {0, i * 60.0f}, {200, 52}, {0, 0}),
+                                   {0.02f, 0.03f, 0.05f, 0.78f});
+    ui::ImageOn(line)->raycastTarget = false;
+    auto* fit = line->AddComponent<ui::ContentFitter>();
+    fit->paddingX = 36;
+    fit->maxWidth = 760;
+    ui::CreateText(line, "CaptionText", "", theme.smallFontSize + 2, Placement::Fill(), Left());
+    TextOn(line->Find("CaptionText"))->align = ui::TextAlign::Center;
+    line->SetActive(false);
+    u.captions->lines.push_back(line);
+  }
 }
 
 void RaceUiParts::WrongWay() const {
@@ -315,6 +338,7 @@ RaceUi BuildRaceUi(mud::Scene& scene, game::RaceContext& race, const LevelData& 
   const RaceUiParts parts{u, race, level, badge};
   parts.NitroVignette();
   parts.Hud();
+  parts.Captions();
   parts.WrongWay();
   parts.StartPanel();
   parts.FinishAnimation();
@@ -598,7 +622,7 @@ void BuildRaceController(RaceBuild& b) {
     scheme->touchScreenControls = b.ui.touchScreenControls;
   }
   AddSceneSettings(b.scene, b.ui.steeringConttols, b.ui.touchScreenControls);  // the stored scheme and quality, at the start
-  b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>();
+  b.scene.CreateObject("AudioScript")->AddComponent<game::AudioScript>()->captions = b.ui.captions;
   b.gm = b.scene.CreateObject("GameManager")->AddComponent<game::GameManager>(*b.race);
   game::GameManager* gm = b.gm;
   b.race->controllerRef = gm;

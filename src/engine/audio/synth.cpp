@@ -4,7 +4,8 @@
 //   2. UI cues: click, countdown beep, "go" beep
 //   3. Car: nitro whoosh, engine loop
 //   4. Race results: crowd cheer, fail sting, checkpoint chime, coin jingle
-//   5. Table, bank
+//   5. Race warnings: wrong-way buzz, clock tick, nitro empty
+//   6. Table, bank
 #include "engine/audio/synth.h"
 
 #include <algorithm>
@@ -451,7 +452,61 @@ std::vector<float> BodyKnock(float seconds) {
   return s;
 }
 
-// ---- 5. Table, bank ---------------------------------------------------------------------------
+// ---- 5. Race warnings ---------------------------------------------------------------------------
+
+// Two short low buzzes, a square wave through a band-pass: unmistakably "no", under the engine's pitch.
+std::vector<float> WrongWayBuzz(float seconds) {
+  std::vector<float> s(Frames(seconds));
+  Oscillator o1, o2;
+  Svf tone;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = TimeOf(i);
+    const float gate = Gate(t, 0.01f, 0.16f, 0.02f) + Gate(t - 0.27f, 0.01f, 0.16f, 0.02f);
+    const float raw = o1.Square(196.0f) + 0.6f * o2.Square(201.0f);  // a little beating makes it rasp
+    s[i] = tone.Run(raw, 900.0f, 1.2f).band * gate;
+  }
+  FadeEdges(s, 0.002f, 0.04f);
+  Normalize(s, 0.7f);
+  return s;
+}
+
+// A dry wooden tick: a struck high tone over a click of filtered noise, short enough to repeat each second.
+std::vector<float> ClockTick(float seconds) {
+  std::vector<float> s(Frames(seconds));
+  Rng rng(707);
+  Oscillator wood;
+  Svf click;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = TimeOf(i);
+    const float body = wood.Sine(1250.0f) * Strike(t, 0.0005f, 0.018f);
+    const float snap = click.Run(rng.Bipolar(), 3000.0f, 1.5f).band * Strike(t, 0.0002f, 0.004f);
+    s[i] = body + 0.8f * snap;
+  }
+  FadeEdges(s, 0.0005f, 0.03f);
+  Normalize(s, 0.6f);
+  return s;
+}
+
+// The boost fizzling out: hissing noise whose band falls away and sputters, over a sinking tone.
+std::vector<float> NitroEmpty(float seconds) {
+  std::vector<float> s(Frames(seconds));
+  Rng rng(808);
+  Oscillator sink, flutter;
+  Svf hiss;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = TimeOf(i);
+    const float fall = std::exp(-t / 0.18f);
+    const float sputter = 0.55f + 0.45f * flutter.Sine(22.0f - 12.0f * t);
+    const float noise = hiss.Run(rng.Bipolar(), 300.0f + 2600.0f * fall, 2.0f).band * sputter;
+    const float tone = sink.Sine(140.0f + 260.0f * fall);
+    s[i] = (noise + 0.5f * tone) * Gate(t, 0.01f, 0.25f, 0.12f);
+  }
+  FadeEdges(s, 0.002f, 0.06f);
+  Normalize(s, 0.65f);
+  return s;
+}
+
+// ---- 6. Table, bank ---------------------------------------------------------------------------
 
 constexpr std::array<SoundInfo, kSoundCount> kInfo = {{
     {"button click", 0.06f, false},
@@ -464,6 +519,9 @@ constexpr std::array<SoundInfo, kSoundCount> kInfo = {{
     {"checkpoint chime", 1.00f, false},
     {"coin jingle", 0.50f, false},
     {"body knock", 0.30f, false},
+    {"wrong way buzz", 0.60f, false},
+    {"clock tick", 0.12f, false},
+    {"nitro empty", 0.70f, false},
 }};
 
 }  // namespace
@@ -489,6 +547,9 @@ Pcm Synthesize(Sound sound) {
     case Sound::CheckpointChime: pcm.samples = CheckpointChime(seconds); break;
     case Sound::CoinJingle: pcm.samples = CoinJingle(seconds); break;
     case Sound::BodyKnock: pcm.samples = BodyKnock(seconds); break;
+    case Sound::WrongWayBuzz: pcm.samples = WrongWayBuzz(seconds); break;
+    case Sound::ClockTick: pcm.samples = ClockTick(seconds); break;
+    case Sound::NitroEmpty: pcm.samples = NitroEmpty(seconds); break;
   }
   return pcm;
 }

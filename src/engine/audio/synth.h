@@ -21,8 +21,11 @@ enum class Sound {
   CheckpointChime,
   CoinJingle,
   BodyKnock,  // a car knocking into another or into a tree or rock
+  WrongWayBuzz,  // driving the wrong way round
+  ClockTick,     // each of the time trial's last seconds
+  NitroEmpty,    // the nitro bar has run dry under a boost
 };
-inline constexpr int kSoundCount = 10;
+inline constexpr int kSoundCount = 13;
 
 inline constexpr int kSynthRateHz = 44100;
 

@@ -247,8 +247,13 @@ void GameManager::TimeCalculation() {
   }
   // Lowered by the racing steps the mode's clock counted since the last racing frame, so the countdown runs
   // with the race itself: in step with the physics at any frame rate, and not at all while the game is held.
+  const float before = levelTime;
   levelTime -= static_cast<float>(static_cast<double>(race_.mode().clock().TakeNewSteps()) * mud::Time::kFixedDeltaSeconds);
   SetText(timeRemainingText, ClockText(levelTime));
+  // Each of the last seconds ticks as the clock reaches it.
+  const float secondsLeft = std::ceil(levelTime);
+  if (levelTime > 0.0f && secondsLeft < std::ceil(before) && secondsLeft <= kShortTimeSeconds)
+    if (auto* cues = race_.Cues()) cues->PlayClockTickSound(static_cast<int>(secondsLeft));
 }
 
 // ---------------------------------------------------------------- outcome

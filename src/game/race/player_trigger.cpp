@@ -86,7 +86,12 @@ void PlayerTrigger::WrongeWayIdentifier() {
   if (glm::dot(a, b) < 0.0f) {
     // Scaled frame time: a paused game stands the timer still.
     wrongWayTimer += engine().time().deltaTime();
-    if (wrongWayTimer > kWrongWaySeconds && manager) SetShown(manager->wrongWayPanel, true);
+    if (wrongWayTimer > kWrongWaySeconds && manager) {
+      // The buzz goes with the sign coming up, once each time it does.
+      const mud::Object* sign = manager->wrongWayPanel.Get();
+      if (sign && !sign->activeSelf() && AudioScript::instance) AudioScript::instance->PlayWrongWaySound();
+      SetShown(manager->wrongWayPanel, true);
+    }
   } else {
     if (manager) SetShown(manager->wrongWayPanel, false);
     wrongWayTimer = 0.0;

@@ -30,7 +30,7 @@ void StartCountdown::Update() {
   // Only the words change: the text may sit on this component's own object, which must keep running.
   if (mud::ui::Text* text = countdownText.Get()) text->text = label;
   if (!label.empty()) {
-    if (auto* cues = race_.Cues()) cues->PlayCountDownSound();
+    if (auto* cues = race_.Cues()) cues->PlayCountDownSound(label);
   } else if (remaining <= 0) {
     finished_ = true;
   }

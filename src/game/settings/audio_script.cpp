@@ -43,6 +43,9 @@ mud::audio::Sound AudioScript::SoundFor(Cue cue) {
     case Cue::CheckPoint: return Sound::CheckpointChime;
     case Cue::Click: return Sound::ButtonClick;
     case Cue::SettingsClick: return Sound::ButtonClick;
+    case Cue::WrongWay: return Sound::WrongWayBuzz;
+    case Cue::ClockTick: return Sound::ClockTick;
+    case Cue::NitroEmpty: return Sound::NitroEmpty;
   }
   return Sound::ButtonClick;
 }
@@ -54,6 +57,8 @@ void AudioScript::ListOperations(mud::OperationList& ops) {
   ops.Add("PlayLevelCompleteSound", [this] { PlayLevelCompleteSound(); });
   ops.Add("PlayLevelFailedSound", [this] { PlayLevelFailedSound(); });
   ops.Add("PlayCountDownSound", [this] { PlayCountDownSound(); });
+  ops.Add("PlayWrongWaySound", [this] { PlayWrongWaySound(); });
+  ops.Add("PlayNitroEmptySound", [this] { PlayNitroEmptySound(); });
 }
 
 void AudioScript::Awake() {
@@ -70,6 +75,9 @@ void AudioScript::Awake() {
   fill(checkPointSound, Cue::CheckPoint);
   fill(clickSoundClip, Cue::Click);
   fill(settingsClickClip, Cue::SettingsClick);
+  fill(wrongWayClip, Cue::WrongWay);
+  fill(clockTickClip, Cue::ClockTick);
+  fill(nitroEmptyClip, Cue::NitroEmpty);
 }
 
 void AudioScript::OnDestroy() {
@@ -81,11 +89,39 @@ void AudioScript::Play(Cue cue, mud::audio::ClipId clip, float pitch) {
   if (audioSource) audioSource->PlayOneShot(clip, 1.0f, pitch);
 }
 
+void AudioScript::Caption(CaptionedCue cue, std::string_view detail) {
+  if (CaptionStrip* strip = captions.Get(); strip && CaptionsOn(engine())) strip->Show(CaptionFor(cue, detail));
+}
+
 void AudioScript::PlayClickSound() { Play(Cue::Click, clickSoundClip); }
 void AudioScript::PlaySettingsClickSound() { Play(Cue::SettingsClick, settingsClickClip, kSettingsClickPitch); }
-void AudioScript::PlayCheckPointSound() { Play(Cue::CheckPoint, checkPointSound); }
-void AudioScript::PlayLevelCompleteSound() { Play(Cue::LevelComplete, levelCompleteClip); }
-void AudioScript::PlayLevelFailedSound() { Play(Cue::LevelFailed, levelFailedClip); }
-void AudioScript::PlayCountDownSound() { Play(Cue::CountDown, countDownClip); }
+void AudioScript::PlayCheckPointSound() {
+  Play(Cue::CheckPoint, checkPointSound);
+  Caption(CaptionedCue::CheckPoint);
+}
+void AudioScript::PlayLevelCompleteSound() {
+  Play(Cue::LevelComplete, levelCompleteClip);
+  Caption(CaptionedCue::LevelComplete);
+}
+void AudioScript::PlayLevelFailedSound() {
+  Play(Cue::LevelFailed, levelFailedClip);
+  Caption(CaptionedCue::LevelFailed);
+}
+void AudioScript::PlayCountDownSound(std::string_view shown) {
+  Play(Cue::CountDown, countDownClip);
+  Caption(CaptionedCue::CountDown, shown);
+}
+void AudioScript::PlayWrongWaySound() {
+  Play(Cue::WrongWay, wrongWayClip);
+  Caption(CaptionedCue::WrongWay);
+}
+void AudioScript::PlayClockTickSound(int secondsLeft) {
+  Play(Cue::ClockTick, clockTickClip);
+  Caption(CaptionedCue::ClockTick, std::to_string(secondsLeft));
+}
+void AudioScript::PlayNitroEmptySound() {
+  Play(Cue::NitroEmpty, nitroEmptyClip);
+  Caption(CaptionedCue::NitroEmpty);
+}
 
 }  // namespace game

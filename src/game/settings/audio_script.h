@@ -1,6 +1,8 @@
-// The scene's one player of short sound cues (clicks, checkpoints, countdown, race result), reached through
-// its static instance; callers skip the cue when there is none. Clips left unset by the scene are taken
-// from the game's synthesised sounds. Depends on the engine core and the audio device.
+// The scene's one player of short sound cues (clicks, checkpoints, countdown, race result, the race's
+// warnings), reached through its static instance; callers skip the cue when there is none. Clips left unset
+// by the scene are taken from the game's synthesised sounds. A cue that tells the player something also
+// puts its caption on the scene's caption strip while captions are on. Depends on the engine core and the
+// audio device.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/engine.h"
+#include "engine/core/ref.h"
+#include "game/settings/captions.h"
 
 namespace game {
 
@@ -16,8 +20,8 @@ public:
   std::string_view TypeName() const override { return "AudioScript"; }
   void ListOperations(mud::OperationList& ops) override;
 
-  enum class Cue { CountDown, LevelComplete, LevelFailed, CheckPoint, Click, SettingsClick };
-  static constexpr int kCueCount = 6;
+  enum class Cue { CountDown, LevelComplete, LevelFailed, CheckPoint, Click, SettingsClick, WrongWay, ClockTick, NitroEmpty };
+  static constexpr int kCueCount = 9;
 
   // Scene values; a null clip is filled on creation from the synthesised sound named by SoundFor.
   mud::audio::ClipId countDownClip;
@@ -26,6 +30,11 @@ public:
   mud::audio::ClipId checkPointSound;
   mud::audio::ClipId clickSoundClip;
   mud::audio::ClipId settingsClickClip;
+  mud::audio::ClipId wrongWayClip;
+  mud::audio::ClipId clockTickClip;
+  mud::audio::ClipId nitroEmptyClip;
+  // Where the captions of this scene's cues go (the race screen's strip); unset, no captions.
+  mud::Ref<CaptionStrip> captions;
 
   // The most recently created instance; cleared when that instance is destroyed, so a scene without an
   // AudioScript has no cues instead of a dangling one.
@@ -40,7 +49,13 @@ public:
   void PlayLevelCompleteSound();
   void PlayLevelFailedSound();
   // The start countdown; triggered from the scene (the countdown display), never by the rules themselves.
-  void PlayCountDownSound();
+  // `shown` is what the display shows with it ("3", "GO!"), for the caption.
+  void PlayCountDownSound(std::string_view shown = {});
+  // The race's warnings: the wrong way, each of the clock's last seconds (`secondsLeft` for the caption),
+  // the nitro run dry.
+  void PlayWrongWaySound();
+  void PlayClockTickSound(int secondsLeft);
+  void PlayNitroEmptySound();
 
   // Cues started by this instance, also without a device (tests and automation).
   int playCount(Cue cue) const { return counts_[static_cast<int>(cue)]; }
@@ -52,6 +67,7 @@ protected:
 
 private:
   void Play(Cue cue, mud::audio::ClipId clip, float pitch = 1.0f);
+  void Caption(CaptionedCue cue, std::string_view detail = {});
   std::array<int, kCueCount> counts_{};
 };
 

@@ -49,6 +49,9 @@ void ApplyShowFrameTime(mud::Engine& e, int32_t v) { ShowFrameTimeCounter(e, v !
 void ApplyCameraView(mud::Engine& e, int32_t v) {
   if (auto* c = e.service<mud::view::CameraSettings>()) c->view = v;
 }
+void ApplyReduceMotion(mud::Engine& e, int32_t v) {
+  if (auto* c = e.service<mud::view::CameraSettings>()) c->reduceMotion = v != 0;
+}
 void ApplyNitroToggle(mud::Engine& e, int32_t v) {
   if (auto* t = mud::touch::TouchControls::Of(e)) t->SetLatching(mud::touch::key::kNitro, v != 0);
 }
@@ -81,8 +84,8 @@ constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {9
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
 // driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
-// nitro and handbrake held, a stick that reads its first fifth as centred and the
-// steering as it always responded.
+// all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
+// it always responded. Rows without an apply function are read where they matter (a cue, a race's start).
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
     {keys::kResolutionScale, "Resolution scale", SettingPage::Display, SettingKind::Slider, 100, 50, 100, 5, {}, "%",
@@ -99,6 +102,8 @@ const SettingInfo kSettings[] = {
      ApplyFieldOfView},
     {keys::kCameraView, "Camera", SettingPage::Game, SettingKind::Choice, 0, 0, 2, 1, kCameraViews, {}, ApplyCameraView},
     {keys::kShowMinimap, "Minimap", SettingPage::Game, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyShowMinimap},
+    {keys::kReduceMotion, "Reduce motion", SettingPage::Access, SettingKind::Toggle, 0, 0, 1, 1, {}, {}, ApplyReduceMotion},
+    {keys::kCaptions, "Captions", SettingPage::Access, SettingKind::Toggle, 0},
     {keys::kNitroToggle, "Nitro key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {}, ApplyNitroToggle},
     {keys::kHandbrakeToggle, "Handbrake key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {},
      ApplyHandbrakeToggle},

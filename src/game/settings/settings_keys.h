@@ -41,6 +41,10 @@ inline constexpr std::string_view kShowFrameTime = "ShowFrameTime";
 
 // ---- Accessibility ------------------------------------------------------------------------------------
 
+// int; missing → 0 = off. 1 = no camera shake, no knock jolt, no nitro widening of the view, no screen flash.
+inline constexpr std::string_view kReduceMotion = "ReduceMotion";
+// int; missing → 0 = off. 1 = the race's sounds that tell something also show a short caption.
+inline constexpr std::string_view kCaptions = "Captions";
 // int; missing → 0 = held: nitro and handbrake work while their key is held. 1 = a press turns it on, the next off.
 inline constexpr std::string_view kNitroToggle = "NitroToggle";
 inline constexpr std::string_view kHandbrakeToggle = "HandbrakeToggle";

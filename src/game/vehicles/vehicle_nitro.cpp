@@ -4,7 +4,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
+#include "engine/view/camera_settings.h"
 #include "game/race/game_manager.h"
+#include "game/settings/audio_script.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/follow_camera.h"
 
@@ -91,7 +93,9 @@ void VehicleNitro::ShowEffects(bool shown) {
   Show(carAfterBurner2, shown);
   Show(nosEffects, shown);
   if (mud::Component* sound = nitroSoundEffects.Get(); sound && sound->enabled() != shown) sound->SetEnabled(shown);
-  if (GameManager* gm = GameManager::instance) Show(gm->nitroVignetteEffect, shown);
+  // The screen's blue flash with the boost is left out for a player who asked for less motion.
+  const auto* prefs = engine().service<mud::view::CameraSettings>();
+  if (GameManager* gm = GameManager::instance) Show(gm->nitroVignetteEffect, shown && !(prefs && prefs->reduceMotion));
 }
 
 void VehicleNitro::Update() {
@@ -141,6 +145,7 @@ void VehicleNitro::FixedUpdate() {
 
 void VehicleNitro::RanDry() {
   ++ranDry_;
+  if (AudioScript::instance) AudioScript::instance->PlayNitroEmptySound();
   if (auto* touch = mud::touch::TouchControls::Of(engine())) touch->ReleaseLatch(mud::touch::key::kNitro);
 }
 

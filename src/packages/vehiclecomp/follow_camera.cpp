@@ -42,8 +42,13 @@ void FollowCamera::SetView(CameraView view) {
   hasHeading_ = false;  // the next frame jumps straight to the new place
 }
 
+bool FollowCamera::ReducesMotion() const {
+  const auto* prefs = engine().service<view::CameraSettings>();
+  return prefs && prefs->reduceMotion;
+}
+
 void FollowCamera::Shake(float strengthMeters, float seconds) {
-  if (!(strengthMeters > 0.0f) || !(seconds > 0.0f)) return;
+  if (!(strengthMeters > 0.0f) || !(seconds > 0.0f) || ReducesMotion()) return;
   // A weaker knock during a stronger one changes nothing.
   if (shakeLeft_ > 0.0f && strengthMeters * seconds < shakeStrength_ * shakeLeft_) return;
   shakeStrength_ = std::min(strengthMeters, 0.6f);
@@ -252,6 +257,7 @@ float FollowCamera::BoostCloseIn() const {
 }
 
 void FollowCamera::EaseBoostWidening(float targetDegrees, float fraction) {
+  if (ReducesMotion()) targetDegrees = 0.0f;  // and the view never kicks out with a boost
   boostWideningDegrees_ += (targetDegrees - boostWideningDegrees_) * std::clamp(fraction, 0.0f, 1.0f);
 }
 

@@ -5,7 +5,8 @@
 // above the terrain between it and the car by sampling the heightfield. It moves only its own transform, and
 // it is the one owner of the camera's field of view: the base view, plus its own widening with speed, plus
 // the boost widening the nitro eases in. The player's camera settings (view::CameraSettings, when the app
-// provides them) scale its chase distance and height and give the base view. Must not depend on input
+// provides them) scale its chase distance and height, give the base view, and with reduce motion keep the
+// shakes and the boost widening out. Must not depend on input
 // devices or game rules.
 #pragma once
 #include <optional>
@@ -33,6 +34,8 @@ public:
   // A short knock: the view jolts by up to strengthMeters and settles over `seconds` (contact with a rival
   // or a prop). A stronger knock during a weaker one takes over.
   void Shake(float strengthMeters, float seconds);
+  // The player asked for less motion (view::CameraSettings): no shake and no boost widening.
+  bool ReducesMotion() const;
 
   // The object to follow (the active car); empty holds the camera where it is. A camera let go while it
   // rides on the bumper first steps back to where the near chase would be, so the car it rode on drives away

@@ -90,7 +90,8 @@ TEST_P(EverySound, IsTheSameEveryRun) { EXPECT_EQ(pcm_.samples, Synthesize(GetPa
 INSTANTIATE_TEST_SUITE_P(Sounds, EverySound,
                          ::testing::Values(Sound::ButtonClick, Sound::CountdownBeep, Sound::GoBeep, Sound::NitroWhoosh,
                                            Sound::EngineLoop, Sound::CrowdCheer, Sound::FailSting,
-                                           Sound::CheckpointChime, Sound::CoinJingle),
+                                           Sound::CheckpointChime, Sound::CoinJingle, Sound::WrongWayBuzz,
+                                           Sound::ClockTick, Sound::NitroEmpty),
                          SoundName);
 
 // Loops are checked for their seam instead.
@@ -108,7 +109,7 @@ TEST_P(EveryOneShot, StartsAndEndsAtZero) {
 INSTANTIATE_TEST_SUITE_P(OneShots, EveryOneShot,
                          ::testing::Values(Sound::ButtonClick, Sound::CountdownBeep, Sound::GoBeep, Sound::NitroWhoosh,
                                            Sound::CrowdCheer, Sound::FailSting, Sound::CheckpointChime,
-                                           Sound::CoinJingle),
+                                           Sound::CoinJingle, Sound::WrongWayBuzz, Sound::ClockTick, Sound::NitroEmpty),
                          SoundName);
 
 TEST(EngineLoop, LoopsSeamlesslyOverWholeFiringCycles) {

@@ -43,6 +43,7 @@
 #include "packages/vehiclecomp/autopilot.h"
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
+#include "game/settings/audio_script.h"
 #include "game/settings/settings_keys.h"
 #include "game/vehicles/race_keys.h"
 #include "scenes/scene_catalogue.h"
@@ -476,9 +477,15 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
     return a.x < b.x + b.z && a.x + a.z > b.x && a.y < b.y + b.w && a.y + a.w > b.y;
   };
 
+  // Two captions up, the most the strip shows, the longer one as wide as a caption gets here.
+  store->SetInt(game::keys::kCaptions, 1);
+  ASSERT_TRUE(game::AudioScript::instance);
+  game::AudioScript::instance->PlayCheckPointSound();
+  game::AudioScript::instance->PlayClockTickSound(10);
+  Frame();
   std::vector<std::pair<std::string, glm::vec4>> shown;
   for (const char* name : {"levelNameText", "raceTimeText", "gateCountText", "positionText", "minimap", "SpeedCard",
-                           "PauseButton", "ResetButton", "timer"}) {
+                           "PauseButton", "ResetButton", "timer", "CaptionLine1", "CaptionLine2"}) {
     const mud::Object* o = engine.Find(name);
     ASSERT_TRUE(o) << name;
     const auto rect = ui.ScreenRectOf(*o);
@@ -497,9 +504,9 @@ TEST_P(HudLayout, KeepsClearOfTheCarsAndTheBannerAndReadable) {
       EXPECT_GE(t->fontSize * ui.CanvasScaleOf(*o), 14.0f) << name << " is too small to read";
     }
   }
-  EXPECT_GE(shown.size(), 8u);
+  EXPECT_GE(shown.size(), 10u);
   for (const auto& [name, rect] : shown) {
-    if (name != "PauseButton" && name != "ResetButton" && name != "minimap") continue;
+    if (name != "PauseButton" && name != "ResetButton" && name != "minimap" && name.rfind("CaptionLine", 0) != 0) continue;
     for (const auto& [other, otherRect] : shown)
       EXPECT_TRUE(other == name || !meet(rect, otherRect)) << name << " overlaps " << other << " at " << GetParam().name;
   }

@@ -24,6 +24,7 @@
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/follow_camera.h"
+#include "engine/view/camera_settings.h"
 #include "packages/touchcontrols/touch_controls.h"
 
 namespace game {
@@ -401,6 +402,20 @@ TEST_F(NitroRace, EffectsShowOnlyWhileBoosting) {
     EXPECT_FALSE(Shown(path)) << path;
   EXPECT_FALSE(sound->enabled());
   EXPECT_FALSE(Nitro()->nitroInput);
+}
+
+// For a player who asked for less motion the boost flashes nothing over the screen; the car's own flames,
+// the sound and the NITRO! line still say it is on.
+TEST_F(NitroRace, ReduceMotionKeepsTheScreenFlashOutOfTheBoost) {
+  static mud::view::CameraSettings settings;  // outlives the fixture's engine
+  settings.reduceMotion = true;
+  engine.SetService<mud::view::CameraSettings>(&settings);
+  Build();
+  Press();
+  Run(0.5, 1.0 / 60);
+  ASSERT_TRUE(Nitro()->nitroInput);
+  EXPECT_FALSE(Shown("nitroVignetteEffect"));
+  for (const char* path : {"Car 1/AfterBurner1", "Car 1/AfterBurner2", "nosEffects"}) EXPECT_TRUE(Shown(path)) << path;
 }
 
 TEST_F(NitroRace, AccelerationPushesAlongTheCarsOwnForwardAxisBelowMaxVelocity) {

@@ -320,6 +320,23 @@ TEST_F(RaceController, ClockPulsesBeatAfterBeatBelowTenSecondsOnly) {
   EXPECT_FALSE(pulse->isPlaying()) << "no more beats once the time is up again";
 }
 
+// The clock's last ten seconds tick, once as it reaches each whole second, and not again after a
+// checkpoint's bonus has lifted it until it comes down to ten once more.
+TEST_F(RaceController, TheLastTenSecondsTickOnceEach) {
+  setup.levelTime = 12.5f;
+  EnterStartedRace(2, 1);
+  const int start = Cues(AudioScript::Cue::ClockTick);
+  RunUntil([this] { return Gm()->levelTime < 10.0f; }, 5.0);
+  EXPECT_EQ(Cues(AudioScript::Cue::ClockTick) - start, 1) << "10 s left: the first tick";
+  RunUntil([this] { return Gm()->levelTime < 5.0f; }, 6.0);
+  EXPECT_EQ(Cues(AudioScript::Cue::ClockTick) - start, 6) << "10, 9, 8, 7, 6 and 5";
+  Gm()->levelTime += 15.0f;
+  Run(3.0);
+  EXPECT_EQ(Cues(AudioScript::Cue::ClockTick) - start, 6) << "no tick while there is time again";
+  RunUntil([this] { return Gm()->isLevelFailed; }, 30.0);
+  EXPECT_EQ(Cues(AudioScript::Cue::ClockTick) - start, 16) << "another ten on the way to the end, none for 0";
+}
+
 TEST_F(RaceController, ExactlyZeroLeftDoesNotFailYet) {
   setup.levelTime = 5.0f;
   EnterStartedRace(2, 1);

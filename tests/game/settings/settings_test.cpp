@@ -15,6 +15,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/settings/bloom.h"
+#include "game/settings/captions.h"
 #include "game/settings/control_settings_script.h"
 #include "game/settings/desktop_settings.h"
 #include "game/settings/frame_time_counter.h"
@@ -201,6 +202,8 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   EXPECT_EQ(FindFrameTimeCounter(engine), nullptr) << "the counter is made only when shown";
   // A returning player's game looks and steers as it did before these settings existed.
   EXPECT_FLOAT_EQ(ui.uiScale(), 1.0f);
+  EXPECT_FALSE(camera.reduceMotion);
+  EXPECT_FALSE(CaptionsOn(engine));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kNitro));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake));
   EXPECT_EQ(touch.tuning.keySteerSensitivity, 1.0f);
@@ -214,11 +217,15 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   store->SetInt(keys::kCameraDistance, 130);
   store->SetInt(keys::kFieldOfView, 72);
   store->SetInt(keys::kNitroToggle, 1);
+  store->SetInt(keys::kReduceMotion, 1);
+  store->SetInt(keys::kCaptions, 1);
   store->SetInt(keys::kPadDeadzone, 35);
   store->SetInt(keys::kPadSteerSensitivity, 150);
   store->SetInt(keys::kKeySteerSensitivity, 60);
   ApplyStoredSettings(engine);
   EXPECT_TRUE(touch.Latching(mud::touch::key::kNitro));
+  EXPECT_TRUE(camera.reduceMotion);
+  EXPECT_TRUE(CaptionsOn(engine));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake)) << "each key has its own choice";
   EXPECT_FLOAT_EQ(input.DeadZone(), 0.35f);
   EXPECT_FLOAT_EQ(touch.tuning.padSteerSensitivity, 1.5f);

@@ -57,6 +57,25 @@ TEST_F(WrongWay, TurningBackResetsTheTimerAndHidesTheWarningAtOnce) {
   EXPECT_FALSE(WrongWayShown());
 }
 
+// The buzz goes with the sign: once as it comes up, never while it stays, again when it comes up anew.
+TEST_F(WrongWay, TheBuzzSoundsOnceEachTimeTheSignComesUp) {
+  const auto buzzes = [] { return AudioScript::instance->playCount(AudioScript::Cue::WrongWay); };
+  Face(Player(), 180);
+  Run(2.9);
+  EXPECT_EQ(buzzes(), 0);
+  Run(0.2);
+  ASSERT_TRUE(WrongWayShown());
+  EXPECT_EQ(buzzes(), 1);
+  Run(5.0);
+  EXPECT_EQ(buzzes(), 1) << "not again while the sign stays up";
+  Face(Player(), 0);
+  Frame();
+  Face(Player(), 180);
+  Run(3.1);
+  ASSERT_TRUE(WrongWayShown());
+  EXPECT_EQ(buzzes(), 2);
+}
+
 TEST_F(WrongWay, APauseStandsTheTimerStill) {
   Face(Player(), 180);
   Run(2.5);

@@ -8,6 +8,7 @@
 #include "engine/bodies/colliders.h"
 #include "engine/bodies/physics_scene.h"
 #include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,42 @@ TEST_F(Chase, AKnockShakesTheViewAndSettlesWhereItWouldHaveBeen) {
   Drive(0.5, 10.0f);
   EXPECT_LT(glm::length(Cam(0).transform().WorldPosition() - Cam(1).transform().WorldPosition()), 0.01f);
 }
+
+// Reduce motion: the same knock and the same boost leave the view where the car alone puts it, while
+// without it they move it; the view's own widening with speed is the car's motion and stays.
+struct MotionCase {
+  const char* name;
+  bool reduceMotion;
+  bool shakes, widens;
+};
+
+class Motion : public Chase, public testing::WithParamInterface<MotionCase> {};
+
+TEST_P(Motion, KnocksAndBoostsMoveTheViewOnlyWithoutReduceMotion) {
+  const MotionCase& c = GetParam();
+  static view::CameraSettings settings;  // outlives the fixture's engine, which reads it as it goes
+  settings.reduceMotion = c.reduceMotion;
+  engine.SetService<view::CameraSettings>(&settings);
+  Build(2);  // two cameras on the car: the first knocked and boosted, the second left alone
+  Drive(2.0, 20.0f);
+  const float plainFov = Cam(1).GetComponent<view::Camera>()->fieldOfViewDegrees;
+  Follow(0).Shake(0.4f, 0.35f);
+  float moved = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    Follow(0).EaseBoostWidening(60.0f, 0.2f);
+    Step(20.0f);
+    moved = std::max(moved, glm::length(Cam(0).transform().WorldPosition() - Cam(1).transform().WorldPosition()));
+  }
+  const float fov = Cam(0).GetComponent<view::Camera>()->fieldOfViewDegrees;
+  EXPECT_EQ(moved > 0.05f, c.shakes) << "moved " << moved;
+  EXPECT_EQ(fov > plainFov + 5.0f, c.widens) << fov << " vs " << plainFov;
+  EXPECT_GT(plainFov, settings.fieldOfViewDegrees) << "the speed widening stays either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Motion,
+                         testing::Values(MotionCase{"AllTheMotion", false, true, true},
+                                         MotionCase{"ReduceMotion", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mud::vehicle
