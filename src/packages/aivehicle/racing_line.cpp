@@ -39,6 +39,18 @@ glm::vec3 CatmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
 
 RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float defaultWidthMeters)
     : closed_(closedLoop) {
+  if (!KeepWaypoints(waypoints, defaultWidthMeters)) return;
+  SampleCurve();
+  const std::vector<std::pair<float, float>> caps = MeasureCurve();
+  if (!(lengthMeters_ > 0.0f)) {
+    samples_.clear();
+    return;
+  }
+  Resample(caps);
+  FinishSamples();
+}
+
+bool RacingLine::KeepWaypoints(std::vector<Waypoint>& waypoints, float defaultWidthMeters) {
   if (!(defaultWidthMeters > 0.0f)) defaultWidthMeters = kDefaultWidthMeters;
   // Drop points that repeat their predecessor (they would give zero-length knots), and bad numbers.
   for (Waypoint& w : waypoints) {
@@ -57,9 +69,13 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     Log::Line("aivehicle: a racing line needs at least " + std::string(closed_ ? "3" : "2") +
               " distinct waypoints; the drivers will stand still");
     waypoints_.clear();
-    return;
+    return false;
   }
+  return true;
+}
 
+void RacingLine::SampleCurve() {
+  const size_t n = waypoints_.size();
   auto wp = [&](long i) -> const glm::vec3& { return waypoints_[static_cast<size_t>((i % long(n) + long(n)) % long(n))].positionWorld; };
   const size_t segments = closed_ ? n : n - 1;
   for (size_t s = 0; s < segments; ++s) {
@@ -87,7 +103,9 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     const Waypoint& last = waypoints_.back();
     samples_.push_back(Sample{last.positionWorld, 0.0f, last.widthMeters, last.targetSpeedMps, glm::vec3(0.0f)});
   }
-  // The curve as first sampled: distances along it, and where each designer's speed sits.
+}
+
+std::vector<std::pair<float, float>> RacingLine::MeasureCurve() {
   std::vector<Sample>& dense = samples_;
   float d = 0.0f;
   std::vector<std::pair<float, float>> caps;  // (distance, speed)
@@ -98,12 +116,12 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     if (i + 1 < dense.size() || closed_) d += glm::length(dense[next].positionWorld - dense[i].positionWorld);
   }
   lengthMeters_ = d;
-  if (!(lengthMeters_ > 0.0f)) {
-    samples_.clear();
-    return;
-  }
+  return caps;
+}
 
-  // Resampled at one exact spacing, so finding the sample for a distance is a division, not a search.
+void RacingLine::Resample(const std::vector<std::pair<float, float>>& caps) {
+  // At one exact spacing, so finding the sample for a distance is a division, not a search.
+  const std::vector<Sample>& dense = samples_;
   const size_t intervals = std::max<size_t>(closed_ ? 3 : 1, static_cast<size_t>(std::lround(lengthMeters_ / kSampleSpacingMeters)));
   spacingMeters_ = lengthMeters_ / float(intervals);
   std::vector<Sample> even;
@@ -132,7 +150,9 @@ RacingLine::RacingLine(std::vector<Waypoint> waypoints, bool closedLoop, float d
     even[k].targetSpeedMps = even[k].targetSpeedMps > 0.0f ? std::min(even[k].targetSpeedMps, speed) : speed;
   }
   samples_ = std::move(even);
+}
 
+void RacingLine::FinishSamples() {
   // Directions of travel at the samples, from their neighbours: smooth from one segment to the next.
   const size_t count = samples_.size();
   for (size_t i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace mud::ai {
@@ -117,6 +118,17 @@ private:
   // Projects onto segment i (which ends at sample i+1, or sample 0 on a loop's last segment): kept when closer.
   void ProjectOnSegment(size_t i, const glm::vec3& p, Closest& best) const;
   LineProjection Describe(const glm::vec3& p, const Closest& closest) const;
+
+  // The constructor's stages, in order. Keeps the usable waypoints (false when too few are left).
+  bool KeepWaypoints(std::vector<Waypoint>& given, float defaultWidthMeters);
+  // The curve through them, densely sampled; then each sample's distance along it, the line's length and
+  // where the designer's speeds sit, as (distance, speed).
+  void SampleCurve();
+  std::vector<std::pair<float, float>> MeasureCurve();
+  // The curve again at one exact spacing, the designer's speeds on their nearest samples.
+  void Resample(const std::vector<std::pair<float, float>>& speedCaps);
+  // Each sample's direction of travel and each segment's worked-out form.
+  void FinishSamples();
 
   // Segment i (sample i to the next) as the projection reads it, worked out once: a driver projects onto
   // a dozen segments or more each step.

@@ -167,12 +167,8 @@ void TouchControls::ReleaseLatch(std::string_view name) {
   k.held = false;
 }
 
-void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 screenSizePx) {
-  if (!(dt >= 0.0f)) dt = 0.0f;
-  if (!in.Touches().empty()) touchSeen_ = true;
-  UpdateOnScreen(in, dt, screenSizePx);
-
-  // --- digital sources: keyboard and on-screen pads, ramped
+void TouchControls::UpdateKeyboardDriving(const input::InputState& in, float dt) {
+  // Keyboard and on-screen pads, ramped.
   const bool left = ActionHeld(in, Action::SteerLeft) || pads_.left;
   const bool right = ActionHeld(in, Action::SteerRight) || pads_.right;
   const bool gas = ActionHeld(in, Action::Throttle) || pads_.throttle;
@@ -184,8 +180,11 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   keyboardSteer_ = wheelFeel ? WheelSteer(keyboardSteer_, steerTarget, keyDt, tuning) : RampSteer(keyboardSteer_, steerTarget, keyDt, tuning);
   keyboardThrottle_ = RampPedal(keyboardThrottle_, gas ? 1.0f : 0.0f, dt, tuning);
   keyboardBrake_ = RampPedal(keyboardBrake_, stop ? 1.0f : 0.0f, dt, tuning);
+}
 
-  // --- analogue sources: the pad's stick and pedals, the on-screen wheel
+void TouchControls::UpdatePadDriving(const input::InputState& in, float dt) {
+  // The pad's stick and pedals and the on-screen wheel, added to the keyboard's steering and pedals.
+  const bool wheelFeel = scheme_ == ControlScheme::SteeringWheel;
   float padSteer = 0.0f, padThrottle = 0.0f, padBrake = 0.0f;
   if (in.GamepadConnected()) {
     const float x = in.GamepadAxisValue(GamepadAxis::LeftX);
@@ -205,8 +204,10 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   steer_ = std::clamp(keyboardSteer_ + padSteer_ + wheelSteer, -1.0f, 1.0f);
   throttle_ = std::clamp(std::max(keyboardThrottle_, padThrottle), 0.0f, 1.0f);
   brake_ = std::clamp(std::max(keyboardBrake_, padBrake), 0.0f, 1.0f);
+}
 
-  // --- emulated keys: held from any source, pressed on the frame the combined state goes down
+void TouchControls::UpdateEmulatedKeys(const input::InputState& in) {
+  // Held from any source, pressed on the frame the combined state goes down.
   auto virtualHeld = [this](std::string_view name) {
     auto it = virtualHeld_.find(std::string(name));
     return it != virtualHeld_.end() && it->second;
@@ -251,7 +252,18 @@ void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 scre
   }
   pressesForNextUpdate_.clear();
   handbrake_ = Key(key::kHandbrake).held ? 1.0f : 0.0f;
+}
 
+
+void TouchControls::Update(const input::InputState& in, float dt, glm::vec2 screenSizePx) {
+  if (!(dt >= 0.0f)) dt = 0.0f;
+  if (!in.Touches().empty()) touchSeen_ = true;
+  UpdateOnScreen(in, dt, screenSizePx);
+
+  UpdateKeyboardDriving(in, dt);
+  UpdatePadDriving(in, dt);
+  UpdateEmulatedKeys(in);
+  // The raw character keys, the pointer and the primary finger's motion.
   for (int c = 0; c < 128; ++c) {
     rawHeld_[c] = rawPressed_[c] = false;
     if (c <= 32 || c >= 127) continue;

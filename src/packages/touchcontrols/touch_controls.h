@@ -184,6 +184,11 @@ private:
     bool sourceHeld = false;  // what the controls hold, before any latch
   };
   void UpdateOnScreen(const input::InputState& input, float dt, glm::vec2 screenSizePx);
+  // Update's stages, in order: the keyboard's and on-screen pads' ramped steering and pedals, the pad's and
+  // the on-screen wheel's added to them, then the emulated keys from every source.
+  void UpdateKeyboardDriving(const input::InputState& input, float dt);
+  void UpdatePadDriving(const input::InputState& input, float dt);
+  void UpdateEmulatedKeys(const input::InputState& input);
   KeyState& Key(std::string_view name);
   const KeyState* FindKey(std::string_view name) const;
 

@@ -166,37 +166,15 @@ void FollowCamera::Chase() {
   lastTargetPosition_ = carPos;
   hasLastTarget_ = true;
 
-  // Heading: the car's nose, leaning toward where it actually travels once it moves, so a slide shows the
-  // car sideways in the frame instead of whipping the camera round. Reversing keeps looking along the nose.
-  glm::vec3 nose = Flat(t->transform().Forward());
-  if (glm::length(nose) < 0.2f) nose = heading_;  // pointing straight up or down: keep the old heading
-  nose = glm::normalize(nose);
   const glm::vec3 flatVel = Flat(velocity);
-  const float speed = glm::length(flatVel);
-  glm::vec3 wanted = nose;
-  if (speed > 3.0f && glm::dot(flatVel, nose) > 0.0f) {
-    const float lean = std::clamp((speed - 3.0f) / 12.0f, 0.0f, 0.5f);
-    wanted = glm::normalize(glm::mix(nose, flatVel / speed, lean));
-  }
-  const glm::vec3 toDesired = Flat(desired_ - carPos);
   // The player's camera settings: a nearer or farther chase (the height keeps its proportion) and the base
   // field of view, on top of which speed widens it.
   const auto* prefs = engine().service<view::CameraSettings>();
   const float distanceScale = prefs ? std::clamp(prefs->followDistanceScale, 0.3f, 3.0f) : 1.0f;
-  const bool farOff =
-      glm::length(toDesired) > snapDistanceMeters + (distanceMeters + maxExtraDistanceMeters) * distanceScale;
+  const bool farOff = glm::length(Flat(desired_ - carPos)) >
+                      snapDistanceMeters + (distanceMeters + maxExtraDistanceMeters) * distanceScale;
   const bool snap = !hasHeading_ || newTarget || farOff || cut;
-  if (snap || dt <= 0.0f) {
-    if (snap) heading_ = wanted;
-  } else {
-    // The further a sharp turn has left the camera behind, the faster it swings round, so a hairpin never
-    // leaves the car sideways in the frame for long; small wanders stay smooth.
-    const float lag = std::acos(std::clamp(glm::dot(heading_, wanted), -1.0f, 1.0f));
-    const float rate = turnRate + catchUpTurnRate * std::clamp(lag / (0.5f * kPi), 0.0f, 1.0f);
-    heading_ = glm::normalize(glm::mix(heading_, wanted, Blend(rate, dt)) + glm::vec3(1e-6f, 0.0f, 0.0f));
-  }
-  hasHeading_ = true;
-  headingLagDeg_ = std::acos(std::clamp(glm::dot(heading_, nose), -1.0f, 1.0f)) * 180.0f / kPi;
+  SwingHeading(*t, flatVel, snap, dt);
   // Looking back: the same rig mirrored to the car's front, looking at the car.
   const glm::vec3 away = lookBack ? -heading_ : heading_;
 
@@ -207,16 +185,7 @@ void FollowCamera::Chase() {
       (distanceMeters + std::min(maxExtraDistanceMeters, forwardSpeed * distancePerMps)) * distanceScale * closeIn;
   glm::vec3 desired = carPos - away * distance + glm::vec3(0.0f, heightMeters * distanceScale * closeIn, 0.0f);
 
-  // Terrain: keep the camera above the ground under it, and above the ground on the way to the car so a
-  // crest between them does not hide the car.
-  float floor = GroundAt(*t, desired.x, desired.z, -1e9f) + groundClearanceMeters;
-  for (float s : {0.25f, 0.5f, 0.75f}) {
-    const glm::vec3 p = glm::mix(desired, carPos, s);
-    const float ground = GroundAt(*t, p.x, p.z, -1e9f) + groundClearanceMeters;
-    // A point this far along the sight line needs the camera raised by the ground's excess, scaled back.
-    const float lineY = glm::mix(desired.y, carPos.y + lookHeightMeters, s);
-    if (ground > lineY) floor = std::max(floor, desired.y + (ground - lineY) / (1.0f - s));
-  }
+  const float floor = GroundFloor(*t, desired, carPos);
   desired.y = std::max(desired.y, floor);
   desired_ = desired;
 
@@ -240,6 +209,45 @@ void FollowCamera::Chase() {
   if (glm::length(view) > 1e-3f) me.SetWorldRotation(glm::quatLookAt(glm::normalize(view), glm::vec3(0.0f, 1.0f, 0.0f)));
 
   speedWideningDegrees_ = std::min(maxExtraFovDegrees, forwardSpeed * fovPerMps);
+}
+
+void FollowCamera::SwingHeading(const Object& car, glm::vec3 flatVel, bool snap, float dt) {
+  // Heading: the car's nose, leaning toward where it actually travels once it moves, so a slide shows the
+  // car sideways in the frame instead of whipping the camera round. Reversing keeps looking along the nose.
+  glm::vec3 nose = Flat(car.transform().Forward());
+  if (glm::length(nose) < 0.2f) nose = heading_;  // pointing straight up or down: keep the old heading
+  nose = glm::normalize(nose);
+  const float speed = glm::length(flatVel);
+  glm::vec3 wanted = nose;
+  if (speed > 3.0f && glm::dot(flatVel, nose) > 0.0f) {
+    const float lean = std::clamp((speed - 3.0f) / 12.0f, 0.0f, 0.5f);
+    wanted = glm::normalize(glm::mix(nose, flatVel / speed, lean));
+  }
+  if (snap || dt <= 0.0f) {
+    if (snap) heading_ = wanted;
+  } else {
+    // The further a sharp turn has left the camera behind, the faster it swings round, so a hairpin never
+    // leaves the car sideways in the frame for long; small wanders stay smooth.
+    const float lag = std::acos(std::clamp(glm::dot(heading_, wanted), -1.0f, 1.0f));
+    const float rate = turnRate + catchUpTurnRate * std::clamp(lag / (0.5f * kPi), 0.0f, 1.0f);
+    heading_ = glm::normalize(glm::mix(heading_, wanted, Blend(rate, dt)) + glm::vec3(1e-6f, 0.0f, 0.0f));
+  }
+  hasHeading_ = true;
+  headingLagDeg_ = std::acos(std::clamp(glm::dot(heading_, nose), -1.0f, 1.0f)) * 180.0f / kPi;
+}
+
+float FollowCamera::GroundFloor(const Object& car, glm::vec3 desired, glm::vec3 carPos) const {
+  // Above the ground under the camera, and above the ground on the way to the car so a crest between them
+  // does not hide the car.
+  float floor = GroundAt(car, desired.x, desired.z, -1e9f) + groundClearanceMeters;
+  for (float s : {0.25f, 0.5f, 0.75f}) {
+    const glm::vec3 p = glm::mix(desired, carPos, s);
+    const float ground = GroundAt(car, p.x, p.z, -1e9f) + groundClearanceMeters;
+    // A point this far along the sight line needs the camera raised by the ground's excess, scaled back.
+    const float lineY = glm::mix(desired.y, carPos.y + lookHeightMeters, s);
+    if (ground > lineY) floor = std::max(floor, desired.y + (ground - lineY) / (1.0f - s));
+  }
+  return floor;
 }
 
 float FollowCamera::BoostCloseIn() const {

@@ -81,6 +81,10 @@ protected:
 private:
   float GroundAt(const Object& target, float x, float z, float fallback) const;
   void Chase();
+  // The chase's heading eased (or snapped) towards the car's nose and its travel.
+  void SwingHeading(const Object& car, glm::vec3 flatVel, bool snap, float dt);
+  // The lowest the camera may sit at `desired` to see the car over the ground between them.
+  float GroundFloor(const Object& car, glm::vec3 desired, glm::vec3 carPos) const;
   void ApplyFieldOfView();
   float BoostCloseIn() const;
   void RideOnBumper(const Object& target, float dt);
