@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/static_instance.h"
 #include "engine/core/time.h"
-#include "engine/platform/url_opener.h"
+#include "packages/toast/open_link.h"
 #include "game/services/design_events.h"
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
@@ -366,7 +366,8 @@ void GameManager::TimeOver() {
 
 void GameManager::RateUsButton(const std::string& url) {
   if (auto* cues = race_.Cues()) cues->PlayClickSound();
-  mud::OpenUrl(url);  // refuses anything but a plain absolute http/https link, with a log line
+  // Refuses anything but a plain absolute http/https link, with a log line; a link that cannot open says so.
+  mud::toast::OpenLink(engine(), url);
   Prefs::SetInt(engine(), keys::kRateUs, 1);
   Show(rateUsPanel, false);
 }

@@ -4,6 +4,8 @@
 
 #include "game/race/player_trigger.h"
 #include "game/race/track_tags.h"
+#include "packages/toast/open_link.h"
+#include "packages/toast/toast.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +331,9 @@ TEST_F(RaceOutcome, RateUsButtonOpensOnlySafeLinksAndNeverPromptsAgain) {
     if (link.opens) {
       EXPECT_EQ(openedUrls[0], link.url);
     }
+    // A link that cannot open says so instead of nothing.
+    EXPECT_EQ(mud::toast::Toast::CurrentText(engine),
+              link.opens ? "" : mud::toast::CouldNotOpenText(link.url));
     EXPECT_EQ(store->GetInt(keys::kRateUs), 1);
     EXPECT_FALSE(Shown("rateUsPanel"));
     EXPECT_EQ(Cues(AudioScript::Cue::Click), clicks + 1);
