@@ -12,6 +12,7 @@
 #include "game/shell/game_links.h"
 #include "game/keys/scene_names.h"
 #include "scenes/home_parts.h"
+#include "scenes/home_replays.h"
 #include "scenes/loading_overlay.h"
 
 namespace scenes {
@@ -48,6 +49,7 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   home::BuildGarage(scene, data, stage, panels);
   home::BuildModesAndLevels(scene, data, panels);
   home::BuildCustomAndDaily(scene, engine, panels);
+  home::AddLevelReplays(panels, context.replaysDir);
   panels.garage->SetActive(false);
   panels.modes->SetActive(false);
   co_yield 0.85f;

@@ -1,6 +1,7 @@
 #include "scenes/race_replays.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -13,7 +14,18 @@
 #include "game/race/race_context.h"
 #include "game/race/race_progress.h"
 #include "game/replay/replay_library.h"
+#include "game/replay/replay_timeline.h"
+#include "game/replay/replay_viewer.h"
 #include "game/replay/run_recorder.h"
+#include "game/race/game_manager.h"
+#include "game/race/popping_text_controller.h"
+#include "game/race/race_standings.h"
+#include "game/race/track_guide.h"
+#include "game/race/track_tags.h"
+#include "engine/view/camera.h"
+#include "packages/vehicle/vehicle_controller.h"
+#include "packages/vehiclecomp/follow_camera.h"
+#include "packages/vehiclecomp/player_car.h"
 #include "scenes/replay_sim.h"
 
 #ifndef MUDLARK_VERSION
@@ -139,6 +151,162 @@ game::GhostOffer FindGhost(const SceneContext& context, const std::string& level
   return offer;
 }
 
+std::shared_ptr<const replay::ReplayTimeline> BakeTimeline(const replay::Replay& run, const SceneContext& places,
+                                                           const std::atomic<bool>& cancelled, std::atomic<float>& progress,
+                                                           std::string& error) {
+  const mud::Log::ThreadSilence quiet;
+  if (const std::string why = RefusalOf(run.header, places); !why.empty()) {
+    error = why;
+    return nullptr;
+  }
+  auto timeline = std::make_shared<replay::ReplayTimeline>();
+  std::vector<mud::ObjectRef> cars;
+  // After each step of the re-run: every car, the player's wheels, and what the HUD showed.
+  auto take = [&](const mud::Scene& scene) {
+    const game::RaceContext* race = game::RaceContext::Of(scene);
+    if (!race) return;
+    const game::GameManager& gm = race->controller();
+    if (cars.empty()) {
+      mud::Object* player = gm.activeCar.Get();
+      if (!player) return;
+      cars.emplace_back(player);
+      timeline->cars.push_back(player->name());
+      for (const auto& o : scene.objects())
+        if (!o->destroyed() && o->CompareTag(game::tags::kOpponent) && o->activeInHierarchy()) {
+          cars.emplace_back(o.get());
+          timeline->cars.push_back(o->name());
+        }
+      timeline->racers = static_cast<int>(cars.size());
+      timeline->gates = race->progress().gateCount();
+    }
+    replay::TimelineSample sample;
+    sample.raceSteps = static_cast<uint32_t>(race->run().raceSteps());
+    mud::Object* player = cars.front().Get();
+    if (const auto* controller = player ? player->GetComponentInChildren<mud::vehicle::VehicleController>() : nullptr)
+      sample.speedKmh = std::fabs(controller->SpeedMps()) * 3.6f;
+    sample.place = run.header.mode == replay::Mode::Race ? race->standings().PlayerPosition() : 0;
+    sample.gatesPassed = race->progress().gatesPassed();
+    sample.started = gm.isGameStarted;
+    sample.decided = gm.isLevelCompleted || gm.isLevelFailed;
+    std::vector<game::GhostPose> poses;
+    for (const mud::ObjectRef& ref : cars) {
+      const mud::Object* o = ref.Get();
+      poses.push_back(o ? game::GhostPose{o->transform().WorldPosition(), o->transform().WorldRotation()} : game::GhostPose{});
+    }
+    std::array<game::GhostPose, 4> wheels{};
+    if (const auto* pc = player ? player->GetComponent<mud::vehicle::PlayerCar>() : nullptr)
+      for (size_t w = 0; w < 4; ++w)
+        if (const mud::Object* wheel = pc->wheelObjects[w].Get())
+          wheels[w] = {wheel->transform().localPosition, wheel->transform().localRotation};
+    timeline->Add(sample, poses, wheels);
+  };
+  ReplaySim sim(run, places, [&](const mud::Engine&, const mud::Scene& scene, uint32_t) { take(scene); });
+  if (!sim.Start(error)) return nullptr;
+  const double frames = std::max<double>(1.0, static_cast<double>(run.FrameCount()));
+  while (!cancelled && sim.Play(1)) {
+    timeline->EndFrame();
+    if (sim.framesPlayed() % 64 == 0) progress = static_cast<float>(sim.framesPlayed() / frames);
+  }
+  if (cancelled) return nullptr;
+  if (const mud::Scene* race = sim.engine()->activeScene()) take(*race);  // the state after the last step
+  timeline->EndFrame();
+  progress = 1.0f;
+  if (timeline->Empty()) error = "the replay has no race in it";
+  return timeline;
+}
+
+namespace {
+
+// The viewer's screen over the race's: the race's time, speed, place and gates at the top left, the controls
+// along the bottom; the objects scripts drive are ReplayViewer/PlayPause, Speed, Scrub, Camera and Close.
+game::replay::ReplayViewer* BuildViewer(mud::Scene& scene, const SceneContext& context) {
+  namespace ui = mud::ui;
+  using ui::Placement;
+  namespace anchor = ui::anchor;
+  const ui::Theme& theme = ui::DefaultTheme();
+  // The viewer itself stays awake on the canvas (it takes a replay a level list asked for as the scene
+  // starts); its screen shows only while it is open.
+  mud::Object* canvas = ui::CreateCanvas(scene, "ReplayViewerCanvas", 500);
+  mud::Object* root = ui::CreateRect(canvas, "ReplayViewer", Placement::Fill());
+  auto* viewer = canvas->AddComponent<game::replay::ReplayViewer>();
+  viewer->screen = root;
+  ui::TextOptions left;
+  left.align = ui::TextAlign::Left;
+  left.outlineWidth = 3;
+  mud::Object* card = ui::CreatePanel(root, "ReadoutCard", Placement::At(anchor::TopLeft, {40, 36}, {520, 250}, {0, 0}),
+                                      {0.05f, 0.06f, 0.08f, 0.62f});
+  viewer->title = ui::TextOn(ui::CreateText(card, "Title", "REPLAY", theme.smallFontSize - 4,
+                                            Placement::At(anchor::TopLeft, {24, 12}, {480, 36}, {0, 0}), left));
+  viewer->timeText = ui::TextOn(ui::CreateText(card, "Time", "0:00.00", 64, Placement::At(anchor::TopLeft, {24, 48}, {480, 80}, {0, 0}), left));
+  viewer->kmhText = ui::TextOn(ui::CreateText(card, "Kmh", "0 KM/H", theme.bodyFontSize, Placement::At(anchor::TopLeft, {24, 132}, {230, 50}, {0, 0}), left));
+  viewer->placeText = ui::TextOn(ui::CreateText(card, "Place", "", theme.bodyFontSize, Placement::At(anchor::TopLeft, {270, 132}, {230, 50}, {0, 0}), left));
+  viewer->gateText = ui::TextOn(ui::CreateText(card, "Gates", "", theme.smallFontSize, Placement::At(anchor::TopLeft, {24, 190}, {480, 44}, {0, 0}), left));
+  viewer->status = ui::TextOn(ui::CreateText(root, "Status", "", theme.bodyFontSize, Placement::Centered({1400, 90}, {0, -60}),
+                                             {.outlineWidth = 3}));
+
+  ui::CreatePanel(root, "Bar", Placement::At(anchor::Bottom, {0, -24}, {1840, 124}), {0.05f, 0.06f, 0.08f, 0.72f});
+  auto button = [&](const char* name, const char* label, float x, float width, ui::ButtonStyle style) {
+    mud::Object* b = ui::CreateButton(root, name, label, Placement::At(anchor::Bottom, {x, -46}, {width, 80}), style);
+    ui::ButtonOn(b)->navigable = false;  // the arrow keys are the viewer's own, not a focus ring's
+    ui::BindOperation(b, *viewer);
+    return b;
+  };
+  viewer->playLabel = ui::LabelOf(button("PlayPause", "PAUSE", -810, 180, ui::ButtonStyle::Primary));
+  button("StepFrame", "FRAME", -615, 170, ui::ButtonStyle::Secondary);
+  mud::Object* bar = ui::CreateSlider(root, "Scrub", 0.0f, 1.0f, 0.0f, Placement::At(anchor::Bottom, {-90, -70}, {820, 34}),
+                                      theme.accent, true);
+  mud::Object* marks = ui::CreateRect(bar, "Gates", Placement::Fill());
+  viewer->scrub = bar->GetComponent<ui::Slider>();
+  viewer->gateMarks = marks;
+  viewer->speedLabel = ui::LabelOf(button("Speed", "1x", 440, 120, ui::ButtonStyle::Secondary));
+  viewer->cameraLabel = ui::LabelOf(button("Camera", "CHASE", 640, 240, ui::ButtonStyle::Secondary));
+  button("Close", "CLOSE", 840, 140, ui::ButtonStyle::Danger);
+  root->SetActive(false);
+
+  // The viewer's eye: the chase and bumper views of the race's own camera rig, or placed by the viewer.
+  mud::Object* eye = scene.CreateObject("ReplayEye");
+  eye->AddComponent<mud::view::Camera>()->depth = 50;
+  eye->AddComponent<mud::vehicle::FollowCamera>();
+  eye->SetActive(false);
+  viewer->eye = eye;
+  viewer->raceScreen = scene.Find(game::PoppingTextController::kCanvasName);
+  viewer->waitForBake = context.headless;
+  viewer->bake = [context](const replay::Replay& run, const std::atomic<bool>& cancelled, std::atomic<float>& progress,
+                           std::string& error) { return BakeTimeline(run, context, cancelled, progress, error); };
+  return viewer;
+}
+
+// Places beside the track, every so far along it and either side in turn, a little above the ground.
+std::vector<glm::vec3> TracksidePlaces(const game::TrackGuide& guide) {
+  std::vector<glm::vec3> places;
+  constexpr float kEveryM = 90.0f, kAsideM = 16.0f, kUpM = 4.5f;
+  int side = 1;
+  for (float at = 20.0f; at < guide.LengthM(); at += kEveryM, side = -side) {
+    const glm::vec3 here = guide.CentreAt(at);
+    const glm::vec3 ahead = guide.CentreAt(std::min(at + 2.0f, guide.LengthM()));
+    glm::vec3 along = ahead - here;
+    along.y = 0.0f;
+    if (glm::length(along) < 1e-3f) continue;
+    const glm::vec3 aside = glm::normalize(glm::vec3(-along.z, 0.0f, along.x)) * (kAsideM * static_cast<float>(side));
+    places.push_back(here + aside + glm::vec3(0.0f, kUpM, 0.0f));
+  }
+  return places;
+}
+
+// WATCH REPLAY under a result card, on the dimmed screen around it: the card's own rows and buttons keep
+// their places whatever they show.
+void AddWatchButton(mud::Scene& scene, const char* panel, game::replay::ReplayViewer& viewer) {
+  namespace ui = mud::ui;
+  mud::Object* card = scene.Find(std::string(panel) + "/Panel");
+  if (!card) return;
+  mud::Object* b = ui::CreateButton(card, "WatchReplayButton", "WATCH REPLAY",
+                                    ui::Placement::At(ui::anchor::Bottom, {0, 22}, {380, 84}, {0.5f, 0}),
+                                    ui::ButtonStyle::Secondary);
+  ui::BindOperation(b, viewer, "WatchThisRun");
+}
+
+}  // namespace
+
 void AddReplays(mud::Scene& scene, const SceneContext& context, const std::string& levelId, uint64_t levelVersion,
                 const std::vector<uint64_t>& carVersions, uint64_t rivalSeed) {
   auto* recorder = scene.CreateObject("RunRecorder")->AddComponent<game::replay::RunRecorder>();
@@ -151,6 +319,18 @@ void AddReplays(mud::Scene& scene, const SceneContext& context, const std::strin
     recorder->run = race->runRef;
     recorder->progress = race->progressRef;
   }
+  // The viewer shows this run from the result cards, whether or not the scene keeps replay files.
+  game::replay::ReplayViewer* viewer = BuildViewer(scene, context);
+  viewer->levelId = levelId;
+  if (const game::RaceContext* race = game::RaceContext::Of(scene); race && race->guide) viewer->trackside = TracksidePlaces(*race->guide);
+  const mud::Ref<game::replay::RunRecorder> recorded(recorder);
+  viewer->thisRun = [recorded]() -> std::optional<game::replay::Replay> {
+    const game::replay::RunRecorder* r = recorded.Get();
+    if (!r || !r->finished()) return std::nullopt;
+    return r->replay();
+  };
+  for (const char* panel : {"levelCompletePanel", "levelFailedPanel"}) AddWatchButton(scene, panel, *viewer);
+
   if (context.replaysDir.empty()) return;
   mud::Engine& engine = scene.engine();
   if (mud::Object* driver = scene.Find("GhostDriver"))

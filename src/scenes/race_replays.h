@@ -5,12 +5,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "game/race/ghost_car.h"
 #include "game/replay/replay_file.h"
+#include "game/replay/replay_timeline.h"
 #include "scenes/race_scene.h"
 #include "scenes/scene_catalogue.h"
 
@@ -36,6 +38,12 @@ void AddReplays(mud::Scene& scene, const SceneContext& context, const std::strin
 // of the run; a file that cannot be raced here is passed over with the reason.
 game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, mud::WorkQueue* writes,
                            const std::atomic<bool>& cancelled);
+
+// Lays a replay out for the viewer by re-running it (on the calling thread: a worker's); null, with `error`,
+// when it cannot be re-run here. Stops early once `cancelled` reads true; `progress` goes from 0 to 1.
+std::shared_ptr<const game::replay::ReplayTimeline> BakeTimeline(const game::replay::Replay& run, const SceneContext& places,
+                                                                 const std::atomic<bool>& cancelled,
+                                                                 std::atomic<float>& progress, std::string& error);
 
 // Writes a finished run into `context.replaysDir` and checks a new best by re-running it with the levels
 // `context` names (marking it verified when it re-runs the same); logs what it did. The work the race's

@@ -66,6 +66,15 @@ inline std::string BestRunKey(int mode, const LevelRef& level) {
   return level.IsCustom() ? "BestRun" + std::to_string(mode) + "Custom:" + level.customId : BestRunKey(mode, level.number);
 }
 
+// ---- Replays watched from the level lists --------------------------------------------------------------------
+
+// string; missing "" = none. A replay file the next race scene shows in its viewer instead of racing,
+// written by a level list's replay button just before it loads the level; the race clears it as it takes it.
+inline constexpr std::string_view kWatchReplay = "WatchReplay";
+// string; missing "" = none. "MODE LEVEL" (mode number, level number): the level list Home opens at when
+// the player closes a replay watched from it; Home clears it as it goes there.
+inline constexpr std::string_view kReturnToLevelList = "ReturnToLevelList";
+
 // ---- Race hand-over (written by the menus, read when the race scene starts) -------------------------------
 
 // int; missing 0 (free mode). The game mode (the kMode* values below), written by the menu before a race. Any

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/ui/ui_system.h"
 #include "game/keys/prefs.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
@@ -91,6 +92,41 @@ void HouseAdLanding::Update() {
   // A race left for Home to get here: the destination is taken once Home's screens have started.
   if (auto* links = HouseAdLinks::Of(engine()); links && links->hasPending() && !engine().IsLoading())
     if (auto card = links->TakePending()) Open(*card);
+  if (engine().IsLoading()) return;
+  if (const std::string back = Prefs::GetString(engine(), keys::kReturnToLevelList); !back.empty()) {
+    Prefs::SetString(engine(), keys::kReturnToLevelList, "");
+    const size_t blank = back.find(' ');
+    const auto mode = mud::ParseWholeNumber(std::string_view(back).substr(0, blank));
+    const auto level = blank == std::string::npos ? std::nullopt : mud::ParseWholeNumber(std::string_view(back).substr(blank + 1));
+    if (mode && level) OpenLevelList(*mode, *level);
+  }
+  if (pendingList_ && panels.modeScript && panels.modeScript->started()) {
+    const auto [mode, level] = *std::exchange(pendingList_, std::nullopt);
+    ChooseMode(mode, level);
+  }
+}
+
+void HouseAdLanding::OpenLevelList(int mode, int level) {
+  if (mode < 0 || mode >= static_cast<int>(panels.levelScripts.size()) || !panels.modes) return;
+  ClearTheWay();
+  panels.modes->SetActive(true);
+  if (panels.modeScript && panels.modeScript->started())
+    ChooseMode(mode, level);
+  else
+    pendingList_ = {mode, level};
+}
+
+void HouseAdLanding::ChooseMode(int mode, int level) {
+  switch (mode) {
+    case keys::kModeMultiPlayer: panels.modeScript->MultiPlayerModeButton(); break;
+    case keys::kModeTimeTrial: panels.modeScript->TimeTrialModeButton(); break;
+    default: panels.modeScript->FreeModeButton(); break;
+  }
+  LevelListController* list = panels.levelScripts[static_cast<size_t>(mode)];
+  const size_t index = static_cast<size_t>(level - 1);
+  if (list && level >= 1 && index < list->levelButton.size())
+    if (mud::Object* button = list->levelButton[index].Get())
+      if (auto* ui = mud::ui::UiSystem::Of(engine())) ui->SetFocus(button, ui->UsingKeysOrPad());
 }
 
 void HouseAdLanding::ClearTheWay() {

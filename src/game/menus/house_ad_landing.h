@@ -40,7 +40,8 @@ mud::ads::HouseAdClient::CardRules LinkHouseAds(mud::Engine& engine);
 
 // Where a house ad's call to action lands in Home: the mode screen with free ride chosen and the focus on
 // the level's button, or the garage showing the car. Whatever screen, notice or panel switch was under way
-// gives way. Takes over a destination a race left for Home (HouseAdLinks) once Home is up.
+// gives way. Takes over a destination a race left for Home (HouseAdLinks) once Home is up, and the level
+// list a replay watched from it goes back to (the store's kReturnToLevelList).
 class HouseAdLanding : public mud::Component {
 public:
   std::string_view TypeName() const override { return "HouseAdLanding"; }
@@ -50,12 +51,18 @@ public:
   // The landing of this Home scene, or null.
   static HouseAdLanding* In(const mud::Scene& scene);
   void Open(const mud::ads::HouseAdCard& card);
+  // The mode screen on `mode`'s list with the focus on `level`'s button (a mode the player has not opened
+  // leaves the screen as its own first showing chooses).
+  void OpenLevelList(int mode, int level);
 
 protected:
   void Update() override;
 
 private:
   void ClearTheWay();
+  void ChooseMode(int mode, int level);
+  // A level list to open once the mode screen's own first showing (which chooses free ride) is over.
+  std::optional<std::pair<int, int>> pendingList_;
 };
 
 }  // namespace game

@@ -1,0 +1,14 @@
+// Home's replay entries: on each level button of the three level lists, a replay button for the mode's best
+// replay of that level and a badge beside a verified best (game::replay::LevelReplays does the rules).
+// Scene content only.
+#pragma once
+#include <string>
+
+#include "game/menus/home_screens.h"
+
+namespace scenes::home {
+
+// After the level lists are built; `replaysDir` empty: no entries.
+void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir);
+
+}  // namespace scenes::home
