@@ -323,6 +323,17 @@ int GameApp::RunSoak(int races) {
   return RunSoakBench(hooks, races, stdout);
 }
 
+namespace {
+
+// The demo, the benchmarks and the level tools play races of their own: they must not touch the player's
+// progress, records or replays (nor wait for the copy of the game the player has open) unless a data
+// directory was given.
+bool RacesOnAThrowAwayStore(const Options& o) {
+  return (o.demo || o.bench || o.validateLevels || o.newLevelSeed) && !o.dataDir;
+}
+
+}  // namespace
+
 std::optional<int> GameApp::OpenSaves() {
   State& s = *state_;
   const Options& o = s.options;
@@ -332,9 +343,7 @@ std::optional<int> GameApp::OpenSaves() {
   if (!s.stateDir.empty()) Log::OpenFile(s.stateDir + "/mudlark.log");
   Log::Line("Mudlark starting" + std::string(o.headless ? " (headless)" : ""));
 
-  // The demo, the benchmarks and the level tools play races of their own: they must not touch the player's
-  // progress (nor wait for the copy of the game the player has open) unless a data directory was given.
-  const bool throwAwayStore = (o.demo || o.bench || o.validateLevels || o.newLevelSeed) && !o.dataDir;
+  const bool throwAwayStore = RacesOnAThrowAwayStore(o);
   if (!throwAwayStore && !s.dataDir.empty()) {
     std::string detail;
     const std::string shownDir = PrintableText(s.dataDir);
@@ -475,9 +484,8 @@ void GameApp::RegisterGameScenes() {
     context.customLevelsDir = s.dataDir + "/levels";
     context.dailyDir = s.dataDir + "/daily";
   }
-  // The demo and the benchmarks race on a throw-away store and keep no replays either.
-  if (!s.dataDir.empty() && !((s.options.demo || s.options.bench) && !s.options.dataDir))
-    context.replaysDir = s.dataDir + "/replays";
+  // Races on a throw-away store keep no replays either.
+  if (!s.dataDir.empty() && !RacesOnAThrowAwayStore(s.options)) context.replaysDir = s.dataDir + "/replays";
   if (s.options.ghost) context.ghostFile = *s.options.ghost;
   s.sceneContext = context;
   scenes::RegisterScenes(engine, context);

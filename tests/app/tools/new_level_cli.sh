@@ -3,8 +3,10 @@
 set -euo pipefail
 game="$1" work="$2"
 rm -rf "$work"
-mkdir -p "$work/a" "$work/b"
+mkdir -p "$work/a" "$work/b" "$work/home"
 fail() { echo "new_level_cli: $*" >&2; exit 1; }
+# The tools race on a throw-away store: the player's own data directory must come out of them untouched.
+export XDG_DATA_HOME="$work/home/data" XDG_STATE_HOME="$work/home/state"
 
 "$game" --headless --new-level 4 --out "$work/a" >"$work/a.log" 2>/dev/null || fail "--new-level 4 failed: $(cat "$work/a.log")"
 "$game" --headless --new-level 4 --out "$work/b/same.json" >"$work/b.log" 2>/dev/null || fail "--new-level 4 again failed"
@@ -32,4 +34,5 @@ set +e
 set -e
 [ "$t" = 2 ] && grep -q "no theme 'lunar'" "$work/theme.err" || fail "an unknown theme exited $t"
 [ "$m" = 2 ] || fail "a missing file exited $m"
+[ ! -e "$work/home/data/mudlark/replays" ] || fail "the tools kept replays in the player's data directory: $(ls "$work/home/data/mudlark/replays")"
 echo "new_level_cli: ok"
