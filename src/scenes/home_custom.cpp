@@ -32,7 +32,7 @@ Placement InCard(glm::vec2 fromTopLeft, glm::vec2 size) {
 
 game::BestTimeText BestFromRecords(mud::Engine& engine) {
   return [&engine](int mode, const game::LevelRef& level) {
-    return game::LevelBestTimes::BestText(game::RaceRecords::BestTimeMs(engine, mode, level));
+    return game::LevelBestTimes::BestTextFor(engine, mode, level);
   };
 }
 

@@ -82,8 +82,10 @@ Object* LevelButton(Object* list, int level, const std::string& levelName) {
   ui::CreateIcon(badge, "Icon", "lock", Placement::Fill(), theme.textMuted);
   // Child 2: room for the best time on this level.
   const float inner = kLevelButtonSize.x - 2 * kTileMarginRef;
-  ui::CreateText(button, "bestText", "", theme.smallFontSize - 6, Placement::At(anchor::Bottom, {0, -kTileMarginRef}, {inner, 30}, {0.5f, 1}),
-                 {.color = theme.accent, .bold = true});
+  ui::TextOn(ui::CreateText(button, "bestText", "", theme.smallFontSize - 6,
+                            Placement::At(anchor::Bottom, {0, -kTileMarginRef}, {inner, 30}, {0.5f, 1}),
+                            {.color = theme.accent, .bold = true}))
+      ->shrinkToFit = true;  // an assisted best's mark is the longer line
   ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 128}, {inner, 70}, {0.5f, 0}),
                  {.color = theme.text, .wordWrap = true});
   return button;

@@ -8,6 +8,7 @@
 #include "engine/render/particles.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/view/mesh_renderer.h"
+#include "game/race/auto_recover.h"
 #include "game/race/back_to_track.h"
 #include "game/race/best_run.h"
 #include "game/race/game_manager.h"
@@ -236,6 +237,7 @@ void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::lev
   for (const char* screen : {"pausePanel/settingsPanel", "pausePanel/controlsPanel"})
     keys->GetComponent<game::RaceKeys>()->pauseScreens.emplace_back(scene.Find(screen));
   ui::BindOperation(scene.Find("pausePanel/Panel/BackToTrackButton"), *back);
+  if (race.assists.autoRecover) guides->AddComponent<game::AutoRecover>(race)->backToTrack = back;
 
   // --- the time-trial ghost: a body that the ghost's driver dresses as the recorded car
   Object* driver = scene.CreateObject("GhostDriver");

@@ -102,7 +102,7 @@ std::optional<game::BestRun> ReRunForGhost(const GhostCandidate& c, const SceneC
 
 }  // namespace
 
-game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, mud::WorkQueue* writes,
+game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, bool assisted, mud::WorkQueue* writes,
                            const std::atomic<bool>& cancelled) {
   const mud::Log::ThreadSilence quiet;  // the re-runs' own races say nothing
   if (writes) writes->Drain();          // the last run's files first: its best may be this race's ghost
@@ -136,8 +136,8 @@ game::GhostOffer FindGhost(const SceneContext& context, const std::string& level
     });
     candidates.insert(candidates.begin(), given.begin(), given.end());
   }
-  const std::string best = library.BestFile(replay::Mode::TimeTrial, levelId);
-  if (std::filesystem::exists(best)) consider(best, "YOUR BEST", false);
+  const std::string best = library.BestFile(replay::Mode::TimeTrial, levelId, assisted);
+  if (std::filesystem::exists(best)) consider(best, assisted ? "YOUR ASSISTED BEST" : "YOUR BEST", false);
   for (const GhostCandidate& c : candidates) {
     if (cancelled) return {};
     std::string refusal;
@@ -336,8 +336,10 @@ void AddReplays(mud::Scene& scene, const SceneContext& context, const std::strin
   if (mud::Object* driver = scene.Find("GhostDriver"))
     if (auto* ghost = driver->GetComponent<game::GhostCar>()) {
       ghost->waitForGhost = context.headless;
-      ghost->findGhost = [context, levelId, writes = engine.service<mud::WorkQueue>()](const std::atomic<bool>& cancelled) {
-        return FindGhost(context, levelId, writes, cancelled);
+      const game::RaceContext* race = game::RaceContext::Of(scene);
+      const bool assisted = race && race->assists.AnyDriving();
+      ghost->findGhost = [context, levelId, assisted, writes = engine.service<mud::WorkQueue>()](const std::atomic<bool>& cancelled) {
+        return FindGhost(context, levelId, assisted, writes, cancelled);
       };
       // Whose ghost it is, or why a file cannot be raced: over the speed card while the start card shows.
       const mud::ui::Theme& theme = mud::ui::DefaultTheme();

@@ -33,10 +33,10 @@ void AddReplays(mud::Scene& scene, const SceneContext& context, const std::strin
 
 // The time trial's ghost, found on a worker thread: `context.ghostFile` (--ghost FILE) when it is a run of this
 // level against the clock, else the fastest such run a player dropped into the replays folder, else the
-// player's own best replay. Each is re-run first (after the work queue, if any, has written what it was
+// player's own best replay on the race's board (`assisted`: the best run driven with a driving assist). Each is re-run first (after the work queue, if any, has written what it was
 // handed), and its car's poses are taken from the re-run, so the ghost is what this version of the game makes
 // of the run; a file that cannot be raced here is passed over with the reason.
-game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, mud::WorkQueue* writes,
+game::GhostOffer FindGhost(const SceneContext& context, const std::string& levelId, bool assisted, mud::WorkQueue* writes,
                            const std::atomic<bool>& cancelled);
 
 // Lays a replay out for the viewer by re-running it (on the calling thread: a worker's); null, with `error`,

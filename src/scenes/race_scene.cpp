@@ -190,6 +190,12 @@ void RaceUiParts::Hud() const {
   pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
   pulse->defaultClip = "Pulse";
   pulse->playOnEnable = false;
+  // A small mark beside the race time while any driving assist helps: such a run keeps its own records.
+  Object* assisted = ui::CreatePanel(hud, "assistMark", Placement::At(anchor::TopLeft, {440, 100}, {190, 46}, {0, 0}),
+                                     {0.05f, 0.06f, 0.08f, race::kHudCardOpacity});
+  ui::ImageOn(assisted)->raycastTarget = false;
+  ui::CreateText(assisted, "AssistMarkText", "ASSISTED", theme.smallFontSize - 4, Placement::Fill(4), {.color = theme.accent, .bold = true});
+  assisted->SetActive(race.assists.AnyDriving());
   Object* pause = ui::CreateIconButton(hud, "PauseButton", "pause", Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance, 40}, {110, 110}));
   Object* reset = ui::CreateIconButton(hud, "ResetButton", "restart",
                                        Placement::At(anchor::TopRight, {-kTopRightBannerWidthClearance - 130, 40}, {110, 110}));
@@ -614,7 +620,11 @@ void BuildTrack(RaceBuild& b) {
 
 // The race screen, the controller with the level's timing, and what it switches: the keys, the mode line.
 void BuildRaceController(RaceBuild& b) {
+  // The help the player asked for, kept for the whole race: the HUD's mark, the car's assists, the records.
+  b.race->assists = game::RaceAssists::Stored(b.engine);
   b.ui = BuildRaceUi(b.scene, *b.race, b.level, b.source.badge);
+  // An assisted run is set against the assisted board's best, and the result card says so.
+  if (b.race->assists.AnyDriving()) TextOn(b.scene.Find("BestTimeLabel"))->text = "ASSISTED BEST";
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
   // The pause panel's settings switch the race's on-screen control sets as the scene's own settings do.
   if (auto* scheme = b.scene.Find("pausePanel/settingsPanel/settingsCard")->GetComponent<game::ControlSettingsScript>()) {
@@ -798,6 +808,14 @@ void BuildGuides(RaceBuild& b) {
   mud::Scene& scene = b.scene;
   auto* route = scene.CreateObject("AutopilotRoute")->AddComponent<mud::vehicle::AutopilotRoute>();
   route->line = b.lines.front();
+  // The player's driving assists plan on the autopilot's own line, at its skill.
+  const game::RaceAssists& help = b.race->assists;
+  for (Object* car : b.guideCars.playerCars) {
+    auto* input = car->GetComponent<mud::vehicle::DrivingInput>();
+    input->assists = {help.steering, help.brake, help.autoThrottle};
+    input->assistLine = route->line;
+    input->assistSkill = route->skill;
+  }
   b.guideCars.dressGhost = [&scene, profiles = b.cars.cars](Object& body, int carNumber) {
     if (carNumber < 1 || carNumber > static_cast<int>(profiles.size())) return;
     DressGhost(scene, body, profiles[static_cast<size_t>(carNumber - 1)]);

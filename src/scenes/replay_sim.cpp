@@ -12,6 +12,7 @@
 #include "game/levels/level_loader.h"
 #include "game/race/best_run.h"
 #include "game/replay/run_recorder.h"
+#include "game/settings/settings_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
 #include "packages/vehiclecomp/driving_input.h"
@@ -138,6 +139,13 @@ bool ReplaySim::Start(std::string& error) {
   s.store->SetInt(game::keys::kMode, StoredMode(h.mode));
   s.store->SetInt(game::keys::kLevel, source->builtInNumber);
   s.store->SetInt(game::keys::kSelectedVehicle, h.carNumber);
+  // The help the run had: the same rivals, and a stranded car put back as it was. The steering, brake and
+  // throttle assists are in the recorded controls; set here too, so the re-run's race is the run's.
+  s.store->SetInt(game::keys::kDifficulty, h.assists.difficulty);
+  s.store->SetInt(game::keys::kSteeringAssist, h.assists.steering);
+  s.store->SetInt(game::keys::kBrakeAssist, h.assists.brake);
+  s.store->SetInt(game::keys::kAutoThrottle, h.assists.autoThrottle);
+  s.store->SetInt(game::keys::kAutoRecover, h.assists.autoRecover);
   engine_ = std::make_unique<mud::Engine>();
   mud::Engine& engine = *engine_;
   engine.SetService<mud::Store>(s.store.get());

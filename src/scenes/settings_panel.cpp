@@ -207,6 +207,16 @@ void BuildGamePage(Object* page, const SettingsPanel& p) {
   PageReset(page, p.pages, "GAME", TableRows(page, p.pages, game::SettingPage::Game, qy + kRowHeight));
 }
 
+void BuildAssistsPage(Object* page, const SettingsPanel& p) {
+  const float end = TableRows(page, p.pages, game::SettingPage::Assists, kContentTop);
+  Note(page, "AssistsNote",
+       "Assists help with the driving from the autopilot's own plan: steering toward the racing line, braking before "
+       "the bends, the throttle held, a stuck car put back on the track. They take effect when a race starts. Runs "
+       "with any assist on keep their own best times and ghosts, marked ASSISTED.",
+       end, 130.0f);
+  PageReset(page, p.pages, "ASSISTS", end + 130.0f);
+}
+
 void BuildAccessPage(Object* page, const SettingsPanel& p) {
   const float end = TableRows(page, p.pages, game::SettingPage::Access, kContentTop);
   Note(page, "AccessNote",
@@ -309,8 +319,8 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   struct PageSpec {
     const char* name;
     void (*build)(Object*, const SettingsPanel&);
-  } specs[] = {{"GAME", BuildGamePage},   {"ACCESS", BuildAccessPage},   {"DISPLAY", BuildDisplayPage},
-               {"AUDIO", BuildAudioPage}, {"CONTROLS", BuildControlsPage}};
+  } specs[] = {{"GAME", BuildGamePage},       {"ASSISTS", BuildAssistsPage}, {"ACCESS", BuildAccessPage},
+               {"DISPLAY", BuildDisplayPage}, {"AUDIO", BuildAudioPage},     {"CONTROLS", BuildControlsPage}};
   constexpr int kPages = static_cast<int>(std::size(specs));
   constexpr float kTabGap = 16.0f;
   for (int i = 0; i < kPages; ++i) {

@@ -1,13 +1,13 @@
 // The settings panel's content, built into a parent the menu provides (the main menu's settingsDialogue):
-// a card with five pages behind tabs. GAME: control scheme and graphics quality (the game's first two settings,
-// with their highlights), camera distance, field of view, camera, minimap. ACCESS: nitro and handbrake held
-// or toggled. DISPLAY: window mode, resolution scale, vsync, frame-rate cap, frame-time counter.
-// AUDIO: master, music and effects volumes. CONTROLS: every race action's keys and pad control, rebindable,
-// with reset to defaults, and the steering feel of keys and stick. Rows of the desktop settings table appear
-// on their page by themselves; a page taller than its view scrolls. Every widget is a button, toggle or
-// slider with arrow buttons, so mouse, keys (arrows, Enter) and pad (D-pad, A) reach all of it. The scene
-// also gets a post-processing volume with the bloom switch, when it has none, so the quality buttons can
-// switch bloom.
+// a card with six pages behind tabs. GAME: control scheme and graphics quality (the game's first two
+// settings, with their highlights), camera distance, field of view, camera, minimap. ASSISTS: the driving
+// assists. ACCESS: reduce motion, captions, nitro and handbrake held or toggled. DISPLAY: window mode,
+// resolution scale, vsync, frame-rate cap, frame-time counter. AUDIO: master, music and effects volumes.
+// CONTROLS: every race action's keys and pad control, rebindable, with reset to defaults, and the steering
+// feel of keys and stick. Rows of the desktop settings table appear on their page by themselves; a page
+// taller than its view scrolls. Every widget is a button, toggle or slider with arrow buttons, so mouse, keys
+// (arrows, Enter) and pad (D-pad, A) reach all of it. The scene also gets a post-processing volume with the
+// bloom switch, when it has none, so the quality buttons can switch bloom.
 #pragma once
 #include <functional>
 #include <string>

@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "game/keys/store_keys.h"
+#include "game/race/auto_recover.h"
 #include "game/race/back_to_track.h"
+#include "game/settings/settings_keys.h"
 #include "game/race/best_run.h"
 #include "game/levels/level_loader.h"
 #include "game/replay/replay_file.h"
@@ -47,6 +49,8 @@ struct RunCase {
   std::function<void(ReplayRig&)> check;
   // The player's own level this case races (a copy of the built-in `level` under this name), if any.
   const char* customName = nullptr;
+  // Settings the player chose before the race (the store, as the menus leave it).
+  std::function<void(ReplayRig&)> before = {};
 };
 
 Clock Steady(double fps) {
@@ -155,6 +159,21 @@ std::vector<RunCase> Cases() {
          EXPECT_EQ(rig.Recorder()->replay().header.level, "custom:my track");
        }),
        "my track"},
+      // Auto throttle and back-to-track-by-itself, no key pressed: the car runs straight off the track at the
+      // first bend, is put back on it by itself, runs off again, until the clock runs out. The re-run, with the
+      // help the header names, puts it back at the same steps.
+      {"TimeTrialHandsOffIsPutBackOnTheTrackByItself", 1, game::keys::kModeTimeTrial, false, Window(), {},
+       replay::Outcome::TimedOut, 160, M([](ReplayRig& rig) {
+         const auto* recover = rig.engine->FindComponent<game::AutoRecover>();
+         ASSERT_NE(recover, nullptr);
+         EXPECT_GE(recover->recoveries(), 1) << "the car that ran off the track was put back by itself";
+         EXPECT_EQ(rig.Recorder()->replay().header.assists, (replay::Assists{1, 0, 0, 1, 1})) << "the run's help is in its header";
+       }),
+       nullptr,
+       [](ReplayRig& rig) {
+         rig.services.store->SetInt(game::keys::kAutoThrottle, 1);
+         rig.services.store->SetInt(game::keys::kAutoRecover, 1);
+       }},
   };
 }
 
@@ -177,6 +196,7 @@ TEST_P(RecordedRun, ReRunsToTheSameFinalState) {
   if (c.customName) places.customLevelsDir = levels.string();
   ReplayRig rig(places);
   rig.wantAutopilot = c.autopilot;
+  if (c.before) c.before(rig);
   ASSERT_TRUE(c.customName ? rig.EnterScene(std::string("Custom ") + c.customName, 0, c.mode) : rig.Enter(c.level, c.mode));
   double t = 0;
   for (int i = 0; t < c.limitSeconds && !(rig.Recorder() && rig.Recorder()->finished()); ++i) {

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(PanelFixture, ArrowKeysReachEveryWidgetOfEveryPage) {
   BuildPanel();
-  ASSERT_EQ(Pages().pages.size(), 5u);
+  ASSERT_EQ(Pages().pages.size(), 6u);
   for (const game::SettingsPanelScript::Page& each : Pages().pages) {
     const std::string& page = each.name;
     Pages().ShowPage(page);

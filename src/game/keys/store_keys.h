@@ -65,6 +65,12 @@ inline std::string BestRunKey(int mode, int level) {
 inline std::string BestRunKey(int mode, const LevelRef& level) {
   return level.IsCustom() ? "BestRun" + std::to_string(mode) + "Custom:" + level.customId : BestRunKey(mode, level.number);
 }
+// The second board, of runs driven with a driving assist on: "BestRunAssisted" + the rest as above. Kept
+// apart so that an assisted run never takes an unassisted best's place.
+inline std::string BestRunKey(int mode, const LevelRef& level, bool assisted) {
+  const std::string key = BestRunKey(mode, level);
+  return assisted ? "BestRunAssisted" + key.substr(std::string_view("BestRun").size()) : key;
+}
 
 // ---- Replays watched from the level lists --------------------------------------------------------------------
 

@@ -31,9 +31,12 @@ void GhostCar::Start() {
   }
   const PlayerRun* clock = &race_.run();
   GhostOffer stored;
+  // The best of the race's own board: an assisted race is raced against the assisted best.
+  const bool assisted = race_.assists.AnyDriving();
   stored.run = RaceRecords::GhostFor(engine(), mode.number(), race_.controller().RecordsLevel(), clock->levelVersion,
-                                     [clock](int car) { return clock->CarVersion(car); }, clock->limits);
-  stored.from = "YOUR BEST";
+                                     [clock](int car) { return clock->CarVersion(car); }, clock->limits,
+                                     assisted ? RecordBoard::Assisted : RecordBoard::Unassisted);
+  stored.from = assisted ? "YOUR ASSISTED BEST" : "YOUR BEST";
   Take(std::move(stored));
 }
 

@@ -66,9 +66,11 @@ void PlayerRun::Finish() {
   run.versions = {levelVersion, CarVersion(gm->currentCar)};
   // A recording cut off by its length limit would replay a ghost that stops halfway: keep the time only.
   if (!recording_.Full()) run.recording = recording_;
-  newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run, MaxTimeMs(mode));
+  // A run with a driving assist goes on the assisted board, beside the unassisted one, never over it.
+  const RecordBoard board = race_.assists.AnyDriving() ? RecordBoard::Assisted : RecordBoard::Unassisted;
+  newBest_ = RaceRecords::OfferCompletedRun(engine(), mode, level, run, MaxTimeMs(mode), board);
   SetText(gm->yourTimeText, RaceTimeText(run.timeMs / 1000.0));
-  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level, MaxTimeMs(mode));
+  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), mode, level, MaxTimeMs(mode), board);
   SetText(gm->bestTimeText, best ? RaceTimeText(*best / 1000.0) : std::string("-"));
   if (mud::Object* badge = gm->newBestBadge.Get()) badge->SetActive(newBest_);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "game/race/race_assists.h"
 #include "game/race/race_mode.h"
 
 namespace game {
@@ -58,6 +59,10 @@ public:
   RaceMode& mode() const;
   bool hasMode() const { return mode_ != nullptr; }
   void ChooseMode(int storedMode) { mode_ = RaceMode::For(storedMode); }
+
+  // The rivals' difficulty and the player's driving assists the race started with (RaceAssists::Stored as
+  // the scene was built).
+  RaceAssists assists;
 
   // Faults of the wiring, one line each; empty when every part the full race needs is there.
   std::vector<std::string> CheckWiring() const;

@@ -18,18 +18,19 @@ bool RaceRecords::Keeps(int mode, const LevelRef& level) {
   return knownMode && level.number >= 1 && level.number <= scene_names::kNumberOfLevels;
 }
 
-std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, const LevelRef& level, int maxTimeMs) {
+std::optional<int> RaceRecords::BestTimeMs(const mud::Engine& engine, int mode, const LevelRef& level, int maxTimeMs,
+                                           RecordBoard board) {
   if (!Keeps(mode, level)) return std::nullopt;
-  const std::string stored = Prefs::GetString(engine, keys::BestRunKey(mode, level));
+  const std::string stored = Prefs::GetString(engine, keys::BestRunKey(mode, level, board == RecordBoard::Assisted));
   if (stored.empty()) return std::nullopt;
   return DecodeBestTimeMs(stored, maxTimeMs);
 }
 
 std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode, const LevelRef& level, uint64_t levelVersion,
                                              const std::function<uint64_t(int carNumber)>& carVersion,
-                                             const RunLimits& limits) {
+                                             const RunLimits& limits, RecordBoard board) {
   if (!Keeps(mode, level)) return std::nullopt;
-  const std::string key = keys::BestRunKey(mode, level);
+  const std::string key = keys::BestRunKey(mode, level, board == RecordBoard::Assisted);
   const std::string stored = Prefs::GetString(engine, key);
   if (stored.empty()) return std::nullopt;
   std::string reason;
@@ -47,10 +48,10 @@ std::optional<BestRun> RaceRecords::GhostFor(const mud::Engine& engine, int mode
 }
 
 bool RaceRecords::OfferCompletedRun(const mud::Engine& engine, int mode, const LevelRef& level, const BestRun& run,
-                                    int maxTimeMs) {
+                                    int maxTimeMs, RecordBoard board) {
   if (!Keeps(mode, level) || run.timeMs <= 0 || run.timeMs > maxTimeMs) return false;
-  const std::string key = keys::BestRunKey(mode, level);
-  const std::optional<int> best = BestTimeMs(engine, mode, level, maxTimeMs);
+  const std::string key = keys::BestRunKey(mode, level, board == RecordBoard::Assisted);
+  const std::optional<int> best = BestTimeMs(engine, mode, level, maxTimeMs, board);
   if (best && *best <= run.timeMs) return false;
   if (!best && !Prefs::GetString(engine, key).empty())
     mud::Log::Line("records: " + key + " holds no time a run on this level could set; this run takes its place");

@@ -42,7 +42,9 @@ enum class Outcome : uint8_t { Completed = 1, Failed = 2, TimedOut = 3 };
 std::string_view ModeWord(Mode mode);
 std::string_view OutcomeWord(Outcome outcome);
 
-// The driving help a run had. Nothing offers them yet, so every run is recorded at Normal with none.
+// The driving help a run had (the race's RaceAssists): the rivals' difficulty, which a re-run's rivals drive
+// at, and the player's assists. The recorded controls already carry what the steering, brake and throttle
+// assists did; a re-run puts back a stranded car as the run did when back-to-track-by-itself was on.
 struct Assists {
   uint8_t difficulty = 1;      // 0 easy, 1 normal, 2 hard
   uint8_t steering = 0;        // 0..3
@@ -50,6 +52,8 @@ struct Assists {
   uint8_t autoThrottle = 0;    // 0/1
   uint8_t autoRecover = 0;     // 0/1
   friend bool operator==(const Assists&, const Assists&) = default;
+  // Any of the player's driving assists: the run belongs on the assisted board (the difficulty is none).
+  bool AnyDriving() const { return steering != 0 || brake != 0 || autoThrottle != 0 || autoRecover != 0; }
 };
 
 // The engine's clocks between frames when the race scene went live (see mud::ClockState).

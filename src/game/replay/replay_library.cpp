@@ -58,9 +58,9 @@ std::string ReplayLibrary::FileSafe(std::string_view level) {
   return out.empty() ? "_" : out;
 }
 
-std::string ReplayLibrary::BestFile(Mode mode, std::string_view level) const {
-  return folder_ + "/" + std::string(kBestPrefix) + std::string(ModeWord(mode)) + "-" + FileSafe(level) +
-         std::string(kReplayExtension);
+std::string ReplayLibrary::BestFile(Mode mode, std::string_view level, bool assisted) const {
+  return folder_ + "/" + std::string(kBestPrefix) + (assisted ? "assisted-" : "") + std::string(ModeWord(mode)) + "-" +
+         FileSafe(level) + std::string(kReplayExtension);
 }
 
 std::vector<std::string> ReplayLibrary::RunFiles() const {
@@ -107,7 +107,7 @@ ReplayLibrary::Kept ReplayLibrary::Keep(const Replay& replay) const {
 
   const Header& h = replay.header;
   if (h.outcome != Outcome::Completed) return kept;
-  const std::string bestFile = BestFile(h.mode, h.level);
+  const std::string bestFile = BestFile(h.mode, h.level, h.assists.AnyDriving());
   const ReadResult best = ReadFile(bestFile);
   const bool faster = !best.replay || best.replay->header.outcome != Outcome::Completed ||
                       h.raceSteps < best.replay->header.raceSteps;

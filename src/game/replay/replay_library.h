@@ -1,6 +1,6 @@
 // The replays folder of the data directory: the file of every run that reached its result ("run-000042" and
 // on; the last ten are kept, older ones pruned), the best completed run of each level and mode
-// ("best-race-3"), a mark beside a best that was checked by re-running it ("best-race-3.mudreplay.verified",
+// ("best-race-3", and apart from it the best run with a driving assist on, "best-assisted-race-3"), a mark beside a best that was checked by re-running it ("best-race-3.mudreplay.verified",
 // holding the fingerprint of the file it vouches for), and any other replay file a player dropped in (a
 // friend's run, raced as a ghost). Every file is written whole or not at all (mud::WriteFileAtomically), so a kill
 // mid-write leaves the old file or the new one. Files are read as outside input (size cap, full decode).
@@ -29,10 +29,11 @@ public:
     std::string error;
   };
   // Keeps a finished run: as the next run file (then the runs past the last ten go), and as its level's
-  // best in its mode when it completed faster than the best file there (or there is none, or it cannot be read).
+  // best in its mode on its board (assisted or not) when it completed faster than the best file there (or
+  // there is none, or it cannot be read).
   Kept Keep(const Replay& replay) const;
 
-  std::string BestFile(Mode mode, std::string_view level) const;
+  std::string BestFile(Mode mode, std::string_view level, bool assisted = false) const;
   // The run files kept, oldest first.
   std::vector<std::string> RunFiles() const;
   // Replay files put here by the player (neither run nor best files), in name order.

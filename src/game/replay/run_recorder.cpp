@@ -110,7 +110,13 @@ void RunRecorder::Finish() {
   h.seed = seed;
   const int mode = Prefs::GetInt(engine(), keys::kMode);
   h.mode = mode == keys::kModeMultiPlayer ? Mode::Race : mode == keys::kModeTimeTrial ? Mode::TimeTrial : Mode::Free;
-  h.assists = {};
+  // The help the race started with: a re-run drives its rivals and puts back a stranded car as this one did.
+  const RaceAssists& help = RaceContext::Of(scene())->assists;
+  h.assists.difficulty = static_cast<uint8_t>(help.difficulty);
+  h.assists.steering = static_cast<uint8_t>(help.steering);
+  h.assists.brake = help.brake ? 1 : 0;
+  h.assists.autoThrottle = help.autoThrottle ? 1 : 0;
+  h.assists.autoRecover = help.autoRecover ? 1 : 0;
   h.outcome = gm.isLevelCompleted                       ? Outcome::Completed
               : gm.isTimeTrialMode && gm.levelTime < 0.0f ? Outcome::TimedOut
                                                           : Outcome::Failed;

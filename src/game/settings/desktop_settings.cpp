@@ -78,13 +78,14 @@ constexpr SettingChoice kWindowModes[] = {
     {static_cast<int32_t>(mud::WindowMode::ExclusiveFullscreen), "Exclusive fullscreen"},
 };
 constexpr SettingChoice kCameraViews[] = {{0, "Chase near"}, {1, "Chase far"}, {2, "Bumper"}};
+constexpr SettingChoice kSteeringAssists[] = {{0, "Off"}, {1, "Light"}, {2, "Medium"}, {3, "Strong"}};
 constexpr SettingChoice kHoldOrToggle[] = {{0, "Hold"}, {1, "Toggle"}};
 constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
                                             {144, "144 fps"}, {240, "240 fps"}, {0, "No cap"}};
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
 // driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
-// all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
+// no assist, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
 // it always responded. Rows without an apply function are read where they matter (a cue, a race's start).
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
@@ -102,6 +103,10 @@ const SettingInfo kSettings[] = {
      ApplyFieldOfView},
     {keys::kCameraView, "Camera", SettingPage::Game, SettingKind::Choice, 0, 0, 2, 1, kCameraViews, {}, ApplyCameraView},
     {keys::kShowMinimap, "Minimap", SettingPage::Game, SettingKind::Toggle, 1, 0, 1, 1, {}, {}, ApplyShowMinimap},
+    {keys::kSteeringAssist, "Steering assist", SettingPage::Assists, SettingKind::Choice, 0, 0, 3, 1, kSteeringAssists},
+    {keys::kBrakeAssist, "Brake assist", SettingPage::Assists, SettingKind::Toggle, 0},
+    {keys::kAutoThrottle, "Auto throttle", SettingPage::Assists, SettingKind::Toggle, 0},
+    {keys::kAutoRecover, "Back to track by itself", SettingPage::Assists, SettingKind::Toggle, 0},
     {keys::kReduceMotion, "Reduce motion", SettingPage::Access, SettingKind::Toggle, 0, 0, 1, 1, {}, {}, ApplyReduceMotion},
     {keys::kCaptions, "Captions", SettingPage::Access, SettingKind::Toggle, 0},
     {keys::kNitroToggle, "Nitro key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {}, ApplyNitroToggle},
@@ -139,6 +144,7 @@ int32_t Checked(const SettingInfo& s, int32_t value, bool* changed) {
 std::string_view PageName(SettingPage page) {
   switch (page) {
     case SettingPage::Game: return "GAME";
+    case SettingPage::Assists: return "ASSISTS";
     case SettingPage::Access: return "ACCESS";
     case SettingPage::Display: return "DISPLAY";
     case SettingPage::Audio: return "AUDIO";

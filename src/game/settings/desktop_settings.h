@@ -1,5 +1,6 @@
 // The desktop settings players expect beside the control scheme and the graphics quality (window, resolution, vsync, frame cap,
-// volumes, camera, frame-time counter, accessibility, the steering feel of each device) as one table: each row has its store key, label, page, kind, default
+// volumes, camera, frame-time counter, driving assists, accessibility, the steering feel of each device) as
+// one table: each row has its store key, label, page, kind, default
 // (what a missing key means: the game's behaviour before the setting existed), range or choices, and the
 // function that applies a value to the engine at once. The settings panel builds its rows from this table,
 // and the start-up applies every row, so a new setting is one row here. Depends on the engine core and
@@ -15,8 +16,8 @@
 namespace game {
 
 enum class SettingKind { Toggle, Slider, Choice };
-enum class SettingPage { Game, Access, Display, Audio, Controls };
-// The page's name on its tab and in automation: "GAME", "ACCESS", "DISPLAY", "AUDIO", "CONTROLS".
+enum class SettingPage { Game, Assists, Access, Display, Audio, Controls };
+// The page's name on its tab and in automation: "GAME", "ASSISTS", "ACCESS", "DISPLAY", "AUDIO", "CONTROLS".
 std::string_view PageName(SettingPage page);
 
 struct SettingChoice {

@@ -39,6 +39,20 @@ inline constexpr std::string_view kShowMinimap = "Minimap";
 // int; missing → 0 = hidden. 1 = the frame-time counter shows in every scene.
 inline constexpr std::string_view kShowFrameTime = "ShowFrameTime";
 
+// ---- Rivals and driving assists (read when a race starts; a race under way keeps what it started with) ---
+
+// int; missing → 1 = Normal, the rivals as they always were. 0 = Easy, 2 = Hard: the rivals' pace and line.
+inline constexpr std::string_view kDifficulty = "Difficulty";
+
+// int; missing → 0 = off. 1 light, 2 medium, 3 strong: the player's steering is drawn toward the racing line.
+inline constexpr std::string_view kSteeringAssist = "SteeringAssist";
+// int; missing → 0 = off. 1 = the car brakes before the bends the autopilot would brake for.
+inline constexpr std::string_view kBrakeAssist = "BrakeAssist";
+// int; missing → 0 = off. 1 = the throttle is held unless the player brakes.
+inline constexpr std::string_view kAutoThrottle = "AutoThrottle";
+// int; missing → 0 = off. 1 = a car stuck or off the track for a few seconds goes back to the track by itself.
+inline constexpr std::string_view kAutoRecover = "AutoRecover";
+
 // ---- Accessibility ------------------------------------------------------------------------------------
 
 // int; missing → 0 = off. 1 = no camera shake, no knock jolt, no nitro widening of the view, no screen flash.

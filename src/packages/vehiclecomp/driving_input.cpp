@@ -43,9 +43,18 @@ void DrivingInput::FixedUpdate() {
     c.brake = touch->GetAxis(touch::axis::kBrake);
     c.handbrake = touch->GetAxis(touch::axis::kHandbrake);
     c.nitro = touch->GetKey(touch::key::kNitro);
-    if (const PlayerCar* car = object().GetComponent<PlayerCar>(); steerAssist && car && c.handbrake < 0.5f) {
+    const PlayerCar* car = object().GetComponent<PlayerCar>();
+    if (steerAssist && car && c.handbrake < 0.5f) {
       const float limit = GripSteerLimit(car->profile, car->SpeedMps(), steerAssistGripShare);
       c.steer = std::clamp(c.steer, -limit, limit);
+    }
+    if (assists.Any()) {
+      plan_ = AssistPlan{};
+      if (assists.NeedsPlan() && car && assistLine && assistLine->IsValid()) {
+        if (!planner_) planner_ = std::make_unique<AssistPlanner>(assistLine, assistSkill, assistSeed);
+        plan_ = planner_->Plan(*car, static_cast<float>(Time::kFixedDeltaSeconds));
+      }
+      c = ApplyAssists(assists, c, plan_);
     }
   }
   last_ = c.Clamped();

@@ -1,13 +1,16 @@
 // The driving input of the player's car: once per physics step it reads the touch-controls package's
 // virtual axes and keys (keyboard, gamepad and on-screen controls all feed them) and writes steer, throttle,
-// brake, handbrake and nitro into the car on the same object. Hooks replace what it writes: a replay's
-// recorded controls, the end-of-race override (brakes hard at full left lock) and an autopilot. Must not
-// depend on game rules.
+// brake, handbrake and nitro into the car on the same object, with the player's driving assists applied
+// (driving_assists.h): the one place they change the controls, after the input and before the car reads
+// them. Hooks replace what it writes: a replay's recorded controls, the end-of-race override (brakes hard at
+// full left lock) and an autopilot, none of which the assists touch. Must not depend on game rules.
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "engine/core/engine.h"
 #include "packages/vehicle/vehicle_controls.h"
+#include "packages/vehiclecomp/driving_assists.h"
 
 namespace mud::vehicle {
 
@@ -33,6 +36,15 @@ public:
   // Share of the tyres' grip the assist lets the steering ask for; above 1 leaves room to slide.
   float steerAssistGripShare = 1.1f;
 
+  // The player's driving assists (none unless the race gives them) and the line they plan on, with the
+  // planner's skill and seed: its plan is the same every run of the same race.
+  DrivingAssists assists;
+  std::shared_ptr<const ai::RacingLine> assistLine;
+  float assistSkill = 0.85f;
+  uint64_t assistSeed = 7;
+  // The planner's last plan (invalid when no assist needs one).
+  const AssistPlan& lastPlan() const { return plan_; }
+
   static constexpr VehicleControls kEndOfRaceControls{-1.0f, 0.0f, 1.0f, 1.0f, false};
 
   // What the last physics step wrote.
@@ -44,6 +56,8 @@ protected:
 
 private:
   VehicleControls last_;
+  std::unique_ptr<AssistPlanner> planner_;
+  AssistPlan plan_;
 };
 
 }  // namespace mud::vehicle

@@ -22,6 +22,7 @@
 #include "engine/view/camera_settings.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
+#include "game/race/auto_recover.h"
 #include "game/race/back_to_track.h"
 #include "game/race/best_run.h"
 #include "game/race/game_manager.h"
@@ -41,6 +42,7 @@
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/autopilot.h"
+#include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
 #include "game/settings/audio_script.h"
@@ -125,6 +127,74 @@ protected:
   bool autopilot = false;
   mud::Engine engine;  // last: torn down first
 };
+
+// ---- driving assists ----------------------------------------------------------------------------------
+
+// The HUD's mark shows while any of the player's driving assists helps, and the assists reach every player
+// car with the autopilot's line to plan on; a race with none has no mark and plans nothing.
+TEST_F(RaceGuides, TheAssistsTheRaceStartedWithReachTheCarsAndTheHudMark) {
+  struct Case {
+    const char* name;
+    int steering, brake, autoThrottle, autoRecover;
+    bool marked;
+  } cases[] = {{"none", 0, 0, 0, 0, false},
+               {"steering", 2, 0, 0, 0, true},
+               {"brake", 0, 1, 0, 0, true},
+               {"throttle", 0, 0, 1, 0, true},
+               {"recover", 0, 0, 0, 1, true}};
+  for (const Case& c : cases) {
+    store->SetInt(game::keys::kSteeringAssist, c.steering);
+    store->SetInt(game::keys::kBrakeAssist, c.brake);
+    store->SetInt(game::keys::kAutoThrottle, c.autoThrottle);
+    store->SetInt(game::keys::kAutoRecover, c.autoRecover);
+    Enter(1, game::keys::kModeFree);
+    ToTheStart();
+    EXPECT_EQ(Shown("assistMark"), c.marked) << c.name;
+    EXPECT_EQ(game::RaceContext::Of(engine)->assists.AnyDriving(), c.marked) << c.name;
+    EXPECT_EQ(engine.Find("RaceGuides")->GetComponent<game::AutoRecover>() != nullptr, c.autoRecover != 0) << c.name;
+    for (const auto& o : engine.activeScene()->objects()) {
+      const auto* input = o->GetComponent<mud::vehicle::DrivingInput>();
+      if (!input) continue;
+      EXPECT_EQ(input->assists, (mud::vehicle::DrivingAssists{c.steering, c.brake != 0, c.autoThrottle != 0})) << c.name;
+      EXPECT_TRUE(input->assistLine && input->assistLine->IsValid()) << c.name;
+    }
+    // Changed during the race, the settings wait for the next one.
+    store->SetInt(game::keys::kSteeringAssist, 3);
+    Run(0.5);
+    EXPECT_EQ(Car().GetComponent<mud::vehicle::DrivingInput>()->assists.steering, c.steering) << c.name;
+  }
+}
+
+// Back to the track by itself: a car left well off the track goes back a couple of seconds after the
+// off-track sign comes up, as the key would put it; without the assist it stays where it is; and a car
+// standing on the track with no pedal pressed is left alone, however long it waits.
+TEST_F(RaceGuides, AStrandedCarGoesBackToTheTrackByItselfOnlyWithTheAssist) {
+  for (int assisted : {1, 0}) {
+    store->SetInt(game::keys::kAutoRecover, assisted);
+    Enter(2, game::keys::kModeFree);
+    ToTheStart();
+    Run(6.0);
+    EXPECT_EQ(engine.Find("RaceGuides")->GetComponent<game::BackToTrack>()->timesUsed(), 0) << "waiting is no reason";
+    // Well off the track, beside where the car stands.
+    const float at = Progress().playerAtM();
+    const glm::vec2 side = Guide().route().PointAt(at) + game::levels::RightOf(Guide().route().ForwardAt(at)) * (Guide().HalfWidthM() + 30.0f);
+    auto* controller = Car().GetComponent<mud::vehicle::VehicleController>();
+    ASSERT_TRUE(controller->PlaceOnGround({side.x, Guide().RoadHeightAt(at) + 3.0f, side.y}, 0.0f));
+    Run(game::RaceProgress::kOffTrackSeconds + 0.5);
+    ASSERT_TRUE(Progress().offTrackShown()) << "the car is off the track";
+    Run(game::AutoRecover::kOffTrackSeconds + 0.2);
+    const int used = engine.Find("RaceGuides")->GetComponent<game::BackToTrack>()->timesUsed();
+    EXPECT_EQ(used, assisted) << (assisted ? "put back by itself" : "left off the track");
+    const glm::vec3 p = Car().transform().WorldPosition();
+    const float gap = glm::length(glm::vec2(p.x, p.z) - Guide().route().PointAt(Guide().Locate({p.x, p.z}, at).distanceM));
+    if (assisted) {
+      EXPECT_LT(gap, Guide().HalfWidthM()) << "on the track again";
+      EXPECT_EQ(engine.Find("RaceGuides")->GetComponent<game::AutoRecover>()->recoveries(), 1);
+    } else {
+      EXPECT_GT(gap, Guide().HalfWidthM() + 10.0f);
+    }
+  }
+}
 
 // ---- records and the ghost -----------------------------------------------------------------------------
 

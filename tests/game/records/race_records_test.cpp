@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/store.h"
+#include "game/race/level_best_times.h"
 #include "game/race/race_records.h"
 #include "support/case_name.h"
 #include "game/keys/store_keys.h"
@@ -77,6 +78,58 @@ TEST_F(Records, LevelsAndModesKeepTheirOwnBests) {
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, 2), 65000);
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeFree, 3), 90000);
   EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeMultiPlayer, 2), std::nullopt);
+}
+
+// The two boards: runs with a driving assist and runs without keep their own bests and ghosts, so an
+// assisted run never takes an unassisted best's place however fast it is, and the reverse; the level lists
+// show the unassisted best and, where only assisted runs finished, the assisted one, marked.
+struct BoardCase {
+  const char* what;
+  std::vector<std::pair<RecordBoard, int>> offered;  // in order
+  std::optional<int> unassisted, assisted;          // the bests left
+  const char* listText;
+};
+
+class Boards : public Records, public ::testing::WithParamInterface<BoardCase> {};
+
+TEST_P(Boards, KeepTheirOwnBestsAndGhosts) {
+  const BoardCase& c = GetParam();
+  const LevelRef level = LevelRef::Custom("my track");
+  for (const auto& [board, ms] : c.offered)
+    RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, level, RunOf(ms), kMaxRunTimeMs, board);
+  EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, level), c.unassisted);
+  EXPECT_EQ(RaceRecords::BestTimeMs(engine, keys::kModeTimeTrial, level, kMaxRunTimeMs, RecordBoard::Assisted), c.assisted);
+  for (RecordBoard board : {RecordBoard::Unassisted, RecordBoard::Assisted}) {
+    const std::optional<int> best = board == RecordBoard::Assisted ? c.assisted : c.unassisted;
+    const auto ghost = RaceRecords::GhostFor(engine, keys::kModeTimeTrial, level, 11, [](int) { return 22u; }, {}, board);
+    ASSERT_EQ(ghost.has_value(), best.has_value());
+    if (ghost) EXPECT_EQ(ghost->recording.samples().front().positionM.x, static_cast<float>(*best)) << "each board its own ghost";
+  }
+  EXPECT_EQ(LevelBestTimes::BestTextFor(engine, keys::kModeTimeTrial, level), c.listText);
+  EXPECT_EQ(LevelBestTimes::BestTextFor(engine, keys::kModeFree, level), "") << "and each mode its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Boards,
+    ::testing::Values(
+        BoardCase{"an assisted run beside none", {{RecordBoard::Assisted, 50000}}, std::nullopt, 50000, "ASSISTED 0:50.00"},
+        BoardCase{"a faster assisted run never replaces the unassisted best",
+                  {{RecordBoard::Unassisted, 70000}, {RecordBoard::Assisted, 40000}}, 70000, 40000, "BEST 1:10.00"},
+        BoardCase{"a faster unassisted run leaves the assisted best",
+                  {{RecordBoard::Assisted, 60000}, {RecordBoard::Unassisted, 45000}}, 45000, 60000, "BEST 0:45.00"},
+        BoardCase{"each board keeps only its faster runs",
+                  {{RecordBoard::Assisted, 60000},
+                   {RecordBoard::Assisted, 65000},
+                   {RecordBoard::Unassisted, 80000},
+                   {RecordBoard::Assisted, 55000},
+                   {RecordBoard::Unassisted, 90000}},
+                  80000, 55000, "BEST 1:20.00"}),
+    [](const ::testing::TestParamInfo<BoardCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
+
+TEST_F(Records, TheAssistedBoardHasKeysOfItsOwn) {
+  EXPECT_EQ(keys::BestRunKey(keys::kModeFree, LevelRef(3), true), "BestRunAssisted0Level3");
+  EXPECT_EQ(keys::BestRunKey(keys::kModeTimeTrial, LevelRef::Custom("my track"), true), "BestRunAssisted2Custom:my track");
+  EXPECT_EQ(keys::BestRunKey(keys::kModeFree, LevelRef(3), false), keys::BestRunKey(keys::kModeFree, 3)) << "the old keys stay";
 }
 
 TEST_F(Records, NothingIsKeptOutsideTheGamesLevelsAndModes) {

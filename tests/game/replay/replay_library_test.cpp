@@ -97,6 +97,43 @@ TEST(ReplayLibrary, TheBestIsTheFastestCompletedRunOfItsLevelAndMode) {
   EXPECT_EQ(Name(library.BestFile(Mode::Free, "../../etc/x y")), "best-free-ride-______etc_x_y.mudreplay");
 }
 
+// A run with a driving assist on is the best of the assisted board's file, never of the other: a faster
+// assisted run leaves the unassisted best alone, and the unassisted best never shuts an assisted run out.
+// The rivals' difficulty is no driving assist.
+TEST(ReplayLibrary, AssistedRunsKeepABestOfTheirOwn) {
+  TempDir dir;
+  const ReplayLibrary library(dir.path());
+  struct Step {
+    Assists assists;
+    uint32_t steps;
+    const char* best;  // the file it became, "" for none
+  };
+  Assists steering, recover, easy;
+  steering.steering = 2;
+  recover.autoRecover = 1;
+  easy.difficulty = 0;
+  const Step steps[] = {
+      {{}, 900, "best-time-trial-3.mudreplay"},
+      {steering, 700, "best-assisted-time-trial-3.mudreplay"},  // faster, but on its own board
+      {{}, 800, "best-time-trial-3.mudreplay"},
+      {recover, 750, ""},  // slower than the assisted best
+      {recover, 650, "best-assisted-time-trial-3.mudreplay"},
+      {easy, 780, "best-time-trial-3.mudreplay"},  // easier rivals, the player's own driving
+  };
+  for (const Step& s : steps) {
+    Replay run = MakeRun(Mode::TimeTrial, "3", Outcome::Completed, s.steps);
+    run.header.assists = s.assists;
+    const ReplayLibrary::Kept kept = library.Keep(run);
+    EXPECT_EQ(kept.bestFile.empty() ? std::string() : Name(kept.bestFile), s.best) << s.steps;
+  }
+  const ReadResult plain = ReplayLibrary::ReadFile(library.BestFile(Mode::TimeTrial, "3"));
+  const ReadResult assisted = ReplayLibrary::ReadFile(library.BestFile(Mode::TimeTrial, "3", true));
+  ASSERT_TRUE(plain.replay && assisted.replay);
+  EXPECT_EQ(plain.replay->header.raceSteps, 780u);
+  EXPECT_EQ(assisted.replay->header.raceSteps, 650u);
+  EXPECT_TRUE(library.DroppedFiles().empty()) << "the assisted best is the game's own file";
+}
+
 TEST(ReplayLibrary, AnUnreadableBestIsReplaced) {
   TempDir dir;
   const ReplayLibrary library(dir.path());
