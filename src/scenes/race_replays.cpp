@@ -251,22 +251,28 @@ game::replay::ReplayViewer* BuildViewer(mud::Scene& scene, const SceneContext& c
     ui::BindOperation(b, *viewer);
     return b;
   };
-  viewer->playLabel = ui::LabelOf(button("PlayPause", "PAUSE", -810, 180, ui::ButtonStyle::Primary));
-  button("StepFrame", "FRAME", -615, 170, ui::ButtonStyle::Secondary);
+  mud::Object* play = button("PlayPause", "PAUSE", -810, 180, ui::ButtonStyle::Primary);
+  viewer->playLabel = ui::LabelOf(play);
+  mud::Object* step = button("StepFrame", "FRAME", -615, 170, ui::ButtonStyle::Secondary);
   mud::Object* bar = ui::CreateSlider(root, "Scrub", 0.0f, 1.0f, 0.0f, Placement::At(anchor::Bottom, {-90, -70}, {820, 34}),
                                       theme.accent, true);
   mud::Object* marks = ui::CreateRect(bar, "Gates", Placement::Fill());
   viewer->scrub = bar->GetComponent<ui::Slider>();
   viewer->gateMarks = marks;
-  viewer->speedLabel = ui::LabelOf(button("Speed", "1x", 440, 120, ui::ButtonStyle::Secondary));
-  viewer->cameraLabel = ui::LabelOf(button("Camera", "CHASE", 640, 240, ui::ButtonStyle::Secondary));
+  mud::Object* speed = button("Speed", "1x", 440, 120, ui::ButtonStyle::Secondary);
+  viewer->speedLabel = ui::LabelOf(speed);
+  mud::Object* camera = button("Camera", "CHASE", 640, 240, ui::ButtonStyle::Secondary);
+  viewer->cameraLabel = ui::LabelOf(camera);
   button("Close", "CLOSE", 840, 140, ui::ButtonStyle::Danger);
+  for (mud::Object* c : {play, step, bar, speed, camera}) viewer->controls.emplace_back(c);
   root->SetActive(false);
 
   // The viewer's eye: the chase and bumper views of the race's own camera rig, or placed by the viewer.
   mud::Object* eye = scene.CreateObject("ReplayEye");
   eye->AddComponent<mud::view::Camera>()->depth = 50;
-  eye->AddComponent<mud::vehicle::FollowCamera>();
+  auto* follow = eye->AddComponent<mud::vehicle::FollowCamera>();
+  follow->unscaledTime = true;        // the race under the viewer stands still
+  follow->followsChosenView = false;  // the viewer's Camera button chooses
   eye->SetActive(false);
   viewer->eye = eye;
   viewer->raceScreen = scene.Find(game::PoppingTextController::kCanvasName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -140,6 +141,11 @@ void ReplayViewer::Open(Replay replay, std::string heading) {
     if (!o->destroyed() && (o->CompareTag(tags::kPlayer) || o->CompareTag(tags::kOpponent)))
       saved_.push_back({mud::ObjectRef(o.get()), o->activeSelf(), o->transform().WorldPosition(), o->transform().WorldRotation()});
   if (mud::Object* s = screen.Get()) s->SetActive(true);
+  for (const mud::ObjectRef& c : controls)
+    if (mud::Object* o = c.Get()) o->SetActive(false);
+  pendingSeek_.reset();
+  pendingGate_.reset();
+  pendingSeconds_.reset();
   if (mud::Object* e = eye.Get()) e->SetActive(true);
   SetText(title, heading);
   SetText(status, "PREPARING THE REPLAY");
@@ -180,9 +186,15 @@ void ReplayViewer::TakeTimeline(std::shared_ptr<const ReplayTimeline> timeline, 
                                          std::none_of(cars_.begin(), cars_.end(), [o](const mud::ObjectRef& c) { return c.Get() == o; }))
       o->SetActive(false);
   MarkGates();
+  for (const mud::ObjectRef& c : controls)
+    if (mud::Object* o = c.Get()) o->SetActive(true);
   playhead_ = 0;
   lastScrub_ = -1;
   playing_ = true;
+  // A seek a script or the player asked for while it was laid out happens now.
+  if (pendingGate_) SeekToGate(*std::exchange(pendingGate_, std::nullopt));
+  if (pendingSeek_) SeekStep(*std::exchange(pendingSeek_, std::nullopt));
+  if (pendingSeconds_) SeekSeconds(*std::exchange(pendingSeconds_, std::nullopt));
   Show();
 }
 
@@ -230,19 +242,28 @@ void ReplayViewer::StepBack() {
 }
 
 void ReplayViewer::SeekStep(double step) {
-  if (!timeline_) return;
+  if (!timeline_) {
+    if (open_) pendingSeek_ = step;
+    return;
+  }
   playhead_ = std::clamp(step, 0.0, static_cast<double>(timeline_->Steps()));
 }
 
 void ReplayViewer::SeekToGate(int gate) {
-  if (!timeline_) return;
+  if (!timeline_) {
+    if (open_) pendingGate_ = gate;
+    return;
+  }
   if (gate == 0) return SeekStep(0);
   const double at = timeline_->GateStep(gate);
   if (at >= 0) SeekStep(at);
 }
 
 void ReplayViewer::SeekSeconds(double raceSeconds) {
-  if (!timeline_) return;
+  if (!timeline_) {
+    if (open_) pendingSeconds_ = raceSeconds;
+    return;
+  }
   SeekStep(timeline_->StepAtRaceSteps(static_cast<uint32_t>(std::llround(raceSeconds * kStepsPerSecond))));
 }
 

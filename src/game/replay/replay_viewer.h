@@ -37,6 +37,7 @@ public:
   mud::Ref<mud::ui::Slider> scrub;
   mud::ObjectRef gateMarks;   // where a tick per gate goes, over the scrub bar
   mud::Ref<mud::ui::Text> timeText, kmhText, placeText, gateText, speedLabel, cameraLabel, playLabel, status, title;
+  std::vector<mud::ObjectRef> controls;  // shown once the replay is laid out (Close is always there)
   mud::ObjectRef eye;         // the viewer's camera: a FollowCamera for the chase and bumper views, placed by hand otherwise
   std::vector<glm::vec3> trackside;  // places beside the track the trackside camera stands at
   // Lays a replay out for watching (re-runs it); called on a worker thread, so it must not touch the scene.
@@ -96,6 +97,9 @@ private:
 
   bool open_ = false;
   bool playing_ = false;
+  std::optional<double> pendingSeek_;  // asked for while the replay was still being laid out
+  std::optional<int> pendingGate_;
+  std::optional<double> pendingSeconds_;
   double playhead_ = 0;
   float lastScrub_ = -1;
   int speedIndex_ = 2;

@@ -132,13 +132,13 @@ void FollowCamera::Chase() {
     return;
   }
   onBumper_ = false;
-  const float dt = static_cast<float>(engine().time().deltaTime());
+  const float dt = static_cast<float>(unscaledTime ? engine().time().unscaledDeltaTime() : engine().time().deltaTime());
   const glm::vec3 carPos = t->transform().WorldPosition();
   const bool newTarget = !(lastTargetId_ == t->id());
   lastTargetId_ = t->id();
   // The player's chosen view, when the settings name one this camera has.
   if (const auto* prefs = engine().service<view::CameraSettings>();
-      prefs && prefs->view >= 0 && prefs->view < kCameraViewCount && prefs->view != static_cast<int>(view_))
+      followsChosenView && prefs && prefs->view >= 0 && prefs->view < kCameraViewCount && prefs->view != static_cast<int>(view_))
     SetView(static_cast<CameraView>(prefs->view));
   if (view_ == CameraView::Bumper) {
     lastTargetPosition_ = carPos;

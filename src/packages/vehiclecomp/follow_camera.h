@@ -37,6 +37,11 @@ public:
   // The player asked for less motion (view::CameraSettings): no shake and no boost widening.
   bool ReducesMotion() const;
 
+  // A camera watching a replay over a race held still: it eases by real time, and keeps the view it is given
+  // instead of the player's chosen one.
+  bool unscaledTime = false;
+  bool followsChosenView = true;
+
   // The object to follow (the active car); empty holds the camera where it is. A camera let go while it
   // rides on the bumper first steps back to where the near chase would be, so the car it rode on drives away
   // in front of it rather than through it.
