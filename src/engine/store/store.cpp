@@ -294,18 +294,71 @@ std::unique_ptr<Store> Store::Open(const std::string& dir) {
   }
 }
 
-Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
-  // SQLite would open a FIFO or a device under any of these names and wait on it, or read it forever.
+namespace {
+
+// SQLite would open a FIFO or a device under any of these names and wait on it, or read it forever.
+bool StoreFilesAreRegular(const std::string& path, std::string& reason) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::string what;
     if (!IsRegularOrMissing(path + suffix, what)) {
       reason = path + suffix + " is " + what;
-      return Attach::kNotAFile;
+      return false;
     }
   }
+  return true;
+}
+
+void SayIfEmpty(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size == 0 && (::stat((path + "-wal").c_str(), &st) != 0 || st.st_size == 0))
     Say("store: " + path + " is empty (0 bytes); starting with fresh progress");
+}
+
+// What a file's header says it is, read before anything in it changes: a file that is moved aside, or
+// left for a newer build, stays byte for byte as it was found.
+struct FileIdentity {
+  int64_t applicationId = 0, schemaVersion = 0, objects = 0;
+  bool fresh() const { return applicationId == 0 && schemaVersion == 0 && objects == 0; }
+};
+int ReadIdentity(sqlite3* db, FileIdentity& id) {
+  int rc = QueryInt(db, "PRAGMA application_id", id.applicationId);
+  if (rc == SQLITE_OK) rc = QueryInt(db, "PRAGMA user_version", id.schemaVersion);
+  if (rc == SQLITE_OK) rc = QueryInt(db, "SELECT count(*) FROM sqlite_master", id.objects);
+  return rc;
+}
+
+// WAL and the durability choice, and the tables of a fresh file. `reason` is set where the code alone
+// would not say what went wrong.
+int PrepareJournal(sqlite3* db, bool fresh, std::string& reason) {
+  std::string mode;
+  int rc = QueryText(db, "PRAGMA journal_mode = WAL", mode);
+  if (rc == SQLITE_OK && mode != "wal") {
+    reason = "the file system refused WAL mode";
+    rc = SQLITE_CANTOPEN;
+  }
+  // Durability choice. In WAL mode a commit is complete once its frames are written into store.db-wal;
+  // write() has then handed them to the kernel, so a crash or SIGKILL of the game a moment later loses
+  // nothing. synchronous=NORMAL skips only the fsync per commit: the file can never be corrupted by it, and
+  // just an OS crash or power cut can drop the commits since the last checkpoint (which does fsync).
+  // FULL would close that gap at ~7x the cost per write (an fsync each, far worse on slow disks), on the
+  // main thread; the promise the game needs is "a write that returned survives the game dying", which
+  // NORMAL keeps. Measured by bench_store.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && fresh) {
+    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) {
+      reason = "creating the tables: " + Describe(db, rc);
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  return rc;
+}
+
+}  // namespace
+
+Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
+  if (!StoreFilesAreRegular(path, reason)) return Attach::kNotAFile;
+  SayIfEmpty(path);
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -333,20 +386,16 @@ Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
   // SQLite quietly opens a write-protected file read-only; that is the read-only case, not a store.
   if (sqlite3_db_readonly(db, "main") == 1) return failWith(Attach::kUnavailable, "the file is read-only");
 
-  // Nothing in the file changes before it is known to be ours: a file that is moved aside, or left for a
-  // newer build, stays byte for byte as it was found.
-  int64_t appId = 0, version = 0, objects = 0;
-  rc = QueryInt(db, "PRAGMA application_id", appId);
-  if (rc == SQLITE_OK) rc = QueryInt(db, "PRAGMA user_version", version);
-  if (rc == SQLITE_OK) rc = QueryInt(db, "SELECT count(*) FROM sqlite_master", objects);
+  FileIdentity id;
+  rc = ReadIdentity(db, id);
   if (rc != SQLITE_OK) return fail(rc, "");
-  const bool fresh = appId == 0 && version == 0 && objects == 0;
-  if (!fresh && appId != kApplicationId)
-    return failWith(Attach::kDamaged, "not a store file (application id " + std::to_string(appId) + ")");
-  if (!fresh && version > kSchemaVersion)
-    return failWith(Attach::kNewer, "schema version " + std::to_string(version));
-  if (!fresh && version != kSchemaVersion)
-    return failWith(Attach::kDamaged, "unknown schema version " + std::to_string(version));
+  const bool fresh = id.fresh();
+  if (!fresh && id.applicationId != kApplicationId)
+    return failWith(Attach::kDamaged, "not a store file (application id " + std::to_string(id.applicationId) + ")");
+  if (!fresh && id.schemaVersion > kSchemaVersion)
+    return failWith(Attach::kNewer, "schema version " + std::to_string(id.schemaVersion));
+  if (!fresh && id.schemaVersion != kSchemaVersion)
+    return failWith(Attach::kDamaged, "unknown schema version " + std::to_string(id.schemaVersion));
 
   std::string check;
   rc = QueryText(db, "PRAGMA quick_check(3)", check);
@@ -374,27 +423,7 @@ Store::Attach Store::AttachFile(const std::string& path, std::string& reason) {
     if (loaded != Attach::kOk) return loaded;
   }
 
-  std::string mode;
-  rc = QueryText(db, "PRAGMA journal_mode = WAL", mode);
-  if (rc == SQLITE_OK && mode != "wal") {
-    reason = "the file system refused WAL mode";
-    rc = SQLITE_CANTOPEN;
-  }
-  // Durability choice. In WAL mode a commit is complete once its frames are written into store.db-wal;
-  // write() has then handed them to the kernel, so a crash or SIGKILL of the game a moment later loses
-  // nothing. synchronous=NORMAL skips only the fsync per commit: the file can never be corrupted by it, and
-  // just an OS crash or power cut can drop the commits since the last checkpoint (which does fsync).
-  // FULL would close that gap at ~7x the cost per write (an fsync each, far worse on slow disks), on the
-  // main thread; the promise the game needs is "a write that returned survives the game dying", which
-  // NORMAL keeps. Measured by bench_store.
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && fresh) {
-    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) {
-      reason = "creating the tables: " + Describe(db, rc);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-  }
+  rc = PrepareJournal(db, fresh, reason);
   if (rc != SQLITE_OK) {
     if (reason.empty()) reason = Describe(db, rc);
     sqlite3_finalize(upsertInt);

@@ -237,17 +237,8 @@ struct UiSystem::Impl {
            (n.slider && n.slider->isActiveAndEnabled() && n.slider->interactable);
   }
 
-  void Walk(UiSystem& self, Object* o, int parent, int canvas, glm::vec4 parentRect, Xform parentXf, float parentAlpha,
-            bool isCanvasRoot) {
-    Node n;
-    n.object = o;
-    n.parent = parent;
-    n.canvas = canvas;
-    if (parent >= 0) {
-      const Node& p = nodes[parent];
-      n.scroller = p.scroll ? parent : p.scroller;
-      n.clip = p.masks ? Intersect(p.clip, p.screen) : p.clip;
-    }
+  // The widget components an object carries, first of each kind.
+  static void FindWidgets(Object* o, Node& n) {
     for (const auto& c : o->components()) {
       Component* comp = c.get();
       if (!n.image) n.image = dynamic_cast<Image*>(comp);
@@ -260,43 +251,49 @@ struct UiSystem::Impl {
       if (!n.scroll) n.scroll = dynamic_cast<ScrollView*>(comp);
     }
     if (n.scroll && !n.scroll->isActiveAndEnabled()) n.scroll = nullptr;
-    auto* rt = o->GetComponent<RectTransform>();
-    if (rt && !isCanvasRoot) {
-      if (auto* fitter = o->GetComponent<ContentFitter>(); fitter && fitter->isActiveAndEnabled()) {
-        const Text* t = n.text ? n.text : o->GetComponentInChildren<Text>();
-        if (t) {
-          std::string cut;
-          const float width =
-              std::clamp(self.MeasureText(ShownText(t->text, cut), t->fontSize, t->bold).x + fitter->paddingX, fitter->minWidth,
-                         fitter->maxWidth);
-          rt->sizeDelta.x = width - (rt->anchorMax.x - rt->anchorMin.x) * parentRect.z;
-        }
-      }
-      const float x0 = parentRect.x + rt->anchorMin.x * parentRect.z;
-      const float x1 = parentRect.x + rt->anchorMax.x * parentRect.z;
-      const float y0 = parentRect.y + rt->anchorMin.y * parentRect.w;
-      const float y1 = parentRect.y + rt->anchorMax.y * parentRect.w;
-      const glm::vec2 size{std::max(0.0f, x1 - x0 + rt->sizeDelta.x), std::max(0.0f, y1 - y0 + rt->sizeDelta.y)};
-      const glm::vec2 pivotAt{x0 + (x1 - x0) * rt->pivot.x + rt->anchoredPosition.x,
-                              y0 + (y1 - y0) * rt->pivot.y + rt->anchoredPosition.y};
-      n.rect = {pivotAt.x - size.x * rt->pivot.x, pivotAt.y - size.y * rt->pivot.y, size.x, size.y};
-      if (auto* fit = o->GetComponent<FitInParent>(); fit && fit->isActiveAndEnabled() && fit->mode == FitInParent::Mode::Resize)
-        n.rect = ResizedInto(n.rect, parentRect, fit->marginPx);
-    } else {
-      n.rect = parentRect;
-    }
-    if (rt) rt->computedRect = n.rect;
-    if (Text* t = n.text) {
-      float shown = t->fontSize;
-      if (t->shrinkToFit && !t->wordWrap && !t->text.empty() && n.rect.z > 0) {
-        std::string cut;
-        const float width = self.MeasureText(ShownText(t->text, cut), t->fontSize, t->bold).x;
-        if (width > n.rect.z) shown = t->fontSize * n.rect.z / width;
-      }
-      t->SetShownFontSize(shown);
-    }
+  }
 
-    // Draw-time effects about the pivot: object scale, the animation clip, press feedback.
+  // The object's rect in its canvas's reference units, from its anchors in the parent's rect; a content
+  // fitter first sizes it to its text, a resizing fit keeps it inside the parent.
+  static glm::vec4 LaidRect(UiSystem& self, Object* o, RectTransform& rt, const Node& n, glm::vec4 parentRect) {
+    if (auto* fitter = o->GetComponent<ContentFitter>(); fitter && fitter->isActiveAndEnabled()) {
+      const Text* t = n.text ? n.text : o->GetComponentInChildren<Text>();
+      if (t) {
+        std::string cut;
+        const float width =
+            std::clamp(self.MeasureText(ShownText(t->text, cut), t->fontSize, t->bold).x + fitter->paddingX, fitter->minWidth,
+                       fitter->maxWidth);
+        rt.sizeDelta.x = width - (rt.anchorMax.x - rt.anchorMin.x) * parentRect.z;
+      }
+    }
+    const float x0 = parentRect.x + rt.anchorMin.x * parentRect.z;
+    const float x1 = parentRect.x + rt.anchorMax.x * parentRect.z;
+    const float y0 = parentRect.y + rt.anchorMin.y * parentRect.w;
+    const float y1 = parentRect.y + rt.anchorMax.y * parentRect.w;
+    const glm::vec2 size{std::max(0.0f, x1 - x0 + rt.sizeDelta.x), std::max(0.0f, y1 - y0 + rt.sizeDelta.y)};
+    const glm::vec2 pivotAt{x0 + (x1 - x0) * rt.pivot.x + rt.anchoredPosition.x,
+                            y0 + (y1 - y0) * rt.pivot.y + rt.anchoredPosition.y};
+    glm::vec4 rect{pivotAt.x - size.x * rt.pivot.x, pivotAt.y - size.y * rt.pivot.y, size.x, size.y};
+    if (auto* fit = o->GetComponent<FitInParent>(); fit && fit->isActiveAndEnabled() && fit->mode == FitInParent::Mode::Resize)
+      rect = ResizedInto(rect, parentRect, fit->marginPx);
+    return rect;
+  }
+
+  // A text that shrinks to fit is drawn at the size that fits its rect on one line.
+  static void FitText(UiSystem& self, Text& t, glm::vec4 rect) {
+    float shown = t.fontSize;
+    if (t.shrinkToFit && !t.wordWrap && !t.text.empty() && rect.z > 0) {
+      std::string cut;
+      const float width = self.MeasureText(ShownText(t.text, cut), t.fontSize, t.bold).x;
+      if (width > rect.z) shown = t.fontSize * rect.z / width;
+    }
+    t.SetShownFontSize(shown);
+  }
+
+  // Draw-time effects about the pivot: object scale, a shrinking fit, the animation clip, press feedback;
+  // sets the node's alpha and returns its transform composed with its parent's.
+  Xform DrawTransform(Object* o, const RectTransform* rt, Node& n, glm::vec4 parentRect, Xform parentXf,
+                      float parentAlpha, bool isCanvasRoot) {
     const glm::vec2 pivot = rt ? rt->pivot : glm::vec2(0.5f);
     const glm::vec2 c{n.rect.x + n.rect.z * pivot.x, n.rect.y + n.rect.w * pivot.y};
     glm::vec2 s{o->transform().localScale.x, o->transform().localScale.y};
@@ -319,9 +316,38 @@ struct UiSystem::Impl {
       if (it != pressScale.end()) s *= it->second;
     }
     Xform local{s, c - s * c + e.offset};
-    Xform xf{parentXf.s * local.s, parentXf.s * local.t + parentXf.t};
     n.alpha = parentAlpha * e.alpha;
+    return Xform{parentXf.s * local.s, parentXf.s * local.t + parentXf.t};
+  }
 
+  // A scroll view's content height from the children laid out under it, and its scroll kept within it.
+  void MeasureScrolledContent(int index, glm::vec4 childRect) {
+    ScrollView* sv = nodes[index].scroll;
+    if (!sv) return;
+    float bottom = 0.0f;
+    for (int i = index + 1; i < nodes[index].subtreeEnd; ++i) bottom = std::max(bottom, nodes[i].rect.y + nodes[i].rect.w - childRect.y);
+    sv->contentHeight = bottom + sv->bottomPaddingPx;
+    sv->scrollY = std::clamp(sv->scrollY, 0.0f, std::max(0.0f, sv->contentHeight - sv->viewHeight));
+  }
+
+  void Walk(UiSystem& self, Object* o, int parent, int canvas, glm::vec4 parentRect, Xform parentXf, float parentAlpha,
+            bool isCanvasRoot) {
+    Node n;
+    n.object = o;
+    n.parent = parent;
+    n.canvas = canvas;
+    if (parent >= 0) {
+      const Node& p = nodes[parent];
+      n.scroller = p.scroll ? parent : p.scroller;
+      n.clip = p.masks ? Intersect(p.clip, p.screen) : p.clip;
+    }
+    FindWidgets(o, n);
+    auto* rt = o->GetComponent<RectTransform>();
+    n.rect = rt && !isCanvasRoot ? LaidRect(self, o, *rt, n, parentRect) : parentRect;
+    if (rt) rt->computedRect = n.rect;
+    if (Text* t = n.text) FitText(self, *t, n.rect);
+
+    const Xform xf = DrawTransform(o, rt, n, parentRect, parentXf, parentAlpha, isCanvasRoot);
     const float k = canvases[canvas].scale;
     const glm::vec2 p0 = k * xf.Apply({n.rect.x, n.rect.y});
     n.pixelScale = k * xf.s;
@@ -346,12 +372,7 @@ struct UiSystem::Impl {
       if (child->activeSelf() && !child->destroyed())
         Walk(self, child, index, canvas, childRect, xf, childAlpha, false);
     nodes[index].subtreeEnd = static_cast<int>(nodes.size());
-    if (ScrollView* sv = nodes[index].scroll) {
-      float bottom = 0.0f;
-      for (int i = index + 1; i < nodes[index].subtreeEnd; ++i) bottom = std::max(bottom, nodes[i].rect.y + nodes[i].rect.w - childRect.y);
-      sv->contentHeight = bottom + sv->bottomPaddingPx;
-      sv->scrollY = std::clamp(sv->scrollY, 0.0f, std::max(0.0f, sv->contentHeight - sv->viewHeight));
-    }
+    MeasureScrolledContent(index, childRect);
   }
 
   void Layout(UiSystem& self, Engine& e, glm::vec2 size) {

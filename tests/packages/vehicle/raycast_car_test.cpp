@@ -159,7 +159,14 @@ SurfaceRun RunOn(const CarProfile& profile, float laneX, GroundSurface offTrack)
   // Up to 25 m/s on the track half, then onto the lane under test at that speed.
   auto launch = [&] {
     car.Reset(glm::vec3(-50.0f, RideHeight(profile), 0.0f), 0.0f);
-    while (car.ForwardSpeedMps() < 25.0f) Drive(car, world, full, kDt);
+    // A car that cannot reach 25 m/s in a minute has a fault of its own: fail rather than wait for ever.
+    for (int step = 0; car.ForwardSpeedMps() < 25.0f; ++step) {
+      if (step > 120 * 60) {
+        ADD_FAILURE() << "never reached 25 m/s, at " << car.ForwardSpeedMps() << " m/s after a minute";
+        break;
+      }
+      Drive(car, world, full, kDt);
+    }
     const glm::vec3 v = car.VelocityMps();
     world.SetTransform(car.Body(), car.Position() + glm::vec3(laneX + 50.0f, 0.0f, 0.0f), car.Rotation());
     world.SetLinearVelocity(car.Body(), v);
