@@ -574,7 +574,11 @@ int GameApp::RunValidation() {
   validation.assetsDir = scenes::DefaultAssetsDir();
   validation.frameSeconds = 1.0 / std::max(1, s.options.fps);
   s.analytics.Initialise(s.stateDir);
-  if (!s.options.validatePath) return mud::app::ValidateLevels(*s.engine, std::cout, validation) ? 0 : 1;
+  if (!s.options.validatePath) {
+    // The built-in levels also show the rivals at each difficulty, which must come in order.
+    validation.difficultyTable = true;
+    return mud::app::ValidateLevels(*s.engine, std::cout, validation) ? 0 : 1;
+  }
   std::string error;
   const std::vector<std::string> files = LevelFilesAt(*s.options.validatePath, error);
   if (files.empty()) {

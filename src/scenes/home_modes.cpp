@@ -4,6 +4,7 @@
 // own lock notice; plus the mode lock notice. Wired to ModeSelectionScript and the level lists.
 #include "game/menus/level_selection.h"
 #include "game/race/level_best_times.h"
+#include "game/menus/rivals_line.h"
 #include "game/menus/mode_selection_script.h"
 #include "game/settings/audio_script.h"
 #include "game/keys/scene_names.h"
@@ -105,9 +106,16 @@ void BuildLevelList(Object* modesScreen, const game::LevelListFamily& family, co
 
   Object* card = ui::CreatePanel(list, "LevelsCard", Placement::At(anchor::TopRight, {-60, 196}, {1160, 736}, {1, 0}));
   // The mode alone: the right of the heading's row holds the LEVELS, CUSTOM and DAILY tabs.
-  ui::CreateText(card, "Heading", std::string(kModes[mode].listHeading), theme.bodyFontSize,
-                 Placement::At(anchor::TopLeft, {50, 34}, {440, 60}, {0, 0}),
-                 {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
+  Object* heading = ui::CreateText(card, "Heading", std::string(kModes[mode].listHeading), theme.bodyFontSize,
+                                   Placement::At(anchor::TopLeft, {50, 34}, {440, 60}, {0, 0}),
+                                   {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
+  if (mode == game::keys::kModeMultiPlayer) {
+    // The rivals' difficulty beside the mode it changes.
+    ui::TextOn(heading)->shrinkToFit = true;
+    auto* rivals = list->AddComponent<game::RivalsLine>();
+    rivals->text = ui::TextOn(heading);
+    rivals->heading = kModes[mode].listHeading;
+  }
   // Each level's best time in this mode, on the button, read each time the list shows.
   auto* best = list->AddComponent<game::LevelBestTimes>();
   best->mode = mode;

@@ -786,6 +786,7 @@ void BuildOpponents(RaceBuild& b) {
     driver->surface = b.surface;
     driver->racingLine = b.lines[static_cast<size_t>(op.line)];
     driver->skill = op.skill;
+    driver->pace = mud::ai::RivalPace::ForDifficulty(b.race->assists.difficulty);
     driver->seed = RivalSeed(b) + k;
     car->AddComponent<game::AICarController>();
     car->AddComponent<game::PlayerTrigger>();

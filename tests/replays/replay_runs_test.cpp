@@ -159,6 +159,10 @@ std::vector<RunCase> Cases() {
          EXPECT_EQ(rig.Recorder()->replay().header.level, "custom:my track");
        }),
        "my track"},
+      // Hard rivals beat the autopilot on level 1; the re-run races the same Hard rivals to the same end.
+      {"RaceAgainstHardRivalsIsLostTheSameWay", 1, game::keys::kModeMultiPlayer, true, Steady(60), {}, replay::Outcome::Failed,
+       150, M([](ReplayRig& rig) { EXPECT_EQ(rig.Recorder()->replay().header.assists.difficulty, 2); }), nullptr,
+       [](ReplayRig& rig) { rig.services.store->SetInt(game::keys::kDifficulty, 2); }},
       // Auto throttle and back-to-track-by-itself, no key pressed: the car runs straight off the track at the
       // first bend, is put back on it by itself, runs off again, until the clock runs out. The re-run, with the
       // help the header names, puts it back at the same steps.

@@ -1,5 +1,6 @@
 #include "app/tools/validate_levels.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "game/race/track_tags.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
+#include "game/settings/settings_keys.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/aivehicle/racing_line.h"
 #include "packages/vehicle/car_profile.h"
@@ -202,6 +204,7 @@ ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int m
   swap.store().SetInt(keys::kMode, mode);
   swap.store().SetInt(keys::kLevel, level.builtInNumber);
   swap.store().SetInt(keys::kSelectedVehicle, options.carNumber);
+  swap.store().SetInt(game::keys::kDifficulty, options.difficulty);
   // Every mode open, so nothing in the race depends on earlier progress.
   swap.store().SetInt(keys::kUnlockMultiPlayerMode, 1);
   swap.store().SetInt(keys::kUnlockedTimeTrialMode, 1);
@@ -243,6 +246,27 @@ LevelDataCheck CheckLevelData(const LevelUnderTest& level, const ValidationOptio
   return check;
 }
 
+namespace {
+
+// A margin for comparing: the seconds, or past any wait for a rival that never came.
+double Comparable(const ValidationRow& row, const ValidationOptions& options) {
+  if (row.hasMargin) return row.marginSeconds;
+  return RowPassed(row) ? options.gapLimitSeconds + 1.0 : -1e9;
+}
+
+std::string MarginText(const ValidationRow& row, const ValidationOptions& options) {
+  char text[32];
+  if (row.hasMargin)
+    std::snprintf(text, sizeof text, "%+.1f", row.marginSeconds);
+  else if (RowPassed(row))
+    std::snprintf(text, sizeof text, ">%+.0f", options.gapLimitSeconds);
+  else
+    std::snprintf(text, sizeof text, "%s", row.outcome.c_str());
+  return text;
+}
+
+}  // namespace
+
 bool ValidateLevelSet(mud::Engine& engine, std::ostream& out, const ValidationOptions& options,
                       const std::vector<LevelUnderTest>& levels) {
   bool ok = true;
@@ -269,7 +293,9 @@ bool ValidateLevelSet(mud::Engine& engine, std::ostream& out, const ValidationOp
   std::snprintf(line, sizeof line, "  %-*s %-12s %-11s %9s %10s  %s\n", width, "level", "mode", "outcome", "race s",
                 "margin s", "note");
   out << line;
-  for (const LevelUnderTest& level : levels) {
+  std::vector<ValidationRow> raceRows(levels.size());  // each level's race-mode row, for the difficulty table
+  for (size_t li = 0; li < levels.size(); ++li) {
+    const LevelUnderTest& level = levels[li];
     for (int mode : options.modes) {
       ValidationRow row;
       try {
@@ -287,10 +313,55 @@ bool ValidateLevelSet(mud::Engine& engine, std::ostream& out, const ValidationOp
       out << line;
       out.flush();
       if (!RowPassed(row)) ok = false;
+      if (mode == keys::kModeMultiPlayer) raceRows[li] = row;
+    }
+  }
+  const bool raceMode = std::find(options.modes.begin(), options.modes.end(), keys::kModeMultiPlayer) != options.modes.end();
+  std::string unordered;
+  if (options.difficultyTable && raceMode) {
+    out << "\nRival difficulty (race mode: seconds the first rival came in after the player)\n";
+    std::snprintf(line, sizeof line, "  %-*s %10s %10s %10s  %s\n", width, "level", "easy", "normal", "hard", "order");
+    out << line;
+    for (size_t li = 0; li < levels.size(); ++li) {
+      DifficultyMargins m;
+      try {
+        m = DriveDifficulties(engine, levels[li], options, raceRows[li]);
+      } catch (...) {
+        m.rows[0].outcome = m.rows[2].outcome = "error";
+      }
+      const bool ordered = m.Ordered();
+      if (!ordered) unordered += (unordered.empty() ? "" : ", ") + levels[li].sceneName;
+      std::snprintf(line, sizeof line, "  %-*s %10s %10s %10s  %s\n", width, levels[li].sceneName.c_str(),
+                    MarginText(m.rows[0], options).c_str(), MarginText(m.rows[1], options).c_str(),
+                    MarginText(m.rows[2], options).c_str(), ordered ? "ok" : "NOT IN ORDER");
+      out << line;
+      out.flush();
     }
   }
   out << (ok ? "\nAll levels valid and completed in every mode.\n" : "\nSome levels are invalid or cannot be completed.\n");
-  return ok;
+  if (options.difficultyTable && raceMode)
+    out << (unordered.empty() ? "The rivals are easier at Easy and harder at Hard on every level.\n"
+                              : "The rivals' difficulties are not in order on " + unordered + ".\n");
+  return ok && unordered.empty();
+}
+
+
+bool DifficultyMargins::Ordered() const {
+  ValidationOptions plain;
+  const double easy = Comparable(rows[0], plain), normal = Comparable(rows[1], plain), hard = Comparable(rows[2], plain);
+  return easy > normal && normal > hard;
+}
+
+DifficultyMargins DriveDifficulties(mud::Engine& engine, const LevelUnderTest& level, const ValidationOptions& options,
+                                    const ValidationRow& normal) {
+  DifficultyMargins m;
+  m.rows[1] = normal;
+  for (int difficulty : {0, 2}) {
+    ValidationOptions at = options;
+    at.difficulty = difficulty;
+    m.rows[static_cast<size_t>(difficulty)] = DriveLevel(engine, level, keys::kModeMultiPlayer, at);
+  }
+  return m;
 }
 
 bool ValidateLevels(mud::Engine& engine, std::ostream& out, const ValidationOptions& options) {

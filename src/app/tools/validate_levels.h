@@ -6,6 +6,7 @@
 // prints its row: a failure while checking or driving one level is that level's INVALID row, never the end
 // of the run. Depends on the game's levels and race rules.
 #pragma once
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct ValidationOptions {
   double raceLimitSeconds = 420.0;   // virtual seconds before a race counts as unfinished
   double gapLimitSeconds = 60.0;     // how long to wait for the first opponent after the player's finish
   int carNumber = 1;                 // the garage car driven ("SelectedVehicle"): the first car by default
+  int difficulty = 1;                // the rivals' difficulty the races are driven at (Normal)
+  // After the races, the rivals' lead in race mode at Easy, Normal and Hard for every level, which must be
+  // in that order (the player further ahead the easier the rivals). The built-in levels' check.
+  bool difficultyTable = false;
 };
 
 // One level to validate: the file the data check reads and the scene that races it.
@@ -51,8 +56,9 @@ struct ValidationRow {
   std::string note;
 };
 
-// Prints the data checks and the table for `levels`; true when every level's data is valid and the
-// autopilot completes every level in every mode of options.modes.
+// Prints the data checks and the table for `levels`; true when every level's data is valid, the autopilot
+// completes every level in every mode of options.modes, and (with options.difficultyTable) the race margins
+// at Easy, Normal and Hard come in that order on every level.
 bool ValidateLevelSet(mud::Engine& engine, std::ostream& out, const ValidationOptions& options,
                       const std::vector<LevelUnderTest>& levels);
 // The same for the built-in levels.
@@ -72,6 +78,16 @@ ValidationRow DriveLevel(mud::Engine& engine, const LevelUnderTest& level, int m
 ValidationRow DriveLevel(mud::Engine& engine, int level, int mode, const ValidationOptions& options);
 // A row that counts as passed: completed, and in multiplayer ahead of every opponent.
 bool RowPassed(const ValidationRow& row);
+
+// A level's race margins at each difficulty (as the race rows give them: + the player ahead), and whether
+// they come in order, Easy above Normal above Hard. A margin that is not known because no rival came in
+// within the wait counts as the largest.
+struct DifficultyMargins {
+  std::array<ValidationRow, 3> rows;  // easy, normal, hard
+  bool Ordered() const;
+};
+DifficultyMargins DriveDifficulties(mud::Engine& engine, const LevelUnderTest& level, const ValidationOptions& options,
+                                    const ValidationRow& normal);
 const char* ModeName(int mode);  // "free", "multiplayer", "time-trial"
 
 }  // namespace mud::app

@@ -16,6 +16,7 @@ int Read(const mud::Engine& engine, std::string_view key, int fallback) {
 
 RaceAssists RaceAssists::Stored(const mud::Engine& engine) {
   RaceAssists a;
+  a.difficulty = Read(engine, keys::kDifficulty, 1);
   a.steering = Read(engine, keys::kSteeringAssist, 0);
   a.brake = Read(engine, keys::kBrakeAssist, 0) != 0;
   a.autoThrottle = Read(engine, keys::kAutoThrottle, 0) != 0;

@@ -78,6 +78,7 @@ constexpr SettingChoice kWindowModes[] = {
     {static_cast<int32_t>(mud::WindowMode::ExclusiveFullscreen), "Exclusive fullscreen"},
 };
 constexpr SettingChoice kCameraViews[] = {{0, "Chase near"}, {1, "Chase far"}, {2, "Bumper"}};
+constexpr SettingChoice kDifficulties[] = {{0, "Easy"}, {1, "Normal"}, {2, "Hard"}};
 constexpr SettingChoice kSteeringAssists[] = {{0, "Off"}, {1, "Light"}, {2, "Medium"}, {3, "Strong"}};
 constexpr SettingChoice kHoldOrToggle[] = {{0, "Hold"}, {1, "Toggle"}};
 constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
@@ -85,7 +86,7 @@ constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {9
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
 // driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
-// no assist, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
+// the rivals at Normal, no assist, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
 // it always responded. Rows without an apply function are read where they matter (a cue, a race's start).
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
@@ -97,6 +98,7 @@ const SettingInfo kSettings[] = {
     {keys::kMasterVolume, "Master volume", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyMasterVolume},
     {keys::kMusicVolume, "Music", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyMusicVolume},
     {keys::kEffectsVolume, "Effects", SettingPage::Audio, SettingKind::Slider, 100, 0, 100, 5, {}, "%", ApplyEffectsVolume},
+    {keys::kDifficulty, "Rivals", SettingPage::Game, SettingKind::Choice, 1, 0, 2, 1, kDifficulties},
     {keys::kCameraDistance, "Camera distance", SettingPage::Game, SettingKind::Slider, 100, 70, 150, 5, {}, "%",
      ApplyCameraDistance},
     {keys::kFieldOfView, "Field of view", SettingPage::Game, SettingKind::Slider, 60, 50, 90, 1, {}, "\xC2\xB0",

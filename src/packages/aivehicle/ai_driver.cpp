@@ -144,13 +144,34 @@ void AiDriver::RebuildProfile() {
   if (line_ && line_->IsValid()) profile_ = SpeedProfile(*line_, kGravity);
 }
 
+RivalPace RivalPace::ForDifficulty(int difficulty) {
+  RivalPace p;
+  if (difficulty == 0) {
+    // Easy: a novice's pace and wobble, easing off early when ahead and never pushing to catch up.
+    p.skillShift = -0.35f;
+    p.easeOffAhead = 0.2f;
+    p.pushBehind = 0.0f;
+    p.paceScale = 0.85f;
+  } else if (difficulty == 2) {
+    // Hard: nearer the limit, a steadier line and braking later, daring nearly all the grip it has seen,
+    // never easing off when ahead and pushing harder behind.
+    p.skillShift = 0.2f;
+    p.easeOffAhead = 0.0f;
+    p.pushBehind = 0.08f;
+    p.paceScale = 1.06f;
+    p.gripCap = 0.99f;
+  }
+  return p;
+}
+
 float AiDriver::PaceFactor() const {
-  if (!hasGapToPlayer_) return 1.0f;
+  if (!hasGapToPlayer_) return pace_.paceScale;
   const float gap = gapToPlayerMeters_;
-  // Far ahead: ease off up to 7%; far behind: push up to 4%. Within 25-30 m nothing changes.
-  if (gap > 25.0f) return 1.0f - 0.07f * Clamp01((gap - 25.0f) / 100.0f);
-  if (gap < -30.0f) return 1.0f + 0.04f * Clamp01((-gap - 30.0f) / 100.0f);
-  return 1.0f;
+  // Far ahead: ease off (7% at most at Normal); far behind: push (4%). Within 25-30 m nothing changes.
+  float factor = 1.0f;
+  if (gap > 25.0f) factor = 1.0f - pace_.easeOffAhead * Clamp01((gap - 25.0f) / 100.0f);
+  else if (gap < -30.0f) factor = 1.0f + pace_.pushBehind * Clamp01((-gap - 30.0f) / 100.0f);
+  return factor * pace_.paceScale;
 }
 
 void AiDriver::ResetWatchdogs(const Progress& p) {
@@ -351,7 +372,7 @@ void AiDriver::Race(const CarState& s, const Progress& progress, const Motion& m
 float AiDriver::PlanSpeed(const Progress& progress, float forwardSpeed, float headingError, float speedCap) {
   const float pace = PaceFactor() * (1.0f + paceNoise_);
   // Pushing never asks more of the tyres than 95% of their grip; bend speed goes with the root of grip.
-  const float gripShare = std::min(traits_.gripShare * pace * pace, 0.95f);
+  const float gripShare = std::min(traits_.gripShare * pace * pace, pace_.gripCap);
   const float top = limits_.topSpeedMps * std::min(1.0f, traits_.topSpeedShare * pace);
   const float look = progress.lapMeters + std::max(forwardSpeed, 0.0f) * traits_.brakeLeadSeconds;
   float v = profile_.SafeSpeedAt(look, gripSeen_ * gripShare, brakeSeenMps2_ * traits_.brakeShare, top);

@@ -74,6 +74,21 @@ struct SkillTraits {
   static SkillTraits For(float skill);
 };
 
+// How a rival's pace is set for the race's difficulty: the skill added to its own (pace and line: how near
+// the grip it corners, how late it brakes, how steady its hands are), how much it eases off far ahead of the
+// player and pushes far behind (races stay close but winnable), and a factor on its whole pace. Normal is
+// the drivers as they always were.
+struct RivalPace {
+  float skillShift = 0.0f;
+  float easeOffAhead = 0.07f;  // the most it slows, from 125 m ahead
+  float pushBehind = 0.04f;    // the most it speeds up, from 130 m behind
+  float paceScale = 1.0f;
+  // The most of the grip it has seen the car hold that it dares ask for in a bend, whatever its pace.
+  float gripCap = 0.95f;
+  // 0 easy, 1 normal, 2 hard; anything else is normal.
+  static RivalPace ForDifficulty(int difficulty);
+};
+
 enum class DriverMode {
   Idle,       // no line, or the car is held
   Racing,
@@ -123,6 +138,9 @@ public:
     hasGapToPlayer_ = true;
   }
   void ClearGapToPlayer() { hasGapToPlayer_ = false; }
+  // How it paces itself against the player (the race's difficulty); the drivers' own by default.
+  void SetPace(const RivalPace& pace) { pace_ = pace; }
+  const RivalPace& pace() const { return pace_; }
 
   // One physics step: reads the car, writes the controls. Returns false (and safe released controls) when
   // there is nothing to follow. A respawn the driver decides on waits in TakeRespawn().
@@ -192,6 +210,7 @@ private:
   std::vector<OtherCar> others_;
   float gapToPlayerMeters_ = 0.0f;
   bool hasGapToPlayer_ = false;
+  RivalPace pace_;
 
   ProgressTracker tracker_;
   DriverMode mode_ = DriverMode::Idle;

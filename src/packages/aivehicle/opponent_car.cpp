@@ -26,7 +26,8 @@ void OpponentCar::Awake() {
   car_->SetHeld(!engineRunning);
   car_->SetSurfaceMap(surface);
 
-  driver_.SetSkill(skill);
+  driver_.SetSkill(skill + pace.skillShift);
+  driver_.SetPace(pace);
   driver_.SetSeed(seed);
   driver_.SetLaneOffset(laneOffsetMeters);
   driver_.SetGroundWorld(&physics->world(), car_->Body());

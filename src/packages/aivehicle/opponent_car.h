@@ -31,6 +31,7 @@ public:
   // Shared by every car of the race; never edited once the race runs.
   std::shared_ptr<const RacingLine> racingLine;
   float skill = 0.7f;        // 0..1, see AiDriver
+  RivalPace pace;            // the race's difficulty: added to the skill, and how it paces itself
   uint64_t seed = 1;         // the driver's own random stream (steering wobble, pace)
   float laneOffsetMeters = 0.0f;  // preferred offset to the right of the line when the way is clear
   // The player's car, to pass it and to keep the race close. May stay empty.

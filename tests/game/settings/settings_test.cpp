@@ -204,6 +204,12 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   EXPECT_FLOAT_EQ(ui.uiScale(), 1.0f);
   EXPECT_FALSE(camera.reduceMotion);
   EXPECT_FALSE(CaptionsOn(engine));
+  for (std::string_view key : {keys::kDifficulty, keys::kSteeringAssist, keys::kBrakeAssist, keys::kAutoThrottle,
+                               keys::kAutoRecover}) {
+    const SettingInfo* row = FindSetting(key);
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_EQ(ReadSetting(engine, *row), key == keys::kDifficulty ? 1 : 0) << key << ": the rivals at Normal, no assist";
+  }
   EXPECT_FALSE(touch.Latching(mud::touch::key::kNitro));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake));
   EXPECT_EQ(touch.tuning.keySteerSensitivity, 1.0f);
@@ -252,6 +258,11 @@ TEST_F(SettingsTest, ValuesOutsideWhatARowTakesAreCheckedOnReadAndWrite) {
       {keys::kMasterVolume, 250, 100},
       {keys::kFieldOfView, 30, 50},
       {keys::kVsync, 5, 1},
+      {keys::kDifficulty, 3, 1},          // no such difficulty: Normal
+      {keys::kDifficulty, -1, 1},
+      {keys::kSteeringAssist, 4, 0},      // no such strength: off
+      {keys::kSteeringAssist, 3, 3},
+      {keys::kAutoRecover, 9, 1},
       {keys::kPadDeadzone, 90, 50},       // a stick that never steers is not a choice
       {keys::kKeySteerSensitivity, 0, 50},
       {keys::kNitroToggle, 2, 0},

@@ -138,6 +138,37 @@ TEST(AiDriverTest, FarAheadOfThePlayerItEasesOffAndFarBehindItNeverSlowsDown) {
   EXPECT_LE(lap(-150.0f), alone + 0.05f);
 }
 
+// The race's difficulty: Normal is the drivers as they always were; an Easy rival laps clearly slower and a
+// Hard one faster than the same driver at Normal, alone on the loop and far behind the player alike.
+TEST(AiDriverTest, TheRacesDifficultySetsTheRivalsPace) {
+  const RivalPace normal = RivalPace::ForDifficulty(1), plain;
+  EXPECT_EQ(normal.skillShift, plain.skillShift);
+  EXPECT_EQ(normal.easeOffAhead, plain.easeOffAhead);
+  EXPECT_EQ(normal.pushBehind, plain.pushBehind);
+  EXPECT_EQ(normal.paceScale, plain.paceScale);
+  EXPECT_EQ(normal.gripCap, plain.gripCap);
+  EXPECT_EQ(RivalPace::ForDifficulty(7).paceScale, plain.paceScale) << "an unknown difficulty is Normal";
+
+  Track track(testing::CountryLoop());
+  const float skill = 0.55f;
+  auto lap = [&](int difficulty, std::optional<float> gap) {
+    const RivalPace pace = RivalPace::ForDifficulty(difficulty);
+    auto car = track.CarOnLine(Cars()[0], 0.0f);
+    AiDriver driver(track.line, skill + pace.skillShift, 7);  // as the opponent's car sets it up
+    driver.SetPace(pace);
+    return track.Run(driver, *car, 200.0f, [&](float) {
+      if (gap) driver.SetGapToPlayer(*gap);
+      return driver.progress().totalMeters >= track.line->LengthMeters();
+    });
+  };
+  for (std::optional<float> gap : {std::optional<float>(), std::optional<float>(-150.0f)}) {
+    const float easy = lap(0, gap), atNormal = lap(1, gap), hard = lap(2, gap);
+    ASSERT_LT(easy, 200.0f);
+    EXPECT_GT(easy, atNormal * 1.06f) << (gap ? "far behind" : "alone");
+    EXPECT_LT(hard, atNormal * 0.985f) << (gap ? "far behind" : "alone") << ": easy " << easy << ", normal " << atNormal;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------- traffic
 
 TEST(AiDriverTest, PassesACarStoppedOnTheLineWithoutTouchingIt) {
