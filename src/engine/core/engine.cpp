@@ -99,6 +99,7 @@ void Engine::RunPendingStarts() {
     if (c->destroyed_ || c->started_ || !c->enableCalled_) continue;
     if (!c->object_->scene_->live()) continue;
     c->started_ = true;
+    c->object_->scene_->walksStale_ = true;  // its steps start with the next walk
     c->Start();
   }
   pendingStarts_.clear();
@@ -118,8 +119,11 @@ void Engine::ListWalks(Scene& scene) const {
   for (size_t k = 0; k < scene.walks_.size(); ++k) {
     std::vector<Component*>& walk = scene.walks_[k];
     walk.clear();
+    // Only what has started: a race scene holds a thousand widgets of panels not yet shown, each of which
+    // would otherwise be looked at and passed by in every walk.
     for (Component* c : scene.components_)
-      if (c && !c->destroyed_ && !(c->withoutSteps_ & (1u << k)) && !(nothingDrawn_ && c->OnlyLooks())) walk.push_back(c);
+      if (c && !c->destroyed_ && c->started_ && !(c->withoutSteps_ & (1u << k)) && !(nothingDrawn_ && c->OnlyLooks()))
+        walk.push_back(c);
   }
   scene.walksStale_ = false;
 }

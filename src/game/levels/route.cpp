@@ -1,5 +1,6 @@
 #include "game/levels/route.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -94,6 +95,25 @@ Route::Route(const std::vector<glm::vec2>& control) {
   }
   if (carried > 1e-3f) samples_.push_back(dense.back());
   if (samples_.size() < 2) samples_.push_back(dense.back());
+  MakeBlocks();
+}
+
+void Route::MakeBlocks() {
+  const size_t segments = samples_.size() - 1;
+  for (size_t first = 0; first < segments; first += kBlockSegments) {
+    const size_t end = std::min(first + kBlockSegments, segments);  // the run's last segment ends at sample `end`
+    glm::vec2 lo = samples_[first], hi = samples_[first];
+    for (size_t i = first + 1; i <= end; ++i) {
+      lo = glm::min(lo, samples_[i]);
+      hi = glm::max(hi, samples_[i]);
+    }
+    SegmentBlock block;
+    block.centreM = (lo + hi) * 0.5f;
+    for (size_t i = first; i <= end; ++i) block.radiusM = std::max(block.radiusM, glm::length(samples_[i] - block.centreM));
+    // A circle holding a segment's two ends holds the whole segment; the pad covers the rounding of the above.
+    block.radiusM = block.radiusM * (1.0f + 1e-5f) + 1e-3f;
+    blocks_.push_back(block);
+  }
 }
 
 float Route::DistanceOfSample(size_t i) const {
@@ -120,28 +140,65 @@ glm::vec2 Route::ForwardAt(float d) const {
   return len > 1e-5f ? v / len : glm::vec2(0.0f, -1.0f);
 }
 
+float Route::SegmentDistance(glm::vec2 p, size_t i, float& t) const {
+  const glm::vec2 a = samples_[i], b = samples_[i + 1];
+  const glm::vec2 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+  const glm::vec2 q = a + ab * t;
+  return glm::length(p - q);
+}
+
 Route::Projection Route::ProjectRange(glm::vec2 p, size_t first, size_t last) const {
   Projection best;
+  last = std::min(last, samples_.size() - 1);
+  if (first >= last) return best;
+  // The nearest segment, the first of those as near: the same one whatever order the segments are looked at.
+  size_t bestI = last;
   float bestDist = std::numeric_limits<float>::max();
-  for (size_t i = first; i < last && i + 1 < samples_.size(); ++i) {
-    const glm::vec2 a = samples_[i], b = samples_[i + 1];
-    const glm::vec2 ab = b - a;
-    const float len2 = glm::dot(ab, ab);
-    const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    const glm::vec2 q = a + ab * t;
-    const float dist = glm::length(p - q);
-    if (dist < bestDist) {
-      bestDist = dist;
-      const float d0 = DistanceOfSample(i), d1 = DistanceOfSample(i + 1);
-      best.distanceM = d0 + (d1 - d0) * t;
-      best.offRouteM = dist;
-      const glm::vec2 fwd = len2 > 0 ? ab / std::sqrt(len2) : glm::vec2(0, -1);
-      best.lateralM = glm::dot(p - q, RightOf(fwd));
-      if (t <= 0.0f || t >= 1.0f) {
-        // Beyond a segment's end the side is still well defined by the segment's own direction.
-        best.lateralM = (best.lateralM >= 0 ? 1.0f : -1.0f) * dist;
+  auto consider = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      float t;
+      const float dist = SegmentDistance(p, i, t);
+      if (dist < bestDist || (dist == bestDist && i < bestI)) {
+        bestDist = dist;
+        bestI = i;
       }
     }
+  };
+  const size_t firstBlock = first / kBlockSegments, lastBlock = (last - 1) / kBlockSegments;
+  auto segmentsOf = [&](size_t block) {
+    return std::pair{std::max(first, block * kBlockSegments), std::min(last, (block + 1) * kBlockSegments)};
+  };
+  // No point of a run is nearer than its circle. A far point's distances round more coarsely: so does the margin.
+  auto nearestPossible = [&](size_t block) { return glm::length(p - blocks_[block].centreM) - blocks_[block].radiusM; };
+  const float margin = 0.01f + 1e-5f * (std::fabs(p.x) + std::fabs(p.y));
+  // The run that may come nearest first, so the rest are mostly passed by.
+  size_t start = firstBlock;
+  for (size_t k = firstBlock + 1; k <= lastBlock; ++k)
+    if (nearestPossible(k) < nearestPossible(start)) start = k;
+  const auto [from, to] = segmentsOf(start);
+  consider(from, to);
+  for (size_t k = firstBlock; k <= lastBlock; ++k) {
+    if (k == start || nearestPossible(k) > bestDist + margin) continue;
+    const auto [from, to] = segmentsOf(k);
+    consider(from, to);
+  }
+  if (bestI >= last) return best;
+
+  float t;
+  const float dist = SegmentDistance(p, bestI, t);
+  const glm::vec2 a = samples_[bestI], ab = samples_[bestI + 1] - a;
+  const float len2 = glm::dot(ab, ab);
+  const glm::vec2 q = a + ab * t;
+  const float d0 = DistanceOfSample(bestI), d1 = DistanceOfSample(bestI + 1);
+  best.distanceM = d0 + (d1 - d0) * t;
+  best.offRouteM = dist;
+  const glm::vec2 fwd = len2 > 0 ? ab / std::sqrt(len2) : glm::vec2(0, -1);
+  best.lateralM = glm::dot(p - q, RightOf(fwd));
+  if (t <= 0.0f || t >= 1.0f) {
+    // Beyond a segment's end the side is still well defined by the segment's own direction.
+    best.lateralM = (best.lateralM >= 0 ? 1.0f : -1.0f) * dist;
   }
   return best;
 }

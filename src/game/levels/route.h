@@ -52,8 +52,21 @@ public:
   float MinTurnRadiusM() const;
 
 private:
+  // Runs of kBlockSegments segments, each inside a circle: a projection passes by a run whose circle lies
+  // farther away than the nearest segment found so far, and still gives the nearest segment of the range
+  // (the first of them where two are as near).
+  static constexpr size_t kBlockSegments = 8;
+  struct SegmentBlock {
+    glm::vec2 centreM{0.0f};
+    float radiusM = 0.0f;
+  };
   Projection ProjectRange(glm::vec2 pointM, size_t first, size_t last) const;
+  // The distance from p to segment i (from sample i to i + 1) and where along it the nearest point lies.
+  float SegmentDistance(glm::vec2 pointM, size_t i, float& t) const;
+  void MakeBlocks();
+
   std::vector<glm::vec2> samples_;
+  std::vector<SegmentBlock> blocks_;
   float length_ = 0.0f;
 };
 

@@ -64,6 +64,40 @@ TEST(Lifecycle, InactiveObjectWakesOnlyWhenShownAndStartsInTheSameFrame) {
   EXPECT_EQ(std::count(journal.begin(), journal.end(), "c.Start"), 1) << "Start runs once";
 }
 
+TEST(Lifecycle, AComponentShownLateStepsFromTheWalkAfterItsStart) {
+  // The walks were listed frames ago, before the hidden panel's component had started: shown in an Update,
+  // it starts after that walk, gets the same frame's LateUpdate and every step from the next frame on.
+  struct Shower : Component {
+    ObjectRef target;
+    int showOnUpdate = -1;
+    void Update() override {
+      if (showOnUpdate-- == 0 && target) target->SetActive(true);
+    }
+  };
+  Engine engine;
+  AddScene(engine, "S", [](Scene& s) {
+    s.CreateObject("Shower")->AddComponent<Shower>()->showOnUpdate = 3;
+    Object* hidden = s.CreateObject("Hidden");
+    hidden->SetActive(false);
+    s.CreateObject("Child", hidden)->AddComponent<Probe>(nullptr, "c");
+  });
+  ASSERT_TRUE(engine.LoadSceneImmediately("S"));
+  engine.Find("Shower")->GetComponent<Shower>()->target = engine.Find("Hidden");
+  for (int i = 0; i < 3; ++i) engine.Frame(kFrame);
+  Probe* p = engine.Find("Hidden/Child")->GetComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->lateUpdates, 0);
+  engine.Frame(kFrame);  // shown in this frame's Update walk
+  EXPECT_EQ(p->updates, 0);
+  EXPECT_EQ(p->lateUpdates, 1);
+  const uint64_t stepsBefore = engine.fixedStepCount();
+  engine.Frame(kFrame);
+  EXPECT_EQ(p->updates, 1);
+  EXPECT_EQ(p->lateUpdates, 2);
+  EXPECT_EQ(p->fixedUpdates, static_cast<int>(engine.fixedStepCount() - stepsBefore));
+  EXPECT_GT(p->fixedUpdates, 0);
+}
+
 TEST(Lifecycle, DisabledComponentGetsNoStepsUntilEnabled) {
   Engine engine;
   AddScene(engine, "S", [](Scene& s) { s.CreateObject("A")->AddComponent<Probe>(nullptr, "a"); });

@@ -4,6 +4,11 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "game/levels/level_layout.h"
 #include "game/levels/route.h"
 
@@ -45,6 +50,79 @@ TEST(RouteCurve, HintKeepsAPlaceOnItsOwnPassOfAHairpin) {
   EXPECT_LT(onOut.distanceM, 150.0f);
   const Route::Projection onBack = r.Project(between, r.LengthM() - 100.0f, 40.0f);
   EXPECT_GT(onBack.distanceM, r.LengthM() - 150.0f);
+}
+
+// The projection by its definition: every segment of the range in order, the first of the nearest kept.
+Route::Projection ProjectByEverySegment(const Route& r, glm::vec2 p, size_t first, size_t last) {
+  Route::Projection best;
+  float bestDist = std::numeric_limits<float>::max();
+  const std::vector<glm::vec2>& s = r.Samples();
+  for (size_t i = first; i < last && i + 1 < s.size(); ++i) {
+    const glm::vec2 a = s[i], ab = s[i + 1] - s[i];
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    const glm::vec2 q = a + ab * t;
+    const float dist = glm::length(p - q);
+    if (dist < bestDist) {
+      bestDist = dist;
+      best.distanceM = r.DistanceOfSample(i) + (r.DistanceOfSample(i + 1) - r.DistanceOfSample(i)) * t;
+      best.offRouteM = dist;
+      const glm::vec2 fwd = len2 > 0 ? ab / std::sqrt(len2) : glm::vec2(0, -1);
+      best.lateralM = glm::dot(p - q, RightOf(fwd));
+      if (t <= 0.0f || t >= 1.0f) best.lateralM = (best.lateralM >= 0 ? 1.0f : -1.0f) * dist;
+    }
+  }
+  return best;
+}
+
+TEST(RouteCurve, ProjectionFindsTheSameSegmentAsLookingAtEveryOne) {
+  // The projection passes by runs of segments too far away to matter: it must still land, to the bit, where
+  // looking at every segment does, on routes that come back near themselves, cross, zigzag or are tiny, for
+  // points on the line, beside it, at its ends, far out and between two passes, with and without a hint.
+  struct Case {
+    const char* name;
+    std::vector<glm::vec2> controlM;
+  };
+  const std::vector<Case> cases = {
+      {"straight", {{0, 0}, {0, -50}, {0, -100}}},
+      {"hairpin", {{0, 0}, {0, -200}, {15, -230}, {30, -200}, {30, 0}}},
+      {"figure of eight", {{0, 0}, {100, -100}, {100, 0}, {0, -100}, {0, 0.5f}}},
+      {"zigzag", {{0, 0}, {20, -10}, {0, -20}, {20, -30}, {0, -40}, {20, -50}, {0, -60}}},
+      {"far from the origin", {{3000, -3000}, {3200, -3100}, {3100, -3400}, {2900, -3300}}},
+      {"one short segment", {{5, 5}, {5.5f, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Route r(c.controlM);
+    ASSERT_FALSE(r.Empty());
+    const std::vector<glm::vec2>& s = r.Samples();
+    std::vector<glm::vec2> points;
+    for (size_t i = 0; i < s.size(); i += 3) {
+      const glm::vec2 along = s[std::min(i + 1, s.size() - 1)] - s[i];
+      const glm::vec2 side = glm::length(along) > 0 ? RightOf(glm::normalize(along)) : glm::vec2(1, 0);
+      for (float off : {0.0f, 0.7f, -3.0f, 9.0f, -25.0f, 140.0f}) points.push_back(s[i] + side * off);
+      points.push_back((s[i] + s[s.size() - 1 - i]) * 0.5f);  // between two far apart parts of the route
+    }
+    points.push_back(s.front() - (s[1] - s[0]) * 10.0f);  // before the start
+    points.push_back(s.back() * 2.0f);
+    for (glm::vec2 p : points) {
+      const auto expectSame = [&](const Route::Projection& got, const Route::Projection& want) {
+        EXPECT_EQ(got.distanceM, want.distanceM) << p.x << ", " << p.y;
+        EXPECT_EQ(got.offRouteM, want.offRouteM) << p.x << ", " << p.y;
+        EXPECT_EQ(got.lateralM, want.lateralM) << p.x << ", " << p.y;
+      };
+      expectSame(r.Project(p), ProjectByEverySegment(r, p, 0, s.size() - 1));
+      for (float hint : {0.0f, r.LengthM() * 0.3f, r.LengthM() * 0.75f, r.LengthM()}) {
+        for (float search : {5.0f, 80.0f}) {
+          const float lo = std::max(0.0f, hint - search), hi = std::min(r.LengthM(), hint + search);
+          const size_t last = s.size() - 1;
+          const size_t first = std::min(static_cast<size_t>(std::max(0.0f, lo / Route::kStepM)), last);
+          const size_t end = std::min(last, std::min(static_cast<size_t>(std::max(0.0f, hi / Route::kStepM)), last) + 1);
+          expectSame(r.Project(p, hint, search), ProjectByEverySegment(r, p, first, std::max(end, first + 1)));
+        }
+      }
+    }
+  }
 }
 
 TEST(RouteCurve, TurningAndBendRadiusMeasureACircle) {
