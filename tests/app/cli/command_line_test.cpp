@@ -18,7 +18,8 @@ void PrintTo(const Options& o, std::ostream* os) {
       << o.window.height << " fullscreen " << o.fullscreen << " fps " << o.fps << " bench '" << o.bench.value_or("-")
       << "' validateLevels " << o.validateLevels << " ads '" << o.ads.value_or("-") << "' validatePath '"
       << o.validatePath.value_or("-") << "' newLevelSeed " << (o.newLevelSeed ? std::to_string(*o.newLevelSeed) : "-")
-      << " theme '" << o.theme.value_or("-") << "' out '" << o.outPath.value_or("-") << "'}";
+      << " theme '" << o.theme.value_or("-") << "' out '" << o.outPath.value_or("-") << "' verifyReplay '"
+      << o.verifyReplay.value_or("-") << "' ghost '" << o.ghost.value_or("-") << "'}";
 }
 
 namespace {
@@ -92,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--new-level", "42"}, {.newLevelSeed = 42}},
         GoodCase{{"--headless", "--new-level=7", "--theme", "swamp", "--out", "/tmp/bog.json"},
                  {.headless = true, .newLevelSeed = 7, .theme = "swamp", .outPath = "/tmp/bog.json"}},
-        GoodCase{{"--new-level", "18446744073709551615"}, {.newLevelSeed = 18446744073709551615ull}}),
+        GoodCase{{"--new-level", "18446744073709551615"}, {.newLevelSeed = 18446744073709551615ull}},
+        GoodCase{{"--verify-replay", "replays/best-race-3.mudreplay"}, {.verifyReplay = "replays/best-race-3.mudreplay"}},
+        GoodCase{{"--ghost=from alex.mudreplay", "--headless"}, {.headless = true, .ghost = "from alex.mudreplay"}}),
     ArgsName<GoodCase>);
 
 struct BadCase {
@@ -138,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--seed=12x"}, "--seed needs a non-negative integer, got '12x'"},
         BadCase{{"--seed", "18446744073709551616"}, "--seed needs a non-negative integer, got '18446744073709551616'"},
         BadCase{{"--scene"}, "--scene needs a value"},
+        BadCase{{"--verify-replay"}, "--verify-replay needs a value"},
+        BadCase{{"--ghost", "--headless"}, "--ghost needs a value"},
         BadCase{{"--scene="}, "--scene needs a value", "scene_equals_nothing"},
         BadCase{{"--scene", "--headless"}, "--scene needs a value"},
         BadCase{{"--headless=yes"}, "--headless takes no value"},
