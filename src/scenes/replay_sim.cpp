@@ -199,7 +199,10 @@ bool ReplaySim::Start(std::string& error) {
 
 bool ReplaySim::done() const {
   const replay::RunRecorder* rec = recorder();
-  return !engine_ || run_ >= replay_.frames.size() || (rec && rec->finished());
+  // A re-run that has stepped past every step the run recorded has gone another way: it stops there, so a
+  // file whose frames would take hours of racing costs no more than the race it claims to hold.
+  const bool pastTheRun = rec && rec->steps() > replay_.header.outcomeSteps + replay::kMaxFixedStepsPerFrame;
+  return !engine_ || run_ >= replay_.frames.size() || (rec && rec->finished()) || pastTheRun;
 }
 
 void ReplaySim::PlayFrame(const replay::FrameRun& run, size_t firstOperation) {

@@ -369,6 +369,22 @@ TEST_F(ReplayFaults, OtherRulesAreRefusedByName) {
                         "; this game plays version " + std::to_string(replay::kRulesVersion));
 }
 
+// A file whose frames would take hours of racing but whose steps are few (the car idles in free ride, which
+// no clock ends) stops where its steps run out: a mismatch, found in the time of the race it holds.
+TEST_F(ReplayFaults, FramesLongerThanTheirStepsStopWhereTheStepsRunOut) {
+  replay::Replay hostile;
+  hostile.header = Recorded().header;
+  hostile.header.outcomeSteps = 600;
+  hostile.header.raceSteps = 0;
+  for (int i = 0; i < 600; ++i) replay::AddControls(hostile, {});
+  replay::AddFrame(hostile, 1.0 / 3.0, 0, {});
+  hostile.frames.back().count = static_cast<uint32_t>(replay::kMaxFrames);  // two million thirds of a second
+  ASSERT_TRUE(replay::Decode(replay::Encode(hostile)).replay);
+  const Verdict v = VerifyReplay(replay::Encode(hostile), Places());
+  EXPECT_EQ(v.kind, Verdict::Kind::kMismatch) << v.line;
+  EXPECT_EQ(v.step, 600u);
+}
+
 // The command line as a player or a script meets it: the game itself on files on the disk.
 TEST_F(ReplayFaults, TheCommandLinePrintsOneLineAndExitsByTheVerdict) {
   const std::filesystem::path dir = CopyOfAssets();  // a folder of the test's own

@@ -34,6 +34,7 @@ inline constexpr size_t kMaxArgumentBytes = 128;
 inline constexpr int kMaxCarNumber = 64;
 inline constexpr double kMaxFrameSeconds = 1.0 / 3.0;  // the engine's own cap on one frame
 inline constexpr float kMaxCoordinateM = 100'000.0f;
+inline constexpr uint32_t kMaxFixedStepsPerFrame = 8;  // the engine's own cap (mud::Time)
 
 enum class Mode : uint8_t { Free = 0, Race = 1, TimeTrial = 2 };
 enum class Outcome : uint8_t { Completed = 1, Failed = 2, TimedOut = 3 };

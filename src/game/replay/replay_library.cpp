@@ -76,7 +76,7 @@ std::vector<std::string> ReplayLibrary::RunFiles() const {
 std::vector<std::string> ReplayLibrary::DroppedFiles() const {
   std::vector<std::string> out;
   for (const std::string& name : ReplayNames(folder_))
-    if (!RunNumber(name) && !name.starts_with(kBestPrefix)) out.push_back(folder_ + "/" + name);
+    if (!RunNumber(name) && !name.starts_with(kBestPrefix) && out.size() < kMaxDroppedFiles) out.push_back(folder_ + "/" + name);
   return out;
 }
 

@@ -36,7 +36,9 @@ public:
   std::string BestFile(Mode mode, std::string_view level, bool assisted = false) const;
   // The run files kept, oldest first.
   std::vector<std::string> RunFiles() const;
-  // Replay files put here by the player (neither run nor best files), in name order.
+  // Replay files put here by the player (neither run nor best files), in name order; the first
+  // kMaxDroppedFiles of them, so a crowded folder costs no more than that to look through.
+  static constexpr size_t kMaxDroppedFiles = 64;
   std::vector<std::string> DroppedFiles() const;
 
   // Marks `file` as re-run and found the same, for these exact bytes; a later best replaces the mark.
