@@ -4,6 +4,7 @@
 // own lock notice; plus the mode lock notice. Wired to ModeSelectionScript and the level lists.
 #include "game/menus/level_selection.h"
 #include "game/race/level_best_times.h"
+#include "game/menus/lock_marks.h"
 #include "game/menus/rivals_line.h"
 #include "game/menus/mode_selection_script.h"
 #include "game/settings/audio_script.h"
@@ -164,6 +165,15 @@ void BuildModesAndLevels(mud::Scene&, const HomeData& data, HomePanels& panels) 
   BuildLevelList<game::MultiPlayerLevelSelectionScript>(screen, game::kMultiPlayerList, data, panels);
   BuildLevelList<game::TimeTrialLevelSelectionScript>(screen, game::kTimeTrialList, data, panels);
   for (Object* list : panels.levelLists) modes->levelSelection.push_back(list);
+  // Every lock on the screen in the markers' colours the player chose.
+  auto* locks = screen->AddComponent<game::LockMarks>();
+  locks->iconColour = ui::DefaultTheme().textMuted;
+  locks->discColour = {0.02f, 0.03f, 0.05f, 0.9f};
+  for (int m = 0; m < kModeCount; ++m) locks->marks.push_back({ui::ImageOn(badges->badges[m].Get()), {}});
+  for (Object* list : panels.levelLists)
+    for (int n = 1; n <= game::scene_names::kNumberOfLevels; ++n)
+      if (Object* disc = list->Find("LevelButton" + std::to_string(n) + "/lockMark/Badge"))
+        locks->marks.push_back({ui::ImageOn(ui::PartOf(disc, "Icon")), ui::ImageOn(disc)});
 
   Object* lock = CreateNotice(screen, "modeLockPanel", "MODE LOCKED",
                               "Win free ride level 5 to open Race, and race level 5 to open Time Trial.");

@@ -13,7 +13,9 @@
 #include "game/race/best_run.h"
 #include "game/race/game_manager.h"
 #include "game/race/ghost_car.h"
+#include "game/race/marker_look.h"
 #include "game/race/minimap.h"
+#include "game/race/race_markers.h"
 #include "game/race/player_run.h"
 #include "game/race/race_context.h"
 #include "game/race/race_progress.h"
@@ -122,11 +124,13 @@ void BuildPauseExtras(Object* pausePanel) {
   home::AddFocus(settingsScreen, panel.card->Find("SettingsCloseButton"), settings);
 }
 
-// A glowing arrow pointing down at the gate, drawn self-lit so it reads through haze and dusk.
-std::shared_ptr<const mud::MeshData> GateMarkerMesh() {
+// A glowing arrow pointing down at the gate, drawn self-lit so it reads through haze and dusk, in the
+// markers' colours (high contrast: yellow faces edged in black).
+std::shared_ptr<const mud::MeshData> GateMarkerMesh(const game::MarkerPalette& colours) {
   mud::MeshData m;
-  const glm::vec4 glow = mud::Glow({1.0f, 0.72f, 0.12f});
-  const glm::vec4 rim = mud::Glow({1.0f, 0.95f, 0.55f});
+  const glm::vec4 glow = mud::Glow(colours.arrowBody);
+  // A dark rim is matte: self-lit black would feed nothing to the glow.
+  const glm::vec4 rim = glm::length(colours.arrowRim) < 0.2f ? mud::Matte(colours.arrowRim) : mud::Glow(colours.arrowRim);
   const float head = 1.1f, shaft = 0.32f;
   const glm::vec3 tip(0.0f, 0.0f, 0.0f);
   const glm::vec3 inside(0.0f, 0.8f, 0.0f);
@@ -212,8 +216,11 @@ void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::lev
   // --- the next gate's marker, moved by the race progress
   Object* marker = scene.CreateObject("nextGateMarker");
   auto* arrow = marker->AddComponent<mud::view::MeshRenderer>();
-  arrow->mesh = GateMarkerMesh();
+  arrow->mesh = GateMarkerMesh(game::StandardMarkers());
   arrow->castsShadow = false;
+  auto* look = marker->AddComponent<game::MarkerLook>();
+  look->standard = arrow->mesh;
+  look->highContrast = GateMarkerMesh(game::HighContrastMarkers());
 
   // --- the guides: where the player is, the run and its record, back to the track
   Object* guides = scene.CreateObject("RaceGuides");
@@ -252,8 +259,9 @@ void BuildRaceGuides(mud::Scene& scene, game::RaceContext& race, const game::lev
     MUD_ASSERT(map, "the HUD with its map is built before the guides");
     auto* m = map->AddComponent<game::Minimap>(race);
     for (size_t i = 0; i < cars.opponents.size(); ++i)
-      m->others.push_back({cars.opponents[i], glm::vec4(i < cars.opponentColours.size() ? cars.opponentColours[i] : glm::vec3(1.0f), 1.0f)});
-    m->others.push_back({ghostBody, glm::vec4(cars.ghostColour, 0.8f)});
+      m->others.push_back({cars.opponents[i], glm::vec4(i < cars.opponentColours.size() ? cars.opponentColours[i] : glm::vec3(1.0f), 1.0f),
+                           static_cast<int>(i)});
+    m->others.push_back({ghostBody, glm::vec4(cars.ghostColour, 0.8f), -1});
   }
 
   // --- knocks: one spark and one dust emitter shared by the player's cars (only one drives)

@@ -32,6 +32,7 @@
 #include "game/race/game_manager.h"
 #include "game/race/race_context.h"
 #include "game/race/race_hud.h"
+#include "game/race/race_markers.h"
 #include "game/race/race_standings.h"
 #include "game/race/race_summary.h"
 #include "game/race/result_widgets.h"
@@ -797,6 +798,7 @@ void BuildOpponents(RaceBuild& b) {
       for (Object* w : wheels) turning->wheels.push_back(w);
     }
     names->aiCarPlayersNameText.push_back(CarLabel(*b.race, b.ui.labels, "OpponentName" + std::to_string(k + 1), car));
+    names->symbols.emplace_back(game::RivalSymbol(static_cast<int>(k)));
     b.guideCars.opponents.push_back(car);
     b.guideCars.opponentColours.push_back(profile.colours.body);
   }

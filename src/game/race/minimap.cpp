@@ -37,6 +37,32 @@ void Minimap::Fit(glm::vec2 sizePx) {
   centrePx_ = sizePx * 0.5f;
 }
 
+void Minimap::DrawTrack(mud::ui::VectorGraphic& g, const MarkerPalette& colours) {
+  const TrackGuide* guide = race_.guide.get();
+  g.shapes.clear();
+  const float heavier = colours.sizeScale;
+  Shape line{Kind::Line, {}, 9.0f * heavier, colours.trackEdge};
+  for (float d = 0.0f; d < guide->LengthM(); d += kLineStepM) line.points.push_back(ToMap(guide->route().PointAt(d)));
+  line.points.push_back(ToMap(guide->route().PointAt(guide->LengthM())));
+  g.shapes.push_back(line);
+  line.size = 4.5f * heavier;
+  line.color = colours.track;
+  g.shapes.push_back(line);
+  // The start: a short bar across the track at the grid.
+  const glm::vec2 startFwd = guide->route().ForwardAt(guide->StartAtM());
+  const glm::vec2 start = ToMap(guide->route().PointAt(guide->StartAtM()));
+  const glm::vec2 across(-startFwd.y, startFwd.x);
+  g.shapes.push_back({Kind::Line, {start - across * 8.0f * heavier, start + across * 8.0f * heavier}, 3.0f * heavier, colours.start});
+  trackShapes_ = g.shapes.size();
+  trackDrawnIn_ = &colours;
+}
+
+void Minimap::Put(mud::ui::VectorGraphic& g, std::string what, MarkerShape shape, glm::vec2 at, float radius, glm::vec4 fill,
+                  const MarkerPalette& colours) {
+  AddMarker(g.shapes, shape, at, radius * colours.sizeScale, fill, colours.outline, colours.outlinePx);
+  drawn_.push_back({std::move(what), shape, at, fill});
+}
+
 void Minimap::Start() {
   // The player may have turned the map off; the setting also hides and shows it while racing.
   if (const SettingInfo* setting = FindSetting(keys::kShowMinimap); setting && ReadSetting(engine(), *setting) == 0)
@@ -46,51 +72,44 @@ void Minimap::Start() {
   const TrackGuide* guide = race_.guide.get();
   if (!g || !rect || !guide || !guide->Valid()) return;
   Fit(rect->sizeDelta);
-  g->shapes.clear();
-  Shape line{Kind::Line, {}, 9.0f, edgeColor};
-  for (float d = 0.0f; d < guide->LengthM(); d += kLineStepM) line.points.push_back(ToMap(guide->route().PointAt(d)));
-  line.points.push_back(ToMap(guide->route().PointAt(guide->LengthM())));
-  g->shapes.push_back(line);
-  line.size = 4.5f;
-  line.color = trackColor;
-  g->shapes.push_back(line);
-  // The start: a short bar across the track at the grid.
-  const glm::vec2 startFwd = guide->route().ForwardAt(guide->StartAtM());
-  const glm::vec2 start = ToMap(guide->route().PointAt(guide->StartAtM()));
-  const glm::vec2 across(-startFwd.y, startFwd.x);
-  g->shapes.push_back({Kind::Line, {start - across * 8.0f, start + across * 8.0f}, 3.0f, {0.3f, 0.9f, 0.5f, 1.0f}});
-  trackShapes_ = g->shapes.size();
+  DrawTrack(*g, MarkersFor(engine()));
 }
 
 void Minimap::LateUpdate() {
   auto* g = object().GetComponent<mud::ui::VectorGraphic>();
   const TrackGuide* guide = race_.guide.get();
   if (!g || !guide || !guide->Valid() || trackShapes_ == 0) return;
+  // The colours the player chose, at once when the choice changes in the pause panel.
+  const MarkerPalette& colours = MarkersFor(engine());
+  if (trackDrawnIn_ != &colours) DrawTrack(*g, colours);
   g->shapes.resize(trackShapes_);
+  drawn_.clear();
 
   const RaceProgress* race = &race_.progress();
   const int next = race->nextGate();
   const auto& gates = guide->gates();
   for (size_t i = 0; i < gates.size(); ++i) {
     const glm::vec2 at = ToMap(gates[i].positionM);
-    const bool passed = race->GateIsPassed(i);
-    if (gates[i].finish) {
-      g->shapes.push_back({Kind::Dot, {at}, 7.5f, {0.05f, 0.05f, 0.05f, 1.0f}});
-      g->shapes.push_back({Kind::Dot, {at}, 4.5f, {1.0f, 1.0f, 1.0f, 1.0f}});
-    } else if (static_cast<int>(i) == next) {
-      g->shapes.push_back({Kind::Dot, {at}, 8.0f, {1.0f, 0.8f, 0.1f, 1.0f}});
-      g->shapes.push_back({Kind::Dot, {at}, 4.0f, {0.1f, 0.08f, 0.02f, 1.0f}});
-    } else {
-      g->shapes.push_back({Kind::Dot, {at}, 4.5f, passed ? glm::vec4(0.45f, 0.8f, 0.5f, 0.9f) : glm::vec4(1.0f, 0.8f, 0.1f, 0.9f)});
-    }
+    if (gates[i].finish)
+      Put(*g, "finish", MarkerShape::Chequer, at, 7.0f, colours.gateAhead, colours);
+    else if (static_cast<int>(i) == next)
+      Put(*g, "next gate", MarkerShape::Diamond, at, 10.0f, colours.gateNext, colours);
+    else if (race->GateIsPassed(i))
+      Put(*g, "passed gate", MarkerShape::Circle, at, 3.0f, colours.gatePassed, colours);
+    else
+      Put(*g, "gate", MarkerShape::Ring, at, 6.0f, colours.gateAhead, colours);
   }
   for (const Car& c : others) {
     const mud::Object* o = c.car.Get();
     if (!o || !o->activeInHierarchy()) continue;
     const glm::vec3 p = o->transform().WorldPosition();
     const glm::vec2 at = ToMap({p.x, p.z});
-    g->shapes.push_back({Kind::Dot, {at}, 6.5f, edgeColor});
-    g->shapes.push_back({Kind::Dot, {at}, 4.5f, c.color});
+    if (c.rival < 0) {
+      Put(*g, "ghost", MarkerShape::Ring, at, 7.0f, colours.ghost, colours);
+    } else {
+      const glm::vec4 fill = colours.rivalsInTheirPaint ? c.color : colours.rival;
+      Put(*g, "rival " + std::to_string(c.rival + 1), RivalShape(c.rival), at, 7.5f, fill, colours);
+    }
   }
   if (const mud::Object* car = race_.PlayerCar(); car && car->activeInHierarchy()) {
     const mud::Transform& t = car->transform();
@@ -104,12 +123,14 @@ void Minimap::LateUpdate() {
       return std::vector<glm::vec2>{at + fwd * (1.25f * size), at - fwd * (0.75f * size) + side * (0.85f * size),
                                     at - fwd * (0.35f * size), at - fwd * (0.75f * size) - side * (0.85f * size)};
     };
-    const auto outer = arrow(12.0f), inner = arrow(9.0f);
+    const float size = 9.0f * colours.sizeScale;
+    const auto outer = arrow(size + colours.outlinePx * 1.5f), inner = arrow(size);
     // Two convex halves each side of the centre line keep the notched arrow a pair of convex shapes.
-    g->shapes.push_back({Kind::Polygon, {outer[0], outer[1], outer[2]}, 0.0f, edgeColor});
-    g->shapes.push_back({Kind::Polygon, {outer[0], outer[2], outer[3]}, 0.0f, edgeColor});
-    g->shapes.push_back({Kind::Polygon, {inner[0], inner[1], inner[2]}, 0.0f, playerColor});
-    g->shapes.push_back({Kind::Polygon, {inner[0], inner[2], inner[3]}, 0.0f, playerColor});
+    g->shapes.push_back({Kind::Polygon, {outer[0], outer[1], outer[2]}, 0.0f, colours.outline});
+    g->shapes.push_back({Kind::Polygon, {outer[0], outer[2], outer[3]}, 0.0f, colours.outline});
+    g->shapes.push_back({Kind::Polygon, {inner[0], inner[1], inner[2]}, 0.0f, colours.player});
+    g->shapes.push_back({Kind::Polygon, {inner[0], inner[2], inner[3]}, 0.0f, colours.player});
+    drawn_.push_back({"player", MarkerShape::Triangle, at, colours.player});
   }
 }
 

@@ -1,9 +1,12 @@
-// The race's minimap: the whole track from above (north up) fitted into the widget, with its gates (the
-// next one picked out, the finish chequered), every car as a dot in its own colour and the player's car as
-// an arrow along its heading. Draws through the VectorGraphic on its own object: the track once, the cars
-// each frame. Reads the race context's track guide, progress and player's car; decides nothing.
+// The race's minimap: the whole track from above (north up) fitted into the widget, with its gates (rings
+// still to come, the next one a diamond, passed ones small dots, the finish a chequer), each rival in its
+// own shape (and colour), the ghost as a ring and the player's car as an arrow along its heading: every
+// marker tells what it is by its shape, in the standard or the high-contrast colours the player chose
+// (race_markers.h). Draws through the VectorGraphic on its own object: the track when the colours change,
+// the rest each frame. Reads the race context's track guide, progress and player's car; decides nothing.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -11,6 +14,7 @@
 
 #include "engine/core/engine.h"
 #include "game/race/race_context.h"
+#include "game/race/race_markers.h"
 #include "game/race/race_progress.h"
 #include "game/race/track_guide.h"
 
@@ -24,12 +28,20 @@ public:
   struct Car {
     mud::ObjectRef car;  // drawn while shown
     glm::vec4 color{1.0f};
+    int rival = -1;      // rival k's shape (RivalShape); -1 for the ghost, a ring
   };
   std::vector<Car> others;  // the opponents (and the ghost), each in its colours
-  glm::vec4 playerColor{1.0f, 0.86f, 0.2f, 1.0f};
-  glm::vec4 trackColor{0.92f, 0.90f, 0.84f, 0.9f};
-  glm::vec4 edgeColor{0.05f, 0.06f, 0.08f, 0.75f};
   float paddingPx = 16.0f;  // reference pixels kept free round the track
+
+  // What the last frame put on the map, marker by marker (not the track line): what it stands for
+  // ("next gate", "gate", "passed gate", "finish", "rival 1", "ghost", "player"), its shape and colour.
+  struct Drawn {
+    std::string what;
+    MarkerShape shape;
+    glm::vec2 atPx;
+    glm::vec4 fill;
+  };
+  const std::vector<Drawn>& drawn() const { return drawn_; }
 
   // Where a world x/z lands on the map, in the widget's reference pixels (valid after Start).
   glm::vec2 ToMap(glm::vec2 worldXZ) const;
@@ -42,6 +54,9 @@ protected:
 
 private:
   void Fit(glm::vec2 sizePx);
+  void DrawTrack(mud::ui::VectorGraphic& g, const MarkerPalette& colours);
+  void Put(mud::ui::VectorGraphic& g, std::string what, MarkerShape shape, glm::vec2 at, float radius, glm::vec4 fill,
+           const MarkerPalette& colours);
 
   RaceContext& race_;
 
@@ -49,6 +64,8 @@ private:
   glm::vec2 centrePx_{0.0f};
   float pixelsPerMetre_ = 1.0f;
   size_t trackShapes_ = 0;  // shapes that stay from frame to frame; the rest are redrawn
+  const MarkerPalette* trackDrawnIn_ = nullptr;  // the colours the track was drawn in
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace game

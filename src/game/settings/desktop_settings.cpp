@@ -80,13 +80,14 @@ constexpr SettingChoice kWindowModes[] = {
 constexpr SettingChoice kCameraViews[] = {{0, "Chase near"}, {1, "Chase far"}, {2, "Bumper"}};
 constexpr SettingChoice kDifficulties[] = {{0, "Easy"}, {1, "Normal"}, {2, "Hard"}};
 constexpr SettingChoice kSteeringAssists[] = {{0, "Off"}, {1, "Light"}, {2, "Medium"}, {3, "Strong"}};
+constexpr SettingChoice kMarkerStyles[] = {{0, "Standard"}, {1, "High contrast"}};
 constexpr SettingChoice kHoldOrToggle[] = {{0, "Hold"}, {1, "Toggle"}};
 constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {90, "90 fps"}, {120, "120 fps"},
                                             {144, "144 fps"}, {240, "240 fps"}, {0, "No cap"}};
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
 // driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
-// the rivals at Normal, no assist, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
+// the rivals at Normal, no assist, the standard markers, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
 // it always responded. Rows without an apply function are read where they matter (a cue, a race's start).
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
@@ -109,6 +110,7 @@ const SettingInfo kSettings[] = {
     {keys::kBrakeAssist, "Brake assist", SettingPage::Assists, SettingKind::Toggle, 0},
     {keys::kAutoThrottle, "Auto throttle", SettingPage::Assists, SettingKind::Toggle, 0},
     {keys::kAutoRecover, "Back to track by itself", SettingPage::Assists, SettingKind::Toggle, 0},
+    {keys::kMarkers, "Markers", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kMarkerStyles},
     {keys::kReduceMotion, "Reduce motion", SettingPage::Access, SettingKind::Toggle, 0, 0, 1, 1, {}, {}, ApplyReduceMotion},
     {keys::kCaptions, "Captions", SettingPage::Access, SettingKind::Toggle, 0},
     {keys::kNitroToggle, "Nitro key", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kHoldOrToggle, {}, ApplyNitroToggle},

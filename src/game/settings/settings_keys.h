@@ -55,6 +55,8 @@ inline constexpr std::string_view kAutoRecover = "AutoRecover";
 
 // ---- Accessibility ------------------------------------------------------------------------------------
 
+// int; missing → 0 = standard markers. 1 = high contrast: the race's markers in black, white and yellow.
+inline constexpr std::string_view kMarkers = "Markers";
 // int; missing → 0 = off. 1 = no camera shake, no knock jolt, no nitro widening of the view, no screen flash.
 inline constexpr std::string_view kReduceMotion = "ReduceMotion";
 // int; missing → 0 = off. 1 = the race's sounds that tell something also show a short caption.

@@ -11,9 +11,10 @@ void AICarsInfo::Start() {
   if (names.empty()) return;
   const int count = static_cast<int>(names.size());
   // One draw per label, in label order, so a seeded race always names the same drivers.
-  for (const auto& label : aiCarPlayersNameText) {
+  for (size_t k = 0; k < aiCarPlayersNameText.size(); ++k) {
     const int index = engine().random().Range(0, count);
-    if (mud::ui::Text* text = label.Get()) text->text = names[static_cast<size_t>(index)];
+    const std::string symbol = k < symbols.size() && !symbols[k].empty() ? symbols[k] + " " : std::string();
+    if (mud::ui::Text* text = aiCarPlayersNameText[k].Get()) text->text = symbol + names[static_cast<size_t>(index)];
   }
 }
 

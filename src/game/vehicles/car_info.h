@@ -1,5 +1,5 @@
 // The drivers' names over the cars: AICarsInfo gives each opponent's label a name drawn at random from the
-// scene's pool (repeats allowed), PlayerCarInfo shows the stored player name over the player's car and keeps
+// scene's pool (repeats allowed), after the shape that stands for that rival on the map, PlayerCarInfo shows the stored player name over the player's car and keeps
 // that label facing the main camera. Reads the store and the engine's random generator only.
 #pragma once
 #include <string>
@@ -16,6 +16,9 @@ public:
   std::string_view TypeName() const override { return "AICarsInfo"; }
   std::vector<std::string> names;                            // the pool of driver names
   std::vector<mud::Ref<mud::ui::Text>> aiCarPlayersNameText;  // one label per opponent
+  // Before each label's name, the symbol of the rival's shape on the map ("▲"), so the two are matched by
+  // shape as well as by colour; none when empty.
+  std::vector<std::string> symbols;
 
 protected:
   void Start() override;

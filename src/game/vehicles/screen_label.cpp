@@ -4,6 +4,7 @@
 
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
+#include "game/race/race_markers.h"
 #include "game/race/race_screen.h"
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/vehiclecomp/player_car.h"
@@ -69,8 +70,11 @@ void ScreenLabel::LateUpdate() {
     rect->pivot = glm::vec2(0.5f, 1.0f);
     rect->anchoredPosition = glm::vec2(screen.x, screen.y);
   }
-  text->color.a = visible ? 1.0f : 0.0f;
-  text->outlineColor.a = visible ? 0.8f : 0.0f;
+  // In the colours of the markers the player chose: white, or yellow on a heavy black outline.
+  const MarkerPalette& colours = MarkersFor(engine());
+  text->color = glm::vec4(glm::vec3(colours.tagText), visible ? 1.0f : 0.0f);
+  text->outlineColor = glm::vec4(glm::vec3(colours.tagOutline), visible ? colours.tagOutline.a : 0.0f);
+  text->outlineWidth = colours.tagOutlineWidth;
 }
 
 }  // namespace game

@@ -28,6 +28,8 @@
 #include "game/race/game_manager.h"
 #include "game/services/ads_plugin_script.h"
 #include "game/race/ghost_car.h"
+#include "game/race/minimap.h"
+#include "game/race/race_markers.h"
 #include "game/race/player_run.h"
 #include "game/race/race_context.h"
 #include "game/race/race_progress.h"
@@ -194,6 +196,59 @@ TEST_F(RaceGuides, AStrandedCarGoesBackToTheTrackByItselfOnlyWithTheAssist) {
       EXPECT_GT(gap, Guide().HalfWidthM() + 10.0f);
     }
   }
+}
+
+// ---- markers -------------------------------------------------------------------------------------------
+
+// On the map every marker tells what it is by its shape: the next gate a diamond, the gates ahead rings, the
+// passed ones dots, the finish a chequer, each rival the shape its name tag starts with; the high-contrast
+// choice recolours the map, the tags and the next gate's arrow at once, mid-race.
+TEST_F(RaceGuides, EveryMarkerTellsByItsShapeAndHighContrastRecoloursThemAtOnce) {
+  Enter(2, game::keys::kModeMultiPlayer);
+  ToTheStart();
+  Autopilot();
+  for (int i = 0; i < 60 * 40 && Progress().gatesPassed() < 1; ++i) Frame();
+  ASSERT_GE(Progress().gatesPassed(), 1) << "a gate passed on the way";
+  const auto* map = engine.Find("minimap")->GetComponent<game::Minimap>();
+  auto count = [&](const std::string& what, game::MarkerShape shape) {
+    int n = 0;
+    for (const auto& d : map->drawn()) n += d.what == what && d.shape == shape;
+    return n;
+  };
+  const int gates = static_cast<int>(Guide().gates().size());
+  EXPECT_EQ(count("next gate", game::MarkerShape::Diamond), 1);
+  EXPECT_EQ(count("finish", game::MarkerShape::Chequer), 1);
+  EXPECT_EQ(count("passed gate", game::MarkerShape::Circle), Progress().gatesPassed());
+  EXPECT_EQ(count("gate", game::MarkerShape::Ring), gates - 2 - Progress().gatesPassed());
+  EXPECT_EQ(count("player", game::MarkerShape::Triangle), 1);
+  glm::vec4 rivalFill{0.0f};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(count("rival " + std::to_string(k + 1), game::RivalShape(k)), 1) << "rival " << k + 1;
+    EXPECT_TRUE(TextOf("OpponentName" + std::to_string(k + 1)).starts_with(std::string(game::RivalSymbol(k)) + " "))
+        << "the tag starts with the rival's shape: " << TextOf("OpponentName" + std::to_string(k + 1));
+  }
+  for (const auto& d : map->drawn())
+    if (d.what == "rival 1") rivalFill = d.fill;
+  const auto* arrow = engine.Find("nextGateMarker")->GetComponent<mud::view::MeshRenderer>();
+  const auto standardArrow = arrow->mesh;
+  EXPECT_EQ(engine.Find("OpponentName1")->GetComponent<mud::ui::Text>()->color.r, 1.0f);
+
+  store->SetInt(game::keys::kMarkers, 1);  // from the pause panel, as it were
+  Frame();
+  Frame();
+  EXPECT_NE(arrow->mesh, standardArrow) << "the arrow in the high-contrast colours";
+  EXPECT_EQ(count("next gate", game::MarkerShape::Diamond), 1) << "the shapes stay";
+  for (const auto& d : map->drawn())
+    if (d.what == "rival 1") {
+      EXPECT_NE(d.fill, rivalFill) << "the rivals no longer in their paint";
+      EXPECT_EQ(d.fill, game::HighContrastMarkers().rival);
+    }
+  const auto* tag = engine.Find("OpponentName1")->GetComponent<mud::ui::Text>();
+  EXPECT_EQ(glm::vec3(tag->color), glm::vec3(game::HighContrastMarkers().tagText));
+  EXPECT_EQ(tag->outlineWidth, game::HighContrastMarkers().tagOutlineWidth);
+  store->SetInt(game::keys::kMarkers, 0);
+  Frame();
+  EXPECT_EQ(arrow->mesh, standardArrow);
 }
 
 // ---- records and the ghost -----------------------------------------------------------------------------
