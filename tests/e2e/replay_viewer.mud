@@ -51,7 +51,8 @@ wait-until shown ModeSelectionPanel timeout 5
 click TimeTrialModeButton
 wait 0.5
 expect shown TimeTrialLevelSelectionScript/LevelButton1/replayButton
-expect shown TimeTrialLevelSelectionScript/LevelButton1/verifiedBadge
+# The new best is re-run on a worker: its badge comes when that is done, on the list as it shows.
+wait-until shown TimeTrialLevelSelectionScript/LevelButton1/verifiedBadge timeout 120
 expect hidden TimeTrialLevelSelectionScript/LevelButton2/replayButton
 click TimeTrialLevelSelectionScript/LevelButton1/replayButton
 wait-until scene Level 1 timeout 30

@@ -46,7 +46,31 @@ bool LevelReplays::IsVerified(int level) const {
          static_cast<int>(std::llround(read.replay->header.raceSteps * 1000.0 / kStepRateHz)) == *best;
 }
 
+namespace {
+
+// How often a shown list looks for a best's verdict that came in since: often enough to seem at once, rarely
+// enough that reading the folder costs nothing.
+constexpr double kLookEverySeconds = 0.5;
+
+}  // namespace
+
 void LevelReplays::OnEnable() {
+  ShowEntries();
+  nextLookSeconds_ = engine().time().unscaledTime() + kLookEverySeconds;
+}
+
+void LevelReplays::Update() {
+  const double now = engine().time().unscaledTime();
+  if (now < nextLookSeconds_) return;
+  nextLookSeconds_ = now + kLookEverySeconds;
+  // Only a badge still hidden can have come since; an unverified best costs two looks at the folder.
+  for (size_t i = 0; i < verifiedBadges.size(); ++i) {
+    mud::Object* badge = verifiedBadges[i].Get();
+    if (badge && !badge->activeSelf() && IsVerified(static_cast<int>(i) + 1)) badge->SetActive(true);
+  }
+}
+
+void LevelReplays::ShowEntries() {
   for (size_t i = 0; i < replayButtons.size(); ++i) {
     const int level = static_cast<int>(i) + 1;
     if (mud::Object* b = replayButtons[i].Get()) b->SetActive(HasReplay(level));

@@ -2,7 +2,8 @@
 // best replay of that level, which opens it in the race scene's viewer (the race scene is told through the
 // store, then the level is loaded as its button would), and a verified badge shown while that best was
 // re-run and found the same and is the best time the list shows. Read whenever the list is shown, so a new
-// best shows on the way back from the race. Reads the replays folder and the records; changes neither.
+// best shows on the way back from the race, and looked at again while it shows, since a new best is re-run on a
+// worker and its badge may come after the list. Reads the replays folder and the records; changes neither.
 #pragma once
 #include <functional>
 #include <string>
@@ -32,9 +33,13 @@ public:
 
 protected:
   void OnEnable() override;
+  void Update() override;
 
 private:
   std::string BestFile(int level) const;
+  void ShowEntries();
+
+  double nextLookSeconds_ = 0.0;  // unscaled time of the next look for badges that came since
 };
 
 }  // namespace game::replay
