@@ -192,27 +192,61 @@ struct TerrainTops {
   btTransform pose;
   btVector3 boundsMin, boundsMax;
 
-  // The highest sample under [lo, hi] in x and z, a cell more all round; +infinity off the grid.
+  // The samples under [lo, hi] in x and z, a cell more all round: the corners of every triangle the physics
+  // library looks at for a body with those bounds. False off the grid.
+  struct Samples {
+    int x0, x1, z0, z1;
+  };
+  bool SamplesUnder(const btVector3& lo, const btVector3& hi, Samples& r) const {
+    const HeightGrid& g = *grid;
+    r.x0 = static_cast<int>(std::floor((lo.x() - g.originM.x) / g.cellSizeM)) - 1;
+    r.x1 = static_cast<int>(std::ceil((hi.x() - g.originM.x) / g.cellSizeM)) + 1;
+    r.z0 = static_cast<int>(std::floor((lo.z() - g.originM.y) / g.cellSizeM)) - 1;
+    r.z1 = static_cast<int>(std::ceil((hi.z() - g.originM.y) / g.cellSizeM)) + 1;
+    return r.x0 >= 0 && r.z0 >= 0 && r.x1 < g.columns && r.z1 < g.rows;
+  }
+
+  // The highest sample under [lo, hi]; +infinity off the grid.
   float TopUnder(const btVector3& lo, const btVector3& hi) const {
     const HeightGrid& g = *grid;
-    const int x0 = static_cast<int>(std::floor((lo.x() - g.originM.x) / g.cellSizeM)) - 1;
-    const int x1 = static_cast<int>(std::ceil((hi.x() - g.originM.x) / g.cellSizeM)) + 1;
-    const int z0 = static_cast<int>(std::floor((lo.z() - g.originM.y) / g.cellSizeM)) - 1;
-    const int z1 = static_cast<int>(std::ceil((hi.z() - g.originM.y) / g.cellSizeM)) + 1;
-    if (x0 < 0 || z0 < 0 || x1 >= g.columns || z1 >= g.rows) return std::numeric_limits<float>::infinity();
+    Samples r;
+    if (!SamplesUnder(lo, hi, r)) return std::numeric_limits<float>::infinity();
     float top = -std::numeric_limits<float>::infinity();
-    for (int z = z0; z <= z1; ++z) {
+    for (int z = r.z0; z <= r.z1; ++z) {
       const float* row = g.heightsM.data() + static_cast<size_t>(z) * g.columns;
-      for (int x = x0; x <= x1; ++x) top = std::max(top, row[x]);
+      for (int x = r.x0; x <= r.x1; ++x) top = std::max(top, row[x]);
     }
     return g.baseHeightM + top;
+  }
+
+  // Whether every sample under [lo, hi] lies at least clearanceM beyond the plane through facePoint with the
+  // outward normal faceNormal (world): then so does every triangle made of them.
+  bool AllBeyond(const btVector3& lo, const btVector3& hi, const btVector3& facePoint, const btVector3& faceNormal,
+                 float clearanceM) const {
+    const HeightGrid& g = *grid;
+    Samples r;
+    if (!SamplesUnder(lo, hi, r)) return false;
+    const float nx = faceNormal.x(), ny = faceNormal.y(), nz = faceNormal.z();
+    // Beyond the plane: (p - facePoint) . n, split into what changes along a row and what does not.
+    const float yBase = (g.baseHeightM - facePoint.y()) * ny;
+    for (int z = r.z0; z <= r.z1; ++z) {
+      const float* row = g.heightsM.data() + static_cast<size_t>(z) * g.columns;
+      const float zPart = (g.originM.y + static_cast<float>(z) * g.cellSizeM - facePoint.z()) * nz + yBase;
+      for (int x = r.x0; x <= r.x1; ++x) {
+        const float beyond = (g.originM.x + static_cast<float>(x) * g.cellSizeM - facePoint.x()) * nx + row[x] * ny + zPart;
+        if (!(beyond >= clearanceM)) return false;
+      }
+    }
+    return true;
   }
 };
 
 // Leaves out the terrain pairs of bodies clear of the ground, where Bullet's own pass would change nothing: the
 // pair's algorithm exists with every part's manifold made and empty, the body is inside the terrain's bounds (so no
-// part's algorithm would be dropped) and its bounds are above every sample under it by a wide margin (so no
-// triangle is even looked at). Anything else goes through Bullet as always.
+// part's algorithm would be dropped), and either its bounds are above every sample under them by a wide margin (so
+// no triangle is even looked at), or it is one box and every sample under its bounds lies well below the box's
+// underside (so every triangle looked at is farther from the box than a contact is ever made). Anything else goes
+// through Bullet as always.
 class TerrainAwareDispatcher : public btCollisionDispatcher {
 public:
   TerrainAwareDispatcher(btCollisionConfiguration* config, const std::vector<Slot>& slots)
@@ -220,9 +254,18 @@ public:
     setNearCallback(&Near);
   }
 
+  bool enabled = true;
+  TerrainPairStats stats;
+
 private:
   // Above the terrain's collision margin (4 cm), which Bullet adds to the body's bounds before it looks.
   static constexpr float kClearanceM = 0.1f;
+  // Beyond the box's underside: a contact is made within the terrain's margin (4 cm) and the contact breaking
+  // distance (2 cm) of the box; the rest is room for the rounding of world coordinates, a thousand times over.
+  static constexpr float kUndersideClearanceM = 0.15f;
+  // The underside is the face whose outward normal points most downward; one tipped further than this from
+  // straight down (a car on its side) is left to Bullet.
+  static constexpr float kUndersideMinDownDot = 0.5f;
 
   static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     if (!static_cast<TerrainAwareDispatcher&>(dispatcher).ClearOfTerrain(pair))
@@ -235,8 +278,8 @@ private:
     return slots_[static_cast<size_t>(slot)].tops.get();
   }
 
-  bool ClearOfTerrain(const btBroadphasePair& pair) const {
-    if (!pair.m_algorithm) return false;
+  bool ClearOfTerrain(const btBroadphasePair& pair) {
+    if (!enabled || !pair.m_algorithm) return false;
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const TerrainTops* tops = TopsOf(a);
@@ -249,25 +292,63 @@ private:
     }
     if (!tops || TopsOf(body)) return false;
     const btCollisionObject* terrain = body == a ? b : a;
-    if (!(terrain->getWorldTransform() == tops->pose)) return false;
+    if (!(terrain->getWorldTransform() == tops->pose)) return HandOn();
     const btCollisionShape* shape = body->getCollisionShape();
     const int parts = shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
-    if (!shape->isCompound() && !shape->isConvex()) return false;
+    if (!shape->isCompound() && !shape->isConvex()) return HandOn();
     // Every part's algorithm made, and no contact kept from earlier steps.
     manifolds_.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds_);
-    if (manifolds_.size() != parts) return false;
+    if (manifolds_.size() != parts) return HandOn();
     for (int i = 0; i < manifolds_.size(); ++i)
-      if (manifolds_[i]->getNumContacts() > 0) return false;
+      if (manifolds_[i]->getNumContacts() > 0) return HandOn();
     const btVector3& lo = bodyProxy->m_aabbMin;
     const btVector3& hi = bodyProxy->m_aabbMax;
     for (int k = 0; k < 3; ++k)
-      if (lo[k] <= tops->boundsMin[k] || hi[k] >= tops->boundsMax[k]) return false;
-    return lo.y() - kClearanceM > tops->TopUnder(lo, hi);
+      if (lo[k] <= tops->boundsMin[k] || hi[k] >= tops->boundsMax[k]) return HandOn();
+    if (lo.y() - kClearanceM > tops->TopUnder(lo, hi)) {
+      ++stats.aboveEverySample;
+      return true;
+    }
+    if (UndersideClear(*body, *tops, lo, hi)) {
+      ++stats.belowTheUnderside;
+      return true;
+    }
+    return HandOn();
+  }
+
+  bool HandOn() {
+    ++stats.handedOn;
+    return false;
+  }
+
+  // A body of one box (alone, or the one part of a compound): every sample under its bounds beyond the plane of
+  // its underside. The box is on the other side of that plane, and each triangle is made of such samples.
+  bool UndersideClear(const btCollisionObject& body, const TerrainTops& tops, const btVector3& lo,
+                      const btVector3& hi) const {
+    const btCollisionShape* shape = body.getCollisionShape();
+    btTransform boxWorld = body.getWorldTransform();
+    if (shape->isCompound()) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      if (compound->getNumChildShapes() != 1) return false;
+      boxWorld = boxWorld * compound->getChildTransform(0);
+      shape = compound->getChildShape(0);
+    }
+    if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    // Its full extent: the margin Bullet rounds a box's corners with lies inside it.
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btMatrix3x3& axes = boxWorld.getBasis();
+    int down = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::fabs(axes[1][i]) > std::fabs(axes[1][down])) down = i;
+    if (std::fabs(axes[1][down]) < kUndersideMinDownDot) return false;
+    const btVector3 normal = axes.getColumn(down) * (axes[1][down] > 0.0f ? -1.0f : 1.0f);
+    const btVector3 facePoint = boxWorld.getOrigin() + normal * half[down];
+    return tops.AllBeyond(lo, hi, facePoint, normal, kUndersideClearanceM);
   }
 
   const std::vector<Slot>& slots_;
-  mutable btManifoldArray manifolds_;
+  btManifoldArray manifolds_;
 };
 
 // Bullet works out every body's bounds again each step and hands them to the broadphase. That must go on for all
@@ -400,6 +481,7 @@ struct PhysicsWorld::Impl {
 
   explicit Impl(const WorldDef& def) {
     world = std::make_unique<StaticBoundsWorld>(&dispatcher, &broadphase, &solver, &config);
+    dispatcher.enabled = def.leaveOutClearTerrainPairs;
     world->setGravity(ToBt(def.gravityMps2));
     world->getSolverInfo().m_numIterations = std::max(1, def.solverIterations);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
@@ -1077,6 +1159,7 @@ const HeightGrid* PhysicsWorld::TerrainAt(float xWorld, float zWorld) const {
 
 RayStats PhysicsWorld::RayCounters() const { return impl_->rayStats; }
 void PhysicsWorld::ResetRayCounters() { impl_->rayStats = RayStats{}; }
+TerrainPairStats PhysicsWorld::TerrainPairCounters() const { return impl_->dispatcher.stats; }
 
 // ---------------------------------------------------------------------------------------------- state hash
 

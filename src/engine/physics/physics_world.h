@@ -133,12 +133,25 @@ struct RayQuery {
 struct WorldDef {
   glm::vec3 gravityMps2{0.0f, -9.81f, 0.0f};
   int solverIterations = 10;
+  // A body's pair with the terrain is left out of a step while nothing the physics library would do with it
+  // can change anything (below). Off, every pair goes through the library's own pass: for checking that
+  // leaving them out changes nothing.
+  bool leaveOutClearTerrainPairs = true;
 };
 
 // Counts for benchmarks and for checking that the fast path is taken.
 struct RayStats {
   uint64_t fastPath = 0;
   uint64_t worldTests = 0;
+};
+
+// How the steps' body-terrain pairs went: left out because the body's bounds are above every sample under
+// them, left out because every sample under them is clear below the underside of the body's box, or handed to
+// the physics library.
+struct TerrainPairStats {
+  uint64_t aboveEverySample = 0;
+  uint64_t belowTheUnderside = 0;
+  uint64_t handedOn = 0;
 };
 
 class PhysicsWorld {
@@ -210,6 +223,7 @@ public:
   const HeightGrid* TerrainAt(float xWorld, float zWorld) const;
   RayStats RayCounters() const;
   void ResetRayCounters();
+  TerrainPairStats TerrainPairCounters() const;
 
   // A hash of every body's position, rotation and velocities, bit for bit, in slot order: two runs of the
   // same scene with the same steps give the same value.

@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -530,6 +531,80 @@ uint64_t RunScene(uint32_t seed, int steps) {
   }
   for (int i = 0; i < steps; ++i) world.Step(kDt);
   return world.StateHash();
+}
+
+// A car as the physics sees it: one box off its centre of mass, held over the ground by four springs (the
+// wheels), pushed along and turned, over the plateau and the hills; then the springs let go and it lands.
+// Returns the world's state hash after every step.
+std::vector<uint64_t> RunHoveringBox(bool leaveOutClearTerrainPairs, TerrainPairStats* stats = nullptr) {
+  WorldDef def;
+  def.leaveOutClearTerrainPairs = leaveOutClearTerrainPairs;
+  PhysicsWorld world(def);
+  // Long slopes (the bounds of a body tipped along one dip below the ground ahead of it) and a flat, with a peak
+  // in one corner far from the drive, as a level has hills higher than a car's roof: a body inside the
+  // terrain's bounds is the only kind whose pair is ever left out.
+  HeightfieldDef terrain;
+  terrain.grid = Hills();
+  for (int z = 0; z < terrain.grid.rows; ++z)
+    for (int x = 0; x < terrain.grid.columns; ++x) {
+      const float wx = terrain.grid.originM.x + x * terrain.grid.cellSizeM;
+      const float wz = terrain.grid.originM.y + z * terrain.grid.cellSizeM;
+      terrain.grid.heightsM[static_cast<size_t>(z * terrain.grid.columns + x)] =
+          wx > 0.0f ? 2.0f : 2.0f + 1.5f * std::sin(wx * 0.15f) * std::cos(wz * 0.12f);
+    }
+  terrain.grid.heightsM.front() = 12.0f;
+  terrain.userId = 1;
+  world.CreateHeightfield(terrain);
+  const HeightGrid& ground = terrain.grid;
+  BodyDef car;
+  car.shape = Shape::Box(glm::vec3(0.9f, 0.35f, 2.1f));
+  car.massKg = 1200.0f;
+  car.centerOfMassLocal = glm::vec3(0.0f, -0.2f, 0.1f);
+  car.positionWorld = glm::vec3(-4.0f, 3.0f, 6.0f);
+  car.rotationWorld = glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f));
+  car.allowSleep = false;
+  const BodyId id = world.CreateBody(car);
+  const std::array<glm::vec3, 4> wheels = {glm::vec3(-0.8f, -0.35f, -1.6f), glm::vec3(0.8f, -0.35f, -1.6f),
+                                           glm::vec3(-0.8f, -0.35f, 1.6f), glm::vec3(0.8f, -0.35f, 1.6f)};
+  constexpr float kRestM = 0.55f, kStiffness = 60000.0f, kDamping = 6000.0f;
+  std::vector<uint64_t> hashes;
+  for (int step = 0; step < 2400; ++step) {
+    const glm::vec3 at = world.Position(id);
+    const glm::quat turn = world.Rotation(id);
+    if (step < 2100) {
+      for (const glm::vec3& w : wheels) {
+        const glm::vec3 p = at + turn * w;
+        const float compression = kRestM - (p.y - ground.HeightAt(p.x, p.z));
+        if (compression <= 0.0f) continue;
+        const float upSpeed = world.VelocityAtPoint(id, p).y;
+        world.ApplyForceAtPoint(id, glm::vec3(0.0f, kStiffness * compression - kDamping * upSpeed, 0.0f), p);
+      }
+      // Driven round a circle of about 14 m at about 8 m/s, the sideways slip held back as tyres would.
+      const glm::vec3 velocity = world.LinearVelocity(id);
+      const glm::vec3 forward = turn * glm::vec3(0.0f, 0.0f, -1.0f), right = turn * glm::vec3(1.0f, 0.0f, 0.0f);
+      world.ApplyForce(id, forward * (8.0f - glm::dot(velocity, forward)) * 1500.0f -
+                               right * glm::dot(velocity, right) * 3000.0f);
+      world.ApplyTorque(id, glm::vec3(0.0f, (0.57f - world.AngularVelocity(id).y) * 20000.0f, 0.0f));
+    }
+    world.Step(kDt);
+    hashes.push_back(world.StateHash());
+  }
+  if (stats) *stats = world.TerrainPairCounters();
+  return hashes;
+}
+
+TEST(PhysicsWorldTest, TerrainPairsLeftOutChangeNothing) {
+  // Left out only where the physics library's own pass would find nothing: each step's state comes out the
+  // same, to the bit, as when every pair goes through it, on the flat, on the slopes (where the body's bounds
+  // dip below the ground ahead, so only the test against its underside leaves the pair out) and on landing.
+  TerrainPairStats stats;
+  const std::vector<uint64_t> leftOut = RunHoveringBox(true, &stats);
+  const std::vector<uint64_t> allThrough = RunHoveringBox(false);
+  ASSERT_EQ(leftOut.size(), allThrough.size());
+  for (size_t i = 0; i < leftOut.size(); ++i) ASSERT_EQ(leftOut[i], allThrough[i]) << "step " << i;
+  EXPECT_GT(stats.aboveEverySample, 100u);
+  EXPECT_GT(stats.belowTheUnderside, 100u);
+  EXPECT_GT(stats.handedOn, 100u) << "the landing goes through the library";
 }
 
 TEST(PhysicsWorldTest, SameSceneAndStepsGiveTheSameStateHash) {
