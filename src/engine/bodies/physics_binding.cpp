@@ -78,6 +78,7 @@ void PhysicsBinding::Wrap(BodyId external) {
 void PhysicsBinding::RememberPose() {
   lastPosition_ = object().transform().WorldPosition();
   lastRotation_ = object().transform().WorldRotation();
+  lastRotationOffUnit_ = std::abs(glm::dot(lastRotation_, lastRotation_)) < kTurnedDot;
   StampLocalPoses();
 }
 
@@ -97,7 +98,7 @@ void PhysicsBinding::StampLocalPoses() {
 bool PhysicsBinding::LocalPosesUnchanged() const {
   // A rotation a touch off unit length reads as turned against itself (below kTurnedDot): such a body is
   // pushed every step, so it is never skipped.
-  if (stampLevels_ == 0 || std::abs(glm::dot(lastRotation_, lastRotation_)) < kTurnedDot) return false;
+  if (stampLevels_ == 0 || lastRotationOffUnit_) return false;
   const Object* o = &object();
   for (int level = 0; level < stampLevels_; ++level, o = o->parent()) {
     if (o != stamp_[level].object) return false;
@@ -122,6 +123,7 @@ void PhysicsBinding::PushPoseIfMoved(PhysicsWorld& world) {
     world.SetTransform(body_, p, glm::normalize(q));
     lastPosition_ = p;
     lastRotation_ = q;
+    lastRotationOffUnit_ = std::abs(glm::dot(lastRotation_, lastRotation_)) < kTurnedDot;
     StampLocalPoses();
   }
 }

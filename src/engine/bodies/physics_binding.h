@@ -35,6 +35,9 @@ protected:
   virtual void OnBound(PhysicsWorld& world) {}
   // Dynamic bodies drive their transform; the rest follow theirs.
   virtual bool DrivesTransform(const PhysicsWorld& world) const { return false; }
+  // Whether this kind of binding ever drives its transform (a rigid body may, a collider or trigger never):
+  // only those are looked at after each step.
+  virtual bool MayDriveTransform() const { return false; }
 
   void Bind();
   void Unbind();
@@ -53,6 +56,7 @@ private:
   void PullPose(const PhysicsWorld& world);
   glm::vec3 lastPosition_{0.0f};
   glm::quat lastRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool lastRotationOffUnit_ = false;  // lastRotation_ a touch off unit length: never skipped (below)
   // The local poses up the parent chain when lastPosition_ was taken: while none has changed the world pose is
   // the same, so most bodies (props, gates, the ground) skip composing it again every step.
   struct LocalPose {

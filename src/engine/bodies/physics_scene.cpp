@@ -16,10 +16,15 @@ PhysicsScene* PhysicsScene::Of(const Component& component) {
 
 void PhysicsScene::Register(PhysicsBinding& binding) {
   registry_ = binding.registryPtr();
-  if (std::find(bindings_.begin(), bindings_.end(), binding.id()) == bindings_.end()) bindings_.push_back(binding.id());
+  if (std::find(bindings_.begin(), bindings_.end(), binding.id()) != bindings_.end()) return;
+  bindings_.push_back(binding.id());
+  if (binding.MayDriveTransform()) drivers_.push_back(binding.id());
 }
 
-void PhysicsScene::Unregister(const PhysicsBinding& binding) { std::erase(bindings_, binding.id()); }
+void PhysicsScene::Unregister(const PhysicsBinding& binding) {
+  std::erase(bindings_, binding.id());
+  std::erase(drivers_, binding.id());
+}
 
 void PhysicsScene::AddStepHook(const Component& owner, std::function<void(float)> hook) {
   registry_ = owner.registryPtr();
@@ -45,6 +50,7 @@ void PhysicsScene::FixedStep(double dtSeconds) {
   const float dt = static_cast<float>(dtSeconds);
   // Objects that code moved since the last step (a reset, a teleport, a kinematic mover) take their body along.
   std::erase_if(bindings_, [this](Id id) { return Resolve(id) == nullptr; });
+  std::erase_if(drivers_, [this](Id id) { return Resolve(id) == nullptr; });
   walking_.assign(bindings_.begin(), bindings_.end());
   for (Id id : walking_)
     if (PhysicsBinding* b = Resolve(id); b && b->body_ && world_.IsValid(b->body_)) b->PushPoseIfMoved(world_);
@@ -59,7 +65,8 @@ void PhysicsScene::FixedStep(double dtSeconds) {
 
   world_.Step(dt);
 
-  walking_.assign(bindings_.begin(), bindings_.end());
+  // Bodies the world moved go back to their objects; colliders and triggers never are.
+  walking_.assign(drivers_.begin(), drivers_.end());
   for (Id id : walking_)
     if (PhysicsBinding* b = Resolve(id); b && b->body_ && world_.IsValid(b->body_) && b->DrivesTransform(world_))
       b->PullPose(world_);

@@ -46,6 +46,7 @@ protected:
   BodyId CreateBody(PhysicsWorld& world, uint64_t userId) override;
   void OnBound(PhysicsWorld& world) override;
   bool DrivesTransform(const PhysicsWorld& world) const override { return !kinematic_; }
+  bool MayDriveTransform() const override { return true; }
 
   bool kinematic_ = false;
   // Kept only while unbound (no physics in this scene).

@@ -1,5 +1,7 @@
 #include "game/levels/level_layout.h"
 
+#include "engine/core/rounding.h"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -198,8 +200,8 @@ float GroundGrid::SlopeDegreesAt(float x, float z) const {
 
 float GroundGrid::TrackDistanceAt(float x, float z) const {
   if (trackDistanceM.empty()) return kFarM;
-  const int ix = std::clamp(static_cast<int>(std::lround((x - originM.x) / cellSizeM)), 0, columns - 1);
-  const int iz = std::clamp(static_cast<int>(std::lround((z - originM.y) / cellSizeM)), 0, rows - 1);
+  const int ix = std::clamp(static_cast<int>(mud::RoundToLong((x - originM.x) / cellSizeM)), 0, columns - 1);
+  const int iz = std::clamp(static_cast<int>(mud::RoundToLong((z - originM.y) / cellSizeM)), 0, rows - 1);
   return trackDistanceM[static_cast<size_t>(iz) * columns + ix];
 }
 

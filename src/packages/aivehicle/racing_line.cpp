@@ -3,6 +3,7 @@
 #include "packages/aivehicle/racing_line.h"
 
 #include "engine/core/log.h"
+#include "engine/core/rounding.h"
 
 #include <glm/geometric.hpp>
 
@@ -184,6 +185,7 @@ RacingLine RacingLine::Through(const std::vector<glm::vec3>& positionsWorld, boo
 float RacingLine::Wrap(float d) const {
   if (!IsValid() || !std::isfinite(d)) return 0.0f;
   if (!closed_) return std::clamp(d, 0.0f, lengthMeters_);
+  if (d >= 0.0f && d < lengthMeters_) return d;  // what fmod gives within the lap, without its cost
   d = std::fmod(d, lengthMeters_);
   if (d < 0.0f) d += lengthMeters_;
   return d >= lengthMeters_ ? 0.0f : d;
@@ -191,7 +193,8 @@ float RacingLine::Wrap(float d) const {
 
 float RacingLine::Delta(float from, float to) const {
   float delta = to - from;
-  if (closed_ && IsValid()) {
+  // Within half a lap the remainder is the difference itself (exactly): the library is asked only beyond.
+  if (closed_ && IsValid() && !(std::fabs(delta) <= 0.5f * lengthMeters_)) {
     delta = std::remainder(delta, lengthMeters_);
   }
   return delta;
@@ -300,7 +303,7 @@ float RacingLine::WidthAt(float d) const {
 float RacingLine::TargetSpeedAt(float d) const {
   if (!IsValid()) return 0.0f;
   // The sample nearest to the distance: a designer's speed sits on exactly one.
-  const size_t k = static_cast<size_t>(std::lround(Wrap(d) / spacingMeters_));
+  const size_t k = static_cast<size_t>(mud::RoundToLong(Wrap(d) / spacingMeters_));
   return samples_[closed_ ? k % samples_.size() : std::min(k, samples_.size() - 1)].targetSpeedMps;
 }
 
@@ -380,11 +383,11 @@ float SpeedProfile::BendSpeedAt(float d, float grip, float top) const {
 size_t SpeedProfile::NearestSample(float d) const {
   const size_t n = samples_.size();
   if (closed_) {
-    d = std::fmod(d, lengthMeters_);
+    if (!(d >= 0.0f && d < lengthMeters_)) d = std::fmod(d, lengthMeters_);  // fmod changes nothing within the lap
     if (d < 0.0f) d += lengthMeters_;
-    return static_cast<size_t>(std::lround(d / stepMeters_)) % n;
+    return static_cast<size_t>(mud::RoundToLong(d / stepMeters_)) % n;
   }
-  return std::min(static_cast<size_t>(std::lround(std::clamp(d, 0.0f, lengthMeters_) / stepMeters_)), n - 1);
+  return std::min(static_cast<size_t>(mud::RoundToLong(std::clamp(d, 0.0f, lengthMeters_) / stepMeters_)), n - 1);
 }
 
 float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top) const {
@@ -392,14 +395,14 @@ float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top
   const size_t n = samples_.size();
   const float a = std::max(brakeDecel, 0.5f);
   if (closed_) {
-    d = std::fmod(d, lengthMeters_);
+    if (!(d >= 0.0f && d < lengthMeters_)) d = std::fmod(d, lengthMeters_);  // fmod changes nothing within the lap
     if (d < 0.0f) d += lengthMeters_;
   } else {
     d = std::clamp(d, 0.0f, lengthMeters_);
   }
   // Nothing beyond the distance that stops the car from its top speed can matter.
   const float reach = top * top / (2.0f * a) + stepMeters_;
-  const size_t here = static_cast<size_t>(std::lround(d / stepMeters_));
+  const size_t here = static_cast<size_t>(mud::RoundToLong(d / stepMeters_));
   float best = BendSpeedSquared(samples_[here % n], grip, top);
   // Ahead, the top-speed cap can never be the least (adding braking distance only raises it), so the scan
   // needs only the bends and the designer's caps: a tight, branch-free loop over one or two runs.

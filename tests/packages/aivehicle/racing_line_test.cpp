@@ -105,6 +105,29 @@ TEST(RacingLineGeometry, NearProjectionWrapsRoundTheStartOfALoop) {
   EXPECT_NEAR(line.Delta(3.0f, L - 4.0f), -7.0f, 1e-3f);
 }
 
+TEST(RacingLineGeometry, WrapAndDeltaOnALoopAreTheLibrarysRemainders) {
+  // Within a lap (and half a lap for a difference) the answer is worked out without the library; it must be
+  // the library's to the bit everywhere, at the lap's ends, half a lap out and beyond, or races would change.
+  const RacingLine line = Circle(40.0f);
+  const float L = line.LengthMeters();
+  const auto wrapped = [L](float d) {
+    d = std::fmod(d, L);
+    if (d < 0.0f) d += L;
+    return d >= L ? 0.0f : d;
+  };
+  std::vector<float> distances = {0.0f, -0.0f, L, -L, 0.5f * L, -0.5f * L, 2.0f * L + 3.0f, -3.0f * L - 7.5f};
+  for (float d = -2.5f * L; d <= 2.5f * L; d += L / 97.0f) distances.push_back(d);
+  for (float d : std::vector<float>(distances))
+    for (float near : {std::nextafter(d, -1e9f), std::nextafter(d, 1e9f)}) distances.push_back(near);
+  for (float d : {0.5f * L, -0.5f * L, L})
+    for (float near : {std::nextafter(d, -1e9f), std::nextafter(d, 1e9f)}) distances.push_back(near);
+  for (float d : distances) {
+    EXPECT_EQ(line.Wrap(d), wrapped(d)) << d;
+    EXPECT_EQ(line.Delta(0.0f, d), std::remainder(d, L)) << d;
+    EXPECT_EQ(line.Delta(L * 0.25f, d), std::remainder(d - L * 0.25f, L)) << d;
+  }
+}
+
 TEST(RacingLineGeometry, FewerThanEnoughDistinctPointsMakeNoLine) {
   EXPECT_FALSE(RacingLine::Through({}, true).IsValid());
   EXPECT_FALSE(RacingLine::Through({{1, 0, 1}, {1, 0, 1}, {1, 0, 1}}, true).IsValid());
