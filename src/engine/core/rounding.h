@@ -1,6 +1,6 @@
-// Rounding as the standard library does it, without its out-of-line call, for lookups made many times a
-// physics step (a position rounded to the nearest sample). Same answer as std::lround for every float.
-// Plain arithmetic: depends on nothing.
+// Rounding as the standard library does it, without its out-of-line call, for what is worked out many times a
+// physics step (a position rounded to the nearest sample, an angle kept within a turn). The same answers as
+// std::lround and std::remainder for every float. Plain arithmetic: depends on nothing.
 #pragma once
 #include <cmath>
 
@@ -15,6 +15,13 @@ inline long RoundToLong(float v) {
   if (fraction >= 0.5f) return whole + 1;
   if (fraction <= -0.5f) return whole - 1;
   return whole;
+}
+
+// std::remainder(x, period): x itself while it lies within half a finite, positive period (exactly what the
+// library gives there), the library's answer for anything else.
+inline float RemainderOf(float x, float period) {
+  if (period > 0.0f && period <= 3.4e38f && std::fabs(x) <= 0.5f * period) return x;
+  return std::remainder(x, period);
 }
 
 }  // namespace mud

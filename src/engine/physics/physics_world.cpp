@@ -474,6 +474,7 @@ struct PhysicsWorld::Impl {
   };
   std::array<SeenBox, 16> seenBoxes{};
   size_t nextSeenBox = 0;
+  size_t lastSeenBox = 0;  // where the last ray's answer was found: the next one looks there first
   std::vector<const btDbvtProxy*> movers;  // the broadphase boxes of the bodies that move each step
   uint64_t moversEpoch = 0;
   mutable int misuseLogs = 0;
@@ -567,16 +568,23 @@ struct PhysicsWorld::Impl {
       broadphase.aabbTest(min, max, nearby);
       return !nearby.found;
     };
+    // Clear when any box seen holds this one and was clear: the box the last ray was answered from first, as
+    // a car's next wheel ray mostly is.
     bool settledClear = false, wideSeen = false;
-    for (const SeenBox& b : seenBoxes) {
-      if (!within(b)) continue;
+    for (size_t k = 0; k < seenBoxes.size(); ++k) {
+      const size_t at = (lastSeenBox + k) % seenBoxes.size();
+      if (!within(seenBoxes[at])) continue;
       wideSeen = true;
-      if ((settledClear = b.clear)) break;
+      if ((settledClear = seenBoxes[at].clear)) {
+        lastSeenBox = at;
+        break;
+      }
     }
     if (!wideSeen) {
       // Wide enough for the other wheels of the same car and the next steps' rays.
       const btVector3 margin(kSharedRayMarginM, kSharedRayMarginM, kSharedRayMarginM);
       SeenBox& b = seenBoxes[nextSeenBox];
+      lastSeenBox = nextSeenBox;
       nextSeenBox = (nextSeenBox + 1) % seenBoxes.size();
       b = SeenBox{lo - margin, hi + margin, ignore, hitTriggers, query(lo - margin, hi + margin, true), epoch};
       settledClear = b.clear;

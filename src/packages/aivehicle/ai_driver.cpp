@@ -11,6 +11,7 @@
 #include "packages/aivehicle/ai_driver.h"
 
 #include "engine/core/log.h"
+#include "engine/core/rounding.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -279,7 +280,7 @@ AiDriver::Motion AiDriver::SenseMotion(const CarState& s, float dt) {
   // Turning rate to the right, measured from the heading between steps and smoothed over a few of them.
   const float yaw = std::atan2(-fwd.x, -fwd.z);
   if (hasLastYaw_) {
-    const float raw = -std::remainder(yaw - lastYawRad_, 2.0f * glm::pi<float>()) / dt;
+    const float raw = -mud::RemainderOf(yaw - lastYawRad_, 2.0f * glm::pi<float>()) / dt;
     yawRateRps_ += (raw - yawRateRps_) * std::min(1.0f, dt / 0.03f);
     // Bumps rock the heading; what the tyres hold through a bend shows over a fifth of a second.
     steadyYawRateRps_ += (raw - steadyYawRateRps_) * std::min(1.0f, dt / 0.2f);

@@ -219,13 +219,19 @@ RacingLine::Bracket RacingLine::BracketAt(float d) const {
 
 void RacingLine::ProjectOnSegment(size_t i, const glm::vec3& p, Closest& best) const {
   const Segment& g = segments_[i];
+  // dot(Horizontal(p - start), horizontal) and HorizontalLength2(p - q) term by term (the height's term of the
+  // dot is +0, kept so a -0 rounds alike), with the point's height left until it is kept: the same bits, for
+  // less work on the many segments passed by.
   float t = 0.0f;
-  if (g.horizontalLength2 > 1e-10f)
-    t = std::clamp(glm::dot(Horizontal(p - g.startWorld), g.horizontal) / g.horizontalLength2, 0.0f, 1.0f);
-  const glm::vec3 q = g.startWorld + g.deltaWorld * t;
-  const float gap2 = HorizontalLength2(p - q);
+  if (g.horizontalLength2 > 1e-10f) {
+    const float along = ((p.x - g.startWorld.x) * g.horizontal.x + 0.0f) + (p.z - g.startWorld.z) * g.horizontal.z;
+    t = std::clamp(along / g.horizontalLength2, 0.0f, 1.0f);
+  }
+  const float qx = g.startWorld.x + g.deltaWorld.x * t, qz = g.startWorld.z + g.deltaWorld.z * t;
+  const float gapX = p.x - qx, gapZ = p.z - qz;
+  const float gap2 = gapX * gapX + gapZ * gapZ;
   if (gap2 >= best.gap2) return;
-  best = Closest{i, t, q, gap2};
+  best = Closest{i, t, glm::vec3(qx, g.startWorld.y + g.deltaWorld.y * t, qz), gap2};
 }
 
 LineProjection RacingLine::Describe(const glm::vec3& p, const Closest& c) const {

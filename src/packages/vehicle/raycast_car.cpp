@@ -10,6 +10,7 @@
 #include "packages/vehicle/raycast_car.h"
 
 #include "engine/core/log.h"
+#include "engine/core/rounding.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -577,7 +578,7 @@ void RaycastCar::PlaceWheels(Step& s) {
   const CarTuning& t = tuning_;
   for (int i = 0; i < 4; ++i) {
     WheelState& w = wheels_[i];
-    w.spinAngleRad = std::remainder(w.spinAngleRad - w.spinRateRps * s.dt, 2.0f * glm::pi<float>());
+    w.spinAngleRad = mud::RemainderOf(w.spinAngleRad - w.spinRateRps * s.dt, 2.0f * glm::pi<float>());
     w.centerWorld = s.position + s.rotation * (t.hardpointsLocal[i] - kCarUpLocal * w.suspensionLengthMeters);
     w.rotationWorld = s.rotation * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) * glm::angleAxis(w.spinAngleRad, kCarRightLocal);
   }
