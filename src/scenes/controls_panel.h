@@ -17,7 +17,7 @@ struct ControlsPanelOptions {
 };
 
 inline constexpr float kControlsCardWidth = 1600.0f;
-inline constexpr float kControlsCardHeight = 900.0f;
+inline constexpr float kControlsCardHeight = 930.0f;  // the notes under the eleventh action's row included
 
 // Returns the card ("controlsCard"), centred in the parent. Each action's texts are named after its id:
 // "NitroKeys", "NitroPad".

@@ -23,7 +23,15 @@ namespace ui = mud::ui;
 
 // ---------------------------------------------------------------- common widgets
 
-Object* CreateScreen(Object* canvas, const std::string& name) { return ui::CreateRect(canvas, name, Placement::Fill()); }
+Object* CreateScreen(Object* canvas, const std::string& name) {
+  Object* screen = ui::CreateRect(canvas, name, Placement::Fill());
+  // A large UI size grows the screen's parts only as far as its layout keeps them apart: past that the
+  // whole screen is drawn smaller as one.
+  auto* frame = screen->AddComponent<ui::FitInParent>();
+  frame->mode = ui::FitInParent::Mode::Frame;
+  frame->minSizePx = kScreenLeastRoom;
+  return screen;
+}
 
 Object* CreateScreenHeader(Object* screen, const std::string& title, const std::string& backButtonName) {
   const auto& theme = ui::DefaultTheme();

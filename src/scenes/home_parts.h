@@ -63,7 +63,12 @@ void BuildModesAndLevels(mud::Scene& scene, const HomeData& data, HomePanels& pa
 void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& panels);
 
 // ---- common widgets
-// A full-screen rect for one screen of Home.
+// The least room, in reference pixels, Home's screens are laid out in: at a UI size that leaves the canvas
+// smaller than this, a screen keeps this room and is drawn smaller as one. Their parts are laid out edge to
+// edge across the whole reference canvas, so a screen grows no larger than the window lets its layout be;
+// the dialogs over them, the settings and the race's readouts grow with the UI size.
+inline constexpr glm::vec2 kScreenLeastRoom{1920.0f, 1080.0f};
+// A full-screen rect for one screen of Home, framed so (kScreenLeastRoom).
 mud::Object* CreateScreen(mud::Object* canvas, const std::string& name);
 // The title at the top of a screen, with a round back button (named backButtonName) on its left.
 mud::Object* CreateScreenHeader(mud::Object* screen, const std::string& title, const std::string& backButtonName);

@@ -309,6 +309,8 @@ void AddWatchButton(mud::Scene& scene, const char* panel, game::replay::ReplayVi
                                     ui::Placement::At(ui::anchor::Bottom, {0, 22}, {380, 84}, {0.5f, 0}),
                                     ui::ButtonStyle::Secondary);
   ui::BindOperation(b, viewer, "WatchThisRun");
+  // A card shrunk to fit a large UI size keeps room for the button under it on the screen.
+  if (auto* fit = card->GetComponent<ui::FitInParent>()) fit->reserveBelowPx = 22 + 84 + 16;
 }
 
 }  // namespace

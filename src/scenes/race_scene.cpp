@@ -31,6 +31,7 @@
 #include "game/art/start_camera.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_context.h"
+#include "game/race/hud_arrange.h"
 #include "game/race/race_hud.h"
 #include "game/race/race_markers.h"
 #include "game/race/race_standings.h"
@@ -166,8 +167,10 @@ void RaceUiParts::Hud() const {
   u.steeringConttols = ui::CreateRect(hud, "steeringConttols", Placement::Fill());
   u.steeringConttols->AddComponent<mud::touch::OnScreenControls>()->set = mud::touch::OnScreenSet::SteeringWheel;
   u.steeringConttols->SetActive(false);
-  ui::CreateText(hud, "levelNameText", badge + "  " + level.name, theme.smallFontSize,
-                 Placement::At(anchor::TopLeft, {48, 40}, {900, 44}), Left());
+  // As wide as the left column, so the top row keeps room for the clock and the buttons at any UI size.
+  TextOn(ui::CreateText(hud, "levelNameText", badge + "  " + level.name, theme.smallFontSize,
+                        Placement::At(anchor::TopLeft, {48, 40}, {440, 44}), Left()))
+      ->shrinkToFit = true;
   u.positionText = TextOn(ui::CreateText(hud, "positionText", "", theme.hudFontSize,
                                          Placement::At(anchor::TopLeft, {48, 204}, {400, 64}), Left()));
   Object* speedCard = ui::CreatePanel(hud, "SpeedCard", Placement::At(anchor::Bottom, {0, -14}, {540, 104}),
@@ -215,7 +218,8 @@ void RaceUiParts::Hud() const {
 void RaceUiParts::Captions() const {
   Object* strip = ui::CreateRect(u.canvas, "captionStrip", Placement::At(anchor::TopLeft, {48, 284}, {760, 116}, {0, 0}));
   u.captions = strip->AddComponent<game::CaptionStrip>();
-  for (int i = 0; i < 2; ++i) {
+  // One line: the newest caption, so a large UI size keeps it above the road.
+  for (int i = 0; i < 1; ++i) {
     Object* line = ui::CreatePanel(strip, "CaptionLine" + std::to_string(i + 1),
                                    Placement::At(anchor::TopLeft, {0, i * 60.0f}, {200, 52}, {0, 0}),
                                    {0.02f, 0.03f, 0.05f, 0.78f});
@@ -627,6 +631,15 @@ void BuildRaceController(RaceBuild& b) {
   // An assisted run is set against the assisted board's best, and the result card says so.
   if (b.race->assists.AnyDriving()) TextOn(b.scene.Find("BestTimeLabel"))->text = "ASSISTED BEST";
   race::BuildGuideWidgets(b.scene, BackToTrackKeyName(b.engine));
+  // The top-right corner kept clear of the banner's own-sized room at every UI size.
+  Object* hud = b.scene.Find("gamePanel");
+  auto* arrange = hud->AddComponent<game::HudArrange>();
+  arrange->hud = hud;
+  arrange->map = b.scene.Find("minimap");
+  arrange->pause = b.scene.Find("gamePanel/PauseButton");
+  arrange->reset = b.scene.Find("gamePanel/ResetButton");
+  arrange->bannerDown = kTopRightBannerClearance;
+  arrange->bannerLeft = kTopRightBannerWidthClearance;
   // The pause panel's settings switch the race's on-screen control sets as the scene's own settings do.
   if (auto* scheme = b.scene.Find("pausePanel/settingsPanel/settingsCard")->GetComponent<game::ControlSettingsScript>()) {
     scheme->steeringConttols = b.ui.steeringConttols;

@@ -220,9 +220,11 @@ void BuildAssistsPage(Object* page, const SettingsPanel& p) {
 void BuildAccessPage(Object* page, const SettingsPanel& p) {
   const float end = TableRows(page, p.pages, game::SettingPage::Access, kContentTop);
   Note(page, "AccessNote",
-       "A toggled key stays on from one press to the next; a nitro that runs dry turns itself off.",
-       end, 60.0f);
-  PageReset(page, p.pages, "ACCESS", end + 60.0f);
+       "Text and controls sets the size of every menu and of the race's readouts. High-contrast markers show the "
+       "race's gates, cars and tags in black, white and yellow. A toggled key stays on from one press to the next; a "
+       "nitro that runs dry turns itself off.",
+       end, 130.0f);
+  PageReset(page, p.pages, "ACCESS", end + 130.0f);
 }
 
 void BuildDisplayPage(Object* page, const SettingsPanel& p) {

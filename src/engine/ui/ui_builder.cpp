@@ -137,6 +137,8 @@ Object* CreateModal(Object* parent, std::string name, glm::vec2 panelSize, const
   fade->unscaledTime = true;  // dialogs open over a paused race
 
   Object* panel = CreatePanel(dim, "Panel", Placement::Centered(panelSize), theme);
+  // However large the player's UI size, the card stays on the screen, drawn smaller as one if need be.
+  panel->AddComponent<FitInParent>()->marginPx = 20;
   // A dialog's own card is solid: texts and buttons of the screen below would read through a
   // see-through card and compete with the question.
   if (auto* card = panel->GetComponent<Image>()) card->color.a = card->gradientBottom.a = 1.0f;

@@ -64,6 +64,12 @@ glm::vec4 ResizedInto(glm::vec4 r, glm::vec4 parent, float margin) {
           KeepInside(centre.y - h * 0.5f, h, parent.y + margin, parent.y + parent.w - margin), w, h};
 }
 
+// A rect at least `least` in each direction, grown about its centre.
+glm::vec4 GrownTo(glm::vec4 r, glm::vec2 least) {
+  const float w = std::max(r.z, least.x), h = std::max(r.w, least.y);
+  return {r.x + (r.z - w) * 0.5f, r.y + (r.w - h) * 0.5f, w, h};
+}
+
 // The scale (about the pivot point) and the move that bring a rect inside the parent less the margin.
 struct FitShrink {
   float scale = 1;
@@ -274,8 +280,10 @@ struct UiSystem::Impl {
     const glm::vec2 pivotAt{x0 + (x1 - x0) * rt.pivot.x + rt.anchoredPosition.x,
                             y0 + (y1 - y0) * rt.pivot.y + rt.anchoredPosition.y};
     glm::vec4 rect{pivotAt.x - size.x * rt.pivot.x, pivotAt.y - size.y * rt.pivot.y, size.x, size.y};
-    if (auto* fit = o->GetComponent<FitInParent>(); fit && fit->isActiveAndEnabled() && fit->mode == FitInParent::Mode::Resize)
-      rect = ResizedInto(rect, parentRect, fit->marginPx);
+    if (auto* fit = o->GetComponent<FitInParent>(); fit && fit->isActiveAndEnabled()) {
+      if (fit->mode == FitInParent::Mode::Resize) rect = ResizedInto(rect, parentRect, fit->marginPx);
+      if (fit->mode == FitInParent::Mode::Frame) rect = GrownTo(rect, fit->minSizePx);
+    }
     return rect;
   }
 
@@ -299,8 +307,10 @@ struct UiSystem::Impl {
     glm::vec2 s{o->transform().localScale.x, o->transform().localScale.y};
     Effect e;
     if (auto* fit = o->GetComponent<FitInParent>(); rt && !isCanvasRoot && fit && fit->isActiveAndEnabled() &&
-                                                    fit->mode == FitInParent::Mode::Shrink) {
-      const FitShrink f = ShrinkInto(n.rect, c, parentRect, fit->marginPx);
+                                                    fit->mode != FitInParent::Mode::Resize) {
+      const float margin = fit->mode == FitInParent::Mode::Frame ? 0.0f : fit->marginPx;
+      const glm::vec4 drawn{n.rect.x, n.rect.y, n.rect.z, n.rect.w + std::max(0.0f, fit->reserveBelowPx)};
+      const FitShrink f = ShrinkInto(drawn, c, parentRect, margin);
       s *= f.scale;
       e.offset += f.offset;
     }
@@ -594,6 +604,11 @@ Object* UiSystem::HitTest(glm::vec2 positionPx) const {
 float UiSystem::CanvasScaleOf(const Object& object) const {
   const auto* n = impl_->NodeFor(&object);
   return n ? impl_->canvases[n->canvas].scale : 0.0f;
+}
+
+float UiSystem::PixelScaleOf(const Object& object) const {
+  const auto* n = impl_->NodeFor(&object);
+  return n ? std::min(n->pixelScale.x, n->pixelScale.y) : 0.0f;
 }
 
 size_t UiSystem::ShownNodeCount() const { return impl_->nodes.size(); }

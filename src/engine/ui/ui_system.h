@@ -117,6 +117,9 @@ public:
   Object* HitTest(glm::vec2 positionPx) const;
   // Reference-to-pixel scale of the canvas the object is on (0 when not shown).
   float CanvasScaleOf(const Object& object) const;
+  // Reference-to-pixel scale the object is drawn at: its canvas's, times every scale above it (a panel shrunk
+  // to fit, an animation) (0 when not shown).
+  float PixelScaleOf(const Object& object) const;
   size_t ShownNodeCount() const;
 
   // Text size in reference pixels at the given font size, with fonts when set and estimated otherwise.

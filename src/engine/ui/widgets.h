@@ -42,14 +42,19 @@ public:
 
 // Keeps its object inside its parent's rect, less a margin, however large the player's UI size makes it.
 // Shrink scales the object and everything on it down as one, about its pivot, and moves it in from an edge
-// it would cross: a screen laid out at one size that would otherwise run off the screen. Resize clamps
-// the rect's own size instead, for a card whose rows stretch with it (its children keep their size).
+// it would cross: a dialog laid out at one size that would otherwise run off the screen. Resize clamps
+// the rect's own size instead, for a card whose rows stretch with it (its children keep their size). Frame
+// is for a whole screen laid out edge to edge: the rect is never smaller than minSizePx, so the screen's
+// parts, anchored to its edges, keep the room they need, and a frame larger than its parent is shrunk into
+// it as one: a large UI size grows such a screen only as far as its layout allows.
 class FitInParent : public Component {
 public:
   std::string_view TypeName() const override { return "FitInParent"; }
-  enum class Mode { Shrink, Resize };
+  enum class Mode { Shrink, Resize, Frame };
   Mode mode = Mode::Shrink;
-  float marginPx = 16;  // reference pixels kept free on every side
+  float marginPx = 16;          // reference pixels kept free on every side (Shrink, Resize)
+  float reserveBelowPx = 0;     // Shrink: room kept under the rect too, for a part hung below it
+  glm::vec2 minSizePx{0, 0};    // Frame: the least room the screen's layout needs
 };
 
 // Scrolls its object's children up and down inside its rect: they are laid out as if the rect began scrollY

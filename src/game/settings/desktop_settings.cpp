@@ -8,6 +8,7 @@
 #include "engine/platform/display_settings.h"
 #include "engine/store/store.h"
 #include "engine/view/camera_settings.h"
+#include "engine/ui/ui_system.h"
 #include "engine/view/graphics_settings.h"
 #include "game/settings/frame_time_counter.h"
 #include "game/settings/settings_keys.h"
@@ -49,6 +50,9 @@ void ApplyShowFrameTime(mud::Engine& e, int32_t v) { ShowFrameTimeCounter(e, v !
 void ApplyCameraView(mud::Engine& e, int32_t v) {
   if (auto* c = e.service<mud::view::CameraSettings>()) c->view = v;
 }
+void ApplyUiScale(mud::Engine& e, int32_t v) {
+  if (auto* ui = mud::ui::UiSystem::Of(e)) ui->SetUiScale(Percent(v));
+}
 void ApplyReduceMotion(mud::Engine& e, int32_t v) {
   if (auto* c = e.service<mud::view::CameraSettings>()) c->reduceMotion = v != 0;
 }
@@ -87,7 +91,7 @@ constexpr SettingChoice kFrameRateCaps[] = {{30, "30 fps"},  {60, "60 fps"},  {9
 
 // Defaults are what the game did before each setting: a 1280x720 window, vsync with a 144 fps cap when the
 // driver refuses it, full volumes, the near chase camera at its own distance, the 60° view and the minimap,
-// the rivals at Normal, no assist, the standard markers, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
+// the rivals at Normal, no assist, the UI as designed, the standard markers, all the motion, no captions, nitro and handbrake held, a stick that reads its first fifth as centred and the steering as
 // it always responded. Rows without an apply function are read where they matter (a cue, a race's start).
 const SettingInfo kSettings[] = {
     {keys::kWindowMode, "Window", SettingPage::Display, SettingKind::Choice, 0, 0, 2, 1, kWindowModes, {}, ApplyWindowMode},
@@ -110,6 +114,7 @@ const SettingInfo kSettings[] = {
     {keys::kBrakeAssist, "Brake assist", SettingPage::Assists, SettingKind::Toggle, 0},
     {keys::kAutoThrottle, "Auto throttle", SettingPage::Assists, SettingKind::Toggle, 0},
     {keys::kAutoRecover, "Back to track by itself", SettingPage::Assists, SettingKind::Toggle, 0},
+    {keys::kUiScale, "Text and controls", SettingPage::Access, SettingKind::Slider, 100, 75, 150, 5, {}, "%", ApplyUiScale},
     {keys::kMarkers, "Markers", SettingPage::Access, SettingKind::Choice, 0, 0, 1, 1, kMarkerStyles},
     {keys::kReduceMotion, "Reduce motion", SettingPage::Access, SettingKind::Toggle, 0, 0, 1, 1, {}, {}, ApplyReduceMotion},
     {keys::kCaptions, "Captions", SettingPage::Access, SettingKind::Toggle, 0},

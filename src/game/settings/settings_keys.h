@@ -55,6 +55,8 @@ inline constexpr std::string_view kAutoRecover = "AutoRecover";
 
 // ---- Accessibility ------------------------------------------------------------------------------------
 
+// int; missing → 100. Percent, 75..150 in steps of 5: the size of every menu's and the HUD's text and controls.
+inline constexpr std::string_view kUiScale = "UiScale";
 // int; missing → 0 = standard markers. 1 = high contrast: the race's markers in black, white and yellow.
 inline constexpr std::string_view kMarkers = "Markers";
 // int; missing → 0 = off. 1 = no camera shake, no knock jolt, no nitro widening of the view, no screen flash.

@@ -223,6 +223,7 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   store->SetInt(keys::kCameraDistance, 130);
   store->SetInt(keys::kFieldOfView, 72);
   store->SetInt(keys::kNitroToggle, 1);
+  store->SetInt(keys::kUiScale, 130);
   store->SetInt(keys::kReduceMotion, 1);
   store->SetInt(keys::kCaptions, 1);
   store->SetInt(keys::kPadDeadzone, 35);
@@ -230,6 +231,7 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   store->SetInt(keys::kKeySteerSensitivity, 60);
   ApplyStoredSettings(engine);
   EXPECT_TRUE(touch.Latching(mud::touch::key::kNitro));
+  EXPECT_FLOAT_EQ(ui.uiScale(), 1.3f);
   EXPECT_TRUE(camera.reduceMotion);
   EXPECT_TRUE(CaptionsOn(engine));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake)) << "each key has its own choice";
@@ -263,6 +265,9 @@ TEST_F(SettingsTest, ValuesOutsideWhatARowTakesAreCheckedOnReadAndWrite) {
       {keys::kSteeringAssist, 4, 0},      // no such strength: off
       {keys::kSteeringAssist, 3, 3},
       {keys::kAutoRecover, 9, 1},
+      {keys::kUiScale, 400, 150},         // the UI never outgrows the screen's reach
+      {keys::kUiScale, 10, 75},
+      {keys::kUiScale, 112, 110},
       {keys::kPadDeadzone, 90, 50},       // a stick that never steers is not a choice
       {keys::kKeySteerSensitivity, 0, 50},
       {keys::kNitroToggle, 2, 0},

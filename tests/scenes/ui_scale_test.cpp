@@ -1,0 +1,173 @@
+// The game's screens at every UI size a player can choose (75, 100 and 150 %) on a 1280 x 720 and a
+// 1920 x 1080 window, in the real scenes laid out by the real UI system: on every screen and dialog a player
+// reaches, each word fits its rect at the size it is drawn, every control and word lies on the screen and
+// inside its panel, and no two controls of a panel overlap. Text grows with the UI size wherever the
+// screen has room for it: the race's readouts, the dialogs, the pause and result cards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/input/input_state.h"
+#include "engine/render/font.h"
+#include "engine/ui/ui_builder.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/keys/store_keys.h"
+#include "game/race/game_manager.h"
+#include "packages/touchcontrols/touch_controls.h"
+#include "packages/vehiclecomp/autopilot.h"
+#include "scenes/scene_catalogue.h"
+#include "support/layout_checks.h"
+#include "support/race_services.h"
+
+namespace scenes {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct SizeCase {
+  const char* name;
+  glm::vec2 screen;
+  float uiScale;
+};
+
+class UiScale : public testing::TestWithParam<SizeCase>, protected mud::test::RaceServices {
+protected:
+  void SetUp() override {
+    ProvideTo(engine);
+    engine.SetService<mud::input::InputState>(&input);
+    engine.SetService<mud::touch::TouchControls>(&touch);
+    engine.SetService<mud::ui::UiSystem>(&ui);
+    fonts = mud::FontSet::LoadDefault();
+    ui.SetFonts(fonts.get());
+    ui.SetUiScale(GetParam().uiScale);
+    SceneContext context;
+    context.assetsDir = MUDLARK_ASSETS_DIR;
+    context.headless = true;
+    RegisterScenes(engine, context);
+    store->SetInt(game::keys::kNameSet, 1);
+    store->SetString(game::keys::kPlayerName, "Wren");
+    store->SetInt(game::keys::kUnlockMultiPlayerMode, 1);
+  }
+  void Frame() {
+    ui.Update(engine, input, GetParam().screen);
+    touch.Update(input, static_cast<float>(kFrame), GetParam().screen);
+    engine.Frame(kFrame);
+    input.BeginFrame();
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
+  }
+  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
+    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
+    return done();
+  }
+  bool Shown(const std::string& path) const {
+    const mud::Object* o = engine.Find(path);
+    return o && o->activeInHierarchy();
+  }
+  void Click(const std::string& path) {
+    mud::Object* o = engine.Find(path);
+    ASSERT_TRUE(o && o->activeInHierarchy()) << path;
+    o->GetComponent<mud::ui::Button>()->Click();
+    Frame();
+  }
+  // The screen or dialog a player sees now, checked whole.
+  void Check(const std::string& path) {
+    Run(0.6);  // dialogs have popped in, panels switched
+    const mud::Object* root = engine.Find(path);
+    ASSERT_TRUE(root && root->activeInHierarchy()) << path << " is not up";
+    // WATCH REPLAY hangs under its result card on purpose.
+    for (const std::string& fault : mud::test::LayoutFaults(ui, *root, GetParam().screen, {"WatchReplayButton"}))
+      ADD_FAILURE() << GetParam().name << ", " << path << ": " << fault;
+    ++checked;
+  }
+  float DrawnFontPx(const std::string& path) {
+    const mud::Object* o = engine.Find(path);
+    return o->GetComponent<mud::ui::Text>()->ShownFontSize() * ui.PixelScaleOf(*o);
+  }
+
+  mud::input::InputState input;
+  mud::touch::TouchControls touch;
+  std::unique_ptr<mud::FontSet> fonts;
+  mud::ui::UiSystem ui;
+  int checked = 0;
+  mud::Engine engine;  // last: torn down first
+};
+
+TEST_P(UiScale, EveryMenuScreenAndDialogKeepsInsideItsPanel) {
+  ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+  Run(0.3);
+  Check("MainMenuPanel");
+  Click("SettingsButton");
+  Check("settingsDialogue");
+  Click("SettingsCloseButton");
+  Click("ControlsButton");
+  Check("controlsDialogue");
+  Click("ControlsCloseButton");
+  Click("Exitbtn");
+  Check("exitDialogue");
+  Click("exitDialogue/Panel/NoButton");
+  Click("PlayButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+  Check("CarSelectionPanel");
+  Click("rightArrow");
+  Click("WatchVideosButton");
+  Check("showAdsDialogue");
+  Click("showAdsDialogue/Panel/CloseButton");
+  Click("leftArrow");
+  Click("NextButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+  Check("ModeSelectionPanel");
+  Click("LevelSelection/LevelButton2");
+  Check("LevelSelection/lockLevelPanel");
+  Click("LevelSelection/lockLevelPanel/Panel/OkButton");
+  Click("MultiPlayerModeButton");
+  Check("ModeSelectionPanel");
+  EXPECT_EQ(checked, 9);
+}
+
+TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
+  store->SetInt(game::keys::kMode, game::keys::kModeFree);
+  store->SetInt(game::keys::kLevel, 1);
+  store->SetInt(game::keys::kSelectedVehicle, 1);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  Frame();
+  Check("startPanel");
+  ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
+  Check("gamePanel");
+  // The race time is drawn at the UI size on any window: the readouts have the room.
+  const float designed = 60.0f * GetParam().screen.y / 1080.0f;
+  EXPECT_NEAR(DrawnFontPx("raceTimeText"), designed * GetParam().uiScale, 0.5f);
+  Click("gamePanel/PauseButton");
+  Check("pausePanel");
+  const float pausePx = DrawnFontPx("pausePanel/Panel/ResumeButton/Label");
+  Click("pausePanel/Panel/SettingsButton");
+  Check("pausePanel/settingsPanel");
+  Click("pausePanel/settingsPanel/settingsCard/SettingsCloseButton");
+  Click("pausePanel/Panel/ResumeButton");
+  std::string error;
+  ASSERT_TRUE(mud::vehicle::SetPlayerAutopilot(engine, true, error)) << error;
+  ASSERT_TRUE(RunUntil([&] { return Shown("levelCompletePanel"); }, 120.0));
+  Run(3.0);
+  Check("levelCompletePanel");
+  // The pause card's words grow with the UI size, as far as the window holds the card.
+  const float pauseAt100 = mud::ui::DefaultTheme().buttonFontSize * GetParam().screen.y / 1080.0f;
+  if (GetParam().uiScale > 1.0f) EXPECT_GT(pausePx, pauseAt100 * 1.2f);
+  if (GetParam().uiScale < 1.0f) EXPECT_LT(pausePx, pauseAt100 * 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UiScale,
+                         testing::Values(SizeCase{"Window1280x720Ui75", {1280, 720}, 0.75f},
+                                         SizeCase{"Window1280x720Ui100", {1280, 720}, 1.0f},
+                                         SizeCase{"Window1280x720Ui150", {1280, 720}, 1.5f},
+                                         SizeCase{"Window1920x1080Ui75", {1920, 1080}, 0.75f},
+                                         SizeCase{"Window1920x1080Ui150", {1920, 1080}, 1.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace scenes
