@@ -36,6 +36,8 @@ void BuildMenuCard(Object* screen, const HomeData& data, game::MainMenuScript* m
                  {.color = theme.textMuted, .bold = true});
   greeting = ui::CreateText(card, "greetingText", "", theme.bodyFontSize + 4, Placement::At(anchor::Top, {0, 222}, {600, 60}, {0.5f, 0}),
                             {.color = theme.text});
+  // A long name (twenty wide letters) is drawn smaller rather than past the card's edges.
+  ui::TextOn(greeting)->shrinkToFit = true;
 
   Object* play = ui::CreateButton(card, "PlayButton", "PLAY", Placement::At(anchor::Top, {0, 306}, {540, 136}, {0.5f, 0}),
                                   ui::ButtonStyle::Success);
@@ -79,6 +81,7 @@ void BuildDriverCorner(Object* screen, const HomeData& data, game::MainMenuScrip
                                 Placement::At(anchor::TopLeft, {32, 54}, {370, 56}, {0, 0}),
                                 {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
   menu->nameToShowOnMainMenu = name->GetComponent<ui::Text>();
+  menu->nameToShowOnMainMenu->shrinkToFit = true;  // a long name keeps clear of the edit button
   ui::BindOperation(ui::CreateIconButton(driver, "ChangePlayerNameButton", "edit", Placement::At(anchor::Right, {-22, 0}, {84, 84}, {1, 0.5f})),
                     *menu, "ChangePlayerName");
 

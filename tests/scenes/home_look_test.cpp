@@ -147,6 +147,48 @@ TEST_F(HomeLook, WordsOnTheLevelTilesAndTheVideoQuestionKeepAMarginInsideTheirBu
   EXPECT_GE(checked, 20) << "each tile's number and best time";
 }
 
+// The longest name the name field takes, typed in its widest letters, is drawn inside the menu card's
+// greeting as it is typed and inside the driver card beside its edit button once the menu shows again.
+TEST_F(HomeLook, TheLongestNameStaysInsideTheGreetingAndTheDriverCard) {
+  ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+  Run(0.5);
+  ASSERT_TRUE(Shown("playerNameInputDialogue"));
+  const std::string widest(20, 'W');
+  input.InjectText(widest + "WWWW");  // more than the field takes
+  Frame();
+  ASSERT_EQ(engine.Find("greetingText")->GetComponent<mud::ui::Text>()->text, "Hello" + widest + " ");
+  Click("playerNameInputDialogue/Panel/OkButton");
+  Click("PlayButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+  engine.Find("CarSelectionPanel")->Find("BackButton")->GetComponent<mud::ui::Button>()->Click();
+  ASSERT_TRUE(RunUntil([&] { return Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
+  Run(0.5);
+  ASSERT_EQ(engine.Find("nameToShowOnMainMenu")->GetComponent<mud::ui::Text>()->text, widest);
+
+  struct Line {
+    const char* text;
+    const char* inside;  // the card it must not run out of
+    const char* clearOf;  // a button beside it, or nullptr
+  } lines[] = {{"greetingText", "MenuCard", nullptr}, {"nameToShowOnMainMenu", "DriverCard", "ChangePlayerNameButton"}};
+  for (const Line& line : lines) {
+    const mud::Object* o = engine.Find(line.text);
+    const auto* t = o->GetComponent<mud::ui::Text>();
+    const float width = ui.MeasureText(t->text, t->ShownFontSize(), t->bold).x * ui.CanvasScaleOf(*o);
+    const auto rect = ui.ScreenRectOf(*o);
+    const auto card = ui.ScreenRectOf(*engine.Find(line.inside));
+    ASSERT_TRUE(rect && card);
+    float left = rect->x;
+    if (t->align == mud::ui::TextAlign::Center) left = rect->x + (rect->z - width) * 0.5f;
+    EXPECT_GE(left, card->x) << line.text << " runs out of " << line.inside << " on the left";
+    EXPECT_LE(left + width, card->x + card->z) << line.text << " runs out of " << line.inside << " on the right";
+    if (line.clearOf) {
+      const auto button = ui.ScreenRectOf(*engine.Find(line.clearOf));
+      ASSERT_TRUE(button);
+      EXPECT_LE(left + width, button->x) << line.text << " runs under " << line.clearOf;
+    }
+  }
+}
+
 // The turntable turned every way, each car's highest point stays under the line about the car.
 TEST_F(HomeLook, EveryCarOnTheTurntableStaysUnderItsNameAndItsLine) {
   EnterGarage();
