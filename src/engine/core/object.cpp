@@ -47,6 +47,13 @@ void Object::SetParent(Object* parent, bool keepWorldTransform) {
   if (wasActive && !isActive) engine().DeactivateTree(*this);
 }
 
+void Object::SetSiblingIndex(size_t index) {
+  if (!parent_) return;
+  std::vector<Object*>& siblings = parent_->children_;
+  std::erase(siblings, this);
+  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), this);
+}
+
 Object* Object::Find(std::string_view path) const {
   // Walk segment by segment for a path; a bare name searches all descendants breadth-first.
   if (path.find('/') != std::string_view::npos) {

@@ -44,6 +44,9 @@ public:
   size_t childCount() const { return children_.size(); }
   Object* child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
   const std::vector<Object*>& children() const { return children_; }
+  // Moves it to `index` among its parent's children (the end when past it): they are walked, laid out and
+  // drawn in that order, so a later sibling draws over an earlier one.
+  void SetSiblingIndex(size_t index);
   // Finds a descendant by name or by path "A/B" relative to this object.
   Object* Find(std::string_view path) const;
   // Path from the scene root, "Root/Child/Leaf".

@@ -47,6 +47,19 @@ void LoadTemplate(mud::Engine& engine, FloatingTextTemplate& slot, std::string_v
   slot.path = std::string(path);
 }
 
+// A notice goes in under the first dialog on its canvas (the pause panel, the result cards), so one frozen
+// on the screen by a pause never covers the panel's buttons, while it still draws over the HUD before it.
+void KeepUnderDialogs(mud::Object& notice, const mud::Object& canvas) {
+  const std::vector<mud::Object*>& children = canvas.children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const auto* image = children[i]->GetComponent<mud::ui::Image>();
+    if (children[i] != &notice && image && image->backdrop) {
+      notice.SetSiblingIndex(i);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void PoppingTextController::FindCanvas(mud::Engine& engine) {
@@ -87,7 +100,9 @@ FloatingText* PoppingTextController::MakeCopy(const FloatingTextTemplate& from, 
   if (!notice) {
     mud::Log::Line("Notice prefab '" + from.path + "' has no FloatingText on its root; removed");
     engine.Destroy(copy);
+    return nullptr;
   }
+  KeepUnderDialogs(*copy, *parent);
   return notice;
 }
 

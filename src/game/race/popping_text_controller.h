@@ -1,6 +1,7 @@
 // Makes the floating notices of the race screen: copies of the two notice prefabs, placed on the scene's
-// canvas, over the player's car or where the time-notice prefab puts itself. Class-wide state only; the
-// track triggers are its callers. Knows nothing of the race rules; needs the engine core, UI and camera.
+// canvas (over its HUD, under its dialogs), over the player's car or where the time-notice prefab puts
+// itself. Class-wide state only; the track triggers are its callers. Knows nothing of the race rules;
+// needs the engine core, UI and camera.
 #pragma once
 #include <string>
 #include <string_view>

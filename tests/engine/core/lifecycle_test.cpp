@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/engine.h"
 #include "probe.h"
 
@@ -184,6 +186,37 @@ TEST(Finding, ByNamePathTagAndChildIndex) {
   EXPECT_EQ(engine.Find("Canvas")->child(1)->name(), "Pause");
   EXPECT_EQ(engine.Find("Canvas")->child(7), nullptr);
   EXPECT_EQ(engine.Find("Canvas")->Find("Pause/Text"), engine.Find("Pause/Text"));
+}
+
+// Children keep the order they are given: made in turn, or one moved among them (what draws over what).
+TEST(Finding, ASiblingMovedKeepsItsParentAndTheOthersTheirOrder) {
+  Engine engine;
+  AddScene(engine, "S", [](Scene& s) {
+    Object* canvas = s.CreateObject("Canvas");
+    for (const char* name : {"Hud", "Pause", "Results", "Notice"}) s.CreateObject(name, canvas);
+  });
+  engine.LoadSceneImmediately("S");
+  Object* canvas = engine.Find("Canvas");
+  auto order = [canvas] {
+    std::string names;
+    for (const Object* c : canvas->children()) names += c->name() + " ";
+    return names;
+  };
+  struct Move {
+    const char* who;
+    size_t to;
+    const char* then;
+  } moves[] = {{"Notice", 1, "Hud Notice Pause Results "},
+               {"Hud", 99, "Notice Pause Results Hud "},  // past the end: last
+               {"Pause", 0, "Pause Notice Results Hud "},
+               {"Results", 2, "Pause Notice Results Hud "}};  // where it is already
+  for (const Move& m : moves) {
+    Object* o = canvas->Find(m.who);
+    o->SetSiblingIndex(m.to);
+    EXPECT_EQ(order(), m.then) << m.who << " to " << m.to;
+    EXPECT_EQ(o->parent(), canvas);
+  }
+  EXPECT_EQ(canvas->childCount(), 4u);
 }
 
 TEST(Events, RemovedListenersAreNotCalled) {

@@ -2,6 +2,8 @@
 // The notices are made through the registered prefabs, laid out by the real UI system and aged by frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
@@ -131,6 +133,29 @@ TEST_F(FloatingNotices, NoticesAgeInGameTimeSoAPauseKeepsThemOnScreen) {
   engine.time().SetTimeScale(1.0f);
   Run(kPointNoticeSeconds + 0.05);
   EXPECT_FALSE(notice);
+}
+
+// A notice the pause froze on the screen (or one still up when a result card opens) draws under the
+// canvas's dialogs and over its HUD: it never covers the pause panel's buttons, nor the settings over it.
+TEST_F(FloatingNotices, NoticesDrawOverTheHudAndUnderTheDialogs) {
+  mud::Object* canvas = ActiveCanvas();
+  mud::ui::CreateRect(canvas, "Hud", mud::ui::Placement::Fill());
+  mud::Object* pause = mud::ui::CreateModal(canvas, "pausePanel", {820, 770}, "PAUSED");
+  mud::ui::CreateModal(canvas, "levelCompletePanel", {900, 1000}, "LEVEL COMPLETE")->SetActive(false);
+  mud::ui::CreateRect(canvas, "loadingPanel", mud::ui::Placement::Fill());
+  auto indexOf = [canvas](const mud::Object* o) {
+    const auto& c = canvas->children();
+    return static_cast<int>(std::find(c.begin(), c.end(), o) - c.begin());
+  };
+  FloatingText* gate = PoppingTextController::Createfloatingtext("CHECKPOINT CROSSED", *Car());
+  FloatingText* bonus = PoppingTextController::CreateFloatingTimeText("Time Bonus  ++ 15");
+  ASSERT_TRUE(gate && bonus);
+  for (const FloatingText* n : {gate, bonus}) {
+    EXPECT_EQ(n->object().parent(), canvas) << "still on the canvas, placed as on it";
+    EXPECT_GT(indexOf(&n->object()), indexOf(engine.Find("Hud"))) << n->object().name() << " drawn over the HUD";
+    EXPECT_LT(indexOf(&n->object()), indexOf(pause)) << n->object().name() << " drawn under the pause panel";
+  }
+  EXPECT_EQ(canvas->children().back()->name(), "loadingPanel");
 }
 
 TEST_F(FloatingNotices, TwoQuickCrossingsShowTwoNoticesEachWhereTheCarWas) {
