@@ -1,0 +1,160 @@
+// The game with a pad alone, as a player on a sofa has it: from Home every menu is reached with the D-pad
+// and A (the settings and each of their pages, the controls list, the garage, the modes and a level), B
+// goes back, a race pauses on Start and restarts or goes home from the pause panel, and the game quits from
+// the main menu. No key, no mouse, no automation click: only pad buttons.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/input/input_state.h"
+#include "engine/render/font.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/keys/store_keys.h"
+#include "game/race/game_manager.h"
+#include "game/settings/settings_keys.h"
+#include "game/settings/settings_panel_script.h"
+#include "packages/touchcontrols/touch_controls.h"
+#include "scenes/scene_catalogue.h"
+#include "support/race_services.h"
+
+namespace scenes {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+const glm::vec2 kScreen{1280, 720};
+using Pad = mud::input::GamepadButton;
+
+class PadOnly : public testing::Test, protected mud::test::RaceServices {
+protected:
+  void SetUp() override {
+    ProvideTo(engine);
+    engine.SetService<mud::input::InputState>(&input);
+    engine.SetService<mud::touch::TouchControls>(&touch);
+    engine.SetService<mud::ui::UiSystem>(&ui);
+    fonts = mud::FontSet::LoadDefault();
+    ui.SetFonts(fonts.get());
+    SceneContext context;
+    context.assetsDir = MUDLARK_ASSETS_DIR;
+    context.headless = true;
+    RegisterScenes(engine, context);
+    store->SetInt(game::keys::kNameSet, 1);
+    store->SetString(game::keys::kPlayerName, "Wren");
+    input.SetGamepadConnected(true);
+  }
+  void Frame() {
+    ui.Update(engine, input, kScreen);
+    touch.Update(ui.HoldsControls() ? mud::input::InputState() : input, static_cast<float>(kFrame), kScreen);
+    engine.Frame(kFrame);
+    input.BeginFrame();
+  }
+  void Run(double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
+  }
+  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
+    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
+    return done();
+  }
+  bool Shown(const std::string& path) const {
+    const mud::Object* o = engine.Find(path);
+    return o && o->activeInHierarchy();
+  }
+  void Press(Pad button) {
+    input.InjectGamepadButton(button, true);
+    Frame();
+    input.InjectGamepadButton(button, false);
+    Frame();
+  }
+  // Walks the focus with the D-pad toward the object, the way that lies nearest its direction each press;
+  // true once it holds the focus.
+  bool FocusOn(const std::string& path) {
+    const mud::Object* target = engine.Find(path);
+    if (!target) return false;
+    for (int i = 0; i < 40; ++i) {
+      const mud::Object* f = ui.FocusedObject();
+      if (f == target && ui.ShowingFocusRing()) return true;
+      const auto to = ui.ScreenCenterOf(*target);
+      const auto from = f ? ui.ScreenCenterOf(*f) : std::nullopt;
+      if (!to) return false;
+      if (f && !from) {
+        Run(0.1);  // a screen still coming up puts its focus where it wants it
+        continue;
+      }
+      if (!ui.ShowingFocusRing()) {
+        Press(Pad::DpadDown);  // the first press shows where the focus is
+        continue;
+      }
+      const glm::vec2 d = *to - *from;
+      Press(std::abs(d.x) > std::abs(d.y) ? (d.x > 0 ? Pad::DpadRight : Pad::DpadLeft) : (d.y > 0 ? Pad::DpadDown : Pad::DpadUp));
+    }
+    return ui.FocusedObject() == target;
+  }
+  void Choose(const std::string& path) {
+    ASSERT_TRUE(FocusOn(path)) << "the pad cannot reach " << path << " (the focus is on "
+                               << (ui.FocusedObject() ? ui.FocusedObject()->Path() : std::string("nothing")) << ")";
+    Press(Pad::A);
+  }
+
+  mud::input::InputState input;
+  mud::touch::TouchControls touch;
+  std::unique_ptr<mud::FontSet> fonts;
+  mud::ui::UiSystem ui;
+  mud::Engine engine;  // last: torn down first
+};
+
+TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
+  ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+  Run(0.5);
+  // The settings, every page of them, and back.
+  Choose("SettingsButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("settingsCard"); }, 2.0));
+  auto* pages = engine.FindComponent<game::SettingsPanelScript>();
+  for (const auto& page : pages->pages) {
+    Choose("settingsCard/" + page.name + "Tab");
+    EXPECT_EQ(pages->currentPage(), page.name) << "the pad opens the " << page.name << " page";
+  }
+  Choose("settingsCard/GAMETab");
+  Choose("DifficultyNext");
+  EXPECT_EQ(store->GetInt(game::keys::kDifficulty), 2) << "a row changed with the pad";
+  Press(Pad::B);
+  ASSERT_TRUE(RunUntil([&] { return !Shown("settingsCard"); }, 2.0)) << "B closes the settings";
+  // The controls list, and back.
+  Choose("ControlsButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("controlsCard"); }, 2.0));
+  Press(Pad::B);
+  ASSERT_TRUE(RunUntil([&] { return !Shown("controlsCard"); }, 2.0));
+  // The garage, the modes, a level.
+  Choose("PlayButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
+  Run(0.5);  // a look at the car
+  Choose("NextButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+  Run(0.5);
+  Choose("LevelSelection/LevelButton1");
+  ASSERT_TRUE(RunUntil([&] { return engine.activeScene() && engine.activeScene()->name() == "Level 1"; }, 30.0));
+  ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
+  // Start pauses; RESTART from the pause panel races the level again.
+  Press(Pad::Start);
+  ASSERT_TRUE(RunUntil([&] { return Shown("pausePanel"); }, 2.0));
+  const mud::Scene* first = engine.activeScene();
+  Choose("pausePanel/Panel/RestartButton");
+  ASSERT_TRUE(RunUntil([&] { return engine.activeScene() != first && engine.activeScene()->name() == "Level 1"; }, 30.0))
+      << "the race restarts";
+  ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
+  // HOME from the pause panel, then the main menu's back: the quit question, and QUIT.
+  Press(Pad::Start);
+  ASSERT_TRUE(RunUntil([&] { return Shown("pausePanel"); }, 2.0));
+  Choose("pausePanel/Panel/HomeButton");
+  ASSERT_TRUE(RunUntil([&] { return engine.activeScene()->name() == "Home" && Shown("MainMenuPanel"); }, 30.0));
+  Run(0.5);
+  Press(Pad::B);
+  ASSERT_TRUE(RunUntil([&] { return Shown("exitDialogue"); }, 2.0)) << "B on the main menu asks to quit";
+  Choose("exitDialogue/Panel/YesButton");
+  EXPECT_TRUE(RunUntil([&] { return engine.quitRequested(); }, 2.0)) << "the pad quits the game";
+}
+
+}  // namespace
+}  // namespace scenes
