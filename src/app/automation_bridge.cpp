@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
+#include "engine/input/sdl_input_backend.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -128,6 +129,8 @@ bool AutomationBridge::Invoke(const std::string& className, const std::string& o
   error = className + " has no operation " + operation;
   return false;
 }
+
+bool AutomationBridge::IsKeyName(const std::string& key) const { return input::IsKeyName(key); }
 
 void AutomationBridge::Key(const std::string& key, bool down) {
   if (s_.input) s_.input->InjectKey(key, down);

@@ -45,6 +45,7 @@ public:
   bool Invoke(const std::string& className, const std::string& operation, const std::optional<std::string>& argument,
               std::string& error) override;
   void Key(const std::string& key, bool down) override;
+  bool IsKeyName(const std::string& key) const override;
   void TypeText(const std::string& text) override;
   bool SetAutopilot(bool on, std::string& error) override;
   int32_t PrefInt(const std::string& key) const override;

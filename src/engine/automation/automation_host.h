@@ -41,6 +41,9 @@ struct AutomationHost {
 
   // Key names as the input layer names them ("Up", "Space", "Escape", "W").
   virtual void Key(const std::string& key, bool down) = 0;
+  // Whether the input layer has a key of that name, spelt as it spells it: a script's `key` and `hold`
+  // lines are checked with it before anything runs, so a misspelt key fails the run instead of doing nothing.
+  virtual bool IsKeyName(const std::string& key) const = 0;
   virtual void TypeText(const std::string& text) = 0;
   virtual bool SetAutopilot(bool on, std::string& error) = 0;
 

@@ -1,6 +1,8 @@
 #include "engine/automation/script_runner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <utility>
 
@@ -29,6 +31,21 @@ std::string InvokeText(const Command& cmd) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(Script script, AutomationHost& host) : script_(std::move(script)), host_(host) {
+  // A key the input layer has no name for would be pressed on nothing: refused with the syntax faults.
+  for (const Command& cmd : script_.commands) {
+    const bool pressesAKey = cmd.op == Op::KeyDown || cmd.op == Op::KeyUp || cmd.op == Op::Hold;
+    if (pressesAKey && !host_.IsKeyName(cmd.name))
+      script_.errors.push_back(script_.fileName + ":" + std::to_string(cmd.line) + ": no key named '" + cmd.name +
+                               "' (keys are named as the input layer names them: Return, Escape, Space, Up, W, "
+                               "Left Shift, F11)");
+  }
+  // Syntax faults and unknown keys, in line order: each message starts "FILE:LINE:".
+  const size_t lineAt = script_.fileName.size() + 1;
+  auto lineOf = [lineAt](const std::string& error) {
+    return lineAt < error.size() ? std::atoi(error.c_str() + lineAt) : 0;
+  };
+  std::stable_sort(script_.errors.begin(), script_.errors.end(),
+                   [&](const std::string& a, const std::string& b) { return lineOf(a) < lineOf(b); });
   if (script_.ok()) return;
   status_ = RunStatus::Failed;
   for (const auto& error : script_.errors) {

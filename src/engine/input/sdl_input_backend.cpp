@@ -71,6 +71,22 @@ std::string KeyName(const SDL_Keysym& key) {
   return name ? name : "";
 }
 
+}  // namespace
+
+bool IsKeyName(std::string_view name) {
+  if (name.empty()) return false;
+  const std::string wanted(name);
+  // Case aside (InputState ignores it, as SDL's look-ups do), the names KeyName gives: the scancode's, or
+  // the key's for a scancode that has none.
+  if (SDL_GetScancodeFromName(wanted.c_str()) != SDL_SCANCODE_UNKNOWN) return true;
+  const SDL_Keycode keycode = SDL_GetKeyFromName(wanted.c_str());
+  if (keycode == SDLK_UNKNOWN) return false;
+  const char* scancodeName = SDL_GetScancodeName(SDL_GetScancodeFromKey(keycode));
+  return !scancodeName || !*scancodeName;
+}
+
+namespace {
+
 constexpr Uint32 kSubsystems = SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
 
 }  // namespace

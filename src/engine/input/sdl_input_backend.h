@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/input/input_state.h"
 
@@ -19,6 +20,10 @@ struct WindowFlags {
   bool focusLost = false;         // lost or minimised; held input was released when this happened
   bool toggleFullscreen = false;  // Alt+Enter or F11
 };
+
+// Whether a keyboard key arrives under this name (SDL's scancode names, as "Return", "Left Shift", "W",
+// "F11"; case aside, as InputState ignores it): the names InputState's keys go by.
+bool IsKeyName(std::string_view name);
 
 class SdlInputBackend {
 public:

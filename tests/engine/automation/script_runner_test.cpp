@@ -99,6 +99,8 @@ public:
     return true;
   }
   void Key(const std::string& key, bool down) override { keys.push_back({key, down, time}); }
+  std::set<std::string> keyNames{"Up", "Space", "Escape", "Return", "W", "Left Shift"};
+  bool IsKeyName(const std::string& key) const override { return keyNames.count(key) > 0; }
   void TypeText(const std::string& text) override { typed += text; }
   bool SetAutopilot(bool on, std::string& error) override {
     if (!hasPlayerCar) {
@@ -432,6 +434,30 @@ TEST_F(RunnerTest, HoldReleasesTheKeyAfterItsSeconds) {
   EXPECT_TRUE(host.keys[2].down);
   EXPECT_FALSE(host.keys[3].down);
   EXPECT_EQ(host.keys[2].time, host.keys[3].time);
+}
+
+// A key the input layer has no name for (misspelt, a modifier without its side) is refused
+// before anything runs, with the syntax faults, each on its line; nothing is pressed.
+TEST_F(RunnerTest, KeysTheInputLayerDoesNotNameFailTheScriptBeforeItRuns) {
+  Script script = ParseScript(
+      "set pref int before 1\nkey down Enter\nkey up Space\nhold Shift 1\nwait nope\nhold Esc 0.5\n", "k.mud");
+  ASSERT_EQ(script.errors.size(), 1u) << "only the wait is a syntax fault";
+  ScriptRunner runner(std::move(script), host);
+  EXPECT_EQ(runner.status(), RunStatus::Failed);
+  EXPECT_EQ(runner.ExitCode(), 1);
+  EXPECT_EQ(runner.Tick(), RunStatus::Failed);
+  EXPECT_TRUE(host.keys.empty());
+  EXPECT_EQ(host.PrefInt("before"), 0) << "nothing ran";
+  const std::string& f = runner.failure();
+  const size_t enter = f.find("k.mud:2: no key named 'Enter'"), shift = f.find("k.mud:4: no key named 'Shift'"),
+               wait = f.find("k.mud:5:"), escape = f.find("k.mud:6: no key named 'Esc'");
+  EXPECT_NE(enter, std::string::npos) << f;
+  EXPECT_NE(shift, std::string::npos) << f;
+  EXPECT_NE(escape, std::string::npos) << f;
+  EXPECT_LT(enter, shift) << "in line order: " << f;
+  EXPECT_LT(shift, wait) << "in line order: " << f;
+  EXPECT_LT(wait, escape) << "in line order: " << f;
+  EXPECT_EQ(f.find("k.mud:3"), std::string::npos) << "Space is a key: " << f;
 }
 
 TEST_F(RunnerTest, HoldKeepsTheKeyDownWhileWaiting) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,22 @@ TEST_F(SdlBackend, PushedKeysTextAndShortcutsArrive) {
   Frame();
   EXPECT_TRUE(backend_->Window().toggleFullscreen);
   EXPECT_TRUE(state_.KeyDown("F11"));
+}
+
+// The names a script may press are the names keys arrive under; near misses are not names.
+TEST_F(SdlBackend, KeyNamesAreTheNamesKeysArriveUnder) {
+  for (SDL_Scancode code : {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_SPACE, SDL_SCANCODE_UP, SDL_SCANCODE_W,
+                            SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F11, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_KP_ENTER}) {
+    Push(KeyEvent(SDL_KEYDOWN, code));
+    Frame();
+    const std::string name = SDL_GetScancodeName(code);
+    EXPECT_TRUE(state_.KeyDown(name)) << name;
+    EXPECT_TRUE(IsKeyName(name)) << name;
+    Push(KeyEvent(SDL_KEYUP, code));
+    Frame();
+  }
+  EXPECT_TRUE(IsKeyName("escape")) << "case aside, as the game reads keys";
+  for (const char* miss : {"Enter", "Shift", "Esc", "Bogus", ""}) EXPECT_FALSE(IsKeyName(miss)) << "'" << miss << "'";
 }
 
 TEST_F(SdlBackend, PushedTouchBecomesThePrimaryPointerInPixels) {
