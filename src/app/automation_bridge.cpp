@@ -5,6 +5,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/work_queue.h"
 #include "engine/input/input_state.h"
 #include "engine/input/sdl_input_backend.h"
 #include "engine/store/store.h"
@@ -155,7 +156,12 @@ void AutomationBridge::SetPrefString(const std::string& key, const std::string& 
   s_.store->SetString(key, value);
 }
 
-bool AutomationBridge::LogContains(const std::string& substring) const { return Log::Contains(substring); }
+bool AutomationBridge::LogContains(const std::string& substring) const {
+  // Some lines come from the game's worker (a replay kept, a best re-run): a check of the log first lets
+  // the work handed over so far finish, so a script sees the same log however busy the machine is.
+  if (auto* work = s_.engine ? s_.engine->service<WorkQueue>() : nullptr) work->Drain();
+  return Log::Contains(substring);
+}
 
 bool AutomationBridge::EventSent(const std::string& name) const { return s_.eventSent && s_.eventSent(name); }
 

@@ -2,11 +2,15 @@
 // button that opens a panel and writes the store, a text, and a second scene to load.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/automation_bridge.h"
 #include "engine/audio/audio.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/work_queue.h"
 #include "engine/input/input_state.h"
 #include "engine/store/store.h"
 #include "engine/ui/widgets.h"
@@ -121,6 +125,20 @@ TEST_F(Fixture, AScriptClicksReadsAndLoadsThroughTheRealScene) {
   std::string failure;
   EXPECT_EQ(Run(script, &failure), 0) << failure;
   EXPECT_EQ(store->GetString("PlayerName"), "Ada  L");
+}
+
+// A line the game's worker logs (a replay kept) counts once the job handed to it has run, however long
+// the worker takes: a check of the log must not depend on how busy the machine is.
+TEST_F(Fixture, ExpectLogSeesWhatTheWorkerWasHandedBeforeIt) {
+  WorkQueue work;
+  engine.SetService<WorkQueue>(&work);
+  work.Post([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Log::Line("worker: slow job done 7f3a");
+  });
+  std::string failure;
+  EXPECT_EQ(Run("expect log \"slow job done 7f3a\"\n", &failure), 0) << failure;
+  engine.SetService<WorkQueue>(nullptr);
 }
 
 struct FailingCase {
