@@ -26,9 +26,15 @@ namespace {
 constexpr float kCardRightM = 60, kCardTop = 196;
 constexpr glm::vec2 kCardSize{1160, 736};
 
-Placement InCard(glm::vec2 fromTopLeft, glm::vec2 size) {
+}  // namespace
+
+Placement InLevelCard(glm::vec2 fromTopLeft, glm::vec2 size) {
   return Placement::At(anchor::TopRight, {-kCardRightM - kCardSize.x + fromTopLeft.x, kCardTop + fromTopLeft.y}, size, {0, 0});
 }
+
+namespace {
+
+Placement InCard(glm::vec2 fromTopLeft, glm::vec2 size) { return InLevelCard(fromTopLeft, size); }
 
 game::BestTimeText BestFromRecords(mud::Engine& engine) {
   return [&engine](int mode, const game::LevelRef& level) {
@@ -48,7 +54,8 @@ void BuildRows(Object* page, game::CustomLevelList* list) {
     row->GetComponent<ui::Image>()->dropShadow = 0;
     game::CustomLevelList::Row cells;
     cells.button = row;
-    cells.name = Label(row, "Name", theme.bodyFontSize - 4, Placement::At(anchor::TopLeft, {24, 6}, {640, 46}, {0, 0}),
+    // The name stops short of the replay entry (its button and badge, left of the best time).
+    cells.name = Label(row, "Name", theme.bodyFontSize - 4, Placement::At(anchor::TopLeft, {24, 6}, {590, 46}, {0, 0}),
                        {.align = ui::TextAlign::Left, .color = theme.text, .bold = true});
     cells.detail = Label(row, "Detail", theme.smallFontSize - 4, Placement::At(anchor::TopLeft, {24, 52}, {760, 32}, {0, 0}),
                          {.align = ui::TextAlign::Left, .color = theme.textMuted});
@@ -120,8 +127,9 @@ Object* BuildDailyPage(mud::Engine& engine, const HomePanels& panels) {
   Object* start = ui::CreateButton(page, "StartButton", "RACE IT", InCard({50, 600}, {420, 100}));
   ui::BindOperation(start, *daily);
   daily->startButton = start;
+  // Right of RACE IT stands the day's replay entry (home_replays.cpp), then this line.
   ui::CreateText(page, "KeptLine", "A NEW TRACK EVERY DAY. YESTERDAY'S STAYS ON THE CUSTOM PAGE.", theme.smallFontSize - 4,
-                 InCard({500, 606}, {620, 90}), {.align = ui::TextAlign::Left, .color = theme.textMuted, .wordWrap = true});
+                 InCard({680, 606}, {440, 90}), {.align = ui::TextAlign::Left, .color = theme.textMuted, .wordWrap = true});
   auto* focus = page->AddComponent<FocusOnShow>();
   focus->target = start;
   focus->restoreOnHide = false;
@@ -137,6 +145,9 @@ void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& pan
   Object* custom = BuildCustomPage(engine, panels);
   Object* daily = BuildDailyPage(engine, panels);
   auto* pages = panels.modes->AddComponent<LevelPages>();
+  panels.levelPages = pages;
+  panels.customLevels = custom->GetComponent<game::CustomLevelList>();
+  panels.dailyLevel = daily->GetComponent<game::DailyLevelEntry>();
   for (int m = 0; m < kModeCount; ++m) pages->lists[m] = panels.levelLists[m];
   pages->custom = custom;
   pages->daily = daily;

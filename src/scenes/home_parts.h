@@ -62,6 +62,10 @@ void BuildModesAndLevels(mud::Scene& scene, const HomeData& data, HomePanels& pa
 // After BuildModesAndLevels: the CUSTOM page, the DAILY entry and the tabs over the level card.
 void BuildCustomAndDaily(mud::Scene& scene, mud::Engine& engine, HomePanels& panels);
 
+// A place on the mode screen's level card (its pages: the level lists, CUSTOM and DAILY), from the card's top
+// left corner, in the canvas's reference pixels.
+mud::ui::Placement InLevelCard(glm::vec2 fromTopLeft, glm::vec2 size);
+
 // ---- common widgets
 // The least room, in reference pixels, Home's screens are laid out in: at a UI size that leaves the canvas
 // smaller than this, a screen keeps this room and is drawn smaller as one. Their parts are laid out edge to

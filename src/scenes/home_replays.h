@@ -1,6 +1,6 @@
-// Home's replay entries: on each level button of the three level lists, a replay button for the mode's best
-// replay of that level and a badge beside a verified best (game::replay::LevelReplays does the rules).
-// Scene content only.
+// Home's replay entries: on each level tile of the three level lists, on each row of the CUSTOM page and on
+// the DAILY entry, a replay button for the mode's best replay of that level and a badge beside a verified
+// best (game::replay::LevelReplays does the rules). Scene content only.
 #pragma once
 #include <string>
 
@@ -8,7 +8,7 @@
 
 namespace scenes::home {
 
-// After the level lists are built; `replaysDir` empty: no entries.
+// After the level lists and the CUSTOM and DAILY pages are built; `replaysDir` empty: no entries.
 void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir);
 
 }  // namespace scenes::home

@@ -22,6 +22,7 @@
 #include "game/race/race_standings.h"
 #include "game/race/track_guide.h"
 #include "game/race/track_tags.h"
+#include "game/keys/scene_names.h"
 #include "engine/view/camera.h"
 #include "packages/vehicle/vehicle_controller.h"
 #include "packages/vehiclecomp/follow_camera.h"
@@ -315,22 +316,34 @@ void AddWatchButton(mud::Scene& scene, const char* panel, game::replay::ReplayVi
 
 }  // namespace
 
-void AddReplays(mud::Scene& scene, const SceneContext& context, const std::string& levelId, uint64_t levelVersion,
-                const std::vector<uint64_t>& carVersions, uint64_t rivalSeed) {
+void AddReplays(mud::Scene& scene, const SceneContext& context, const RaceLevelSource& source, const std::string& levelName,
+                uint64_t levelVersion, const std::vector<uint64_t>& carVersions, uint64_t rivalSeed) {
+  mud::Engine& engine = scene.engine();
+  const std::string levelId = ReplayLevelId(source);
+  game::RaceContext* race = game::RaceContext::Of(scene);
+  game::replay::ReplayViewer* viewer = BuildViewer(scene, context);
+  viewer->levelId = levelId;
+  viewer->levelTitle = source.builtInNumber > 0 || levelName.empty() ? std::string() : levelName;
+  if (race && race->guide) viewer->trackside = TracksidePlaces(*race->guide);
+  // Loaded to show a replay a level list asked for: the scene runs no race, so it records nothing and races
+  // no ghost; the viewer opens as it starts, and goes back to that list.
+  if (std::optional<game::replay::Replay> watch = game::replay::ReplayViewer::TakeWatchRequest(engine, levelId)) {
+    if (race) race->showsReplayOnly = true;
+    viewer->OpenAtStart(std::move(*watch), source.sceneName == game::scene_names::kDaily ? std::string("daily") : levelId);
+    return;
+  }
+
   auto* recorder = scene.CreateObject("RunRecorder")->AddComponent<game::replay::RunRecorder>();
   recorder->levelId = levelId;
   recorder->levelHash = levelVersion;
   recorder->carHashes = carVersions;
   recorder->seed = rivalSeed;
   recorder->gameVersion = MUDLARK_VERSION;
-  if (const game::RaceContext* race = game::RaceContext::Of(scene)) {
+  if (race) {
     recorder->run = race->runRef;
     recorder->progress = race->progressRef;
   }
   // The viewer shows this run from the result cards, whether or not the scene keeps replay files.
-  game::replay::ReplayViewer* viewer = BuildViewer(scene, context);
-  viewer->levelId = levelId;
-  if (const game::RaceContext* race = game::RaceContext::Of(scene); race && race->guide) viewer->trackside = TracksidePlaces(*race->guide);
   const mud::Ref<game::replay::RunRecorder> recorded(recorder);
   viewer->thisRun = [recorded]() -> std::optional<game::replay::Replay> {
     const game::replay::RunRecorder* r = recorded.Get();
@@ -340,11 +353,9 @@ void AddReplays(mud::Scene& scene, const SceneContext& context, const std::strin
   for (const char* panel : {"levelCompletePanel", "levelFailedPanel"}) AddWatchButton(scene, panel, *viewer);
 
   if (context.replaysDir.empty()) return;
-  mud::Engine& engine = scene.engine();
   if (mud::Object* driver = scene.Find("GhostDriver"))
     if (auto* ghost = driver->GetComponent<game::GhostCar>()) {
       ghost->waitForGhost = context.headless;
-      const game::RaceContext* race = game::RaceContext::Of(scene);
       const bool assisted = race && race->assists.AnyDriving();
       ghost->findGhost = [context, levelId, assisted, writes = engine.service<mud::WorkQueue>()](const std::atomic<bool>& cancelled) {
         return FindGhost(context, levelId, assisted, writes, cancelled);

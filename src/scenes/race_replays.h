@@ -26,10 +26,13 @@ namespace scenes::race {
 // ("custom:my track", "custom:daily-2025-03-07").
 std::string ReplayLevelId(const RaceLevelSource& source);
 
-// The race's recorder and, when the scene keeps replays, the time trial's ghost from them (see FindGhost), with
-// its notice on the start card. `levelVersion`: the fingerprint of the level's bytes, as the race read them.
-void AddReplays(mud::Scene& scene, const SceneContext& context, const std::string& levelId, uint64_t levelVersion,
-                    const std::vector<uint64_t>& carVersions, uint64_t rivalSeed);
+// The race's replay viewer and recorder and, when the scene keeps replays, the time trial's ghost from them
+// (see FindGhost), with its notice on the start card; or, when a level list asked for this scene to show a
+// replay (ReplayViewer::TakeWatchRequest), the viewer alone, opening it as the scene starts, over a race that
+// is never run. `levelName`: the level's own name; `levelVersion`: the fingerprint of the level's bytes, as
+// the race read them.
+void AddReplays(mud::Scene& scene, const SceneContext& context, const RaceLevelSource& source, const std::string& levelName,
+                uint64_t levelVersion, const std::vector<uint64_t>& carVersions, uint64_t rivalSeed);
 
 // The time trial's ghost, found on a worker thread: `context.ghostFile` (--ghost FILE) when it is a run of this
 // level against the clock, else the fastest such run a player dropped into the replays folder, else the

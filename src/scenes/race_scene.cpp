@@ -926,8 +926,7 @@ mud::BuildSteps BuildRaceScene(mud::Engine& engine, mud::Scene& scene, SceneCont
   co_yield 0.88f;
   BuildOpponents(b);
   BuildGuides(b);
-  race::AddReplays(b.scene, b.context, race::ReplayLevelId(b.source), b.levelVersion, b.guideCars.carVersions,
-                       RivalSeed(b));
+  race::AddReplays(b.scene, b.context, b.source, b.level.name, b.levelVersion, b.guideCars.carVersions, RivalSeed(b));
   co_yield 0.95f;
   WireAndCheck(b);
   co_yield 1.0f;

@@ -12,6 +12,7 @@
 #include "game/levels/level_loader.h"
 #include "game/race/best_run.h"
 #include "game/replay/run_recorder.h"
+#include "game/replay/step_probe.h"
 #include "game/settings/settings_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
@@ -40,20 +41,6 @@ int StoredMode(replay::Mode mode) {
   }
   return game::keys::kModeFree;
 }
-
-// Calls the probe before every physics step of the re-run with the steps done so far; made last, so it sees
-// what every other component left.
-class StepProbeComponent : public mud::Component {
-public:
-  std::string_view TypeName() const override { return "ReplayStepProbe"; }
-  ReplaySim::StepProbe probe;
-  uint64_t stepBase = 0;
-
-protected:
-  void FixedUpdate() override {
-    probe(engine(), scene(), static_cast<uint32_t>(engine().fixedStepCount() - stepBase - 1));
-  }
-};
 
 }  // namespace
 
@@ -190,8 +177,8 @@ bool ReplaySim::Start(std::string& error) {
   for (const auto& o : engine.activeScene()->objects())
     if (auto* input = o->GetComponent<mud::vehicle::DrivingInput>()) input->playback = controls;
   if (probe_) {
-    auto* p = engine.activeScene()->CreateObject("ReplayStepProbe")->AddComponent<StepProbeComponent>();
-    p->probe = probe_;
+    auto* p = engine.activeScene()->CreateObject("ReplayStepProbe")->AddComponent<replay::StepProbe>();
+    p->look = probe_;
     p->stepBase = stepBase;
   }
   return true;

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "game/replay/replay_file.h"
+#include "game/replay/step_probe.h"
 #include "scenes/race_scene.h"
 #include "scenes/scene_catalogue.h"
 
@@ -36,8 +37,9 @@ std::string RefusalOf(const game::replay::Header& header, const ReplayPlaces& pl
 
 class ReplaySim {
 public:
-  // Called after every physics step of the re-run (the viewer and the ghost sample the cars here).
-  using StepProbe = std::function<void(const mud::Engine& engine, const mud::Scene& race, uint32_t step)>;
+  // Called at every physics step of the re-run with the race as the steps before left it (the viewer samples
+  // the cars here); game::replay::StepProbe calls it.
+  using StepProbe = game::replay::StepProbe::Look;
 
   ReplaySim(game::replay::Replay replay, ReplayPlaces places, StepProbe probe = {});
   ~ReplaySim();

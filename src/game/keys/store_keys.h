@@ -75,10 +75,13 @@ inline std::string BestRunKey(int mode, const LevelRef& level, bool assisted) {
 // ---- Replays watched from the level lists --------------------------------------------------------------------
 
 // string; missing "" = none. A replay file the next race scene shows in its viewer instead of racing,
-// written by a level list's replay button just before it loads the level; the race clears it as it takes it.
+// written by a level list's replay button just before it loads the level; the race clears it as it is built,
+// the list when the load does not begin, and Home as it comes up (a load that never took place).
 inline constexpr std::string_view kWatchReplay = "WatchReplay";
-// string; missing "" = none. "MODE LEVEL" (mode number, level number): the level list Home opens at when
-// the player closes a replay watched from it; Home clears it as it goes there.
+// string; missing "" = none. "MODE PLACE" (the mode number, then where: a level number for its tile of the
+// mode's list, "custom:" + a player's own level's id for its row of the CUSTOM page, or "daily" for the
+// DAILY entry): the list Home opens at when the player closes a replay watched from it; Home clears it as
+// it goes there.
 inline constexpr std::string_view kReturnToLevelList = "ReturnToLevelList";
 
 // ---- Race hand-over (written by the menus, read when the race scene starts) -------------------------------

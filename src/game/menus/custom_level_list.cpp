@@ -151,27 +151,46 @@ void CustomLevelList::Fill() {
                                        : "");
 }
 
-void CustomLevelList::ChooseRow(int row) {
-  if (starting_ || row < 0 || row >= kRowsPerPage) return;
+bool CustomLevelList::ChooseRow(int row) {
+  if (starting_ || row < 0 || row >= kRowsPerPage) return false;
   const size_t index = static_cast<size_t>(page * kRowsPerPage + row);
   CustomLevelCatalogue* catalogue = Catalogue();
-  if (!catalogue || index >= levels_.size()) return;
+  if (!catalogue || index >= levels_.size()) return false;
   // The file may have changed since the list was made: only a level still proved as it is now starts.
   catalogue->Refresh();
   const std::optional<CustomLevelInfo> level = catalogue->Find(levels_[index].id);
   if (!level || level->state != CustomLevelState::Ready) {
     Fill();
-    return;
+    return false;
   }
   const std::string scene = scene_names::CustomSceneName(level->id);
   if (engine().FindOrResolveScene(scene) < 0) {
     mud::Log::Line("CustomLevelList: no scene " + scene);
-    return;
+    return false;
   }
   menus::PlayClick();
   starting_ = true;
   Show(loading, true);
   StartRoutine(Wait(scene));
+  return true;
+}
+
+std::optional<std::string> CustomLevelList::ReadyLevelOnRow(int row) const {
+  if (row < 0 || row >= kRowsPerPage) return std::nullopt;
+  const size_t index = static_cast<size_t>(page * kRowsPerPage + row);
+  if (index >= levels_.size() || levels_[index].state != CustomLevelState::Ready) return std::nullopt;
+  return levels_[index].id;
+}
+
+int CustomLevelList::ShowPageOf(const std::string& id) {
+  Fill();
+  for (size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i].id == id) {
+      page = static_cast<int>(i) / kRowsPerPage;
+      Fill();
+      return static_cast<int>(i) % kRowsPerPage;
+    }
+  return -1;
 }
 
 mud::Routine CustomLevelList::Wait(std::string sceneName) { return LoadBehindBar(engine(), sceneName, loadingbar, loadingPercentageText); }
@@ -239,15 +258,24 @@ void DailyLevelEntry::Fill() {
     if (auto* button = b->GetComponent<mud::ui::Button>()) button->interactable = ready;
 }
 
-void DailyLevelEntry::StartButton() {
+bool DailyLevelEntry::StartButton() {
   CustomLevelCatalogue* catalogue = Catalogue();
-  if (starting_ || !catalogue || catalogue->Daily().state != DailyTrack::State::Ready) return;
+  if (starting_ || !catalogue || catalogue->Daily().state != DailyTrack::State::Ready) return false;
   const std::string scene(scene_names::kDaily);
-  if (engine().FindOrResolveScene(scene) < 0) return;
+  if (engine().FindOrResolveScene(scene) < 0) return false;
   menus::PlayClick();
   starting_ = true;
   Show(loading, true);
   StartRoutine(Wait());
+  return true;
+}
+
+std::optional<std::string> DailyLevelEntry::ReadyLevel() const {
+  const CustomLevelCatalogue* catalogue = Catalogue();
+  if (!catalogue) return std::nullopt;
+  const DailyTrack daily = catalogue->Daily();
+  if (daily.state != DailyTrack::State::Ready) return std::nullopt;
+  return daily.id;
 }
 
 mud::Routine DailyLevelEntry::Wait() {

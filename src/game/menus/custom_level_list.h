@@ -49,7 +49,12 @@ public:
   int page = 0;  // from 0
 
   // Starts the level on row `row` (from 0) of the page shown; a level that cannot be started does nothing.
-  void ChooseRow(int row);
+  // True when its load began.
+  bool ChooseRow(int row);
+  // The level on row `row` (from 0) of the page shown when it can be started, as the row offers it.
+  std::optional<std::string> ReadyLevelOnRow(int row) const;
+  // Turns to the page that lists `id` (Home coming back from a replay of it); the row it is on, or -1.
+  int ShowPageOf(const std::string& id);
   void NextPage();
   void PreviousPage();
   // Makes a new track from a seed of the session's random draws; it joins the list once proved.
@@ -89,8 +94,10 @@ public:
   mud::Ref<mud::ui::Text> loadingPercentageText;
   BestTimeText bestTime;
 
-  // Races the day's track once it is ready.
-  void StartButton();
+  // Races the day's track once it is ready; true when its load began.
+  bool StartButton();
+  // The day's track when it is ready to start.
+  std::optional<std::string> ReadyLevel() const;
 
 protected:
   void OnEnable() override;

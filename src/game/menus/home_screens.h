@@ -16,9 +16,12 @@
 namespace game {
 
 class CarSelectionScript;
-class ModeSelectionScript;
+class CustomLevelList;
+class DailyLevelEntry;
 class LevelListController;
+class LevelPages;
 class MainMenuScript;
+class ModeSelectionScript;
 
 inline constexpr int kModeCount = 3;
 
@@ -42,6 +45,9 @@ struct HomePanels {
   CarSelectionScript* garageScript = nullptr;
   ModeSelectionScript* modeScript = nullptr;
   std::array<LevelListController*, kModeCount> levelScripts{};
+  LevelPages* levelPages = nullptr;        // the level card's tabs
+  CustomLevelList* customLevels = nullptr; // the CUSTOM page ("CustomLevels")
+  DailyLevelEntry* dailyLevel = nullptr;   // the DAILY entry ("DailyLevel")
   std::vector<NoticeCloser> backClosers;  // topmost first
 };
 

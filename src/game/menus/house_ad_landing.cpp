@@ -10,6 +10,7 @@
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
 #include "game/menus/car_selection_script.h"
+#include "game/menus/custom_level_list.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/main_menu_script.h"
 #include "game/menus/mode_selection_script.h"
@@ -88,6 +89,12 @@ HouseAdLanding* HouseAdLanding::In(const mud::Scene& scene) {
   return o ? o->GetComponent<HouseAdLanding>() : nullptr;
 }
 
+void HouseAdLanding::Start() {
+  // Home coming up builds no race: a replay left asked for by a load that never took place (given up, the
+  // game closed in between) must not open over the next race of its level.
+  if (!Prefs::GetString(engine(), keys::kWatchReplay).empty()) Prefs::SetString(engine(), keys::kWatchReplay, "");
+}
+
 void HouseAdLanding::Update() {
   // A race left for Home to get here: the destination is taken once Home's screens have started.
   if (auto* links = HouseAdLinks::Of(engine()); links && links->hasPending() && !engine().IsLoading())
@@ -95,38 +102,81 @@ void HouseAdLanding::Update() {
   if (engine().IsLoading()) return;
   if (const std::string back = Prefs::GetString(engine(), keys::kReturnToLevelList); !back.empty()) {
     Prefs::SetString(engine(), keys::kReturnToLevelList, "");
-    const size_t blank = back.find(' ');
-    const auto mode = mud::ParseWholeNumber(std::string_view(back).substr(0, blank));
-    const auto level = blank == std::string::npos ? std::nullopt : mud::ParseWholeNumber(std::string_view(back).substr(blank + 1));
-    if (mode && level) OpenLevelList(*mode, *level);
+    if (const std::optional<ListPlace> place = ParseListPlace(back)) OpenList(*place);
   }
-  if (pendingList_ && panels.modeScript && panels.modeScript->started()) {
-    const auto [mode, level] = *std::exchange(pendingList_, std::nullopt);
-    ChooseMode(mode, level);
+  if (pendingList_ && panels.modeScript && panels.modeScript->started()) ChooseList(*std::exchange(pendingList_, std::nullopt));
+}
+
+std::optional<HouseAdLanding::ListPlace> HouseAdLanding::ParseListPlace(std::string_view text) {
+  const size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::optional<int> mode = mud::ParseWholeNumber(text.substr(0, blank));
+  if (!mode) return std::nullopt;
+  const std::string_view where = text.substr(blank + 1);
+  constexpr std::string_view kCustom = "custom:";
+  ListPlace place;
+  place.mode = *mode;
+  if (where == "daily") {
+    place.page = LevelPages::Page::Daily;
+  } else if (where.starts_with(kCustom) && where.size() > kCustom.size()) {
+    place.page = LevelPages::Page::Custom;
+    place.customId = std::string(where.substr(kCustom.size()));
+  } else if (const std::optional<int> level = mud::ParseWholeNumber(where)) {
+    place.level = *level;
+  } else {
+    return std::nullopt;
   }
+  return place;
 }
 
 void HouseAdLanding::OpenLevelList(int mode, int level) {
-  if (mode < 0 || mode >= static_cast<int>(panels.levelScripts.size()) || !panels.modes) return;
+  ListPlace place;
+  place.mode = mode;
+  place.level = level;
+  OpenList(place);
+}
+
+void HouseAdLanding::OpenList(const ListPlace& place) {
+  if (place.mode < 0 || place.mode >= static_cast<int>(panels.levelScripts.size()) || !panels.modes) return;
   ClearTheWay();
   panels.modes->SetActive(true);
   if (panels.modeScript && panels.modeScript->started())
-    ChooseMode(mode, level);
+    ChooseList(place);
   else
-    pendingList_ = {mode, level};
+    pendingList_ = place;
 }
 
-void HouseAdLanding::ChooseMode(int mode, int level) {
-  switch (mode) {
+void HouseAdLanding::ChooseList(const ListPlace& place) {
+  switch (place.mode) {
     case keys::kModeMultiPlayer: panels.modeScript->MultiPlayerModeButton(); break;
     case keys::kModeTimeTrial: panels.modeScript->TimeTrialModeButton(); break;
     default: panels.modeScript->FreeModeButton(); break;
   }
-  LevelListController* list = panels.levelScripts[static_cast<size_t>(mode)];
-  const size_t index = static_cast<size_t>(level - 1);
-  if (list && level >= 1 && index < list->levelButton.size())
-    if (mud::Object* button = list->levelButton[index].Get())
-      if (auto* ui = mud::ui::UiSystem::Of(engine())) ui->SetFocus(button, ui->UsingKeysOrPad());
+  auto* ui = mud::ui::UiSystem::Of(engine());
+  if (place.page == LevelPages::Page::Levels) {
+    if (panels.levelPages) panels.levelPages->Show(LevelPages::Page::Levels);
+    LevelListController* list = panels.levelScripts[static_cast<size_t>(place.mode)];
+    const size_t index = static_cast<size_t>(place.level - 1);
+    if (list && place.level >= 1 && index < list->levelButton.size())
+      if (mud::Object* button = list->levelButton[index].Get())
+        if (ui) ui->SetFocus(button, ui->UsingKeysOrPad());
+    return;
+  }
+  if (!panels.levelPages) return;
+  // The page's own focus, as it shows, goes to the place's button instead of the page's main one.
+  mud::Object* target = nullptr;
+  mud::Object* page = nullptr;
+  if (place.page == LevelPages::Page::Custom && panels.customLevels) {
+    const int row = panels.customLevels->ShowPageOf(place.customId);
+    page = &panels.customLevels->object();
+    if (row >= 0) target = panels.customLevels->rows[static_cast<size_t>(row)].button.Get();
+  } else if (place.page == LevelPages::Page::Daily && panels.dailyLevel) {
+    page = &panels.dailyLevel->object();
+    target = panels.dailyLevel->startButton.Get();
+  }
+  if (page && target)
+    if (auto* focus = page->GetComponent<FocusOnShow>()) focus->nextTarget = target;
+  panels.levelPages->Show(place.page);
 }
 
 void HouseAdLanding::ClearTheWay() {

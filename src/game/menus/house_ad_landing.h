@@ -6,8 +6,11 @@
 #pragma once
 #include <optional>
 
+#include <string>
+
 #include "engine/core/engine.h"
 #include "game/menus/home_screens.h"
+#include "game/menus/level_pages.h"
 #include "packages/ads/house_ad_card.h"
 #include "packages/ads/house_ad_client.h"
 
@@ -41,7 +44,8 @@ mud::ads::HouseAdClient::CardRules LinkHouseAds(mud::Engine& engine);
 // Where a house ad's call to action lands in Home: the mode screen with free ride chosen and the focus on
 // the level's button, or the garage showing the car. Whatever screen, notice or panel switch was under way
 // gives way. Takes over a destination a race left for Home (HouseAdLinks) once Home is up, and the level
-// list a replay watched from it goes back to (the store's kReturnToLevelList).
+// list a replay watched from it goes back to (the store's kReturnToLevelList: a mode's list, the CUSTOM
+// page or the DAILY entry). As Home comes up it drops a replay asked for by a load that never took place.
 class HouseAdLanding : public mud::Component {
 public:
   std::string_view TypeName() const override { return "HouseAdLanding"; }
@@ -51,18 +55,32 @@ public:
   // The landing of this Home scene, or null.
   static HouseAdLanding* In(const mud::Scene& scene);
   void Open(const mud::ads::HouseAdCard& card);
+  // Where on the mode screen a list is: a mode, and in it the list's tile of a level, the CUSTOM page's row
+  // of a player's own level, or the DAILY entry.
+  struct ListPlace {
+    int mode = 0;
+    LevelPages::Page page = LevelPages::Page::Levels;
+    int level = 0;         // Levels: the tile's level
+    std::string customId;  // Custom: the level's id
+  };
+  // "MODE PLACE" as the replay viewer leaves it (PLACE: a level number, "custom:" + an id, or "daily").
+  static std::optional<ListPlace> ParseListPlace(std::string_view text);
   // The mode screen on `mode`'s list with the focus on `level`'s button (a mode the player has not opened
   // leaves the screen as its own first showing chooses).
   void OpenLevelList(int mode, int level);
+  // The same for any list: the mode's tab and page, with the focus on the place's own button (the tile, the
+  // row, the DAILY entry's RACE IT).
+  void OpenList(const ListPlace& place);
 
 protected:
+  void Start() override;
   void Update() override;
 
 private:
   void ClearTheWay();
-  void ChooseMode(int mode, int level);
+  void ChooseList(const ListPlace& place);
   // A level list to open once the mode screen's own first showing (which chooses free ride) is over.
-  std::optional<std::pair<int, int>> pendingList_;
+  std::optional<ListPlace> pendingList_;
 };
 
 }  // namespace game

@@ -84,30 +84,42 @@ void LevelListController::Selectlevel() {
   NextButtonFunction();
 }
 
-void LevelListController::NextButtonFunction() {
+void LevelListController::NextButtonFunction() { Open(true); }
+
+bool LevelListController::LoadLevelToWatch(int level) {
+  if (level < 1 || level > static_cast<int>(levelButton.size())) return false;
+  // "level" stays the level last chosen to race: watching chooses nothing.
+  levelNum = level;
+  return Open(false);
+}
+
+bool LevelListController::Open(bool toRace) {
   menus::PlayClick();
   if (IsLocked(levelNum, unlockLevelNum)) {
     Show(lockLevelPanel, true);
-    return;
+    return false;
   }
   if (engine().BuildIndexOf(scene_names::LevelSceneName(levelNum)) < 0) {
     // Nothing would ever replace the loading screen; the level files are checked when their scenes build.
     mud::Log::Line(std::string(family_.className) + ": no scene " + scene_names::LevelSceneName(levelNum) + " in the build");
-    return;
+    return false;
   }
   Show(loading, true);
-  StartRoutine(Wait());
+  StartRoutine(Wait(toRace));
+  return true;
 }
 
-mud::Routine LevelListController::Wait() {
+mud::Routine LevelListController::Wait(bool toRace) {
   SceneLoadRequest request;
   request.sceneName = scene_names::LevelSceneName(levelNum);
   request.percentSuffix = "%";
-  const int level = levelNum;
-  mud::Engine& e = engine();
-  request.afterLoadStarted = [&e, level] {
-    DesignEvents::Send(e, DesignEvents::LevelSelected(Prefs::GetInt(e, keys::kMode), level));
-  };
+  if (toRace) {
+    const int level = levelNum;
+    mud::Engine& e = engine();
+    request.afterLoadStarted = [&e, level] {
+      DesignEvents::Send(e, DesignEvents::LevelSelected(Prefs::GetInt(e, keys::kMode), level));
+    };
+  }
   return LoadSceneWithProgress(engine(), std::move(request), loadingbar, loadingPercentageText);
 }
 

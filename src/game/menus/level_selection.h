@@ -49,6 +49,9 @@ public:
   // levelName is the level number in decimal. Anything else, or a number with no level button, logs a
   // line and changes nothing.
   void LoadLevel(const std::string& levelName);
+  // Loads `level` as LoadLevel does (the lock, the loading bar) to watch a replay of it: no race is chosen,
+  // so "level" is left as it was and the list sends no design event. True when the load began.
+  bool LoadLevelToWatch(int level);
   void Selectlevel();
   void NextButtonFunction();
   void OkButtonClick();
@@ -65,7 +68,10 @@ protected:
 
 private:
   void unlockLevels(int num);
-  mud::Routine Wait();
+  // Loads the chosen level unless it is locked (then the lock notice shows); true when the load began.
+  // `toRace`: the player chose it to race, which the list reports as a design event.
+  bool Open(bool toRace);
+  mud::Routine Wait(bool toRace);
 
   const LevelListFamily& family_;
 };

@@ -131,7 +131,9 @@ void GameManager::Start() {
                    std::to_string(cars.size()) + " cars of this level; racing car 1");
   }
 
-  DesignEvents::Send(engine(), DesignEvents::RaceStarted(Mode(), currentLevel));
+  // A scene that shows a replay runs no race: nothing is sent for it, and no start signal is given.
+  const bool races = !race_.showsReplayOnly;
+  if (races) DesignEvents::Send(engine(), DesignEvents::RaceStarted(Mode(), currentLevel));
 
   activeCar = cars.empty() ? mud::ObjectRef() : cars[currentCar - 1];
   if (mud::Object* car = activeCar.Get()) {
@@ -140,8 +142,10 @@ void GameManager::Start() {
     mud::Log::Line("GameManager: the scene gives no car " + std::to_string(currentCar) + " to race");
   }
 
-  Invoke("StartGame", gameStartTime, [this] { StartGame(); });
-  Invoke("ActiveVehicleCamera", kVehicleCameraDelaySeconds, [this] { ActiveVehicleCamera(); });
+  if (races) {
+    Invoke("StartGame", gameStartTime, [this] { StartGame(); });
+    Invoke("ActiveVehicleCamera", kVehicleCameraDelaySeconds, [this] { ActiveVehicleCamera(); });
+  }
   Show(gamePanel, false);
   SetText(timeRemainingText, InitialClockText(levelTime));
   Show(cam, false);
@@ -259,7 +263,8 @@ void GameManager::TimeCalculation() {
 // ---------------------------------------------------------------- outcome
 
 void GameManager::LevelCompleted() {
-  if (isLevelCompleted || isLevelFailed) return;
+  // A race never run is never decided: under a replay nothing pays, opens or is recorded.
+  if (isLevelCompleted || isLevelFailed || race_.showsReplayOnly) return;
   Show(gamePanel, false);
   Show(levelCompleteAnimObject, true);
   isLevelCompleted = true;
@@ -328,7 +333,7 @@ mud::Routine GameManager::WaitLevelComplete() {
 void GameManager::LevelFailed() { LevelFailed(FailReason::None); }
 
 void GameManager::LevelFailed(FailReason why) {
-  if (isLevelFailed || isLevelCompleted) return;
+  if (isLevelFailed || isLevelCompleted || race_.showsReplayOnly) return;
   failReason = why;
   Show(gamePanel, false);
   Prefs::SetInt(engine(), keys::kEarning, 0);
@@ -357,7 +362,7 @@ void GameManager::OpponentReachedFinish(mud::Object& car) {
 
 void GameManager::TimeOver() {
   // Only a first outcome writes anything: a late time-out must not zero a completed race's "Earning".
-  if (isLevelCompleted || isLevelFailed) return;
+  if (isLevelCompleted || isLevelFailed || race_.showsReplayOnly) return;
   Prefs::SetInt(engine(), keys::kEarning, 0);
   LevelFailed(FailReason::TimeRanOut);
 }

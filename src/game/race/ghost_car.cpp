@@ -23,7 +23,8 @@ void GhostCar::Start() {
   mud::Object* body = race_.screen().ghostCar.Get();
   if (body) body->SetActive(false);
   const RaceMode& mode = race_.mode();
-  if (!body || !mode.RacesTheBestRun()) return;
+  // Under a replay no race is run, so there is nothing to race a ghost against.
+  if (!body || !mode.RacesTheBestRun() || race_.showsReplayOnly) return;
   if (findGhost) {
     pending_ = std::async(std::launch::async, [find = findGhost, cancelled = cancelled_] { return find(*cancelled); });
     if (waitForGhost) Take(pending_.get());

@@ -64,6 +64,12 @@ public:
   // the scene was built).
   RaceAssists assists;
 
+  // Set as the scene is built when it was loaded to show a replay a level list asked for: no race is run in
+  // it. The controller gives no start signal and takes no outcome, so nothing a race's start, run or end does
+  // happens (no design event, no payout, no unlock, no record), and the scene keeps no recording of itself
+  // and looks for no ghost.
+  bool showsReplayOnly = false;
+
   // Faults of the wiring, one line each; empty when every part the full race needs is there.
   std::vector<std::string> CheckWiring() const;
 

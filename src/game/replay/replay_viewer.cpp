@@ -82,8 +82,10 @@ void ReplayViewer::OnDestroy() { cancelled_->store(true); }
 
 namespace {
 
-std::string Heading(const Header& h) {
-  const std::string level = h.level.starts_with("custom:") ? h.level.substr(7) : "LEVEL " + h.level;
+std::string Heading(const Header& h, const std::string& levelTitle) {
+  const std::string level = !levelTitle.empty()            ? levelTitle
+                            : h.level.starts_with("custom:") ? h.level.substr(7)
+                                                             : "LEVEL " + h.level;
   std::string mode(ModeWord(h.mode));
   std::replace(mode.begin(), mode.end(), '-', ' ');
   std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -96,31 +98,41 @@ int StoredMode(Mode mode) {
 
 }  // namespace
 
-void ReplayViewer::Start() {
-  const std::string file = Prefs::GetString(engine(), keys::kWatchReplay);
-  if (file.empty()) return;
-  // Taken once, whatever becomes of it: a later race must not open a viewer it was never asked for.
-  Prefs::SetString(engine(), keys::kWatchReplay, "");
-  const ReadResult read = ReplayLibrary::ReadFile(file);
-  const int mode = Prefs::GetInt(engine(), keys::kMode);
-  if (!read.replay || read.replay->header.level != levelId || StoredMode(read.replay->header.mode) != mode) {
+std::optional<Replay> ReplayViewer::TakeWatchRequest(mud::Engine& engine, const std::string& levelId) {
+  const std::string file = Prefs::GetString(engine, keys::kWatchReplay);
+  if (file.empty()) return std::nullopt;
+  Prefs::SetString(engine, keys::kWatchReplay, "");
+  ReadResult read = ReplayLibrary::ReadFile(file);
+  if (!read.replay || read.replay->header.level != levelId ||
+      StoredMode(read.replay->header.mode) != Prefs::GetInt(engine, keys::kMode)) {
     mud::Log::Line("replay viewer: " + file + " is not a run of this race: " + (read.replay ? "another level or mode" : read.message));
-    return;
+    return std::nullopt;
   }
-  const int level = mud::ParseWholeNumber(levelId).value_or(0);
-  leave = [this, mode, level] {
+  return std::move(read.replay);
+}
+
+void ReplayViewer::OpenAtStart(Replay replay, std::string listPlace) {
+  atStart_ = std::move(replay);
+  listPlace_ = std::move(listPlace);
+}
+
+void ReplayViewer::Start() {
+  if (!atStart_) return;
+  const int mode = Prefs::GetInt(engine(), keys::kMode);
+  leave = [this, back = std::to_string(mode) + " " + listPlace_] {
     Restore();
-    Prefs::SetString(engine(), keys::kReturnToLevelList, std::to_string(mode) + " " + std::to_string(level));
+    Prefs::SetString(engine(), keys::kReturnToLevelList, back);
     if (GameManager* race = RaceContext::ControllerOf(engine())) race->LeaveForMenu();
   };
-  Header heading = read.replay->header;
-  Open(std::move(*read.replay), Heading(heading));
+  Replay replay = std::move(*std::exchange(atStart_, std::nullopt));
+  const std::string heading = Heading(replay.header, levelTitle);
+  Open(std::move(replay), heading);
 }
 
 void ReplayViewer::WatchThisRun() {
   if (!thisRun) return;
   if (std::optional<Replay> run = thisRun()) {
-    const std::string heading = Heading(run->header);
+    const std::string heading = Heading(run->header, levelTitle);
     Open(std::move(*run), heading);
   }
 }

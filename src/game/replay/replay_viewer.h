@@ -50,9 +50,20 @@ public:
   std::function<void()> leave;
   // The race's own recording of this run, for WatchThisRun (the result panels' WATCH REPLAY).
   std::function<std::optional<Replay>()> thisRun;
-  // This race's level as replays name it: a replay a level list asked for (the store's kWatchReplay) is
-  // shown as the scene starts when it is a run of this level in this mode, and Close goes back to that list.
+  // This race's level as replays name it ("3", "custom:my track"), and as the heading names it ("LEVEL 3",
+  // a player's own level by its name).
   std::string levelId;
+  std::string levelTitle;
+
+  // The replay a level list asked the race scene being built to show (the store's kWatchReplay, taken once
+  // whatever becomes of it, so no later race opens a viewer it was never asked for): a run of `levelId` in
+  // the stored mode, or nullopt (with a log line when the file is not one). A scene that takes one runs no
+  // race (RaceContext::showsReplayOnly).
+  static std::optional<Replay> TakeWatchRequest(mud::Engine& engine, const std::string& levelId);
+  // Shows `replay` as the scene starts; Close then leaves for the list it came from, which Home opens at
+  // (the store's kReturnToLevelList: the mode, then `listPlace`: the level's number, "custom:" + the id of a
+  // player's own level on the CUSTOM page, or "daily" for the DAILY entry).
+  void OpenAtStart(Replay replay, std::string listPlace);
 
   // ---- what the player (and automation) can do
   void WatchThisRun();
@@ -115,6 +126,8 @@ private:
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<float>> progress_ = std::make_shared<std::atomic<float>>(0.0f);
   std::shared_ptr<std::string> bakeError_ = std::make_shared<std::string>();
+  std::optional<Replay> atStart_;
+  std::string listPlace_;
 };
 
 }  // namespace game::replay
