@@ -98,6 +98,12 @@ bool AutomationBridge::Click(const std::string& path, std::string& error) {
     error = "button '" + path + "' is not interactable";
     return false;
   }
+  // A script clicks only what the player's pointer could: never a button under a dialog or an ad.
+  if (auto* system = ui::UiSystem::Of(*s_.engine); system)
+    if (std::string cover; !system->CanReach(*o, &cover)) {
+      error = "button '" + path + "' is covered by '" + cover + "'";
+      return false;
+    }
   button->Click();
   return true;
 }

@@ -38,9 +38,10 @@ key up Escape
 wait 0.05
 expect hidden controlsDialogue
 expect hidden exitDialogue
-# The quit question over settings goes first, then settings.
+# The quit question over settings goes first, then settings. No pointer reaches QUIT under the settings
+# card, so the question is asked the way the menu asks it.
 click SettingsButton
-click Exitbtn
+click MainMenuScript.Exitbtn
 key down Escape
 wait 0.05
 key up Escape

@@ -36,8 +36,9 @@ expect volume 0
 hold W 3
 expect text timeRemainingText "0 : 34 "
 expect text carSpeedText "0  KM / H"
-# A second press while paused changes nothing.
-click PauseButton
+# Under the pause panel the pause button is out of the pointer's reach; its operation called again
+# while paused changes nothing.
+click GameManager.PauseButton
 expect shown pausePanel
 expect timescale 0
 expect volume 0

@@ -340,13 +340,36 @@ struct UiSystem::Impl {
     sv->scrollY = std::clamp(sv->scrollY, 0.0f, std::max(0.0f, sv->contentHeight - sv->viewHeight));
   }
 
+  // A dialog (a subtree under a backdrop) waiting to be walked once the rest of its canvas is.
+  struct LiftedDialog {
+    Object* object;
+    int parent, canvas;
+    glm::vec4 parentRect;
+    Xform parentXf;
+    float parentAlpha;
+  };
+  std::vector<LiftedDialog> liftedDialogs;
+
+  static bool IsDialog(const Object* o) {
+    const auto* image = o->GetComponent<Image>();
+    return image && image->backdrop && image->isActiveAndEnabled();
+  }
+
   void Walk(UiSystem& self, Object* o, int parent, int canvas, glm::vec4 parentRect, Xform parentXf, float parentAlpha,
-            bool isCanvasRoot) {
+            bool isCanvasRoot, bool lifted = false) {
+    // A dialog goes over everything else on its canvas, whatever was built after it (a page or tabs added to
+    // a screen later): it is laid out, drawn and hit last, so nothing that shares its screen pokes through its
+    // backdrop or takes a click meant for it.
+    if (!lifted && !isCanvasRoot && IsDialog(o)) {
+      liftedDialogs.push_back({o, parent, canvas, parentRect, parentXf, parentAlpha});
+      return;
+    }
     Node n;
     n.object = o;
     n.parent = parent;
     n.canvas = canvas;
-    if (parent >= 0) {
+    // Lifted over the whole canvas, a dialog is out of every scroll view and mask of the screen it sits on.
+    if (parent >= 0 && !lifted) {
       const Node& p = nodes[parent];
       n.scroller = p.scroll ? parent : p.scroller;
       n.clip = p.masks ? Intersect(p.clip, p.screen) : p.clip;
@@ -421,6 +444,13 @@ struct UiSystem::Impl {
       const glm::vec4 canvasRect{0, 0, size.x / ce.scale, size.y / ce.scale};
       ce.firstNode = static_cast<int>(nodes.size());
       Walk(self, ce.object, -1, static_cast<int>(i), canvasRect, Xform{}, 1.0f, true);
+      // In the order they were met; one inside another is met while walking it, so goes over it.
+      for (size_t d = 0; d < liftedDialogs.size(); ++d) {
+        const LiftedDialog dialog = liftedDialogs[d];
+        Walk(self, dialog.object, dialog.parent, dialog.canvas, dialog.parentRect, dialog.parentXf, dialog.parentAlpha,
+             false, true);
+      }
+      liftedDialogs.clear();
       ce.endNode = static_cast<int>(nodes.size());
     }
     self.modalShown_ = TopModal() != nullptr;
@@ -459,6 +489,33 @@ struct UiSystem::Impl {
     return -1;
   }
 
+  // The topmost node over the centre of node `i` that takes the pointer there and is not part of it (its label,
+  // its highlight), or -1. Unlike a hit, it needs no size: a dialog's button still popping in from nothing is
+  // not covered.
+  int CoverOf(int i) const {
+    const glm::vec2 p = Center(nodes[i].screen);
+    for (int k = static_cast<int>(nodes.size()) - 1; k > i; --k) {
+      if (k < nodes[i].subtreeEnd) continue;
+      const Node& n = nodes[k];
+      if (!Contains(n.screen, p) || !Contains(n.clip, p)) continue;
+      if (IsHandler(n) || (n.image && n.image->isActiveAndEnabled() && n.image->raycastTarget)) return k;
+    }
+    return -1;
+  }
+  // The node a player reaches node `i` through: itself, or for one scrolled out of its view, the view it
+  // scrolls into sight with.
+  int ReachedThrough(int i) const {
+    while (nodes[i].scroller >= 0 && !Contains(nodes[i].clip, Center(nodes[i].screen))) i = nodes[i].scroller;
+    return i;
+  }
+  // What a player would say covers a widget: the dialog or modal layer the covering node belongs to, else itself.
+  std::string CoverName(int k) const {
+    for (int j = k; j >= 0; j = nodes[j].parent)
+      if (IsDialog(nodes[j].object)) return nodes[j].object->name();
+    const CanvasEntry& canvas = canvases[nodes[k].canvas];
+    return canvas.canvas->modal ? canvas.object->name() : nodes[k].object->name();
+  }
+
   // ---- 5 navigation candidates: shown, interactable and not covered where they would be clicked.
   bool IsNavigable(int i) const {
     const Node& n = nodes[i];
@@ -466,8 +523,9 @@ struct UiSystem::Impl {
                       (n.toggle && n.toggle->isActiveAndEnabled() && n.toggle->interactable) ||
                       (n.field && n.field->isActiveAndEnabled());
     if (!kind || n.screen.z < 1 || n.screen.w < 1 || n.alpha < 0.05f) return false;
-    // Scrolled out of its view: still a step away, the view scrolls to it when it takes the focus.
-    if (n.scroller >= 0 && !Contains(n.clip, Center(n.screen))) return true;
+    // Scrolled out of its view: still a step away, the view scrolls to it when it takes the focus, as long
+    // as nothing covers the view.
+    if (n.scroller >= 0 && !Contains(n.clip, Center(n.screen))) return CoverOf(ReachedThrough(i)) < 0;
     return HitIndex(Center(n.screen)) == i;
   }
 
@@ -637,12 +695,28 @@ glm::vec2 UiSystem::MeasureText(std::string_view text, float fontSize, bool bold
   return {static_cast<float>(longest) * fontSize * (bold ? 0.62f : 0.56f), static_cast<float>(lines) * fontSize * 1.17f};
 }
 
+bool UiSystem::CanReach(Object& object, std::string* coveredBy) {
+  Impl& m = *impl_;
+  if (!m.engine) return true;  // never laid out: nothing is known to cover it
+  Layout(*m.engine, m.sizePx);
+  const int i = m.IndexOf(&object);
+  if (i < 0) return true;
+  const int cover = m.CoverOf(m.ReachedThrough(i));
+  if (cover < 0) return true;
+  if (coveredBy) *coveredBy = m.CoverName(cover);
+  return false;
+}
+
 bool UiSystem::Activate(Object& object, std::string* reason) {
   auto fail = [reason, &object](const char* why) {
     if (reason) *reason = "'" + object.name() + "' " + why;
     return false;
   };
   if (!object.activeInHierarchy()) return fail("is hidden");
+  if (std::string cover; !CanReach(object, &cover)) {
+    if (reason) *reason = "'" + object.name() + "' is covered by '" + cover + "'";
+    return false;
+  }
   if (auto* button = object.GetComponent<Button>(); button && button->isActiveAndEnabled()) {
     if (!button->interactable) return fail("is not interactable");
     if (clickSound) clickSound();

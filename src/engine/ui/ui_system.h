@@ -104,8 +104,13 @@ public:
 
   // What a player's click on the object does, for automation: a button clicks (with the click sound),
   // a toggle flips, an input field starts taking typed text. False, with the reason, when the object
-  // is hidden, not interactable or no such widget.
+  // is hidden, not interactable, covered (CanReach) or no such widget.
   bool Activate(Object& object, std::string* reason = nullptr);
+  // Whether a player's pointer could reach the object now: false, naming what covers it, when something over
+  // its centre takes the pointer there (a dialog's backdrop, a full-screen ad, a card). Laid out afresh
+  // first, so a dialog shown earlier in the frame counts. One scrolled out of its view is reachable if its
+  // view is (the player scrolls to it); one on no shown canvas is left to the caller's own checks.
+  bool CanReach(Object& object, std::string* coveredBy = nullptr);
 
   // ---- queries, valid after the last Layout/Update/Emit (drawable pixels, y down)
   // The object's drawn rect (animations and press feedback included); nullopt when not shown.

@@ -1,5 +1,5 @@
 // Real automation scripts run through the game's bridge against a small scene built here: a menu with a
-// button that opens a panel and writes the store, a text, and a second scene to load.
+// button that opens a dialog over it and writes the store, a text, and a second scene to load.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "engine/core/work_queue.h"
 #include "engine/input/input_state.h"
 #include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
 namespace mud::app {
@@ -43,10 +44,14 @@ struct Fixture : ::testing::Test {
     audioDevice = std::make_unique<audio::AudioDevice>(silent);
     engine.SetService<Store>(store.get());
     engine.SetService<input::InputState>(&input);
+    engine.SetService<ui::UiSystem>(&ui);
     engine.AddScene("Menu", [this](Engine&, Scene& s) -> BuildSteps {
       Object* canvas = s.CreateObject("Canvas");
       canvas->AddComponent<ui::Canvas>();
+      // A dialog over the whole menu, built before the button it covers once shown.
       Object* panel = s.CreateObject("pausePanel", canvas);
+      auto* backdrop = panel->AddComponent<ui::Image>();
+      backdrop->backdrop = backdrop->raycastTarget = true;
       panel->SetActive(false);
       Object* button = s.CreateObject("PauseButton", canvas);
       button->AddComponent<ui::Button>()->Bind("Menu.Pause", [this, panel] {
@@ -85,6 +90,7 @@ struct Fixture : ::testing::Test {
   int Run(const std::string& text, std::string* failure = nullptr) {
     automation::ScriptRunner runner(automation::ParseScript(text, "test.mud"), *bridge);
     for (int frame = 0; frame < 20000 && runner.status() == automation::RunStatus::Running; ++frame) {
+      ui.Update(engine, input, {1920, 1080});
       engine.Frame(1.0 / 60.0);
       input.BeginFrame();
       runner.Tick();
@@ -97,6 +103,7 @@ struct Fixture : ::testing::Test {
   std::unique_ptr<Store> store;
   std::unique_ptr<audio::AudioDevice> audioDevice;
   input::InputState input;
+  ui::UiSystem ui;
   std::unique_ptr<AutomationBridge> bridge;
 };
 
@@ -161,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingCase{"ExpectTextSaysWhatItSaw", "wait 0.1\nexpect text counterText \"presses 9\"\n", "presses 0"},
                       FailingCase{"ClickUnknownButton", "click NoSuchButton\n", "NoSuchButton"},
                       FailingCase{"ClickUnknownOperation", "click KeyCounter.Jump\n", "no operation Jump"},
+                      // No more than the player's pointer could: the dialog's backdrop takes the second click.
+                      FailingCase{"ClickUnderADialog", "click PauseButton\nclick PauseButton\n",
+                                  "test.mud:2: expected to click PauseButton, saw button 'PauseButton' is covered by 'pausePanel'"},
                       // Arguments are read whole and strictly, never as far as they look like a number.
                       FailingCase{"ArgumentWithTrailingLetters", "click KeyCounter.Add(7abc)\n",
                                   "KeyCounter.Add takes a whole number from 1 to 9, not '7abc'"},
