@@ -91,13 +91,13 @@ void Minimap::LateUpdate() {
   for (size_t i = 0; i < gates.size(); ++i) {
     const glm::vec2 at = ToMap(gates[i].positionM);
     if (gates[i].finish)
-      Put(*g, "finish", MarkerShape::Chequer, at, 7.0f, colours.gateAhead, colours);
+      Put(*g, "finish", ShapeOf(MapMark::Finish), at, 7.0f, colours.gateAhead, colours);
     else if (static_cast<int>(i) == next)
-      Put(*g, "next gate", MarkerShape::Diamond, at, 10.0f, colours.gateNext, colours);
+      Put(*g, "next gate", ShapeOf(MapMark::NextGate), at, 10.0f, colours.gateNext, colours);
     else if (race->GateIsPassed(i))
-      Put(*g, "passed gate", MarkerShape::Circle, at, 3.0f, colours.gatePassed, colours);
+      Put(*g, "passed gate", ShapeOf(MapMark::PassedGate), at, 3.0f, colours.gatePassed, colours);
     else
-      Put(*g, "gate", MarkerShape::Ring, at, 6.0f, colours.gateAhead, colours);
+      Put(*g, "gate", ShapeOf(MapMark::GateAhead), at, 6.0f, colours.gateAhead, colours);
   }
   for (const Car& c : others) {
     const mud::Object* o = c.car.Get();
@@ -105,7 +105,7 @@ void Minimap::LateUpdate() {
     const glm::vec3 p = o->transform().WorldPosition();
     const glm::vec2 at = ToMap({p.x, p.z});
     if (c.rival < 0) {
-      Put(*g, "ghost", MarkerShape::Ring, at, 7.0f, colours.ghost, colours);
+      Put(*g, "ghost", ShapeOf(MapMark::Ghost), at, 7.0f, colours.ghost, colours);
     } else {
       const glm::vec4 fill = colours.rivalsInTheirPaint ? c.color : colours.rival;
       Put(*g, "rival " + std::to_string(c.rival + 1), RivalShape(c.rival), at, 7.5f, fill, colours);
@@ -116,21 +116,10 @@ void Minimap::LateUpdate() {
     const glm::vec3 p = t.WorldPosition();
     glm::vec2 fwd(t.Forward().x, t.Forward().z);
     fwd = glm::length(fwd) > 1e-3f ? glm::normalize(fwd) : glm::vec2(0.0f, -1.0f);
-    const glm::vec2 side(-fwd.y, fwd.x);
     const glm::vec2 at = ToMap({p.x, p.z});
-    // An arrowhead along the car's heading, outlined so it reads over the track line.
-    auto arrow = [&](float size) {
-      return std::vector<glm::vec2>{at + fwd * (1.25f * size), at - fwd * (0.75f * size) + side * (0.85f * size),
-                                    at - fwd * (0.35f * size), at - fwd * (0.75f * size) - side * (0.85f * size)};
-    };
-    const float size = 9.0f * colours.sizeScale;
-    const auto outer = arrow(size + colours.outlinePx * 1.5f), inner = arrow(size);
-    // Two convex halves each side of the centre line keep the notched arrow a pair of convex shapes.
-    g->shapes.push_back({Kind::Polygon, {outer[0], outer[1], outer[2]}, 0.0f, colours.outline});
-    g->shapes.push_back({Kind::Polygon, {outer[0], outer[2], outer[3]}, 0.0f, colours.outline});
-    g->shapes.push_back({Kind::Polygon, {inner[0], inner[1], inner[2]}, 0.0f, colours.player});
-    g->shapes.push_back({Kind::Polygon, {inner[0], inner[2], inner[3]}, 0.0f, colours.player});
-    drawn_.push_back({"player", MarkerShape::Triangle, at, colours.player});
+    // Along the car's heading, outlined so it reads over the track line.
+    AddArrow(g->shapes, at, fwd, 9.0f * colours.sizeScale, colours.player, colours.outline, colours.outlinePx);
+    drawn_.push_back({"player", ShapeOf(MapMark::Player), at, colours.player});
   }
 }
 

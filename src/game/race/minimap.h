@@ -28,7 +28,7 @@ public:
   struct Car {
     mud::ObjectRef car;  // drawn while shown
     glm::vec4 color{1.0f};
-    int rival = -1;      // rival k's shape (RivalShape); -1 for the ghost, a ring
+    int rival = -1;      // rival k's shape (RivalShape); -1 for the ghost, a cross
   };
   std::vector<Car> others;  // the opponents (and the ghost), each in its colours
   float paddingPx = 16.0f;  // reference pixels kept free round the track

@@ -15,10 +15,12 @@ using Kind = mud::ui::VectorGraphic::ShapeKind;
 
 constexpr float kTwoPi = 6.28318530718f;
 
-constexpr std::array<MarkerShape, 5> kRivalShapes{MarkerShape::Triangle, MarkerShape::Square, MarkerShape::Diamond,
-                                                  MarkerShape::Pentagon, MarkerShape::Hexagon};
-constexpr std::array<std::string_view, 5> kRivalSymbols{"\xE2\x96\xB2", "\xE2\x96\xA0", "\xE2\x97\x86", "\xE2\xAC\x9F",
-                                                        "\xE2\xAC\xA2"};
+// Shapes the map gives nothing else: the diamond is the next gate's, the ring the gates', the arrow the
+// player's. The triangle, nearest the arrow, goes to a fifth rival only.
+constexpr std::array<MarkerShape, 5> kRivalShapes{MarkerShape::Square, MarkerShape::Pentagon, MarkerShape::Hexagon,
+                                                  MarkerShape::Star, MarkerShape::Triangle};
+constexpr std::array<std::string_view, 5> kRivalSymbols{"\xE2\x96\xA0", "\xE2\xAC\x9F", "\xE2\xAC\xA2", "\xE2\x98\x85",
+                                                        "\xE2\x96\xB2"};
 
 // A regular polygon's corners, the first straight up (y down on the map).
 std::vector<glm::vec2> Regular(glm::vec2 at, float radius, int corners, float turn = 0.0f) {
@@ -93,6 +95,18 @@ MarkerPalette MakeHighContrast() {
 
 }  // namespace
 
+MarkerShape ShapeOf(MapMark mark) {
+  switch (mark) {
+    case MapMark::GateAhead: return MarkerShape::Ring;
+    case MapMark::NextGate: return MarkerShape::Diamond;
+    case MapMark::PassedGate: return MarkerShape::Circle;
+    case MapMark::Finish: return MarkerShape::Chequer;
+    case MapMark::Ghost: return MarkerShape::Cross;
+    case MapMark::Player: return MarkerShape::Arrow;
+  }
+  return MarkerShape::Circle;
+}
+
 MarkerShape RivalShape(int rivalIndex) {
   const size_t i = static_cast<size_t>(rivalIndex < 0 ? 0 : rivalIndex) % kRivalShapes.size();
   return kRivalShapes[i];
@@ -146,6 +160,37 @@ void AddMarker(std::vector<Shape>& out, MarkerShape shape, glm::vec2 at, float r
                        q % 2 ? light : dark});
       return;
     }
+    case MarkerShape::Star: {
+      // Five kites round the centre, each convex; the outline is the star grown by its width.
+      const auto kites = [&](float outer, float inner, glm::vec4 colour) {
+        const std::vector<glm::vec2> tips = Regular(at, outer, 5), notches = Regular(at, inner, 5, kTwoPi / 10.0f);
+        for (int i = 0; i < 5; ++i)
+          out.push_back({Kind::Polygon, {at, notches[static_cast<size_t>((i + 4) % 5)], tips[static_cast<size_t>(i)],
+                                         notches[static_cast<size_t>(i)]},
+                         0.0f, colour});
+      };
+      const float r = radius * 1.25f;
+      kites(r + 2.0f * outlineWidth, 0.42f * r + outlineWidth, outline);
+      kites(r, 0.42f * r, fill);
+      return;
+    }
+    case MarkerShape::Cross: {
+      // A plus: two bars under, then the across bar and the two ends of the upright so no part is drawn twice.
+      const float arm = radius * 1.05f, half = radius * 0.38f;
+      const auto box = [&](glm::vec2 lo, glm::vec2 hi) {
+        return std::vector<glm::vec2>{{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+      };
+      const float a = arm + outlineWidth, h = half + outlineWidth;
+      out.push_back({Kind::Polygon, box(at - glm::vec2(a, h), at + glm::vec2(a, h)), 0.0f, outline});
+      out.push_back({Kind::Polygon, box(at - glm::vec2(h, a), at + glm::vec2(h, a)), 0.0f, outline});
+      out.push_back({Kind::Polygon, box(at - glm::vec2(half, arm), at + glm::vec2(half, -half)), 0.0f, fill});
+      out.push_back({Kind::Polygon, box(at - glm::vec2(half, -half), at + glm::vec2(half, arm)), 0.0f, fill});
+      out.push_back({Kind::Polygon, box(at - glm::vec2(arm, half), at + glm::vec2(arm, half)), 0.0f, fill});
+      return;
+    }
+    case MarkerShape::Arrow:
+      AddArrow(out, at, {0.0f, -1.0f}, radius, fill, outline, outlineWidth);
+      return;
     default: {
       const int corners = Corners(shape);
       const float r = radius * SizeOf(shape);
@@ -156,6 +201,21 @@ void AddMarker(std::vector<Shape>& out, MarkerShape shape, glm::vec2 at, float r
       return;
     }
   }
+}
+
+void AddArrow(std::vector<Shape>& out, glm::vec2 at, glm::vec2 forward, float size, glm::vec4 fill, glm::vec4 outline,
+              float outlineWidth) {
+  const glm::vec2 side(-forward.y, forward.x);
+  auto arrow = [&](float s) {
+    return std::vector<glm::vec2>{at + forward * (1.25f * s), at - forward * (0.75f * s) + side * (0.85f * s),
+                                  at - forward * (0.35f * s), at - forward * (0.75f * s) - side * (0.85f * s)};
+  };
+  const auto outer = arrow(size + outlineWidth * 1.5f), inner = arrow(size);
+  // Two convex halves each side of the centre line keep the notched arrow a pair of convex shapes.
+  out.push_back({Kind::Polygon, {outer[0], outer[1], outer[2]}, 0.0f, outline});
+  out.push_back({Kind::Polygon, {outer[0], outer[2], outer[3]}, 0.0f, outline});
+  out.push_back({Kind::Polygon, {inner[0], inner[1], inner[2]}, 0.0f, fill});
+  out.push_back({Kind::Polygon, {inner[0], inner[2], inner[3]}, 0.0f, fill});
 }
 
 }  // namespace game

@@ -1,8 +1,9 @@
 // How the race's markers look, in one place, so that every one tells what it is by its shape as well as its
 // colour: on the map the gates still to come are rings, the next gate a diamond, the gates passed small dots,
-// the finish a chequer, each rival its own shape (the same shape stands before its name tag), the ghost a
-// ring and the player an arrow. The "Markers" setting chooses the standard colours or a high-contrast set in
-// black, white and yellow with heavier outlines. Shape work for the UI's vector graphics; no rules.
+// the finish a chequer, the ghost a cross, the player an arrow and each rival a shape no other mark has (the
+// same shape stands before its name tag). The "Markers" setting chooses the standard colours or a
+// high-contrast set in black, white and yellow with heavier outlines. Shape work for the UI's vector
+// graphics; no rules.
 #pragma once
 #include <string_view>
 #include <vector>
@@ -15,11 +16,16 @@
 
 namespace game {
 
-enum class MarkerShape { Circle, Ring, Triangle, Square, Diamond, Pentagon, Hexagon, Chequer };
+enum class MarkerShape { Circle, Ring, Triangle, Square, Diamond, Pentagon, Hexagon, Star, Cross, Chequer, Arrow };
 
-// Rival k's shape on the map and the symbol before its name (k from 0; past the fifth they repeat).
+// The map's marks other than the rivals, each with a shape of its own.
+enum class MapMark { GateAhead, NextGate, PassedGate, Finish, Ghost, Player };
+MarkerShape ShapeOf(MapMark mark);
+
+// Rival k's shape on the map and the symbol before its name (k from 0; past the fifth they repeat). None of
+// them is the shape of another mark on the map.
 MarkerShape RivalShape(int rivalIndex);
-std::string_view RivalSymbol(int rivalIndex);  // "▲", "■", "◆", "⬟", "⬢"
+std::string_view RivalSymbol(int rivalIndex);  // "■", "⬟", "⬢", "★", "▲"
 
 struct MarkerPalette {
   glm::vec4 track, trackEdge;
@@ -44,8 +50,12 @@ const MarkerPalette& HighContrastMarkers();
 const MarkerPalette& MarkersFor(const mud::Engine& engine);
 bool HighContrastChosen(const mud::Engine& engine);
 
-// Appends a marker of `shape` centred on `at` (reference pixels of the graphic) with its outline under it.
+// Appends a marker of `shape` centred on `at` (reference pixels of the graphic) with its outline under it
+// (an arrow points up).
 void AddMarker(std::vector<mud::ui::VectorGraphic::Shape>& out, MarkerShape shape, glm::vec2 at, float radius, glm::vec4 fill,
                glm::vec4 outline, float outlineWidth);
+// The player's notched arrowhead, pointing along `forward` (a unit vector on the map), its outline under it.
+void AddArrow(std::vector<mud::ui::VectorGraphic::Shape>& out, glm::vec2 at, glm::vec2 forward, float size, glm::vec4 fill,
+              glm::vec4 outline, float outlineWidth);
 
 }  // namespace game

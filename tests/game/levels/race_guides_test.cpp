@@ -201,7 +201,7 @@ TEST_F(RaceGuides, AStrandedCarGoesBackToTheTrackByItselfOnlyWithTheAssist) {
 // ---- markers -------------------------------------------------------------------------------------------
 
 // On the map every marker tells what it is by its shape: the next gate a diamond, the gates ahead rings, the
-// passed ones dots, the finish a chequer, each rival the shape its name tag starts with; the high-contrast
+// passed ones dots, the finish a chequer, the player an arrow, each rival the shape its name tag starts with; the high-contrast
 // choice recolours the map, the tags and the next gate's arrow at once, mid-race.
 TEST_F(RaceGuides, EveryMarkerTellsByItsShapeAndHighContrastRecoloursThemAtOnce) {
   Enter(2, game::keys::kModeMultiPlayer);
@@ -220,7 +220,7 @@ TEST_F(RaceGuides, EveryMarkerTellsByItsShapeAndHighContrastRecoloursThemAtOnce)
   EXPECT_EQ(count("finish", game::MarkerShape::Chequer), 1);
   EXPECT_EQ(count("passed gate", game::MarkerShape::Circle), Progress().gatesPassed());
   EXPECT_EQ(count("gate", game::MarkerShape::Ring), gates - 2 - Progress().gatesPassed());
-  EXPECT_EQ(count("player", game::MarkerShape::Triangle), 1);
+  EXPECT_EQ(count("player", game::MarkerShape::Arrow), 1);
   glm::vec4 rivalFill{0.0f};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(count("rival " + std::to_string(k + 1), game::RivalShape(k)), 1) << "rival " << k + 1;

@@ -1,8 +1,9 @@
 // The race's markers: every marker shape is drawn outline first and fill over it, each of the first rivals
-// has a shape (and a symbol for its tag) of its own, and the high-contrast set is black, white and yellow
+// has a shape (and a symbol for its tag) of its own that no other mark on the map has, and the high-contrast set is black, white and yellow
 // with heavier outlines, telling the rivals apart by shape alone.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -51,20 +52,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Markers,
                                            ShapeCase{"Diamond", MarkerShape::Diamond, Kind::Polygon, 4, 2},
                                            ShapeCase{"Pentagon", MarkerShape::Pentagon, Kind::Polygon, 5, 2},
                                            ShapeCase{"Hexagon", MarkerShape::Hexagon, Kind::Polygon, 6, 2},
+                                           ShapeCase{"Star", MarkerShape::Star, Kind::Polygon, 4, 10},
+                                           ShapeCase{"Cross", MarkerShape::Cross, Kind::Polygon, 4, 5},
+                                           ShapeCase{"Arrow", MarkerShape::Arrow, Kind::Polygon, 3, 4},
                                            ShapeCase{"Chequer", MarkerShape::Chequer, Kind::Polygon, 4, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RivalMarks, EachOfAFullFieldHasAShapeAndASymbolOfItsOwn) {
-  std::set<MarkerShape> shapes;
+// A shape shared by two marks would tell them apart by colour alone, which is what the shapes are for: the
+// gates, the ghost, the player and a full field of five rivals each have one no other mark has.
+TEST(RivalMarks, EveryMarkOnTheMapHasAShapeNoOtherMarkHas) {
+  std::map<MarkerShape, std::string> taken;
+  const auto take = [&](MarkerShape shape, const std::string& what) {
+    const auto [at, fresh] = taken.emplace(shape, what);
+    EXPECT_TRUE(fresh) << what << " has the shape of " << at->second;
+  };
+  const std::pair<MapMark, const char*> marks[] = {{MapMark::GateAhead, "a gate ahead"}, {MapMark::NextGate, "the next gate"},
+                                                   {MapMark::PassedGate, "a passed gate"}, {MapMark::Finish, "the finish"},
+                                                   {MapMark::Ghost, "the ghost"},          {MapMark::Player, "the player"}};
+  for (const auto& [mark, what] : marks) take(ShapeOf(mark), what);
   std::set<std::string_view> symbols;
   for (int k = 0; k < 5; ++k) {
-    shapes.insert(RivalShape(k));
-    symbols.insert(RivalSymbol(k));
-    EXPECT_NE(RivalShape(k), MarkerShape::Ring) << "a ring is the ghost's and the gates'";
-    EXPECT_NE(RivalShape(k), MarkerShape::Circle);
+    take(RivalShape(k), "rival " + std::to_string(k + 1));
+    EXPECT_TRUE(symbols.insert(RivalSymbol(k)).second) << "rival " << k + 1 << "'s symbol";
   }
-  EXPECT_EQ(shapes.size(), 5u);
-  EXPECT_EQ(symbols.size(), 5u);
   EXPECT_EQ(RivalShape(5), RivalShape(0)) << "a sixth rival shares the first one's shape";
   EXPECT_EQ(RivalShape(-3), RivalShape(0));
 }
