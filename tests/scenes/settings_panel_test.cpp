@@ -3,7 +3,9 @@
 // panel (refused, accepted, cancelled), the value rows store and apply at once, the highlights follow the
 // choice; and the panel drawn at 1280x720 and 1920x1080 at the smallest, the designed and the largest UI
 // size with every text inside its rect and every control inside the card (the PNGs are saved to look at).
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <set>
 
@@ -186,6 +188,75 @@ TEST_F(PanelFixture, RowsShowStoreAndApplyTheirValues) {
   EXPECT_EQ(TextAt("WindowModeValue"), "Windowed");
   EXPECT_EQ(store->GetInt(game::keys::kFieldOfView), 90) << "a page's reset leaves the other pages alone";
 }
+
+// Each device's steering feel on the CONTROLS page: the row stores its value and the device steers by it at
+// once, the others as they were. What is measured is the steering the race reads: a stick tilted a little
+// (inside a wider dead zone or not), a stick tilted halfway, a steering key held for a few frames.
+struct FeelCase {
+  const char* name;
+  std::string_view key;
+  const char* button;
+  int presses;
+  int stored;
+  std::function<void(mud::input::InputState&)> hold;
+  float before, after;  // the steering read
+};
+
+class SteeringFeel : public PanelFixture, public testing::WithParamInterface<FeelCase> {
+protected:
+  // The steering after holding `hold` for a tenth of a second, from the middle.
+  float Steering(const std::function<void(mud::input::InputState&)>& hold) {
+    constexpr float kDt = 1.0f / 60.0f;
+    const auto frame = [&](const std::function<void(mud::input::InputState&)>& events) {
+      input.BeginFrame();
+      if (events) events(input);
+      touch.Update(input, kDt, {1280, 720});
+    };
+    frame([](mud::input::InputState& in) {
+      in.SetGamepadConnected(false);
+      for (const char* k : {"A", "D", "Left", "Right"}) in.InjectKey(k, false);
+    });
+    for (int i = 0; i < 60; ++i) frame(nullptr);  // back to the middle
+    frame([](mud::input::InputState& in) { in.SetGamepadConnected(true); });
+    for (int i = 0; i < 6; ++i) frame(i == 0 ? hold : nullptr);
+    return touch.GetAxis(mud::touch::axis::kHorizontal);
+  }
+};
+
+TEST_P(SteeringFeel, StoredAndSteersAtOnce) {
+  const FeelCase& c = GetParam();
+  touch.SetScheme(mud::touch::ControlScheme::TouchScreen);
+  BuildPanel();
+  Pages().ShowPage("CONTROLS");
+  Tick();
+  EXPECT_NEAR(Steering(c.hold), c.before, 0.02f) << "the designed feel first";
+  const std::string button = std::string(c.key) + c.button;
+  for (int i = 0; i < c.presses; ++i) {
+    ScrollTo(button);
+    ClickAt(CenterOf(button));
+  }
+  EXPECT_EQ(store->GetInt(c.key), c.stored);
+  EXPECT_NEAR(Steering(c.hold), c.after, 0.02f) << "at once, without leaving the page";
+}
+
+const mud::touch::Tuning kFeel;
+const auto kTilt = [](float x) {
+  return [x](mud::input::InputState& in) { in.InjectGamepadAxis(mud::input::GamepadAxis::LeftX, x); };
+};
+// A half tilt past the dead zone of 0.2 reads 0.375, then the stick's curve.
+const float kHalfTilt = std::pow(0.375f, kFeel.stickSteerExponent);
+const float kKeySixFrames = 6.0f / 60.0f * kFeel.steerRisePerSecond;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SteeringFeel,
+    testing::Values(
+        FeelCase{"StickDeadZoneWidened", game::keys::kPadDeadzone, "Plus", 3, 35, kTilt(0.3f),
+                 std::pow(0.125f, kFeel.stickSteerExponent), 0.0f},
+        FeelCase{"StickSteeringQuicker", game::keys::kPadSteerSensitivity, "Plus", 5, 150, kTilt(0.5f), kHalfTilt,
+                 1.5f * kHalfTilt},
+        FeelCase{"KeySteeringSlower", game::keys::kKeySteerSensitivity, "Minus", 4, 60,
+                 [](mud::input::InputState& in) { in.InjectKey("D", true); }, kKeySixFrames, 0.6f * kKeySixFrames}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelFixture, HighlightsFollowTheChosenSchemeAndQuality) {
   BuildPanel();

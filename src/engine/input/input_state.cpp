@@ -146,19 +146,24 @@ void InputState::InjectGamepadAxis(GamepadAxis axis, float value) {
 float InputState::GamepadAxisValue(GamepadAxis axis) const {
   const int i = static_cast<int>(axis);
   if (i < 0 || i >= kGamepadAxisCount) return 0.0f;
-  if (axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger) return Rescale(axes_[i], deadZone_);
+  if (axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger) return Rescale(axes_[i], triggerDeadZone_);
   // Radial: a stick pushed diagonally is judged by how far it is from centre, not per axis,
   // so steering does not snap to the axes near the middle.
   const int x = axis == GamepadAxis::LeftX || axis == GamepadAxis::LeftY ? 0 : 2;
   const glm::vec2 stick(axes_[x], axes_[x + 1]);
   const float magnitude = std::sqrt(stick.x * stick.x + stick.y * stick.y);
-  if (magnitude <= deadZone_) return 0.0f;
-  const float scaled = Rescale(magnitude, deadZone_) / magnitude;
+  if (magnitude <= stickDeadZone_) return 0.0f;
+  const float scaled = Rescale(magnitude, stickDeadZone_) / magnitude;
   return std::clamp(axes_[i] * scaled, -1.0f, 1.0f);
 }
 
 void InputState::SetDeadZone(float deadZone) {
-  if (std::isfinite(deadZone)) deadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
+  SetStickDeadZone(deadZone);
+  if (std::isfinite(deadZone)) triggerDeadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
+}
+
+void InputState::SetStickDeadZone(float deadZone) {
+  if (std::isfinite(deadZone)) stickDeadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
 }
 
 }  // namespace mud::input

@@ -105,8 +105,10 @@ public:
   // With the dead zone applied (radial per stick) and the rest rescaled to start from 0.
   float GamepadAxisValue(GamepadAxis axis) const;
   float RawGamepadAxis(GamepadAxis axis) const { return axes_[static_cast<int>(axis)]; }
-  void SetDeadZone(float deadZone);  // clamped to 0..0.95
-  float DeadZone() const { return deadZone_; }
+  void SetDeadZone(float deadZone);       // the sticks' and the triggers', clamped to 0..0.95
+  void SetStickDeadZone(float deadZone);  // the sticks' only (a worn stick's drift is no trigger's business)
+  float StickDeadZone() const { return stickDeadZone_; }
+  float TriggerDeadZone() const { return triggerDeadZone_; }
 
 private:
   using KeySet = std::unordered_set<std::string>;  // lower-cased names
@@ -126,7 +128,8 @@ private:
   std::array<ButtonState, kGamepadButtonCount> pad_{};
   std::array<float, kGamepadAxisCount> axes_{};
   // Worn sticks rest up to ~0.15 off centre; 0.2 keeps a parked car from creeping.
-  float deadZone_ = 0.2f;
+  float stickDeadZone_ = 0.2f;
+  float triggerDeadZone_ = 0.2f;
   bool windowFocused_ = true;
 };
 

@@ -69,7 +69,7 @@ void ApplyPadSteerSensitivity(mud::Engine& e, int32_t v) {
   if (auto* t = mud::touch::TouchControls::Of(e)) t->tuning.padSteerSensitivity = Percent(v);
 }
 void ApplyPadDeadzone(mud::Engine& e, int32_t v) {
-  if (auto* in = e.service<mud::input::InputState>()) in->SetDeadZone(Percent(v));
+  if (auto* in = e.service<mud::input::InputState>()) in->SetStickDeadZone(Percent(v));
 }
 // A race under way shows or hides its map at once; a race yet to start reads the setting as it starts.
 void ApplyShowMinimap(mud::Engine& e, int32_t v) {

@@ -190,6 +190,23 @@ TEST(InputState, TriggerDeadZoneAndSetting) {
   }
 }
 
+// A player who widens the stick's dead zone for a drifting stick keeps the triggers' travel as it was.
+TEST(InputState, TheSticksDeadZoneAloneLeavesTheTriggers) {
+  const struct {
+    GamepadAxis axis;
+    float value, expect;
+  } cases[] = {{GamepadAxis::LeftX, 0.45f, 0.0f},         {GamepadAxis::LeftX, 0.75f, 0.5f},
+               {GamepadAxis::RightX, 0.45f, 0.0f},        {GamepadAxis::RightTrigger, 0.45f, 0.3125f},
+               {GamepadAxis::LeftTrigger, 0.6f, 0.5f}};  // the triggers' 0.2 still
+  for (const auto& c : cases) {
+    InputState state;
+    state.SetStickDeadZone(0.5f);
+    state.SetStickDeadZone(NAN);  // refused
+    state.InjectGamepadAxis(c.axis, c.value);
+    EXPECT_NEAR(state.GamepadAxisValue(c.axis), c.expect, 1e-4f) << static_cast<int>(c.axis) << " at " << c.value;
+  }
+}
+
 TEST(InputState, DisconnectingThePadReleasesItsButtonsAndCentresItsAxes) {
   InputState state;
   state.SetGamepadConnected(true);

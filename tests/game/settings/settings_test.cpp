@@ -214,7 +214,7 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake));
   EXPECT_EQ(touch.tuning.keySteerSensitivity, 1.0f);
   EXPECT_EQ(touch.tuning.padSteerSensitivity, 1.0f);
-  EXPECT_EQ(input.DeadZone(), mud::input::InputState().DeadZone()) << "the stick's own dead zone";
+  EXPECT_EQ(input.StickDeadZone(), mud::input::InputState().StickDeadZone()) << "the stick's own dead zone";
 
   store->SetInt(keys::kWindowMode, 2);
   store->SetInt(keys::kVsync, 0);
@@ -235,7 +235,8 @@ TEST_F(SettingsTest, MissingKeysMeanTheOldBehaviourAndStoredOnesApplyAtStart) {
   EXPECT_TRUE(camera.reduceMotion);
   EXPECT_TRUE(CaptionsOn(engine));
   EXPECT_FALSE(touch.Latching(mud::touch::key::kHandbrake)) << "each key has its own choice";
-  EXPECT_FLOAT_EQ(input.DeadZone(), 0.35f);
+  EXPECT_FLOAT_EQ(input.StickDeadZone(), 0.35f);
+  EXPECT_EQ(input.TriggerDeadZone(), mud::input::InputState().TriggerDeadZone()) << "the stick's setting leaves the pedals";
   EXPECT_FLOAT_EQ(touch.tuning.padSteerSensitivity, 1.5f);
   EXPECT_FLOAT_EQ(touch.tuning.keySteerSensitivity, 0.6f);
   EXPECT_EQ(display.windowMode, mud::WindowMode::ExclusiveFullscreen);
