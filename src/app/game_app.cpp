@@ -37,6 +37,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/view/camera.h"
 #include "engine/view/camera_settings.h"
+#include "engine/view/camera_shake.h"
 #include "engine/view/graphics_settings.h"
 #include "engine/view/scene_renderer.h"
 #include "app/tools/level_tool_processes.h"
@@ -83,30 +84,6 @@ std::string ChooseDataDir(const Options& options) {
   return DefaultDataDir();
 }
 
-// Vibration without a rumbling gamepad: a short decaying shake of the main camera.
-class CameraShake {
-public:
-  void Start(float strength, float seconds) {
-    strength_ = strength;
-    remaining_ = total_ = std::max(seconds, 0.01f);
-  }
-  void Apply(Engine& engine, float dt) {
-    view::Camera* cam = view::Camera::Main(engine);
-    if (!cam) return;
-    if (remaining_ <= 0) {
-      cam->shakeOffset = glm::vec3(0.0f);
-      return;
-    }
-    remaining_ -= dt;
-    const float k = strength_ * 0.08f * std::max(remaining_, 0.0f) / total_;
-    const float t = static_cast<float>(engine.time().unscaledTime()) * 60.0f;
-    cam->shakeOffset = glm::vec3(std::sin(t * 1.7f), std::sin(t * 2.3f + 1.0f), 0.0f) * k;
-  }
-
-private:
-  float strength_ = 0, remaining_ = 0, total_ = 1;
-};
-
 }  // namespace
 
 struct GameApp::State {
@@ -134,7 +111,7 @@ struct GameApp::State {
   std::unique_ptr<consent::UiConsentDialogs> consentDialogs;
   std::unique_ptr<game::CustomLevelCatalogue> customLevels;  // the game's loop only; before the engine goes
   std::string levelToolProgram;
-  CameraShake shake;
+  view::CameraShake shake{&camera};  // the rumble's stand-in
   scenes::SceneContext sceneContext;  // as the scenes were registered with
   // Replays are written and checked here, beside the frame loop. It goes first when the game quits, after
   // finishing what it was handed, so every run that reached its result is on the disk.
@@ -429,10 +406,8 @@ std::optional<int> GameApp::OpenOutputs() {
   audio::AudioDevice::Options audioOptions;
   audioOptions.forceSilent = o.headless;
   s.audio = std::make_unique<audio::AudioDevice>(audioOptions);
-  // The rumble's stand-in is a shake: left out for a player who asked for less motion.
-  s.vibration.SetCameraShake([&s](float strength, float seconds) {
-    if (!s.camera.reduceMotion) s.shake.Start(strength, seconds);
-  });
+  // The rumble's stand-in is a shake, which leaves itself out for a player who asked for less motion.
+  s.vibration.SetCameraShake([&s](float strength, float seconds) { s.shake.Start(strength, seconds); });
   return std::nullopt;
 }
 

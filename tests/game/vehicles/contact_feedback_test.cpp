@@ -1,6 +1,7 @@
 // Knocks as the player feels them: driving into a prop or a rival gives one knock per hit (dust off a prop,
 // sparks off a rival, at the front of the car where they met) with the body-knock sound; driving on the
-// ground, nudging at walking pace, pushing on against it or hitting what is neither gives none.
+// ground, nudging at walking pace, pushing on against it or hitting what is neither gives none; the chase
+// camera jolts with a hit, unless the player asked for less motion.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -11,10 +12,13 @@
 #include "engine/bodies/physics_scene.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/view/camera.h"
+#include "engine/view/camera_settings.h"
 #include "engine/view/mesh_renderer.h"
 #include "game/race/track_tags.h"
 #include "game/vehicles/contact_feedback.h"
 #include "packages/vehicle/car_profile.h"
+#include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
 
 namespace game {
@@ -53,6 +57,13 @@ protected:
       auto* knock = car->AddComponent<ContactFeedback>();
       knock->sparks = sparks;
       knock->dust = dust;
+      // Two chase cameras on the car: the knock jolts the first; the second shows where it would be without.
+      for (int i = 0; i < 2; ++i) {
+        mud::Object* cam = s.CreateObject("cam" + std::to_string(i));
+        cam->AddComponent<mud::view::Camera>()->depth = 10 - i;
+        cam->AddComponent<mud::vehicle::FollowCamera>()->target = car;
+      }
+      knock->camera = s.Find("cam0");
       mud::Object* wall = s.CreateObject("Obstacle");
       wall->SetTag(tag);
       wall->transform().localPosition = glm::vec3(0, 1.0f, -aheadM);
@@ -108,6 +119,42 @@ TEST_P(Hit, KnocksOnceWithItsEffectAtTheFrontAndTheThudOrNotAtAll) {
   const glm::vec3 at = engine.Find(c.flies)->transform().WorldPosition();
   EXPECT_LT(at.z, engine.Find("Car")->transform().WorldPosition().z - 1.0f) << "where the nose met it";
 }
+
+// The jolt is motion on the screen: gone with reduce motion, while the sparks and the thud still tell of the hit.
+struct JoltCase {
+  const char* name;
+  bool reduceMotion;
+  bool jolts;
+};
+
+class Jolt : public Knocks, public ::testing::WithParamInterface<JoltCase> {};
+
+TEST_P(Jolt, AHitJoltsTheChaseCameraOnlyWithoutReduceMotion) {
+  const JoltCase& c = GetParam();
+  static mud::view::CameraSettings settings;  // outlives the fixture's engine, which reads it as it goes
+  settings = {};
+  settings.reduceMotion = c.reduceMotion;
+  engine.SetService<mud::view::CameraSettings>(&settings);
+  Build(tags::kOpponent);
+  const uint64_t sounds = audio->Stats().oneShotsStarted;
+  mud::vehicle::DriveInput in;
+  in.throttle = 1.0f;
+  Car().SetDriveInput(in);
+  float apartM = 0.0f;
+  for (int i = 0; i < 6 * 60; ++i) {
+    engine.Frame(kFrame);
+    apartM = std::max(apartM, glm::length(engine.Find("cam0")->transform().WorldPosition() -
+                                          engine.Find("cam1")->transform().WorldPosition()));
+  }
+  ASSERT_EQ(Knock().knocks(), 1) << "the car hit the rival";
+  EXPECT_EQ(apartM > 0.02f, c.jolts) << "the knocked camera strayed " << apartM << " m from the other";
+  EXPECT_GT(Burst("Sparks"), 8);
+  EXPECT_EQ(audio->Stats().oneShotsStarted, sounds + 1) << "the thud either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Jolt,
+                         ::testing::Values(JoltCase{"AllTheMotion", false, true}, JoltCase{"ReduceMotion", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Things, Hit,
