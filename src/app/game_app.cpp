@@ -239,7 +239,7 @@ bool GameApp::TryAutopilot() {
 
 int GameApp::RunBench(const std::string& name) {
   State& s = *state_;
-  if (name == "soak") return RunSoak(s.options.benchRuns.value_or(20));
+  if (name == "soak") return RunSoak(s.options.benchRuns.value_or(kDefaultSoakRaces));
   if (name != "race") {
     std::fprintf(stderr, "mudlark: unknown benchmark '%s' (known: race, soak N)\n", name.c_str());
     return 2;

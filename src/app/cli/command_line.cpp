@@ -51,7 +51,7 @@ std::string UsageText() {
          "  --ads FILE.json       the offline house-ad client's profile (fill rate, load latency, failure\n"
          "                        message, video length, close delay, interstitial pacing); --ads none: no\n"
          "                        ad ever fills\n"
-         "  --bench NAME          run a scripted whole-game benchmark (race, soak N) and print its figures\n"
+         "  --bench NAME          run a scripted whole-game benchmark (race, soak [N]) and print its figures\n"
          "  --demo                play one autopilot race and print a summary (what ./run shows with no display)\n"
          "  --validate-levels [FILE|DIR]\n"
          "                        check every level file (the built-in set, or the given file or the .json\n"
@@ -78,8 +78,10 @@ std::string HelpText() {
          "Benchmarks:\n"
          "  race                  whole multiplayer races on levels 1, 5 and 10: build time and simulated\n"
          "                        seconds per wall second\n"
-         "  soak N                N autopilot races through the menus in one process: memory at start, peak\n"
-         "                        and end, and the time of the first and last ten races\n"
+         "  soak [N]              N autopilot races (" +
+         std::to_string(kDefaultSoakRaces) +
+         " when not given) through the menus in one process:\n"
+         "                        memory at start, peak and end, and the time of the first and last ten races\n"
          "\n"
          "Environment:\n"
          "  MUDLARK_ASSETS        where cars.json, links.json and levels/ are read from (default: beside the\n"
@@ -123,6 +125,7 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
   CommandLineResult result;
   Options& o = result.options;
   bool windowGiven = false;
+  std::optional<std::string> shown;  // --help or --version, the first given
   try {
     for (size_t i = 0; i < args.size(); ++i) {
       std::string_view arg = args[i];
@@ -149,16 +152,13 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
         if (inlineValue) throw UsageError{std::string(flag) + " takes no value"};
       };
 
+      // Read to the end like any other flag: a line with an unknown flag is refused even when it asks for help.
       if (flag == "--help" || flag == "-h") {
         noValue();
-        result.run = false;
-        result.stdoutText = HelpText();
-        return result;
+        if (!shown) shown = HelpText();
       } else if (flag == "--version") {
         noValue();
-        result.run = false;
-        result.stdoutText = VersionText();
-        return result;
+        if (!shown) shown = VersionText();
       } else if (flag == "--headless") {
         noValue();
         o.headless = true;
@@ -230,6 +230,11 @@ CommandLineResult ParseCommandLine(std::span<const std::string_view> args) {
     if (windowGiven && o.fullscreen) throw UsageError{"--window and --fullscreen exclude each other"};
     if ((o.theme || o.outPath) && !o.newLevelSeed) throw UsageError{"--theme and --out go with --new-level"};
     if (o.newLevelSeed && o.validateLevels) throw UsageError{"--new-level and --validate-levels exclude each other"};
+    if (shown) {
+      result = CommandLineResult{};
+      result.run = false;
+      result.stdoutText = *shown;
+    }
   } catch (const UsageError& e) {
     result = CommandLineResult{};
     result.run = false;

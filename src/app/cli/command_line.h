@@ -16,6 +16,9 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// `--bench soak` without a number of races runs this many.
+inline constexpr int32_t kDefaultSoakRaces = 20;
+
 struct Options {
   bool headless = false;
   std::optional<std::string> scene;       // start here instead of build index 0
@@ -28,7 +31,7 @@ struct Options {
   bool fullscreen = false;
   int32_t fps = 60;                       // virtual frames per second when headless
   std::optional<std::string> bench;       // scripted whole-game benchmark to run
-  std::optional<int32_t> benchRuns;       // `--bench soak N`: how many races
+  std::optional<int32_t> benchRuns;       // `--bench soak [N]`: how many races (kDefaultSoakRaces when absent)
   bool validateLevels = false;
   bool demo = false;                      // one autopilot race, then a summary and exit
   // The offline ad client's profile: a JSON file, or "none" for a client that never fills.
@@ -54,7 +57,7 @@ struct CommandLineResult {
 };
 
 // `args` excludes the program name. Both `--flag=value` and `--flag value` are accepted;
-// a repeated flag keeps its last value.
+// a repeated flag keeps its last value. --help and --version answer only a line that is otherwise understood.
 CommandLineResult ParseCommandLine(std::span<const std::string_view> args);
 CommandLineResult ParseCommandLine(int argc, const char* const* argv);
 

@@ -52,6 +52,17 @@ std::string Describe(const GeneratedLevel& g) {
 
 }  // namespace
 
+std::string OutputPathProblem(const std::string& outPath) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(outPath, ec)) return "";
+  const std::filesystem::path path(outPath);
+  if (path.filename().empty()) return "no folder '" + outPath + "'";
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (!std::filesystem::is_directory(folder, ec))
+    return "no folder '" + folder.string() + "' to write " + path.filename().string() + " into";
+  return "";
+}
+
 std::string ChooseOutputPath(const std::string& outPath, const std::string& slug) {
   std::error_code ec;
   if (!std::filesystem::is_directory(outPath, ec)) return outPath;
@@ -64,6 +75,11 @@ std::string ChooseOutputPath(const std::string& outPath, const std::string& slug
 
 int MakeNewLevel(mud::Engine& engine, std::ostream& out, std::ostream& err, const NewLevelOptions& options,
                  const CandidateSceneMaker& addScene) {
+  // Before a candidate is raced: a run of minutes must not end on a folder that was never there.
+  if (const std::string problem = OutputPathProblem(options.outPath); !problem.empty()) {
+    err << "mudlark: --out: " << problem << "\n";
+    return 2;
+  }
   std::string error;
   const auto themes = game::levels::LoadThemeTemplates(options.validation.assetsDir, error);
   if (themes.empty()) {

@@ -31,9 +31,13 @@ struct NewLevelOptions {
 // Adds a race scene for a candidate's bytes (named for messages `fileName`) and returns its scene name.
 using CandidateSceneMaker = std::function<std::string(const std::string& text, const std::string& fileName)>;
 
-// 0 when a level was written; 1 when no candidate passed; 2 for an unknown theme or an unusable --out.
+// 0 when a level was written; 1 when no candidate passed; 2 for an unknown theme or an unusable --out, both
+// found before any candidate is made.
 int MakeNewLevel(mud::Engine& engine, std::ostream& out, std::ostream& err, const NewLevelOptions& options,
                  const CandidateSceneMaker& addScene);
+
+// Why a level cannot be written at `outPath` (an --out naming a folder that is not there), or empty when it can.
+std::string OutputPathProblem(const std::string& outPath);
 
 // Where a level called `name` goes for --out `outPath`: the path itself, or a free NAME.json in a folder
 // (NAME-2.json and so on when taken).

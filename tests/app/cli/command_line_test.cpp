@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     Argv, BadArgsTest,
     ::testing::Values(
         BadCase{{"--bogus"}, "unknown option '--bogus'"},
+        // Asking for help or the version does not make the rest of the line right.
+        BadCase{{"--version", "--bogus"}, "unknown option '--bogus'", "version_then_unknown"},
+        BadCase{{"--bogus", "--version"}, "unknown option '--bogus'", "unknown_then_version"},
+        BadCase{{"--headless", "--help", "--bogus"}, "unknown option '--bogus'", "help_then_unknown"},
+        BadCase{{"--help", "--fps", "0"}, "--fps needs a whole number from 1 to 1000, got '0'", "help_with_a_bad_value"},
         BadCase{{"--headless", "--bogus=1"}, "unknown option '--bogus=1'"},
         BadCase{{"-x"}, "unknown option '-x'"},
         BadCase{{"level1"}, "unknown option 'level1'"},
@@ -160,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     ArgsName<BadCase>);
 
 TEST(CommandLine, HelpGoesToStdoutAndExits0) {
-  for (auto args : {std::vector<std::string_view>{"--help"}, {"--headless", "--help", "--bogus"}, {"-h"}}) {
+  for (auto args : {std::vector<std::string_view>{"--help"}, {"--headless", "--help", "--fps", "30"}, {"-h"}, {"--help", "--version"}}) {
     CommandLineResult r = Parse(args);
     EXPECT_FALSE(r.run);
     EXPECT_EQ(r.exitCode, 0);
@@ -172,18 +177,20 @@ TEST(CommandLine, HelpGoesToStdoutAndExits0) {
                            "--fullscreen", "--fps", "--bench", "--demo", "--validate-levels", "--ads", "--help",
                            "--version", "--new-level", "--theme", "--out"})
     EXPECT_NE(UsageText().find(flag), std::string::npos) << flag;
-  for (const char* part : {"Benchmarks:", "soak N", "MUDLARK_ASSETS", "XDG_DATA_HOME", "XDG_STATE_HOME", "Files:",
+  for (const char* part : {"Benchmarks:", "soak [N]", "(20 when not given)", "MUDLARK_ASSETS", "XDG_DATA_HOME", "XDG_STATE_HOME", "Files:",
                            "Exit status:", "automation.md"})
     EXPECT_NE(HelpText().find(part), std::string::npos) << part;
   EXPECT_NE(HelpText().find(UsageText()), std::string::npos);
 }
 
 TEST(CommandLine, VersionPrintsTheProjectVersion) {
-  CommandLineResult r = Parse({"--version"});
-  EXPECT_FALSE(r.run);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.stdoutText, std::string("mudlark ") + MUDLARK_VERSION + "\n");
-  EXPECT_EQ(r.stderrText, "");
+  for (auto args : {std::vector<std::string_view>{"--version"}, {"--headless", "--version"}, {"--version", "--help"}}) {
+    CommandLineResult r = Parse(args);
+    EXPECT_FALSE(r.run);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, std::string("mudlark ") + MUDLARK_VERSION + "\n");
+    EXPECT_EQ(r.stderrText, "");
+  }
 }
 
 TEST(CommandLine, ArgvSkipsTheProgramName) {

@@ -31,7 +31,11 @@ grep -q 'Custom same .*completed' "$work/broken.log" || fail "the good file of t
 set +e
 "$game" --headless --new-level 4 --theme lunar --out "$work/b" >/dev/null 2>"$work/theme.err"; t=$?
 "$game" --headless --validate-levels "$work/none.json" >/dev/null 2>&1; m=$?
+# A folder that is not there is found before the first candidate is made, not after it passed.
+"$game" --headless --new-level 4 --out "$work/none/x.json" >"$work/none.log" 2>"$work/none.err"; o=$?
 set -e
+[ "$o" = 2 ] && grep -q "no folder '$work/none' to write x.json into" "$work/none.err" || fail "a missing --out folder exited $o: $(cat "$work/none.err")"
+[ ! -s "$work/none.log" ] || fail "candidates were made for a folder that is not there: $(cat "$work/none.log")"
 [ "$t" = 2 ] && grep -q "no theme 'lunar'" "$work/theme.err" || fail "an unknown theme exited $t"
 [ "$m" = 2 ] || fail "a missing file exited $m"
 [ ! -e "$work/home/data/mudlark/replays" ] || fail "the tools kept replays in the player's data directory: $(ls "$work/home/data/mudlark/replays")"
