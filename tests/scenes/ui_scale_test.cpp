@@ -1,4 +1,4 @@
-// The game's screens at every UI size a player can choose (75, 100 and 150 %) on a 1280 x 720 and a
+// The game's screens at UI sizes a player can choose (75, 100, 125 and 150 %) on a 1280 x 720 and a
 // 1920 x 1080 window, in the real scenes laid out by the real UI system: on every screen and dialog a player
 // reaches, each word fits its rect at the size it is drawn, every control and word lies on the screen and
 // inside its panel, and no two controls of a panel overlap. Text grows with the UI size wherever the
@@ -155,17 +155,59 @@ TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
   ASSERT_TRUE(RunUntil([&] { return Shown("levelCompletePanel"); }, 120.0));
   Run(3.0);
   Check("levelCompletePanel");
-  // The pause card's words grow with the UI size, as far as the window holds the card.
+  // The pause card's words grow with the UI size, as far as the window holds the card: at least 40 % of the
+  // way to the chosen size (1.2 times at 150 %, 0.9 times at 75 %).
   const float pauseAt100 = mud::ui::DefaultTheme().buttonFontSize * GetParam().screen.y / 1080.0f;
-  if (GetParam().uiScale > 1.0f) EXPECT_GT(pausePx, pauseAt100 * 1.2f);
-  if (GetParam().uiScale < 1.0f) EXPECT_LT(pausePx, pauseAt100 * 0.9f);
+  const float least = 1.0f + 0.4f * (GetParam().uiScale - 1.0f);
+  if (GetParam().uiScale > 1.0f) EXPECT_GT(pausePx, pauseAt100 * least);
+  if (GetParam().uiScale < 1.0f) EXPECT_LT(pausePx, pauseAt100 * least);
+}
+
+// Race mode's result cards are its tallest: the place, a line per car, the new best and the level it opened
+// on the completed card; the rival who won and a line per car on the failed one. WATCH REPLAY under either
+// stays on the screen. Each outcome is given as the race controller's own, a few seconds after the start.
+TEST_P(UiScale, RaceModeResultCardsKeepWatchReplayOnTheScreen) {
+  struct Outcome {
+    const char* panel;
+    std::function<void(game::GameManager&)> decide;
+    std::vector<std::string> lines;  // the card's optional lines that show for it
+  };
+  const Outcome outcomes[] = {
+      {"levelCompletePanel", [](game::GameManager& gm) { gm.LevelCompleted(); },
+       {"RacePositionRow", "Standing4", "BestTimeRow/newBestBadge", "UnlockedText"}},
+      {"levelFailedPanel", [](game::GameManager& gm) { gm.LevelFailed(game::GameManager::FailReason::RivalFinishedFirst); },
+       {"FailReasonText", "RacePositionRow", "Standing4"}},
+  };
+  for (const Outcome& outcome : outcomes) {
+    SCOPED_TRACE(outcome.panel);
+    store->SetInt(game::keys::kMode, game::keys::kModeMultiPlayer);
+    store->SetInt(game::keys::kUnlockedMultiLevel, 1);  // level 1 is the highest open: completing it opens level 2
+    store->SetInt(game::keys::kLevel, 1);
+    store->SetInt(game::keys::kSelectedVehicle, 1);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+    ASSERT_TRUE(RunUntil([&] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 10.0));
+    Run(2.0);
+    outcome.decide(*game::GameManager::instance);
+    ASSERT_TRUE(RunUntil([&] { return Shown(std::string(outcome.panel) + "/Panel/WatchReplayButton"); }, 10.0));
+    Run(3.0);
+    for (const std::string& line : outcome.lines) EXPECT_TRUE(Shown(std::string(outcome.panel) + "/Panel/" + line)) << line;
+    Check(outcome.panel);
+    // Hung under the card, never over it: the card's own buttons stay clear of it.
+    const auto card = ui.ScreenRectOf(*engine.Find(std::string(outcome.panel) + "/Panel"));
+    const auto watch = ui.ScreenRectOf(*engine.Find(std::string(outcome.panel) + "/Panel/WatchReplayButton"));
+    ASSERT_TRUE(card && watch);
+    EXPECT_GE(watch->y, card->y + card->w - 1.0f);
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UiScale,
                          testing::Values(SizeCase{"Window1280x720Ui75", {1280, 720}, 0.75f},
                                          SizeCase{"Window1280x720Ui100", {1280, 720}, 1.0f},
+                                         SizeCase{"Window1280x720Ui125", {1280, 720}, 1.25f},
                                          SizeCase{"Window1280x720Ui150", {1280, 720}, 1.5f},
                                          SizeCase{"Window1920x1080Ui75", {1920, 1080}, 0.75f},
+                                         SizeCase{"Window1920x1080Ui100", {1920, 1080}, 1.0f},
                                          SizeCase{"Window1920x1080Ui150", {1920, 1080}, 1.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
