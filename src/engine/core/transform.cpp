@@ -2,9 +2,26 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cstring>
+
 #include "engine/core/object.h"
 
 namespace mud {
+
+namespace {
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+bool Transform::IsIdentityRoot() const {
+  // Bit for bit: a -0 would carry its sign into the composed matrix, which would then no longer be the identity.
+  static const glm::vec3 kZero(0.0f), kOne(1.0f);
+  static const glm::quat kUnturned(1.0f, 0.0f, 0.0f, 0.0f);
+  return owner_.parent() == nullptr && SameBits(localPosition, kZero) && SameBits(localRotation, kUnturned) &&
+         SameBits(localScale, kOne);
+}
 
 glm::mat4 Transform::LocalMatrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
@@ -14,7 +31,16 @@ glm::mat4 Transform::LocalMatrix() const {
 
 glm::mat4 Transform::WorldMatrix() const {
   const Object* parent = owner_.parent();
-  return parent ? parent->transform().WorldMatrix() * LocalMatrix() : LocalMatrix();
+  if (parent) return parent->transform().WorldMatrix() * LocalMatrix();
+  // Translating by +0, turning by the unit quaternion and scaling by 1 make the identity with every zero +0.
+  return IsIdentityRoot() ? glm::mat4(1.0f) : LocalMatrix();
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+  // The identity's inverse as the general inverse makes it (zeros with its signs), worked out once.
+  static const glm::mat4 kInverseOfIdentity = glm::inverse(glm::mat4(1.0f));
+  const glm::mat4 inverse = IsIdentityRoot() ? kInverseOfIdentity : glm::inverse(WorldMatrix());
+  return glm::vec3(inverse * glm::vec4(world, 1));
 }
 
 glm::vec3 Transform::WorldPosition() const {

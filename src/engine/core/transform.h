@@ -1,5 +1,6 @@
 // Position, rotation and scale of an object relative to its parent.
-// World values are composed through the parent chain on demand (scenes are small; no caching to go stale).
+// World values are composed through the parent chain on demand (scenes are small; no caching to go stale); a
+// root left at the origin, unturned and unscaled (a group object) stands for the identity without composing it.
 // Axes: Y up, an object faces its local -Z ("forward", as cameras and cars do), +X is its right.
 #pragma once
 #include <glm/glm.hpp>
@@ -31,9 +32,11 @@ public:
   glm::vec3 Right() const { return WorldRotation() * glm::vec3(1, 0, 0); }
   glm::vec3 Up() const { return WorldRotation() * glm::vec3(0, 1, 0); }
   glm::vec3 TransformPoint(const glm::vec3& local) const { return glm::vec3(WorldMatrix() * glm::vec4(local, 1)); }
-  glm::vec3 InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1));
-  }
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+
+  // No parent, and the pose bit for bit as a new object's: its local and world matrices are the identity
+  // exactly, and so is (to the bit) the inverse of that.
+  bool IsIdentityRoot() const;
 
 private:
   Object& owner_;
