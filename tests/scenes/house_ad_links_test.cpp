@@ -187,16 +187,41 @@ TEST_F(HouseAdLinksTest, APanelSwitchUnderWayGivesWayToTheLink) {
   ExpectModesAt(1);
 }
 
-TEST_F(HouseAdLinksTest, FromARaceTheLinkLeavesForHomeAndLandsThere) {
+// In a race the player is in the middle of, paused or not, no card leads out of it: only tips show, and a card
+// still up from before the start leads nowhere. Once the race is won or lost, or being left, cards lead on again.
+TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
+  store->SetInt(game::keys::kUnlockedSingleLevel, 3);
+  ChooseRace(1, game::keys::kModeFree);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  auto offered = [this] {
+    return std::vector<bool>{links->Offers(Level(2)), links->Offers(Car(3)), links->Offers(Card(HouseAdCard::Kind::Tip, 0))};
+  };
+  EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "the countdown";
+  ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
+  game::GameManager& race = *game::GameManager::instance;
+  EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "racing";
+  race.PauseButton();
+  EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "paused";
+  links->Open(Level(2));
+  Run(0.5);
+  EXPECT_FALSE(race.isLeaving) << "the card pressed mid-race left it";
+  EXPECT_TRUE(Shown("pausePanel"));
+  EXPECT_FALSE(links->hasPending());
+  race.ResumeButton();
+  race.LevelFailed();
+  EXPECT_EQ(offered(), (std::vector<bool>{true, true, true})) << "lost";
+}
+
+TEST_F(HouseAdLinksTest, FromARaceThatIsOverTheLinkLeavesForHomeAndLandsThere) {
   ChooseRace(1, game::keys::kModeFree);
   ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
   ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
-  game::GameManager::instance->PauseButton();
+  game::GameManager::instance->LevelCompleted();
   analytics.ClearEvents();
   links->Open(Car(3));
   EXPECT_TRUE(game::GameManager::instance->isLeaving);
   EXPECT_TRUE(Shown("loadingPanel"));
-  EXPECT_FLOAT_EQ(engine.time().timeScale(), 1.0f) << "the paused race loads at normal speed";
+  EXPECT_FLOAT_EQ(engine.time().timeScale(), 1.0f) << "Home loads at normal speed";
   ASSERT_TRUE(RunUntil([this] { return Shown("CarSelectionPanel"); }, 30)) << "never landed";
   Run(0.2);
   ExpectGarageAt(3);

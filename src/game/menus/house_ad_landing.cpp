@@ -31,7 +31,20 @@ HouseAdLinks* HouseAdLinks::Of(mud::Engine& engine) {
   return o ? o->GetComponent<HouseAdLinks>() : nullptr;
 }
 
+namespace {
+
+// A race the player is in the middle of (its countdown, a pause included): no card may lead out of it, as
+// only the pause panel's own HOME leaves a race under way. Once it is won or lost, or being left, the
+// result cards' way out is as good as a card's.
+bool RaceUnderWay(const mud::Engine& engine) {
+  const GameManager* race = RaceContext::ControllerOf(engine);
+  return race && !race->isLeaving && !race->isLevelCompleted && !race->isLevelFailed;
+}
+
+}  // namespace
+
 bool HouseAdLinks::Offers(const HouseAdCard& card) const {
+  if (card.kind != HouseAdCard::Kind::Tip && RaceUnderWay(engine())) return false;
   switch (card.kind) {
     case HouseAdCard::Kind::Level: {
       if (card.number < 1 || card.number > scene_names::kNumberOfLevels) return false;
@@ -52,6 +65,11 @@ bool HouseAdLinks::Offers(const HouseAdCard& card) const {
 
 void HouseAdLinks::Open(const HouseAdCard& card) {
   if (card.kind == HouseAdCard::Kind::Tip) return;
+  if (RaceUnderWay(engine())) {
+    // A card still up from before the start: it no longer leads anywhere until the race is over.
+    mud::Log::Line("house ad: " + card.badge + " " + card.title + " not opened: a race is under way");
+    return;
+  }
   mud::Log::Line("house ad: " + card.badge + " " + card.title + " opened");
   const mud::Scene* active = engine().activeScene();
   if (active && active->name() == scene_names::kHome) {

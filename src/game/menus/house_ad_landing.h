@@ -1,7 +1,7 @@
 // Where the house ads lead: HouseAdLinks (what a card may offer and where its call to action goes) and
 // Home's HouseAdLanding (the mode screen at the card's level, or the garage at its car). The links live in
-// the surviving scene, so a link pressed in a race outlives it: the race leaves for "Home" (no ad, no design
-// event) and the landing takes the player on once Home is up. Reads the store; reaches the race controller
+// the surviving scene, so a link pressed on a race's results outlives it: the race leaves for "Home" (no ad, no
+// design event) and the landing takes the player on once Home is up. A race under way offers no such link. Reads the store; reaches the race controller
 // through the race context and Home's screens; knows nothing of how the ads are drawn.
 #pragma once
 #include <optional>
@@ -26,9 +26,10 @@ public:
   // The live links, or null (a test or tool without them).
   static HouseAdLinks* Of(mud::Engine& engine);
 
-  // Whether the card may be shown now.
+  // Whether the card may be shown now. Level and car cards are not while a race is under way (only tips are).
   bool Offers(const mud::ads::HouseAdCard& card) const;
-  // The card's call to action was pressed: lead the player there, now in "Home", or once Home is up.
+  // The card's call to action was pressed: lead the player there, now in "Home", or once Home is up (a race
+  // won, lost or being left goes to it; one under way is never left by a card).
   void Open(const mud::ads::HouseAdCard& card);
   // The destination waiting for Home, handed over once.
   std::optional<mud::ads::HouseAdCard> TakePending();
