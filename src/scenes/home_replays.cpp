@@ -16,10 +16,11 @@ using game::replay::LevelReplays;
 
 namespace {
 
-LevelReplays* AddReplays(mud::Object* list, int mode, const std::string& replaysDir) {
+LevelReplays* AddReplays(mud::Object* list, int mode, const std::string& replaysDir, bool headless) {
   auto* replays = list->AddComponent<LevelReplays>();
   replays->mode = mode;
   replays->replaysDir = replaysDir;
+  replays->waitForWork = headless;
   return replays;
 }
 
@@ -40,14 +41,14 @@ void AddEntry(LevelReplays& replays, mud::Object* parent, const Placement& butto
 
 }  // namespace
 
-void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir) {
+void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir, bool headless) {
   if (replaysDir.empty()) return;
   // The built-in lists: an entry per level tile.
   for (int mode = 0; mode < static_cast<int>(panels.levelLists.size()); ++mode) {
     mud::Object* list = panels.levelLists[static_cast<size_t>(mode)];
     game::LevelListController* controller = panels.levelScripts[static_cast<size_t>(mode)];
     if (!list || !controller) continue;
-    LevelReplays* replays = AddReplays(list, mode, replaysDir);
+    LevelReplays* replays = AddReplays(list, mode, replaysDir, headless);
     const mud::Ref<game::LevelListController> loads(controller);
     replays->open = [loads](int entry) {
       game::LevelListController* c = loads.Get();
@@ -64,7 +65,7 @@ void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir) {
   // The CUSTOM page: an entry per row, for the level the row shows, in the mode chosen on the screen. Left of
   // the row's best time: the button, then the badge beside the time.
   if (game::CustomLevelList* custom = panels.customLevels) {
-    LevelReplays* replays = AddReplays(&custom->object(), LevelReplays::kChosenMode, replaysDir);
+    LevelReplays* replays = AddReplays(&custom->object(), LevelReplays::kChosenMode, replaysDir, headless);
     const mud::Ref<game::CustomLevelList> rows(custom);
     replays->levelOf = [rows](int entry) -> std::optional<game::LevelRef> {
       const game::CustomLevelList* c = rows.Get();
@@ -83,7 +84,7 @@ void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir) {
 
   // The DAILY entry: beside RACE IT, for the day's track once it is ready.
   if (game::DailyLevelEntry* daily = panels.dailyLevel) {
-    LevelReplays* replays = AddReplays(&daily->object(), LevelReplays::kChosenMode, replaysDir);
+    LevelReplays* replays = AddReplays(&daily->object(), LevelReplays::kChosenMode, replaysDir, headless);
     const mud::Ref<game::DailyLevelEntry> entry(daily);
     replays->levelOf = [entry](int) -> std::optional<game::LevelRef> {
       const game::DailyLevelEntry* d = entry.Get();

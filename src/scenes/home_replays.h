@@ -8,7 +8,8 @@
 
 namespace scenes::home {
 
-// After the level lists and the CUSTOM and DAILY pages are built; `replaysDir` empty: no entries.
-void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir);
+// After the level lists and the CUSTOM and DAILY pages are built; `replaysDir` empty: no entries. `headless`:
+// a list waits for the game's worker as it shows (LevelReplays::waitForWork).
+void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir, bool headless);
 
 }  // namespace scenes::home

@@ -49,7 +49,7 @@ mud::BuildSteps BuildHomeScene(mud::Engine& engine, mud::Scene& scene, const Sce
   home::BuildGarage(scene, data, stage, panels);
   home::BuildModesAndLevels(scene, data, panels);
   home::BuildCustomAndDaily(scene, engine, panels);
-  home::AddLevelReplays(panels, context.replaysDir);
+  home::AddLevelReplays(panels, context.replaysDir, context.headless);
   panels.garage->SetActive(false);
   panels.modes->SetActive(false);
   co_yield 0.85f;

@@ -51,7 +51,7 @@ wait-until shown ModeSelectionPanel timeout 5
 click TimeTrialModeButton
 wait 0.5
 expect shown TimeTrialLevelSelectionScript/LevelButton1/replayButton
-# The new best is re-run on a worker: its badge comes when that is done, on the list as it shows.
+# The new best is written and re-run on a worker; a headless list waits for it as it shows.
 wait-until shown TimeTrialLevelSelectionScript/LevelButton1/verifiedBadge timeout 120
 expect hidden TimeTrialLevelSelectionScript/LevelButton2/replayButton
 click TimeTrialLevelSelectionScript/LevelButton1/replayButton

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/work_queue.h"
 #include "game/keys/prefs.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
@@ -91,6 +92,8 @@ void LevelReplays::ShowEntry(size_t entry) {
 }
 
 void LevelReplays::OnEnable() {
+  if (waitForWork)
+    if (auto* work = engine().service<mud::WorkQueue>()) work->Drain();
   shown_.assign(replayButtons.size(), Shown{});
   for (size_t i = 0; i < replayButtons.size(); ++i) ShowEntry(i);
   nextLookSeconds_ = engine().time().unscaledTime() + kLookEverySeconds;

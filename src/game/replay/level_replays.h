@@ -6,7 +6,8 @@
 // shows: the run without driving assists, or the assisted one where only that finished. Looked at as the
 // list shows, whenever an entry comes to stand for another level (a page turned, another mode chosen), and
 // every half second while it shows, since a new best is written and re-run on a worker and may come after
-// the list. Reads the replays folder and the records; changes neither.
+// the list (a headless run waits for that worker instead). Reads the replays folder and the records; changes
+// neither.
 #pragma once
 #include <functional>
 #include <optional>
@@ -35,6 +36,9 @@ public:
   // Loads entry i's level as its own button would (its locks, its loading bar), to be watched; true when
   // the load began.
   std::function<bool(int entry)> open;
+  // Headless: as the list shows, the work handed to the game's worker so far (a best written, then re-run)
+  // is finished first, so a script sees the same entries however busy the machine is.
+  bool waitForWork = false;
 
   // Entry `entry`'s replay button (from 0): its best replay in the list's mode, in the viewer. Nothing
   // happens when it has none or its level does not load.

@@ -2,16 +2,20 @@
 // and so may be vouched for only after the list is already on screen, comes up while the list shows; an
 // entry that comes to stand for another level or mode (a CUSTOM page turned, another mode chosen) shows that
 // one's replay in the same frame; the replay offered is the one of the board whose time the list shows; and a
-// replay button whose level does not load leaves no request behind for a later race.
+// replay button whose level does not load leaves no request behind for a later race. Headless, a list that
+// shows while the worker is still writing and re-running a best waits for it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/work_queue.h"
 #include "engine/store/store.h"
 #include "game/keys/store_keys.h"
 #include "game/race/race_records.h"
@@ -201,6 +205,45 @@ TEST_F(LevelReplayEntries, AReplayButtonWhoseLevelDoesNotLoadLeavesNoRequestBehi
   list.Watch(1);
   EXPECT_EQ(asked, (std::vector<int>{0, 0})) << "an entry without a replay loads nothing";
   EXPECT_EQ(store->GetString(keys::kWatchReplay), best);
+}
+
+// The race hands its run to the worker, which writes the best, then re-runs it and marks it: slowly, as on a
+// busy machine. A headless list that shows meanwhile finishes that work first and shows both at once.
+TEST_F(LevelReplayEntries, AHeadlessListWaitsForTheWorkersBestAndItsVerdict) {
+  constexpr uint32_t kSteps = 4000;
+  BestRun record;
+  record.timeMs = TimeMs(kSteps);
+  record.carNumber = 1;
+  ASSERT_TRUE(RaceRecords::OfferCompletedRun(engine, keys::kModeTimeTrial, 1, record));
+  mud::WorkQueue work;
+  engine.SetService<mud::WorkQueue>(&work);
+  const std::string folder = dir.string();
+  work.Post([folder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ReplayLibrary(folder).Keep(CompletedRun(kSteps));
+  });
+  work.Post([folder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ReplayLibrary library(folder);
+    const std::string best = library.BestFile(Mode::TimeTrial, "1", false);
+    std::string error;
+    if (const std::optional<std::string> bytes = ReplayLibrary::ReadBytes(best, error)) library.MarkVerified(best, *bytes);
+  });
+  engine.AddScene("HeadlessList", [this](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
+    mud::Object* list = s.CreateObject("List");
+    auto* replays = list->AddComponent<LevelReplays>();
+    replays->mode = keys::kModeTimeTrial;
+    replays->replaysDir = dir.string();
+    replays->waitForWork = true;
+    replays->replayButtons.emplace_back(s.CreateObject("replayButton0", list));
+    replays->verifiedBadges.emplace_back(s.CreateObject("verifiedBadge0", list));
+    co_return;
+  });
+  ASSERT_TRUE(engine.LoadSceneImmediately("HeadlessList"));
+  engine.Frame(0.0);  // no time passes: no later look could find them
+  EXPECT_TRUE(Shown("replayButton0"));
+  EXPECT_TRUE(Shown("verifiedBadge0")) << "shown as the list shows, with no frame or look in between";
+  engine.SetService<mud::WorkQueue>(nullptr);
 }
 
 }  // namespace
