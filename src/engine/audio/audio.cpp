@@ -29,6 +29,7 @@ struct AudioDevice::Source {
   ClipId clip;
   VoiceParams params;  // as the caller set them; the backend gets the gain scaled by the mix
   Mix mix = Mix::Effects;
+  bool heldBack = false;  // paused by the hold, or asked to play during it: plays when the hold ends
 };
 
 struct AudioDevice::Voice {
@@ -36,6 +37,7 @@ struct AudioDevice::Voice {
   ClipId clip;  // what it last played, so destroying that clip can stop it first
   VoiceParams params;
   Mix mix = Mix::Effects;
+  bool heldBack = false;  // paused by the hold: plays on when it ends
 };
 
 namespace {
@@ -180,6 +182,7 @@ void AudioDevice::DestroyClip(ClipId id) {
       backend_->Stop(v.name);
       backend_->Attach(v.name, 0);
       v.clip = {};
+      v.heldBack = false;
     }
   }
   tables_->sources.ForEachLive([&](uint32_t index, uint32_t generation, Source& s) {
@@ -204,7 +207,7 @@ bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch, Mix mix) {
   auto& voices = tables_->oneShotVoices;
   Voice* chosen = nullptr;
   for (Voice& v : voices) {
-    if (!backend_->IsPlaying(v.name)) {
+    if (!v.heldBack && !backend_->IsPlaying(v.name)) {
       chosen = &v;
       break;
     }
@@ -217,6 +220,7 @@ bool AudioDevice::PlayOneShot(ClipId id, float gain, float pitch, Mix mix) {
     chosen = &voices[tables_->nextSteal++ % voices.size()];
   }
   backend_->Stop(chosen->name);
+  chosen->heldBack = false;
   backend_->Attach(chosen->name, clip->buffer);
   VoiceParams params;
   params.gain = ClampGain(gain);
@@ -261,12 +265,20 @@ void AudioDevice::ApplySource(const Source& source) {
 }
 
 void AudioDevice::Play(SourceId id) {
+  Source* s = Find(id);
   // Callers may ask every frame; a playing loop must not jump back to its start.
-  if (const Source* s = Find(id); s && !backend_->IsPlaying(s->voice)) backend_->Play(s->voice);
+  if (!s || s->heldBack || backend_->IsPlaying(s->voice)) return;
+  if (held_)
+    s->heldBack = true;
+  else
+    backend_->Play(s->voice);
 }
 
 void AudioDevice::Stop(SourceId id) {
-  if (const Source* s = Find(id)) backend_->Stop(s->voice);
+  if (Source* s = Find(id)) {
+    backend_->Stop(s->voice);
+    s->heldBack = false;
+  }
 }
 
 void AudioDevice::DestroySource(SourceId id) {
@@ -280,7 +292,7 @@ bool AudioDevice::IsValid(SourceId id) const { return Find(id) != nullptr; }
 
 bool AudioDevice::IsPlaying(SourceId id) const {
   const Source* s = Find(id);
-  return s && backend_->IsPlaying(s->voice);
+  return s && (s->heldBack || backend_->IsPlaying(s->voice));
 }
 
 void AudioDevice::SetGain(SourceId id, float gain) {
@@ -358,11 +370,28 @@ void AudioDevice::ReapplyVolumes() {
   // Playing sounds follow a slider at once, so the player hears what the slider does while dragging it.
   tables_->sources.ForEachLive([&](uint32_t, uint32_t, Source& s) { ApplySource(s); });
   for (const Voice& v : tables_->oneShotVoices) {
-    if (v.clip.IsNull() || !backend_->IsPlaying(v.name)) continue;
+    if (v.clip.IsNull() || (!v.heldBack && !backend_->IsPlaying(v.name))) continue;
     VoiceParams params = v.params;
     params.gain *= MixGain(v.mix);
     backend_->Configure(v.name, params);
   }
+}
+
+void AudioDevice::SetHeld(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  // Whatever the hold stopped, and only that, plays on: a one-shot of the hold's own is left to end.
+  auto hold = [&](VoiceName voice, bool& heldBack) {
+    if (held && backend_->IsPlaying(voice)) {
+      backend_->Pause(voice);
+      heldBack = true;
+    } else if (!held && heldBack) {
+      backend_->Resume(voice);
+      heldBack = false;
+    }
+  };
+  tables_->sources.ForEachLive([&](uint32_t, uint32_t, Source& s) { hold(s.voice, s.heldBack); });
+  for (Voice& v : tables_->oneShotVoices) hold(v.name, v.heldBack);
 }
 
 void AudioDevice::Update() { backend_->Update(); }

@@ -94,6 +94,13 @@ public:
   void SetMixVolume(Mix mix, float volume);
   float MixVolume(Mix mix) const { return mixVolumes_[static_cast<int>(mix)]; }
 
+  // The game's sounds hold still while the game does (a full-screen ad over it): every loop and one-shot
+  // playing then pauses where it is and plays on from there when the hold ends, and a loop asked to play
+  // meanwhile starts then. IsPlaying reads as it would without the hold. One-shots started during the hold
+  // play at once (the ad's own clicks). The listener gain and the sliders are untouched.
+  void SetHeld(bool held);
+  bool Held() const { return held_; }
+
   // Once per frame: notices a lost output device.
   void Update();
 
@@ -118,6 +125,7 @@ private:
   BackendKind kind_ = BackendKind::Silent;
   std::unique_ptr<AudioBackend> backend_;
   float volume_ = 1.0f;
+  bool held_ = false;
   float masterVolume_ = 1.0f;
   float mixVolumes_[kMixCount] = {1.0f, 1.0f};
   uint64_t oneShotsStarted_ = 0;

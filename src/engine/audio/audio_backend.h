@@ -35,6 +35,10 @@ public:
   virtual void Configure(VoiceName voice, const VoiceParams& params) = 0;
   virtual void Play(VoiceName voice) = 0;
   virtual void Stop(VoiceName voice) = 0;
+  // Pause keeps a playing voice where it is; Resume plays a paused voice on from there (a stopped one from
+  // its start).
+  virtual void Pause(VoiceName voice) = 0;
+  virtual void Resume(VoiceName voice) = 0;
   virtual bool IsPlaying(VoiceName voice) const = 0;
   virtual void SetListenerGain(float gain) = 0;
   virtual void SetListener(glm::vec3 positionWorld, glm::vec3 forwardWorld, glm::vec3 upWorld) = 0;

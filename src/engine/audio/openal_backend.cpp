@@ -104,6 +104,16 @@ public:
     alSourceStop(voice);
   }
 
+  void Pause(VoiceName voice) override {
+    Bind();
+    alSourcePause(voice);
+  }
+
+  void Resume(VoiceName voice) override {
+    Bind();
+    alSourcePlay(voice);  // a paused source plays on from where it stopped
+  }
+
   bool IsPlaying(VoiceName voice) const override {
     Bind();
     ALint state = AL_STOPPED;

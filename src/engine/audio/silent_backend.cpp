@@ -21,10 +21,19 @@ public:
     if (auto it = voices_.find(voice); it != voices_.end()) it->second.looping = params.looping;
   }
   void Play(VoiceName voice) override {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.playing = it->second.looping;
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second = {it->second.looping, it->second.looping, false};
   }
   void Stop(VoiceName voice) override {
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.playing = false;
+    if (auto it = voices_.find(voice); it != voices_.end()) it->second.playing = it->second.paused = false;
+  }
+  void Pause(VoiceName voice) override {
+    if (auto it = voices_.find(voice); it != voices_.end() && it->second.playing) it->second.playing = false, it->second.paused = true;
+  }
+  void Resume(VoiceName voice) override {
+    if (auto it = voices_.find(voice); it != voices_.end()) {
+      it->second.playing = it->second.paused || it->second.looping;
+      it->second.paused = false;
+    }
   }
   bool IsPlaying(VoiceName voice) const override {
     auto it = voices_.find(voice);
@@ -39,6 +48,7 @@ private:
   struct VoiceState {
     bool looping = false;
     bool playing = false;
+    bool paused = false;
   };
   BufferName lastBuffer_ = 0;
   VoiceName lastVoice_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_builder.h"
 #include "engine/ui/ui_system.h"
@@ -546,6 +547,8 @@ void HouseAdOverlay::HoldGame(bool hold) {
   if (hold == holding_) return;
   holding_ = hold;
   engine().time().SetHeld(hold);
+  // The music and the engine's note stop with the game, and play on from there once the ad has gone.
+  if (auto* audio = engine().service<audio::AudioDevice>()) audio->SetHeld(hold);
 }
 
 namespace {

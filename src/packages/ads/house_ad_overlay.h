@@ -53,7 +53,8 @@ public:
   bool callsToAction = false;
   std::function<void(const HouseAdCard&)> onCallToAction;
   // While a full-screen ad is on the screen the game's clock is held (Time::SetHeld), so the scene under
-  // it takes no steps; set from the app's pause-on-background option.
+  // it takes no steps, and so are its sounds (AudioDevice::SetHeld); set from the app's pause-on-background
+  // option.
   bool holdsGameWhileShown = false;
 
   // ---- banners and rectangles (a medium-rectangle size makes a RectangleAd)

@@ -131,6 +131,29 @@ TEST_P(AudioDeviceApi, LoopPlaysUntilStoppedAndStopKeepsTheId) {
   EXPECT_FLOAT_EQ(d.Pitch(loop), 1.5f);
 }
 
+// The hold (the game held still under a full-screen ad): loops read as playing throughout, one asked to play
+// meanwhile plays once it ends, one stopped meanwhile stays stopped.
+TEST_P(AudioDeviceApi, AHeldGameKeepsItsLoopsAsTheyWereAskedFor) {
+  AudioDevice& d = *device_;
+  const SourceId engineLoop = d.CreateLoop(clip_), music = d.CreateLoop(clip_), skid = d.CreateLoop(clip_);
+  d.Play(engineLoop);
+  d.Play(skid);
+  d.SetHeld(true);
+  EXPECT_TRUE(d.Held());
+  EXPECT_TRUE(d.IsPlaying(engineLoop)) << "held, not stopped";
+  d.Play(music);
+  EXPECT_TRUE(d.IsPlaying(music)) << "asked for during the hold";
+  d.Stop(skid);
+  EXPECT_FALSE(d.IsPlaying(skid));
+  d.SetHeld(true);  // a second hold is the same hold
+  d.SetHeld(false);
+  EXPECT_FALSE(d.Held());
+  EXPECT_TRUE(d.IsPlaying(engineLoop));
+  EXPECT_TRUE(d.IsPlaying(music));
+  EXPECT_FALSE(d.IsPlaying(skid)) << "stopped during the hold, stays stopped";
+  EXPECT_FLOAT_EQ(d.Volume(), 1.0f) << "the hold is no mute";
+}
+
 TEST_P(AudioDeviceApi, DestroyedSourceIdIsStaleEvenWhenItsSlotIsReused) {
   AudioDevice& d = *device_;
   const SourceId old = d.CreateLoop(clip_);
@@ -410,6 +433,26 @@ TEST_F(Rendered, PitchResamplesTheLoop) {
   const int doubled = ZeroCrossings(Render(kRate / 4));
   EXPECT_NEAR(base, 2 * 441 / 4, 4);
   EXPECT_NEAR(doubled, 2 * base, 6);
+}
+
+// Held, a loop goes silent where it is and plays on from there: a loud first half and a silent second half
+// tell where the loop stood. A mute that let it run on would come back in the silent half. A click of the
+// ad's own, started during the hold, sounds.
+TEST_F(Rendered, AHoldPausesTheLoopWhereItIsAndItsOwnOneShotsStillSound) {
+  std::vector<float> halves(kRate / 5, 0.0f);
+  for (size_t i = 0; i < halves.size() / 2; ++i) halves[i] = 0.5f * std::sin(float(i) * 0.06f);
+  const SourceId loop = device_->CreateLoop(device_->CreateClip(halves, kRate));
+  device_->Play(loop);
+  ASSERT_GT(Rms(Render(kRate / 20)), 0.1f);  // 50 ms into the loud half
+  device_->SetHeld(true);
+  EXPECT_LT(Rms(Render(kRate / 5), 512), 1e-4f) << "held: silent for a whole loop";
+  EXPECT_TRUE(device_->IsPlaying(loop));
+  const ClipId click = device_->CreateClip(Sine(880.0f, 0.1f), kRate);
+  ASSERT_TRUE(device_->PlayOneShot(click));
+  EXPECT_GT(Rms(Render(kRate / 20), 512), 0.1f) << "a one-shot of the hold's own";
+  Render(kRate / 10);  // it ends
+  device_->SetHeld(false);
+  EXPECT_GT(Rms(Render(kRate / 25), 256), 0.1f) << "played on in the loud half, where it stopped";
 }
 
 TEST_F(Rendered, PlayOnAPlayingLoopDoesNotRestartIt) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input_state.h"
@@ -542,11 +543,20 @@ TEST_P(HoldsTheGame, TheGamesClockStandsStillWhileTheAdIsUpOnlyWithThePauseOptio
     interstitial = client->CreateInterstitialAd("unit");
     interstitial->LoadAd(Request());
   }
+  // The race's engine note, as the sound of the game under the ad.
+  audio::AudioDevice::Options silent;
+  silent.forceSilent = true;
+  audio::AudioDevice sound(silent);
+  engine.SetService<audio::AudioDevice>(&sound);
+  const audio::SourceId engineNote = sound.CreateLoop(sound.CreateClip(std::vector<float>(4410, 0.1f), 44100));
+  sound.Play(engineNote);
   Run(1.1);
   c.rewarded ? rewarded->Show() : interstitial->Show();
   const double scaled = engine.time().time();
   const uint64_t steps = engine.fixedStepCount();
   Run(2.5);
+  EXPECT_EQ(sound.Held(), c.pauseOnBackground) << "the game's sounds hold with its clock";
+  EXPECT_TRUE(sound.IsPlaying(engineNote));
   if (c.pauseOnBackground) {
     EXPECT_EQ(engine.time().time(), scaled) << "no game time passes under the ad";
     EXPECT_EQ(engine.fixedStepCount(), steps) << "no physics step under the ad";
@@ -559,6 +569,8 @@ TEST_P(HoldsTheGame, TheGamesClockStandsStillWhileTheAdIsUpOnlyWithThePauseOptio
   Run(1.0);
   EXPECT_NEAR(engine.time().time() - closedAt, 0.5, 0.02) << "the game carries on once the ad is gone";
   EXPECT_FALSE(engine.time().held());
+  EXPECT_FALSE(sound.Held()) << "and so do its sounds";
+  engine.SetService<audio::AudioDevice>(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, HoldsTheGame,

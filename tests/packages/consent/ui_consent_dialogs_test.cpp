@@ -134,6 +134,28 @@ TEST_F(ConsentUi, EnterAcceptsTheTermsOnceTheDialogIsUp) {
   EXPECT_TRUE(opened.empty()) << "the focus was on Accept, not on a link";
 }
 
+// The first key only shows the ring on a dialog that came up by itself (a key pressed before it showed must not
+// answer it unseen); one that came up after a key the player pressed takes Enter at once.
+TEST_F(ConsentUi, ADialogThatFollowsTheKeysTakesEnterAtOnce) {
+  int termsClosed = 0;
+  dialogs.CreateTermsOfServiceDialog()->Show([&] { ++termsClosed; });
+  Frames(30);
+  Press("Return");
+  Press("Return");
+  ASSERT_EQ(termsClosed, 1);
+  auto dialog = dialogs.CreateConsentDialog();
+  dialog->AddSection("Ads", "Ads Personalization", "Relevant ads.", true);
+  auto* waiter = engine.survivingScene().CreateObject("Waiter")->AddComponent<Waiter>();
+  waiter->StartRoutine(waiter->WaitFor(dialog->ShowAndWait()));
+  dialog.reset();
+  Frames(30);
+  ASSERT_TRUE(Shown("ConsentDialog"));
+  Press("Return");
+  Frames(3);
+  EXPECT_TRUE(waiter->done) << "one Enter closed the privacy dialog";
+  EXPECT_FALSE(Shown("ConsentDialog"));
+}
+
 struct CloseCase {
   const char* name;
   int toggleClicks;
