@@ -40,7 +40,8 @@ wait-until shown gamePanel timeout 8
 autopilot on
 wait 15
 screenshot docs/screenshots/race-ui-150.png
-# The same race in high-contrast markers at the designed size, from the pause panel's settings.
+# High-contrast markers at the designed size, from the pause panel's settings, on the same race restarted:
+# a few seconds in, looking back at the rivals, whose name tags start with their shapes on the map.
 key down Escape
 key up Escape
 wait 0.3
@@ -48,6 +49,7 @@ click pausePanel/Panel/SettingsButton
 wait 0.3
 click ACCESSTab
 click MarkersNext
+expect pref int Markers 1
 click UiScaleMinus
 click UiScaleMinus
 click UiScaleMinus
@@ -58,7 +60,14 @@ click UiScaleMinus
 click UiScaleMinus
 click UiScaleMinus
 click UiScaleMinus
+expect pref int UiScale 100
 click SettingsCloseButton
-click pausePanel/Panel/ResumeButton
-wait 3
+click pausePanel/Panel/RestartButton
+wait-until scene Level 2 timeout 30
+wait-until shown gamePanel timeout 8
+autopilot on
+wait 6
+key down C
+wait 0.6
 screenshot docs/screenshots/race-high-contrast.png
+key up C
