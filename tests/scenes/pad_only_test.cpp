@@ -1,7 +1,9 @@
 // The game with a pad alone, as a player on a sofa has it: from Home every menu is reached with the D-pad
 // and A (the settings and each of their pages, the controls list, the garage, the modes and a level), B
 // goes back, a race pauses on Start and restarts or goes home from the pause panel, and the game quits from
-// the main menu. No key, no mouse, no automation click: only pad buttons.
+// the main menu; on a first start the name is typed on the on-screen keys, and the level list's other pages
+// (the player's own levels, the daily level) open from their tabs. No key, no mouse, no automation click:
+// only pad buttons.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -154,6 +156,36 @@ TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
   ASSERT_TRUE(RunUntil([&] { return Shown("exitDialogue"); }, 2.0)) << "B on the main menu asks to quit";
   Choose("exitDialogue/Panel/YesButton");
   EXPECT_TRUE(RunUntil([&] { return engine.quitRequested(); }, 2.0)) << "the pad quits the game";
+}
+
+// A first start asks for a name: the on-screen keys type it, OK keeps it, and from there the race list's
+// pages, the player's own levels and the daily level, each open from their tab and B goes back.
+TEST_F(PadOnly, AFirstStartsNameAndTheLevelListsPagesWithThePadAlone) {
+  store->SetInt(game::keys::kNameSet, 0);
+  store->SetString(game::keys::kPlayerName, "");
+  ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+  ASSERT_TRUE(RunUntil([&] { return Shown("playerNameInputDialogue"); }, 3.0)) << "a first start asks for a name";
+  Run(0.5);  // laid out
+  for (const char* key : {"Key_J", "Key_O", "KeyBackspace", "Key_O"}) Choose("playerNameInputDialogue/Panel/Keyboard/" + std::string(key));
+  Choose("playerNameInputDialogue/Panel/OkButton");
+  ASSERT_TRUE(RunUntil([&] { return !Shown("playerNameInputDialogue"); }, 2.0)) << "OK keeps the typed name";
+  EXPECT_EQ(store->GetInt(game::keys::kNameSet), 1);
+  EXPECT_EQ(store->GetString(game::keys::kPlayerName), "Jo") << "a capital for the word's start, one letter taken back";
+
+  Choose("PlayButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
+  Run(0.5);
+  Choose("NextButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+  Run(0.5);
+  for (const char* page : {"CustomLevels", "DailyLevel"}) {
+    Choose(page == std::string("CustomLevels") ? "ModeSelectionPanel/CustomTab" : "ModeSelectionPanel/DailyTab");
+    EXPECT_TRUE(RunUntil([&] { return Shown(std::string("ModeSelectionPanel/") + page); }, 2.0)) << page << " opens from its tab";
+  }
+  Choose("ModeSelectionPanel/LevelsTab");
+  EXPECT_TRUE(RunUntil([&] { return Shown("LevelSelection") && !Shown("ModeSelectionPanel/DailyLevel"); }, 2.0));
+  Press(Pad::B);
+  EXPECT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("ModeSelectionPanel"); }, 5.0)) << "B goes back to the garage";
 }
 
 }  // namespace
