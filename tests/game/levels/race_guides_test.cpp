@@ -3,8 +3,8 @@
 // really was, all the way to the finish; back-to-track puts a car lost off the track on the centre line,
 // facing along it, at rest; the window losing focus pauses exactly where the pause key would, but asks for
 // no ad; the HUD keeps clear of the cars at 16:9 and 21:9; the name tags hide behind the result panel; the
-// place in the field counts gates before distance; and the result cards say how the race went, laid out to
-// fit what they show.
+// place in the field counts gates before distance; the result cards say how the race went, laid out to
+// fit what they show; and each sound that tells something shows its caption where the race makes it.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/input/input_state.h"
@@ -48,6 +50,7 @@
 #include "packages/vehiclecomp/follow_camera.h"
 #include "packages/vehiclecomp/player_car.h"
 #include "game/settings/audio_script.h"
+#include "game/settings/captions.h"
 #include "game/settings/settings_keys.h"
 #include "game/vehicles/race_keys.h"
 #include "scenes/scene_catalogue.h"
@@ -197,6 +200,113 @@ TEST_F(RaceGuides, AStrandedCarGoesBackToTheTrackByItselfOnlyWithTheAssist) {
     }
   }
 }
+
+// ---- captions ------------------------------------------------------------------------------------------
+
+// Each race sound that tells something, made by what makes it in a race, puts its caption up while captions
+// are on: the countdown, a gate passed, driving the wrong way, the last seconds of a time trial, the nitro
+// running dry.
+struct RaceCueCase {
+  const char* name;
+  int mode;
+  std::function<void(RaceGuides&)> cause;  // from the start of the race
+  const char* caption;                     // seen on the strip, start of the line
+};
+
+class RaceCaptions : public RaceGuides, public testing::WithParamInterface<RaceCueCase> {
+public:
+  // Runs frames while `done` is false, noting every line the caption strip shows.
+  void RunNoting(const std::function<bool()>& done, double limitSeconds) {
+    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) {
+      Frame();
+      for (const std::string& line : engine.FindComponent<game::CaptionStrip>()->Shown()) seen.insert(line);
+    }
+  }
+  bool OnTheStrip(std::string_view start) const {
+    for (const std::string& line : engine.FindComponent<game::CaptionStrip>()->Shown())
+      if (line.starts_with(start)) return true;
+    return false;
+  }
+  bool Saw(std::string_view start) const {
+    for (const std::string& line : seen)
+      if (line.starts_with(start)) return true;
+    return false;
+  }
+  using RaceGuides::engine;
+  using RaceGuides::Autopilot;
+  using RaceGuides::Car;
+  using RaceGuides::Gm;
+  using RaceGuides::Progress;
+  std::set<std::string> seen;
+  mud::touch::TouchControls& Touch() { return touch; }
+  mud::input::InputState& Input() { return input; }
+};
+
+TEST_P(RaceCaptions, EachCueShowsItsCaptionWhereTheRaceMakesIt) {
+  const RaceCueCase& c = GetParam();
+  store->SetInt(game::keys::kCaptions, 1);
+  Enter(1, c.mode);
+  RunNoting([&] { return Gm().isGameStarted; }, 8.0);
+  ASSERT_TRUE(Gm().isGameStarted);
+  if (c.mode != game::keys::kModeFree || std::string_view(c.caption).rfind("[beep]", 0) != 0) seen.clear();
+  c.cause(*this);
+  EXPECT_TRUE(Saw(c.caption)) << c.name << ": no \"" << c.caption << "\" among " << testing::PrintToString(seen);
+}
+
+const RaceCueCase kRaceCues[] = {
+    {"Countdown", game::keys::kModeFree, [](RaceGuides&) {}, "[beep] 3"},
+    {"CountdownGo", game::keys::kModeFree, [](RaceGuides&) {}, "[beep] GO"},
+    {"Checkpoint", game::keys::kModeFree,
+     [](RaceGuides& r) {
+       // Past the start line, which chimes too, to the first gate after it.
+       auto& t = static_cast<RaceCaptions&>(r);
+       t.Autopilot();
+       t.RunNoting([&] { return t.Saw("[chime]"); }, 20.0);
+       t.RunNoting([&] { return !t.OnTheStrip("[chime]"); }, 20.0);
+       t.seen.clear();
+       const int passed = t.Progress().gatesPassed();
+       t.RunNoting([&] { return t.Progress().gatesPassed() > passed; }, 40.0);
+       t.RunNoting([] { return false; }, 0.1);
+     },
+     "[chime] Checkpoint"},
+    {"WrongWay", game::keys::kModeFree,
+     [](RaceGuides& r) {
+       auto& t = static_cast<RaceCaptions&>(r);
+       t.Autopilot();
+       t.RunNoting([&] { return t.Progress().gatesPassed() >= 2; }, 40.0);
+       t.seen.clear();
+       // Turned round where it stands, the car faces back down the track.
+       std::string error;
+       ASSERT_TRUE(mud::vehicle::SetPlayerAutopilot(t.engine, false, error)) << error;
+       const glm::vec3 p = t.Car().transform().WorldPosition();
+       const glm::vec3 f = t.Car().transform().Forward();
+       const float back = std::atan2(-f.x, -f.z) + kPi;  // yaw 0 faces -Z
+       ASSERT_TRUE(t.Car().GetComponent<mud::vehicle::VehicleController>()->PlaceOnGround(p, back));
+       t.RunNoting([] { return false; }, 4.0);
+     },
+     "[buzzer] Wrong way"},
+    {"TimeRunningOut", game::keys::kModeTimeTrial,
+     [](RaceGuides& r) {
+       auto& t = static_cast<RaceCaptions&>(r);
+       t.Gm().levelTime = 11.5f;  // as though the car had dawdled this long
+       t.RunNoting([] { return false; }, 2.0);
+     },
+     "[tick] 10 s left"},
+    {"NitroEmpty", game::keys::kModeFree,
+     [](RaceGuides& r) {
+       // Down the first straight on the throttle key, the nitro held until the bar is empty.
+       auto& t = static_cast<RaceCaptions&>(r);
+       t.Input().InjectKey("Up", true);
+       t.Touch().SetVirtualKey(mud::touch::key::kNitro, true);
+       t.RunNoting([&] { return t.Saw("[fizzle]"); }, 12.0);
+       t.Touch().SetVirtualKey(mud::touch::key::kNitro, false);
+       t.Input().InjectKey("Up", false);
+     },
+     "[fizzle] Nitro empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cues, RaceCaptions, testing::ValuesIn(kRaceCues),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- markers -------------------------------------------------------------------------------------------
 
