@@ -491,6 +491,12 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
     } else {
       // Search only round where it roughly is: its distance ahead along our heading of the line.
       const float roughGap = glm::dot(rel, line.TangentAt(me.lapMeters));
+      // A car whose place on the line is sure to be well behind us or past what we look at, as the checks
+      // below would find it, is passed over without the search.
+      if (const auto [nearest, farthest] = line.NearReach(me.lapMeters + roughGap, 8.0f, 8.0f);
+          !line.closedLoop() && (line.Delta(me.lapMeters, farthest) < -bodyLength - kAlongsideMarginMeters ||
+                                 line.Delta(me.lapMeters, nearest) > lookRange))
+        continue;
       p = line.ProjectNear(other.positionWorld, me.lapMeters + roughGap, 8.0f, 8.0f);
     }
     if (p.gapMeters > 0.5f * line.WidthAt(p.distanceMeters) + 3.0f) continue;  // off the track, not in the way

@@ -281,6 +281,16 @@ LineProjection RacingLine::ProjectNear(const glm::vec3& p, float hint, float bac
   return Describe(p, closest);
 }
 
+std::pair<float, float> RacingLine::NearReach(float hint, float back, float ahead) const {
+  if (!IsValid() || closed_) return {0.0f, lengthMeters_};
+  // The search starts on the segment holding its first distance and looks at none starting more than the span
+  // beyond it; an answer lies on one of those, so between the first one's start and the last one's end, which
+  // a second spacing more leaves room for the rounding of every step.
+  const float start = Wrap(hint - back);
+  const float span = std::max(0.0f, back) + std::max(0.0f, ahead);
+  return {samples_[SegmentAt(start)].distanceMeters, std::min(lengthMeters_, start + span + 2.0f * spacingMeters_)};
+}
+
 glm::vec3 RacingLine::PointAt(float d) const {
   if (!IsValid()) return glm::vec3(0.0f);
   const auto [i, j, t] = BracketAt(d);

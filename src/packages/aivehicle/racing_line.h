@@ -77,6 +77,10 @@ public:
   // where the track passes near itself.
   LineProjection ProjectNear(const glm::vec3& positionWorld, float hintMeters, float backMeters,
                              float aheadMeters) const;
+  // Bounds on the distance any ProjectNear with these arguments answers, wherever the position is: a caller
+  // that would pass over every answer between them need not search. On a loop the answer may wrap past the
+  // lap's end, so there the bounds are the whole lap.
+  std::pair<float, float> NearReach(float hintMeters, float backMeters, float aheadMeters) const;
 
   glm::vec3 PointAt(float distanceMeters) const;
   glm::vec3 TangentAt(float distanceMeters) const;  // unit, horizontal

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,6 +95,42 @@ TEST(RacingLineGeometry, NearProjectionStaysOnItsBranchWhereTheTrackCrossesItsel
   const glm::vec3 crossing(0.3f, 0.0f, 0.3f);
   EXPECT_NEAR(line.ProjectNear(crossing, first - 3.0f, 10.0f, 20.0f).distanceMeters, first, 2.0f);
   EXPECT_NEAR(line.ProjectNear(crossing, second - 3.0f, 10.0f, 20.0f).distanceMeters, second, 2.0f);
+}
+
+// A driver skips the search for a car whose answer could only fall where it would drop it: every answer must lie
+// within the bounds, which stay about as narrow as the stretch searched, at the ends of an open line too.
+TEST(RacingLineGeometry, NearProjectionAnswersWithinItsReach) {
+  std::vector<glm::vec3> p;
+  for (int i = 0; i <= 40; ++i) p.emplace_back(8.0f * float(i), 0.5f * float(i), 25.0f * std::sin(0.3f * float(i)));
+  const RacingLine line = RacingLine::Through(p, false);
+  ASSERT_TRUE(line.IsValid());
+  const float L = line.LengthMeters();
+  struct Window {
+    float back, ahead;
+  };
+  for (const Window w : {Window{8.0f, 8.0f}, Window{3.0f, 6.0f}, Window{0.0f, 0.0f}, Window{15.0f, 30.0f}}) {
+    for (float hint : {-40.0f, -5.0f, 0.0f, 0.7f, 101.3f, 0.5f * L, L - 9.0f, L, L + 12.0f}) {
+      const auto [lo, hi] = line.NearReach(hint, w.back, w.ahead);
+      SCOPED_TRACE(testing::Message() << "window " << w.back << "/" << w.ahead << " hint " << hint);
+      EXPECT_LE(lo, hi);
+      EXPECT_LE(hi - lo, w.back + w.ahead + 3.0f * RacingLine::kSampleSpacingMeters);
+      // Cars on the line, beside it and far off it, on both sides of the searched stretch.
+      for (float along = -60.0f; along <= 60.0f; along += 2.5f) {
+        const float d = std::clamp(hint + along, 0.0f, L);
+        for (float side : {0.0f, 6.0f, -40.0f}) {
+          const glm::vec3 at = line.PointAt(d) + side * line.RightAt(d);
+          const float answer = line.ProjectNear(at, hint, w.back, w.ahead).distanceMeters;
+          EXPECT_GE(answer, lo);
+          EXPECT_LE(answer, hi);
+        }
+      }
+    }
+  }
+
+  const RacingLine loop = Circle(30.0f);
+  const auto [lo, hi] = loop.NearReach(loop.LengthMeters() - 4.0f, 10.0f, 20.0f);
+  EXPECT_EQ(lo, 0.0f) << "a loop's answer may wrap past its end";
+  EXPECT_EQ(hi, loop.LengthMeters());
 }
 
 TEST(RacingLineGeometry, NearProjectionWrapsRoundTheStartOfALoop) {
