@@ -112,6 +112,15 @@ struct Slot {
   bool allowSleep = true;
   uint64_t userId = 0;
   std::string tag;
+  // The body's pose in its own frame as last worked out, with the Bullet transform it came from: the cars ask for
+  // each other's poses many times a step, between which the transform stays put.
+  struct PoseMemo {
+    btTransform from;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool valid = false;
+  };
+  mutable PoseMemo pose;
 
   // Terrain and meshes are static rigid bodies too; only triggers are bare collision objects.
   btRigidBody* Rigid() const {
@@ -616,9 +625,15 @@ struct PhysicsWorld::Impl {
     const glm::vec3 com = positionWorld + rotationWorld * s.comLocal;
     return btTransform(ToBt(rotationWorld), ToBt(com));
   }
-  glm::vec3 BodyPosition(const Slot& s) const {
+  // Worked out afresh whenever the transform differs by a bit from the one remembered (the centre of mass
+  // never changes within a slot's generation: a destroy clears the memo with the slot).
+  const Slot::PoseMemo& BodyPose(const Slot& s) const {
     const btTransform& t = s.object->getWorldTransform();
-    return ToGlm(t.getOrigin()) - ToGlm(t.getRotation()) * s.comLocal;
+    if (!s.pose.valid || std::memcmp(&s.pose.from, &t, sizeof t) != 0) {
+      const glm::quat rotation = ToGlm(t.getRotation());
+      s.pose = Slot::PoseMemo{t, ToGlm(t.getOrigin()) - rotation * s.comLocal, rotation, true};
+    }
+    return s.pose;
   }
 
   // --- shapes
@@ -922,12 +937,12 @@ bool PhysicsWorld::IsDynamic(BodyId id) const {
 
 glm::vec3 PhysicsWorld::Position(BodyId id) const {
   const Slot* s = impl_->Get(id, "Position");
-  return s ? impl_->BodyPosition(*s) : glm::vec3(0.0f);
+  return s ? impl_->BodyPose(*s).position : glm::vec3(0.0f);
 }
 
 glm::quat PhysicsWorld::Rotation(BodyId id) const {
   const Slot* s = impl_->Get(id, "Rotation");
-  return s ? ToGlm(s->object->getWorldTransform().getRotation()) : glm::quat(1, 0, 0, 0);
+  return s ? impl_->BodyPose(*s).rotation : glm::quat(1, 0, 0, 0);
 }
 
 glm::vec3 PhysicsWorld::CenterOfMassWorld(BodyId id) const {

@@ -107,6 +107,42 @@ TEST(PhysicsWorldTest, CentreOfMassOffsetKeepsTheBodyFrame) {
   EXPECT_LT(glm::length(world.CenterOfMassWorld(body) - glm::vec3(0.0f, -0.4f, 0.0f)), 1e-5f);
 }
 
+// A body's pose is read many times between steps and remembered: every move, step and new body in the slot shows.
+TEST(PhysicsWorldTest, PoseReadsFollowMovesStepsAndTheNextBodyInTheSlot) {
+  PhysicsWorld world(WorldDef{glm::vec3(0.0f, -9.81f, 0.0f)});
+  BodyDef def;
+  def.shape = Shape::Box(glm::vec3(1.0f, 0.5f, 2.0f));
+  def.massKg = 100.0f;
+  def.centerOfMassLocal = glm::vec3(0.0f, -0.4f, 0.0f);
+  def.positionWorld = glm::vec3(3.0f, 4.0f, 5.0f);
+  def.rotationWorld = glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f));
+  const BodyId first = world.CreateBody(def);
+  EXPECT_LT(glm::length(world.Position(first) - def.positionWorld), 1e-5f);
+
+  const glm::quat turned = glm::angleAxis(-1.2f, glm::vec3(1.0f, 0.0f, 0.0f));
+  world.SetTransform(first, glm::vec3(-8.0f, 2.0f, 1.0f), turned);
+  EXPECT_LT(glm::length(world.Position(first) - glm::vec3(-8.0f, 2.0f, 1.0f)), 1e-5f);
+  EXPECT_GT(std::abs(glm::dot(world.Rotation(first), turned)), 1.0f - 1e-6f);
+
+  const glm::vec3 before = world.Position(first);
+  world.Step(1.0f / 60.0f);
+  const glm::vec3 fallen = world.Position(first);
+  EXPECT_LT(fallen.y, before.y);
+  EXPECT_LT(glm::length(fallen - (world.CenterOfMassWorld(first) - world.Rotation(first) * def.centerOfMassLocal)), 1e-5f);
+
+  // The next body in the slot sits where the first one's centre of mass was, with none of its own offset: the
+  // physics library holds the very same transform for it, and its position is still its own.
+  const glm::vec3 com = world.CenterOfMassWorld(first);
+  const glm::quat rotation = world.Rotation(first);
+  world.Destroy(first);
+  def.centerOfMassLocal = glm::vec3(0.0f);
+  def.positionWorld = com;
+  def.rotationWorld = rotation;
+  const BodyId second = world.CreateBody(def);
+  ASSERT_EQ(second.index, first.index);
+  EXPECT_LT(glm::length(world.Position(second) - com), 1e-5f);
+}
+
 // --------------------------------------------------------------------------------------- triggers and contacts
 
 std::vector<ContactKind> KindsFor(const std::vector<ContactEvent>& events, uint64_t self, uint64_t other) {
