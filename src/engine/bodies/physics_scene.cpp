@@ -49,11 +49,17 @@ Object* PhysicsScene::ObjectOf(BodyId body) const {
 void PhysicsScene::FixedStep(double dtSeconds) {
   const float dt = static_cast<float>(dtSeconds);
   // Objects that code moved since the last step (a reset, a teleport, a kinematic mover) take their body along.
-  std::erase_if(bindings_, [this](Id id) { return Resolve(id) == nullptr; });
+  // One pass drops the bindings gone and pushes the rest in order: a push only moves its own body (it never
+  // registers or unregisters a binding), and one whose objects stand as they were is passed by first.
+  size_t kept = 0;
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    PhysicsBinding* b = Resolve(bindings_[i]);
+    if (!b) continue;
+    bindings_[kept++] = bindings_[i];
+    if (b->body_ && !b->LocalPosesUnchanged() && world_.IsValid(b->body_)) b->PushPoseIfMoved(world_);
+  }
+  bindings_.resize(kept);
   std::erase_if(drivers_, [this](Id id) { return Resolve(id) == nullptr; });
-  walking_.assign(bindings_.begin(), bindings_.end());
-  for (Id id : walking_)
-    if (PhysicsBinding* b = Resolve(id); b && b->body_ && world_.IsValid(b->body_)) b->PushPoseIfMoved(world_);
 
   // Vehicles put their forces on now, after every component's FixedUpdate has written its input.
   std::erase_if(hooks_, [this](const Hook& h) { return registry_ && !registry_->components.Resolve(h.owner); });

@@ -58,7 +58,7 @@ private:
   const Registry* registry_ = nullptr;
   std::vector<Id> bindings_;
   std::vector<Id> drivers_;  // those of bindings_ that may drive their transform, in the same order
-  std::vector<Id> walking_;  // a step's copy of bindings_ or drivers_, kept so the step allocates nothing
+  std::vector<Id> walking_;  // a step's copy of drivers_, kept so the step allocates nothing
   struct Hook {
     Id owner;
     std::function<void(float)> call;

@@ -97,6 +97,26 @@ TEST_F(PhysicsSceneTest, MovingAnObjectByCodeTeleportsItsBody) {
   EXPECT_NEAR(box->transform().WorldPosition().y, 1.5f, 0.05f);
 }
 
+// A collider listed after one that left the scene, moved by code in the same frame, still takes its body along,
+// and one left alone stays put.
+TEST_F(PhysicsSceneTest, ObjectsMovedByCodeAfterAnotherLeftStillTakeTheirBodies) {
+  Build([](Scene& s) {
+    for (const char* name : {"Gone", "Moved", "Still"}) {
+      Object* o = s.CreateObject(name);
+      o->transform().localPosition = glm::vec3(0.0f, 20.0f, 0.0f);
+      o->AddComponent<BoxCollider>()->halfExtentsMeters = glm::vec3(0.5f);
+    }
+  });
+  Run(0.1);
+  engine.Destroy(engine.Find("Gone"));
+  engine.Find("Moved")->transform().localPosition = glm::vec3(6.0f, 21.0f, -3.0f);
+  Run(0.1);
+  const BodyId moved = engine.Find("Moved")->GetComponent<BoxCollider>()->bodyId();
+  const BodyId still = engine.Find("Still")->GetComponent<BoxCollider>()->bodyId();
+  EXPECT_LT(glm::length(physics().world().Position(moved) - glm::vec3(6.0f, 21.0f, -3.0f)), 1e-4f);
+  EXPECT_LT(glm::length(physics().world().Position(still) - glm::vec3(0.0f, 20.0f, 0.0f)), 1e-4f);
+}
+
 // A box driven through a trigger: enter once, stay while inside, exit once, on both objects, with the
 // other object and its tag, in that order.
 TEST_F(PhysicsSceneTest, TriggerReportsReachBothObjectsInOrderWithTheOtherObject) {
