@@ -2,7 +2,8 @@
 // and A (the settings and each of their pages, the controls list, the garage, the modes and a level), B
 // goes back, a race pauses on Start and restarts or goes home from the pause panel, and the game quits from
 // the main menu; on a first start the name is typed on the on-screen keys, and the level list's other pages
-// (the player's own levels, the daily level) open from their tabs. No key, no mouse, no automation click:
+// (the player's own levels, the daily level) open from their tabs; and the result cards' buttons, after a
+// finish and after a failure, take the player on, round again or home. No key, no mouse, no automation click:
 // only pad buttons.
 #include <gtest/gtest.h>
 
@@ -186,6 +187,52 @@ TEST_F(PadOnly, AFirstStartsNameAndTheLevelListsPagesWithThePadAlone) {
   EXPECT_TRUE(RunUntil([&] { return Shown("LevelSelection") && !Shown("ModeSelectionPanel/DailyLevel"); }, 2.0));
   Press(Pad::B);
   EXPECT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("ModeSelectionPanel"); }, 5.0)) << "B goes back to the garage";
+}
+
+// The cards at the end of a race, each of their ways on with the pad: RESTART after a finish, RESTART and
+// HOME after a failure, and NEXT to the next level. The outcome is called directly: the driving to it is
+// tested elsewhere, here it is what the pad does with the cards.
+TEST_F(PadOnly, TheResultCardsWayOnWithThePadAlone) {
+  store->SetInt(game::keys::kMode, game::keys::kModeFree);
+  store->SetInt(game::keys::kLevel, 1);
+  store->SetInt(game::keys::kSelectedVehicle, 1);
+  const auto race = [&](const std::string& level) {
+    return RunUntil([&] { return engine.activeScene() && engine.activeScene()->name() == level && Shown("gamePanel") && game::GameManager::instance; },
+                    30.0);
+  };
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  ASSERT_TRUE(race("Level 1"));
+  struct Step {
+    bool finished;       // else failed
+    const char* button;  // on the card
+    const char* then;    // the scene that follows
+  };
+  const Step steps[] = {{true, "levelCompletePanel/Panel/RestartButton", "Level 1"},
+                        {false, "levelFailedPanel/Panel/RestartButton", "Level 1"},
+                        {false, "levelFailedPanel/Panel/HomeButton", "Home"}};
+  for (const Step& step : steps) {
+    const mud::Scene* before = engine.activeScene();
+    if (step.finished)
+      game::GameManager::instance->LevelCompleted();
+    else
+      game::GameManager::instance->LevelFailed(game::GameManager::FailReason::LeftTheCourse);
+    const std::string card = step.finished ? "levelCompletePanel" : "levelFailedPanel";
+    ASSERT_TRUE(RunUntil([&] { return Shown(card); }, 8.0)) << card;
+    Run(0.5);  // laid out
+    Choose(step.button);
+    ASSERT_TRUE(RunUntil([&] { return engine.activeScene() != before && engine.activeScene()->name() == step.then; }, 30.0))
+        << step.button << " leads to " << step.then;
+    if (std::string(step.then) != "Home") ASSERT_TRUE(race(step.then));
+  }
+  // From Home into level 1 again, a finish, and NEXT.
+  store->SetInt(game::keys::kLevel, 1);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  ASSERT_TRUE(race("Level 1"));
+  game::GameManager::instance->LevelCompleted();
+  ASSERT_TRUE(RunUntil([&] { return Shown("levelCompletePanel"); }, 8.0));
+  Run(0.5);
+  Choose("levelCompletePanel/Panel/NextButton");
+  EXPECT_TRUE(RunUntil([&] { return engine.activeScene() && engine.activeScene()->name() == "Level 2"; }, 30.0)) << "NEXT races level 2";
 }
 
 }  // namespace
