@@ -42,6 +42,7 @@
 #include "packages/ads/ad_client.h"
 #include "packages/ads/fake_ad_client.h"
 #include "packages/ads/house_ad_overlay.h"
+#include "packages/aivehicle/opponent_car.h"
 #include "packages/touchcontrols/on_screen_controls.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/vehicle_controller.h"
@@ -132,6 +133,58 @@ protected:
   bool autopilot = false;
   mud::Engine engine;  // last: torn down first
 };
+
+// ---- rival difficulty ----------------------------------------------------------------------------------
+
+// The difficulty is the rivals' alone: each difficulty gives every rival its pace, while the player's car
+// is the same car on the same grid, and a race won pays and opens exactly what it does at Normal.
+TEST_F(RaceGuides, TheDifficultyChangesTheRivalsAndNotThePlayersCarThePayOrWhatOpens) {
+  struct Won {
+    glm::vec3 gridM;
+    float powerKw, grip, steerDeg;
+    int earning, total, unlocked;
+  };
+  std::optional<Won> normal;
+  for (int difficulty : {1, 0, 2}) {
+    store = mud::Store::InMemory();
+    ProvideTo(engine);
+    store->SetInt(game::keys::kDifficulty, difficulty);
+    store->SetInt(game::keys::kUnlockedMultiLevel, 1);
+    engine.random().Seed(7);  // each race from the same draws, as a fresh start with the same seed has it
+    Enter(1, game::keys::kModeMultiPlayer);
+    const glm::vec3 gridM = Car().transform().WorldPosition();
+    ToTheStart();
+    const mud::ai::RivalPace expected = mud::ai::RivalPace::ForDifficulty(difficulty);
+    int rivals = 0;
+    for (const auto& o : engine.activeScene()->objects())
+      if (const auto* rival = o->GetComponent<mud::ai::OpponentCar>()) {
+        ++rivals;
+        EXPECT_EQ(rival->pace.paceScale, expected.paceScale) << "difficulty " << difficulty;
+        EXPECT_EQ(rival->pace.skillShift, expected.skillShift) << "difficulty " << difficulty;
+      }
+    EXPECT_EQ(rivals, 3);
+    const auto& car = Car().GetComponent<mud::vehicle::PlayerCar>()->profile;
+    Gm().LevelCompleted();
+    for (int i = 0; i < 60 * 8 && !Shown("levelCompletePanel"); ++i) Frame();
+    ASSERT_TRUE(Shown("levelCompletePanel"));
+    const Won won{gridM, car.engine.powerKw, car.handling.grip,
+                  car.handling.steerAngleDeg, store->GetInt(game::keys::kEarning), store->GetInt(game::keys::kTotalEarning),
+                  store->GetInt(game::keys::kUnlockedMultiLevel)};
+    EXPECT_GT(won.earning, 0);
+    EXPECT_EQ(won.unlocked, 2);
+    if (!normal) {
+      normal = won;
+      continue;
+    }
+    EXPECT_EQ(won.gridM, normal->gridM) << "difficulty " << difficulty;
+    EXPECT_EQ(won.powerKw, normal->powerKw);
+    EXPECT_EQ(won.grip, normal->grip);
+    EXPECT_EQ(won.steerDeg, normal->steerDeg);
+    EXPECT_EQ(won.earning, normal->earning) << "difficulty " << difficulty << " pays what Normal pays";
+    EXPECT_EQ(won.total, normal->total);
+    EXPECT_EQ(won.unlocked, normal->unlocked);
+  }
+}
 
 // ---- driving assists ----------------------------------------------------------------------------------
 
