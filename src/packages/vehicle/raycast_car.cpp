@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mud::vehicle {
 
@@ -245,6 +246,7 @@ void RaycastCar::ClearMotionState() {
     w.spinAngleRad = spin;
     w.suspensionLengthMeters = tuning_.restLength;
   }
+  wheelPosesPending_ = false;  // drawn where a fresh wheel state puts them, as before the car first steps
 }
 
 void RaycastCar::Reset(const glm::vec3& positionWorld, float yawRadians) {
@@ -574,14 +576,26 @@ void RaycastCar::Aero(Step& s) {
 }
 
 void RaycastCar::PlaceWheels(Step& s) {
-  // Wheel poses for drawing.
-  const CarTuning& t = tuning_;
-  for (int i = 0; i < 4; ++i) {
-    WheelState& w = wheels_[i];
+  // The spin goes on every step; the poses for drawing follow from this step's pose when they are read (a race
+  // nobody watches never asks for them).
+  for (WheelState& w : wheels_)
     w.spinAngleRad = mud::RemainderOf(w.spinAngleRad - w.spinRateRps * s.dt, 2.0f * glm::pi<float>());
-    w.centerWorld = s.position + s.rotation * (t.hardpointsLocal[i] - kCarUpLocal * w.suspensionLengthMeters);
-    w.rotationWorld = s.rotation * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) * glm::angleAxis(w.spinAngleRad, kCarRightLocal);
+  placedPositionWorld_ = s.position;
+  placedRotationWorld_ = s.rotation;
+  wheelPosesPending_ = true;
+}
+
+const std::array<WheelState, 4>& RaycastCar::Wheels() const {
+  if (std::exchange(wheelPosesPending_, false)) {
+    const CarTuning& t = tuning_;
+    for (int i = 0; i < 4; ++i) {
+      WheelState& w = wheels_[i];
+      w.centerWorld = placedPositionWorld_ + placedRotationWorld_ * (t.hardpointsLocal[i] - kCarUpLocal * w.suspensionLengthMeters);
+      w.rotationWorld = placedRotationWorld_ * glm::angleAxis(-w.steerAngleRad, kCarUpLocal) *
+                        glm::angleAxis(w.spinAngleRad, kCarRightLocal);
+    }
   }
+  return wheels_;
 }
 
 void RaycastCar::ApplyNitroPush(const VehicleControls& c) {

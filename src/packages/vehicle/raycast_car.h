@@ -163,7 +163,9 @@ public:
   float EngineLoad() const { return engineLoad_; }  // 0..1, drive pedal as the engine sees it
   float SteerAngleRad() const { return steerAngleRad_; }
 
-  const std::array<WheelState, 4>& Wheels() const { return wheels_; }
+  // The wheels as of the last step; their drawn poses (centre, rotation) are worked out here, when first asked
+  // for after a step, as only drawing reads them.
+  const std::array<WheelState, 4>& Wheels() const;
   int WheelsInContact() const;
   bool IsGrounded() const { return WheelsInContact() > 0; }
   bool IsUpsideDown() const;
@@ -208,7 +210,11 @@ private:
   SurfaceMap surfaceMap_;
   BodyId body_;
 
-  std::array<WheelState, 4> wheels_{};
+  // Mutable for the drawn poses only, which Wheels() fills in from the pose the last step placed them at.
+  mutable std::array<WheelState, 4> wheels_{};
+  glm::vec3 placedPositionWorld_{0.0f};
+  glm::quat placedRotationWorld_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool wheelPosesPending_ = false;
   float steerAngleRad_ = 0.0f;
   int gear_ = 1;
   float engineRpm_ = 0.0f;

@@ -11,6 +11,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -528,6 +529,42 @@ uint64_t DriveTwoCars(int steps) {
     scene.world.Step(kDt);
   }
   return scene.world.StateHash();
+}
+
+// The drawn wheel poses are worked out when read: read after every step or only now and then, over bumps and
+// through a reset, they come out to the bit as the step left the car, and a reset draws the wheels afresh.
+TEST(RaycastCarWorldTest, WheelPosesReadNowAndThenMatchThoseReadEveryStep) {
+  static const HeightGrid bumps = Bumps();
+  Scene everyStep(bumps), nowAndThen(bumps);
+  RaycastCar watched(everyStep.world, Cars()[2], glm::vec3(0.0f, 1.5f, 100.0f), 0.0f, 1);
+  RaycastCar sampled(nowAndThen.world, Cars()[2], glm::vec3(0.0f, 1.5f, 100.0f), 0.0f, 1);
+  auto same = [](const std::array<WheelState, 4>& a, const std::array<WheelState, 4>& b) {
+    for (int i = 0; i < 4; ++i)
+      if (std::memcmp(&a[i].centerWorld, &b[i].centerWorld, sizeof(glm::vec3)) != 0 ||
+          std::memcmp(&a[i].rotationWorld, &b[i].rotationWorld, sizeof(glm::quat)) != 0)
+        return false;
+    return true;
+  };
+  std::array<WheelState, 4> lastWatched{};
+  for (int i = 0; i < 400; ++i) {
+    VehicleControls c;
+    c.throttle = 1.0f;
+    c.steer = std::sin(i * 0.03f);
+    for (auto* run : {&watched, &sampled}) run->FixedUpdate(c, kDt);
+    everyStep.world.Step(kDt);
+    nowAndThen.world.Step(kDt);
+    lastWatched = watched.Wheels();
+    if (i % 37 == 0) EXPECT_TRUE(same(sampled.Wheels(), lastWatched)) << "step " << i;
+    if (i == 250) {
+      watched.RightInPlace();
+      sampled.RightInPlace();
+      EXPECT_TRUE(same(sampled.Wheels(), watched.Wheels())) << "after the reset";
+      EXPECT_EQ(sampled.Wheels()[kFrontLeft].centerWorld, glm::vec3(0.0f)) << "drawn afresh until the next step";
+    }
+  }
+  EXPECT_TRUE(same(sampled.Wheels(), lastWatched));
+  EXPECT_GT(std::abs(lastWatched[kFrontLeft].rotationWorld.x) + std::abs(lastWatched[kFrontLeft].rotationWorld.z), 0.0f)
+      << "the wheels spun and steered";
 }
 
 TEST(RaycastCarWorldTest, DrivingIsDeterministic) {
