@@ -194,8 +194,9 @@ void RaceUiParts::Hud() const {
   pulse->clips = {{"Pulse", 0.6f, ui::AnimationPlayer::Effect::Pulse}};
   pulse->defaultClip = "Pulse";
   pulse->playOnEnable = false;
-  // A small mark beside the race time while any driving assist helps: such a run keeps its own records.
-  Object* assisted = ui::CreatePanel(hud, "assistMark", Placement::At(anchor::TopLeft, {440, 100}, {190, 46}, {0, 0}),
+  // A small mark while any driving assist helps (such a run keeps its own records): in the left column,
+  // after the gates passed, so at any UI size it stays clear of the time trial's clock in the middle.
+  Object* assisted = ui::CreatePanel(hud, "assistMark", Placement::At(anchor::TopLeft, {316, 154}, {170, 46}, {0, 0}),
                                      {0.05f, 0.06f, 0.08f, race::kHudCardOpacity});
   ui::ImageOn(assisted)->raycastTarget = false;
   ui::CreateText(assisted, "AssistMarkText", "ASSISTED", theme.smallFontSize - 4, Placement::Fill(4), {.color = theme.accent, .bold = true});

@@ -17,6 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/keys/store_keys.h"
+#include "game/settings/settings_keys.h"
 #include "game/race/game_manager.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
@@ -132,6 +133,8 @@ TEST_P(UiScale, EveryMenuScreenAndDialogKeepsInsideItsPanel) {
 }
 
 TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
+  // With a driving assist, so the HUD carries its mark and the result card the assisted board's line.
+  store->SetInt(game::keys::kSteeringAssist, 1);
   store->SetInt(game::keys::kMode, game::keys::kModeFree);
   store->SetInt(game::keys::kLevel, 1);
   store->SetInt(game::keys::kSelectedVehicle, 1);
@@ -139,6 +142,7 @@ TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
   Frame();
   Check("startPanel");
   ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
+  ASSERT_TRUE(Shown("gamePanel/assistMark"));
   Check("gamePanel");
   // The race time is drawn at the UI size on any window: the readouts have the room.
   const float designed = 60.0f * GetParam().screen.y / 1080.0f;
@@ -161,6 +165,34 @@ TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
   const float least = 1.0f + 0.4f * (GetParam().uiScale - 1.0f);
   if (GetParam().uiScale > 1.0f) EXPECT_GT(pausePx, pauseAt100 * least);
   if (GetParam().uiScale < 1.0f) EXPECT_LT(pausePx, pauseAt100 * least);
+}
+
+// The HUD's ASSISTED mark in the left column keeps clear of everything else in the top of the race screen at
+// every size: the readouts as drawn (the gates at their widest), the time trial's clock, the buttons, the map.
+TEST_P(UiScale, TheAssistMarkKeepsClearOfTheReadoutsTheClockAndTheButtons) {
+  store->SetInt(game::keys::kSteeringAssist, 1);
+  store->SetInt(game::keys::kMode, game::keys::kModeTimeTrial);
+  store->SetInt(game::keys::kLevel, 1);
+  store->SetInt(game::keys::kSelectedVehicle, 1);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
+  ASSERT_TRUE(Shown("gamePanel/assistMark") && Shown("timer"));
+  engine.Find("gateCountText")->GetComponent<mud::ui::Text>()->text = "GATE 12 / 12";
+  Run(0.2);
+  const auto mark = ui.ScreenRectOf(*engine.Find("gamePanel/assistMark"));
+  ASSERT_TRUE(mark);
+  const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
+    return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+  };
+  for (const char* name : {"levelNameText", "raceTimeText", "gateCountText"}) {
+    const mud::Object* o = engine.Find(name);
+    const auto* t = o->GetComponent<mud::ui::Text>();
+    glm::vec4 ink = *ui.ScreenRectOf(*o);
+    ink.z = ui.MeasureText(t->text, t->ShownFontSize(), t->bold).x * ui.PixelScaleOf(*o);  // drawn from the left
+    EXPECT_FALSE(overlap(*mark, ink)) << GetParam().name << ": the mark covers " << name << " (\"" << t->text << "\")";
+  }
+  for (const char* name : {"timer", "gamePanel/PauseButton", "gamePanel/ResetButton", "minimap"})
+    EXPECT_FALSE(overlap(*mark, *ui.ScreenRectOf(*engine.Find(name)))) << GetParam().name << ": the mark covers " << name;
 }
 
 // Race mode's result cards are its tallest: the place, a line per car, the new best and the level it opened
