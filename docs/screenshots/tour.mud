@@ -50,6 +50,8 @@ screenshot docs/screenshots/rewarded-video.png
 wait 16
 click RewardedAd/CloseButton
 wait 1
+click showAdsDialogue/Panel/CloseButton
+wait 0.3
 click leftArrow
 wait 1
 click NextButton

@@ -7,7 +7,9 @@ wait-until scene Home timeout 20
 wait 1
 click PlayButton
 wait 0.5
-# The first Play of a run may show an interstitial: close it when it does.
+# The first Play of a run may show an interstitial, which holds the garage back: close it when it does.
+wait 4
+click HouseAdOverlay.CloseFullScreen
 wait-until shown CarSelectionPanel timeout 12
 wait 1
 click rightArrow
