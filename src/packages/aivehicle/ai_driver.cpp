@@ -152,7 +152,7 @@ RivalPace RivalPace::ForDifficulty(int difficulty) {
     p.skillShift = -0.35f;
     p.easeOffAhead = 0.2f;
     p.pushBehind = 0.0f;
-    p.paceScale = 0.85f;
+    p.paceScale = 0.8f;
   } else if (difficulty == 2) {
     // Hard: nearer the limit, a steadier line and braking later, daring nearly all the grip it has seen,
     // never easing off when ahead and pushing harder behind.
