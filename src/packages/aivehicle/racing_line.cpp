@@ -2,6 +2,10 @@
 // and progress tracking.
 #include "packages/aivehicle/racing_line.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/core/rounding.h"
 
@@ -406,6 +410,40 @@ size_t SpeedProfile::NearestSample(float d) const {
   return std::min(static_cast<size_t>(mud::RoundToLong(std::clamp(d, 0.0f, lengthMeters_) / stepMeters_)), n - 1);
 }
 
+namespace detail {
+// Four samples at a time where the processor can: each term is worked out as the one-at-a-time loop does, and a
+// least that skips what is not less (a NaN) is the same whatever order the samples are taken in, up to the sign
+// of a zero, which SafeSpeedAt's floor of 1 drops.
+float LeastAhead(const float* radius, const float* cap, size_t run, float start, float gripG, float twoA, float s0,
+                 float step, bool fourAtATime) {
+  size_t k = 0;
+  float m = start;
+#if defined(__SSE2__)
+  if (fourAtATime && run >= 8) {
+    // min_ps(v, m) keeps m unless v < m, as std::min(m, v) does.
+    __m128 least = _mm_set1_ps(start);
+    const __m128 g = _mm_set1_ps(gripG), a = _mm_set1_ps(twoA), s = _mm_set1_ps(s0), st = _mm_set1_ps(step);
+    __m128 index = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+    const __m128 four = _mm_set1_ps(4.0f);
+    for (; k + 4 <= run; k += 4) {
+      const __m128 bend = _mm_min_ps(_mm_loadu_ps(cap + k), _mm_mul_ps(g, _mm_loadu_ps(radius + k)));
+      const __m128 v = _mm_add_ps(bend, _mm_mul_ps(a, _mm_add_ps(s, _mm_mul_ps(index, st))));
+      least = _mm_min_ps(v, least);
+      index = _mm_add_ps(index, four);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, least);
+    for (float lane : lanes) m = std::min(m, lane);
+  }
+#endif
+  for (; k < run; ++k) {
+    const float bend = std::min(gripG * radius[k], cap[k]);
+    m = std::min(m, bend + twoA * (s0 + float(k) * step));
+  }
+  return m;
+}
+}  // namespace detail
+
 float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top) const {
   if (samples_.empty()) return 0.0f;
   const size_t n = samples_.size();
@@ -433,12 +471,7 @@ float SpeedProfile::SafeSpeedAt(float d, float grip, float brakeDecel, float top
     const size_t run = std::min(remaining, n - first);
     const float* radius = radii_.data() + first;
     const float* cap = capsSquared_.data() + first;
-    float m = best;
-    for (size_t k = 0; k < run; ++k) {
-      const float bend = std::min(gripG * radius[k], cap[k]);
-      m = std::min(m, bend + twoA * (s0 + float(k) * stepMeters_));
-    }
-    best = m;
+    best = detail::LeastAhead(radius, cap, run, best, gripG, twoA, s0, stepMeters_);
     s0 += float(run) * stepMeters_;
     first += run;
     remaining -= run;

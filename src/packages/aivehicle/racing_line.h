@@ -187,6 +187,14 @@ private:
   bool closed_ = true;
 };
 
+namespace detail {
+// SafeSpeedAt's scan ahead, exposed for its test: the least of `start` and, for each sample k of a run,
+// min(gripG * radius[k], cap[k]) + twoA * (s0 + k * step), the square of the speed the bends and caps ahead
+// allow; fourAtATime false takes the samples one at a time.
+float LeastAhead(const float* radius, const float* cap, size_t run, float start, float gripG, float twoA, float s0,
+                 float step, bool fourAtATime = true);
+}  // namespace detail
+
 // How far a car has come along the line, laps included: what race positions are ordered by.
 struct Progress {
   float totalMeters = 0.0f;    // since the line's start; negative on a grid behind it

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace mud::ai {
@@ -238,6 +240,42 @@ TEST(SpeedProfileTest, BrakesBeforeABendAtTheGivenDecelerationAndNeverAboveTheBe
 }
 
 // ---------------------------------------------------------------------------------------------- progress
+
+// The scan ahead four samples at a time finds the very least the one-at-a-time scan finds, over runs shorter and
+// longer than a block of four, with straights, designer caps, no grip, a NaN among the bends and the braking
+// distance deciding; only the sign of a zero may differ, which the safe speed's floor of 1 drops.
+TEST(SpeedProfileTest, ScanAheadFourAtATimeFindsTheSameLeast) {
+  std::vector<float> radius, cap;
+  for (int i = 0; i < 211; ++i) {
+    radius.push_back(i % 17 == 0 ? 1e6f : 8.0f + 37.0f * std::fabs(std::sin(0.37f * float(i))));
+    cap.push_back(i % 23 == 5 ? 144.0f + float(i) : std::numeric_limits<float>::max());
+  }
+  radius[101] = std::nanf("");
+  struct Case {
+    const char* name;
+    size_t first, run;
+    float start, gripG, twoA, s0;
+  };
+  const Case cases[] = {
+      {"short run", 3, 5, 2500.0f, 7.8f, 16.0f, 0.4f},
+      {"one block and a bit", 40, 9, 2500.0f, 7.8f, 16.0f, 1.1f},
+      {"long run", 0, 211, 2500.0f, 7.8f, 16.0f, 0.0f},
+      {"across the NaN", 90, 30, 2500.0f, 7.8f, 16.0f, 0.7f},
+      {"no grip", 10, 64, 900.0f, 0.0f, 16.0f, 0.0f},
+      {"grip below zero read as none", 10, 64, 900.0f, -0.0f, 16.0f, 0.0f},
+      {"braking decides", 20, 80, 1e9f, 9.81f, 1.0f, 2.0f},
+      {"the start already least", 60, 120, 1.0f, 9.81f, 16.0f, 0.3f},
+  };
+  for (const Case& c : cases) {
+    const float one = detail::LeastAhead(radius.data() + c.first, cap.data() + c.first, c.run, c.start, c.gripG,
+                                         c.twoA, c.s0, SpeedProfile::kStepMeters, false);
+    const float four = detail::LeastAhead(radius.data() + c.first, cap.data() + c.first, c.run, c.start, c.gripG,
+                                          c.twoA, c.s0, SpeedProfile::kStepMeters, true);
+    EXPECT_TRUE(std::memcmp(&one, &four, sizeof one) == 0 || (one == 0.0f && four == 0.0f))
+        << c.name << ": " << one << " one at a time, " << four << " four at a time";
+    EXPECT_FALSE(std::isnan(four)) << c.name;
+  }
+}
 
 TEST(ProgressTrackerTest, CountsLapsFromANegativeGridAndFollowsJumps) {
   const RacingLine line = Circle(50.0f, 4.0f);
