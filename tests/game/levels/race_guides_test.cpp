@@ -15,6 +15,7 @@
 #include <set>
 #include <string_view>
 
+#include "engine/bodies/colliders.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_state.h"
 #include "engine/render/font.h"
@@ -251,6 +252,36 @@ TEST_F(RaceGuides, AStrandedCarGoesBackToTheTrackByItselfOnlyWithTheAssist) {
     } else {
       EXPECT_GT(gap, Guide().HalfWidthM() + 10.0f);
     }
+  }
+}
+
+// Stuck with the throttle held: a car nosed into a wall across the track, going nowhere for a few seconds,
+// is put back on the track by itself with the assist; without it, it stays against the wall.
+TEST_F(RaceGuides, ACarStuckAgainstAWallGoesBackToTheTrackOnlyWithTheAssist) {
+  for (int assisted : {1, 0}) {
+    store->SetInt(game::keys::kAutoRecover, assisted);
+    Enter(2, game::keys::kModeFree);
+    ToTheStart();
+    const float at = Progress().playerAtM() + 12.0f;
+    const glm::vec2 ahead = Guide().route().PointAt(at);
+    const glm::vec2 forward = Guide().route().ForwardAt(at);
+    mud::Object* wall = engine.activeScene()->CreateObject("Wall");
+    wall->transform().localPosition = {ahead.x, Guide().RoadHeightAt(at) + 1.0f, ahead.y};
+    wall->transform().localRotation = glm::angleAxis(std::atan2(forward.x, forward.y), glm::vec3(0, 1, 0));
+    wall->SetActive(false);  // its body is made as it wakes, at the size given here
+    wall->AddComponent<mud::physics::BoxCollider>()->halfExtentsMeters = {Guide().HalfWidthM() + 20.0f, 2.0f, 0.5f};
+    wall->SetActive(true);
+    auto* back = engine.Find("RaceGuides")->GetComponent<game::BackToTrack>();
+    const int before = back->timesUsed();
+    input.InjectKey("Up", true);
+    Run(3.0);  // into the wall, and pushing on against it
+    ASSERT_LT(std::fabs(Car().GetComponentInChildren<mud::vehicle::PlayerCar>()->SpeedMps()), 1.0f) << "stopped by the wall";
+    ASSERT_FALSE(Progress().offTrackShown()) << "on the track, so only being stuck counts";
+    Run(game::AutoRecover::kStuckSeconds + 0.5);
+    input.InjectKey("Up", false);
+    Frame();
+    EXPECT_EQ(back->timesUsed() - before, assisted) << (assisted ? "put back by itself" : "left pushing against the wall");
+    EXPECT_EQ(engine.Find("RaceGuides")->GetComponent<game::AutoRecover>() != nullptr, assisted != 0);
   }
 }
 
