@@ -188,7 +188,8 @@ TEST_F(HouseAdLinksTest, APanelSwitchUnderWayGivesWayToTheLink) {
 }
 
 // In a race the player is in the middle of, paused or not, no card leads out of it: only tips show, and a card
-// still up from before the start leads nowhere. Once the race is won or lost, or being left, cards lead on again.
+// still up from before the start leads nowhere. Before the start nothing is lost yet; once the race is won or
+// lost, or being left, cards lead on again.
 TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
   store->SetInt(game::keys::kUnlockedSingleLevel, 3);
   ChooseRace(1, game::keys::kModeFree);
@@ -196,7 +197,7 @@ TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
   auto offered = [this] {
     return std::vector<bool>{links->Offers(Level(2)), links->Offers(Car(3)), links->Offers(Card(HouseAdCard::Kind::Tip, 0))};
   };
-  EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "the countdown";
+  EXPECT_EQ(offered(), (std::vector<bool>{true, true, true})) << "the countdown";
   ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
   game::GameManager& race = *game::GameManager::instance;
   EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "racing";
@@ -212,11 +213,24 @@ TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
   EXPECT_EQ(offered(), (std::vector<bool>{true, true, true})) << "lost";
 }
 
-TEST_F(HouseAdLinksTest, FromARaceThatIsOverTheLinkLeavesForHomeAndLandsThere) {
+// A race that is over, or one whose countdown an ad held from the last race is still over (the RESTART's ad).
+struct LeaveCase {
+  const char* name;
+  bool finished;  // else still at its start
+};
+
+class FromARace : public HouseAdLinksTest, public testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(FromARace, TheLinkLeavesForHomeAndLandsThere) {
   ChooseRace(1, game::keys::kModeFree);
   ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
-  ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
-  game::GameManager::instance->LevelCompleted();
+  if (GetParam().finished) {
+    ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
+    game::GameManager::instance->LevelCompleted();
+  } else {
+    Run(0.2);
+    ASSERT_FALSE(game::GameManager::instance->isGameStarted);
+  }
   analytics.ClearEvents();
   links->Open(Car(3));
   EXPECT_TRUE(game::GameManager::instance->isLeaving);
@@ -229,6 +243,9 @@ TEST_F(HouseAdLinksTest, FromARaceThatIsOverTheLinkLeavesForHomeAndLandsThere) {
   for (const auto& event : analytics.Events())
     EXPECT_EQ(event.name.find("Home_Button_Pressed"), std::string::npos) << "the player did not press Home";
 }
+
+INSTANTIATE_TEST_SUITE_P(Races, FromARace, testing::Values(LeaveCase{"Finished", true}, LeaveCase{"AtItsStart", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace scenes

@@ -33,12 +33,13 @@ HouseAdLinks* HouseAdLinks::Of(mud::Engine& engine) {
 
 namespace {
 
-// A race the player is in the middle of (its countdown, a pause included): no card may lead out of it, as
-// only the pause panel's own HOME leaves a race under way. Once it is won or lost, or being left, the
-// result cards' way out is as good as a card's.
+// A race the player is in the middle of (from the start, a pause included): no card may lead out of it, as
+// only the pause panel's own HOME leaves a race under way. Before the start nothing is lost yet (an ad shown
+// as the last race was left stays up over the next one's countdown), and once it is won or lost, or being
+// left, the result cards' way out is as good as a card's.
 bool RaceUnderWay(const mud::Engine& engine) {
   const GameManager* race = RaceContext::ControllerOf(engine);
-  return race && !race->isLeaving && !race->isLevelCompleted && !race->isLevelFailed;
+  return race && race->isGameStarted && !race->isLeaving && !race->isLevelCompleted && !race->isLevelFailed;
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ bool HouseAdLinks::Offers(const HouseAdCard& card) const {
 void HouseAdLinks::Open(const HouseAdCard& card) {
   if (card.kind == HouseAdCard::Kind::Tip) return;
   if (RaceUnderWay(engine())) {
-    // A card still up from before the start: it no longer leads anywhere until the race is over.
+    // A card still up from before the start: it leads nowhere until the race is over.
     mud::Log::Line("house ad: " + card.badge + " " + card.title + " not opened: a race is under way");
     return;
   }

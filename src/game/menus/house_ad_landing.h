@@ -26,7 +26,8 @@ public:
   // The live links, or null (a test or tool without them).
   static HouseAdLinks* Of(mud::Engine& engine);
 
-  // Whether the card may be shown now. Level and car cards are not while a race is under way (only tips are).
+  // Whether the card may be shown now. Level and car cards are not while a race is under way, from its start
+  // to its result (only tips are).
   bool Offers(const mud::ads::HouseAdCard& card) const;
   // The card's call to action was pressed: lead the player there, now in "Home", or once Home is up (a race
   // won, lost or being left goes to it; one under way is never left by a card).
