@@ -7,6 +7,12 @@
 
 namespace mud::physics {
 namespace {
+// A transform's local position, rotation and scale, and a stamp's copy of them, as one run of bytes: glm's
+// vectors and quaternion are plain floats, so neither leaves a gap between them.
+constexpr size_t kLocalPoseBytes = sizeof(glm::vec3) + sizeof(glm::quat) + sizeof(glm::vec3);
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float) && sizeof(glm::quat) == 4 * sizeof(float) &&
+                  alignof(glm::vec3) == alignof(float) && alignof(glm::quat) == alignof(float),
+              "the local pose must be floats end to end for LocalPosesUnchanged's single comparison");
 // Pose changes below these are the float noise of writing a pose back, not code moving the object.
 constexpr float kMovedMeters = 1e-4f;
 constexpr float kTurnedDot = 1.0f - 1e-7f;
@@ -104,12 +110,10 @@ bool PhysicsBinding::LocalPosesUnchanged() const {
     if (o != stamp_[level].object) return false;
     // Bit for bit, which is cheaper: a pose equal in value but not in bits (a zero's sign) is composed and
     // found unmoved below.
+    // Position, rotation and scale lie end to end in both, so one comparison covers the three.
     const Transform& t = o->transform();
     const LocalPose& was = stamp_[level];
-    if (std::memcmp(&t.localPosition, &was.position, sizeof was.position) != 0 ||
-        std::memcmp(&t.localRotation, &was.rotation, sizeof was.rotation) != 0 ||
-        std::memcmp(&t.localScale, &was.scale, sizeof was.scale) != 0)
-      return false;
+    if (std::memcmp(&t.localPosition, &was.position, kLocalPoseBytes) != 0) return false;
   }
   return o == nullptr;  // and no new parent above the chain
 }
