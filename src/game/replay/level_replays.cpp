@@ -8,6 +8,7 @@
 #include "game/keys/prefs.h"
 #include "game/keys/scene_names.h"
 #include "game/keys/store_keys.h"
+#include "game/race/level_best_times.h"
 #include "game/race/race_records.h"
 #include "game/replay/replay_library.h"
 
@@ -26,14 +27,6 @@ bool ListedMode(int stored) {
 // How often a shown list looks for a best's file or verdict that came in since: often enough to seem at once,
 // rarely enough that reading the folder costs nothing.
 constexpr double kLookEverySeconds = 0.5;
-
-// The board the list's best time comes from: the best without driving assists, else the assisted one where
-// only that finished (the list then shows "ASSISTED ...").
-RecordBoard ShownBoard(const mud::Engine& engine, int mode, const LevelRef& level) {
-  if (RaceRecords::BestTimeMs(engine, mode, level)) return RecordBoard::Unassisted;
-  return RaceRecords::BestTimeMs(engine, mode, level, kMaxRunTimeMs, RecordBoard::Assisted) ? RecordBoard::Assisted
-                                                                                            : RecordBoard::Unassisted;
-}
 
 }  // namespace
 
@@ -59,7 +52,7 @@ std::string LevelReplays::BestFile(int entry) const {
   const int m = Mode();
   const std::optional<LevelRef> level = LevelOf(entry);
   if (replaysDir.empty() || !level || !ListedMode(m)) return {};
-  const bool assisted = ShownBoard(engine(), m, *level) == RecordBoard::Assisted;
+  const bool assisted = LevelBestTimes::ShownBoard(engine(), m, *level) == RecordBoard::Assisted;
   std::string file = ReplayLibrary(replaysDir).BestFile(ReplayMode(m), ReplayLevelName(*level), assisted);
   std::error_code ec;
   return std::filesystem::is_regular_file(file, ec) ? file : std::string();
@@ -74,7 +67,7 @@ bool LevelReplays::IsVerified(int entry) const {
   const int m = Mode();
   const LevelRef level = *LevelOf(entry);
   const ReadResult read = ReplayLibrary::ReadFile(file);
-  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), m, level, kMaxRunTimeMs, ShownBoard(engine(), m, level));
+  const std::optional<int> best = RaceRecords::BestTimeMs(engine(), m, level, kMaxRunTimeMs, LevelBestTimes::ShownBoard(engine(), m, level));
   return read.replay && best &&
          static_cast<int>(std::llround(read.replay->header.raceSteps * 1000.0 / kStepRateHz)) == *best;
 }

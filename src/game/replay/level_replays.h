@@ -3,7 +3,7 @@
 // opens it in the race scene's viewer (the race scene is told through the store, then the level is loaded
 // as its own button would, but to be watched, not raced), and a verified badge shown while that best was
 // re-run and found the same and is the best time the list shows. The best is the one of the board the list
-// shows: the run without driving assists, or the assisted one where only that finished. Looked at as the
+// shows, the board the player races on now (LevelBestTimes::ShownBoard). Looked at as the
 // list shows, whenever an entry comes to stand for another level (a page turned, another mode chosen), and
 // every half second while it shows, since a new best is written and re-run on a worker and may come after
 // the list (a headless run waits for that worker instead). Reads the replays folder and the records; changes

@@ -14,6 +14,7 @@
 #include "game/race/race_records.h"
 #include "support/case_name.h"
 #include "game/keys/store_keys.h"
+#include "game/settings/settings_keys.h"
 #include "support/kill_harness.h"
 
 namespace game {
@@ -82,12 +83,14 @@ TEST_F(Records, LevelsAndModesKeepTheirOwnBests) {
 
 // The two boards: runs with a driving assist and runs without keep their own bests and ghosts, so an
 // assisted run never takes an unassisted best's place however fast it is, and the reverse; the level lists
-// show the unassisted best and, where only assisted runs finished, the assisted one, marked.
+// show the best of the board the player races on now (the assisted one, marked, while an assist is on) and
+// the other board's, marked as it is, where that one has none.
 struct BoardCase {
   const char* what;
   std::vector<std::pair<RecordBoard, int>> offered;  // in order
   std::optional<int> unassisted, assisted;          // the bests left
-  const char* listText;
+  const char* listText;                              // with no assist on
+  const char* listTextAssisted;                      // with an assist on
 };
 
 class Boards : public Records, public ::testing::WithParamInterface<BoardCase> {};
@@ -107,23 +110,33 @@ TEST_P(Boards, KeepTheirOwnBestsAndGhosts) {
   }
   EXPECT_EQ(LevelBestTimes::BestTextFor(engine, keys::kModeTimeTrial, level), c.listText);
   EXPECT_EQ(LevelBestTimes::BestTextFor(engine, keys::kModeFree, level), "") << "and each mode its own";
+  store->SetInt(keys::kBrakeAssist, 1);
+  EXPECT_EQ(LevelBestTimes::BestTextFor(engine, keys::kModeTimeTrial, level), c.listTextAssisted) << "with an assist on";
+  EXPECT_EQ(LevelBestTimes::ShownBoard(engine, keys::kModeTimeTrial, level) == RecordBoard::Assisted,
+            std::string_view(c.listTextAssisted).starts_with("ASSISTED"))
+      << "the list's replay is the one of the best it shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Boards,
     ::testing::Values(
-        BoardCase{"an assisted run beside none", {{RecordBoard::Assisted, 50000}}, std::nullopt, 50000, "ASSISTED 0:50.00"},
+        BoardCase{"an assisted run beside none", {{RecordBoard::Assisted, 50000}}, std::nullopt, 50000, "ASSISTED 0:50.00",
+                  "ASSISTED 0:50.00"},
+        BoardCase{"an unassisted run beside none", {{RecordBoard::Unassisted, 30000}}, 30000, std::nullopt, "BEST 0:30.00",
+                  "BEST 0:30.00"},
         BoardCase{"a faster assisted run never replaces the unassisted best",
-                  {{RecordBoard::Unassisted, 70000}, {RecordBoard::Assisted, 40000}}, 70000, 40000, "BEST 1:10.00"},
+                  {{RecordBoard::Unassisted, 70000}, {RecordBoard::Assisted, 40000}}, 70000, 40000, "BEST 1:10.00",
+                  "ASSISTED 0:40.00"},
         BoardCase{"a faster unassisted run leaves the assisted best",
-                  {{RecordBoard::Assisted, 60000}, {RecordBoard::Unassisted, 45000}}, 45000, 60000, "BEST 0:45.00"},
+                  {{RecordBoard::Assisted, 60000}, {RecordBoard::Unassisted, 45000}}, 45000, 60000, "BEST 0:45.00",
+                  "ASSISTED 1:00.00"},
         BoardCase{"each board keeps only its faster runs",
                   {{RecordBoard::Assisted, 60000},
                    {RecordBoard::Assisted, 65000},
                    {RecordBoard::Unassisted, 80000},
                    {RecordBoard::Assisted, 55000},
                    {RecordBoard::Unassisted, 90000}},
-                  80000, 55000, "BEST 1:20.00"}),
+                  80000, 55000, "BEST 1:20.00", "ASSISTED 0:55.00"}),
     [](const ::testing::TestParamInfo<BoardCase>& info) { return mud::test::CaseNameFrom(info.param.what); });
 
 TEST_F(Records, TheAssistedBoardHasKeysOfItsOwn) {
