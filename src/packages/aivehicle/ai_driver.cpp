@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace mud::ai {
 
@@ -479,6 +480,7 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
   const float bodyLength = limits_.lengthMeters;
   float nearestAhead = lookRange + 1.0f;
   bool passing = false;
+  std::optional<glm::vec3> myTangent;  // the line's direction where we are, once a car needs it
   for (const OtherCar& other : others_) {
     const glm::vec3 rel = Horizontal(other.positionWorld - s.positionWorld);
     if (glm::dot(rel, rel) > (lookRange + 10.0f) * (lookRange + 10.0f)) continue;
@@ -490,7 +492,8 @@ float AiDriver::ChooseOffset(const CarState& s, float forwardSpeed, float& speed
       p.gapMeters = std::fabs(other.lateralMeters);
     } else {
       // Search only round where it roughly is: its distance ahead along our heading of the line.
-      const float roughGap = glm::dot(rel, line.TangentAt(me.lapMeters));
+      if (!myTangent) myTangent = line.TangentAt(me.lapMeters);
+      const float roughGap = glm::dot(rel, *myTangent);
       // A car whose place on the line is sure to be well behind us or past what we look at, as the checks
       // below would find it, is passed over without the search.
       if (const auto [nearest, farthest] = line.NearReach(me.lapMeters + roughGap, 8.0f, 8.0f);
