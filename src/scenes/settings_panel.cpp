@@ -14,6 +14,7 @@
 #include "game/settings/settings_panel_script.h"
 #include "packages/postfx/post_process_volume.h"
 #include "packages/touchcontrols/bindings.h"
+#include "scenes/banner_room.h"
 
 namespace scenes {
 
@@ -300,7 +301,11 @@ SettingsPanel BuildSettingsPanel(Object* parent, const SettingsPanelOptions& opt
   // Opaque: the menu behind must not show through the rows.
   glm::vec4 cardColor = theme.panel;
   cardColor.a = 0.98f;
-  p.card = mud::ui::CreatePanel(parent, "settingsCard", Placement::Centered({kSettingsCardWidth, kSettingsCardHeight}), cardColor);
+  // Under the banner's room, so the top-right corner and the close button stay clear of the banner that stays
+  // up over every screen once the garage has shown it.
+  constexpr float kBannerOffset = kTopRightBannerClearance - (1080.0f - kSettingsCardHeight) / 2.0f;
+  p.card = mud::ui::CreatePanel(parent, "settingsCard",
+                                Placement::Centered({kSettingsCardWidth, kSettingsCardHeight}, {0, kBannerOffset}), cardColor);
   auto* fit = p.card->AddComponent<mud::ui::FitInParent>();
   fit->mode = mud::ui::FitInParent::Mode::Resize;
   fit->marginPx = 20.0f;

@@ -38,9 +38,10 @@ struct SettingsPanel {
   game::GraphicsQualityController* quality = nullptr;
 };
 
-// The card is 1600 x 940 reference pixels (1920 x 1080 canvas), centred in the parent.
+// The card is 1600 x 965 reference pixels (1920 x 1080 canvas), from under the top-right banner's room to 20
+// above the bottom edge.
 inline constexpr float kSettingsCardWidth = 1600.0f;
-inline constexpr float kSettingsCardHeight = 1000.0f;
+inline constexpr float kSettingsCardHeight = 965.0f;
 
 SettingsPanel BuildSettingsPanel(mud::Object* parent, const SettingsPanelOptions& options = {});
 

@@ -21,6 +21,7 @@
 #include "game/race/game_manager.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
+#include "scenes/banner_room.h"
 #include "scenes/scene_catalogue.h"
 #include "support/layout_checks.h"
 #include "support/race_services.h"
@@ -87,6 +88,17 @@ protected:
       ADD_FAILURE() << GetParam().name << ", " << path << ": " << fault;
     ++checked;
   }
+  // Up to the designed UI size the settings card starts under the top-right banner's room (the banner stays
+  // up over every screen once the garage has shown it); larger sizes need the room.
+  void ExpectClearOfTheBanner(const std::string& cardPath) {
+    if (GetParam().uiScale > 1.0f) return;
+    const mud::Object* card = engine.Find(cardPath);
+    ASSERT_NE(card, nullptr) << cardPath;
+    const auto rect = ui.ScreenRectOf(*card);
+    ASSERT_TRUE(rect.has_value()) << cardPath << " is not laid out";
+    EXPECT_GE(rect->y, kTopRightBannerClearance * GetParam().screen.y / 1080.0f - 0.5f)
+        << GetParam().name << ", " << cardPath << ": its top is under the banner";
+  }
   float DrawnFontPx(const std::string& path) {
     const mud::Object* o = engine.Find(path);
     return o->GetComponent<mud::ui::Text>()->ShownFontSize() * ui.PixelScaleOf(*o);
@@ -106,6 +118,7 @@ TEST_P(UiScale, EveryMenuScreenAndDialogKeepsInsideItsPanel) {
   Check("MainMenuPanel");
   Click("SettingsButton");
   Check("settingsDialogue");
+  ExpectClearOfTheBanner("settingsDialogue/settingsCard");
   Click("SettingsCloseButton");
   Click("ControlsButton");
   Check("controlsDialogue");
@@ -152,6 +165,7 @@ TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
   const float pausePx = DrawnFontPx("pausePanel/Panel/ResumeButton/Label");
   Click("pausePanel/Panel/SettingsButton");
   Check("pausePanel/settingsPanel");
+  ExpectClearOfTheBanner("pausePanel/settingsPanel/settingsCard");
   Click("pausePanel/settingsPanel/settingsCard/SettingsCloseButton");
   Click("pausePanel/Panel/ResumeButton");
   std::string error;
