@@ -159,9 +159,10 @@ TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
   EXPECT_TRUE(RunUntil([&] { return engine.quitRequested(); }, 2.0)) << "the pad quits the game";
 }
 
-// A first start asks for a name: the on-screen keys type it, OK keeps it, and from there the race list's
-// pages, the player's own levels and the daily level, each open from their tab and B goes back.
-TEST_F(PadOnly, AFirstStartsNameAndTheLevelListsPagesWithThePadAlone) {
+// A first start asks for a name: the on-screen keys type it, OK keeps it; in the garage a locked car's
+// unlock dialog opens and closes; on the level list a locked level says so and OK closes it, and the race
+// list's pages, the player's own levels and the daily level, each open from their tab; B goes back.
+TEST_F(PadOnly, AFirstStartsNameTheLockedCarAndLevelAndTheListsPagesWithThePadAlone) {
   store->SetInt(game::keys::kNameSet, 0);
   store->SetString(game::keys::kPlayerName, "");
   ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
@@ -176,9 +177,32 @@ TEST_F(PadOnly, AFirstStartsNameAndTheLevelListsPagesWithThePadAlone) {
   Choose("PlayButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
   Run(0.5);
+  // The D-pad browses the cars; beside SELECT on a locked car's row, WATCH takes the focus first.
+  const auto carNumber = [&] { return engine.Find("carNumberText")->GetComponent<mud::ui::Text>()->text; };
+  const std::string first = carNumber();
+  Press(Pad::DpadRight);
+  ASSERT_NE(carNumber(), first) << "the D-pad browses";
+  Run(0.5);
+  Choose("WatchVideosButton");
+  ASSERT_TRUE(RunUntil([&] { return Shown("showAdsDialogue"); }, 2.0)) << "a locked car offers its unlock";
+  Run(0.5);
+  Choose("showAdsDialogue/Panel/CloseButton");
+  ASSERT_TRUE(RunUntil([&] { return !Shown("showAdsDialogue"); }, 2.0));
+  Run(0.5);
+  EXPECT_TRUE(FocusOn("buyButton")) << "the price's button is in reach too";
+  Press(Pad::DpadDown);
+  Press(Pad::DpadLeft);  // along the row to SELECT
+  Press(Pad::DpadLeft);  // and from its end, back to the first car
+  EXPECT_EQ(carNumber(), first);
+  Run(0.5);
   Choose("NextButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
   Run(0.5);
+  Choose("LevelSelection/LevelButton2");
+  ASSERT_TRUE(RunUntil([&] { return Shown("LevelSelection/lockLevelPanel"); }, 2.0)) << "a locked level says so";
+  Run(0.5);
+  Choose("LevelSelection/lockLevelPanel/Panel/OkButton");
+  ASSERT_TRUE(RunUntil([&] { return !Shown("LevelSelection/lockLevelPanel"); }, 2.0));
   for (const char* page : {"CustomLevels", "DailyLevel"}) {
     Choose(page == std::string("CustomLevels") ? "ModeSelectionPanel/CustomTab" : "ModeSelectionPanel/DailyTab");
     EXPECT_TRUE(RunUntil([&] { return Shown(std::string("ModeSelectionPanel/") + page); }, 2.0)) << page << " opens from its tab";

@@ -614,6 +614,8 @@ struct UiSystem::Impl {
   void RouteTextEntry(Routing& r);
   glm::ivec2 NavigationDirection(Routing& r);
   bool PressArrowButton(UiSystem& self, Routing& r, int side, const std::vector<int>& candidates);
+  // A widget other than a browse arrow on the same row as `from`, toward `side` (-1 left, 1 right).
+  bool RowNeighbour(int from, int side, const std::vector<int>& candidates) const;
   void RouteNavigation(UiSystem& self, Routing& r);
   void RestoreFocusAfterModal(UiSystem& self);
   void KeepFocusOnScreen(UiSystem& self);
@@ -928,10 +930,14 @@ void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
   if (dir == glm::ivec2(0) && !activate) return;
   const std::vector<int> candidates = Candidates();
   if (candidates.empty()) return;
-  if (dir.x != 0 && dir.y == 0 && PressArrowButton(self, r, dir.x, candidates)) return;
   const int current = IndexOf(focused.Get());
   const bool currentValid = current >= 0 && std::find(candidates.begin(), candidates.end(), current) != candidates.end();
   bool& showRing = self.showRing_;
+  // A browsing screen's arrows take the sideways keys, unless the focus has a widget beside it on its own
+  // row that way: that one takes the focus first, so a row of buttons stays reachable (the garage's WATCH
+  // beside its SELECT); from the end of the row the keys browse again.
+  const bool besideThatWay = dir.x != 0 && dir.y == 0 && currentValid && showRing && RowNeighbour(current, dir.x, candidates);
+  if (dir.x != 0 && dir.y == 0 && !besideThatWay && PressArrowButton(self, r, dir.x, candidates)) return;
   // After a click the player knows where they are: an arrow moves on from the clicked widget at once.
   const bool moveAtOnce = std::exchange(focusFromClick, false) && dir != glm::ivec2(0);
   if (!currentValid) {
@@ -961,6 +967,18 @@ void UiSystem::Impl::RouteNavigation(UiSystem& self, Routing& r) {
 // A screen that browses (the garage's cars) takes ← and → for its arrow buttons: the one that way is pressed
 // when it shows, and while either shows and nothing covers it, the sideways keys never move the focus (at
 // the first car the hidden left arrow does nothing rather than send the focus off to the side).
+bool UiSystem::Impl::RowNeighbour(int from, int side, const std::vector<int>& candidates) const {
+  const glm::vec4 fr = nodes[from].screen;
+  for (int c : candidates) {
+    if (c == from || (nodes[c].button && nodes[c].button->arrowKey != Button::ArrowKey::None)) continue;
+    const glm::vec4 cr = nodes[c].screen;
+    const bool sameRow = cr.y < fr.y + fr.w - 1.0f && fr.y < cr.y + cr.w - 1.0f;
+    const float along = (Center(cr).x - Center(fr).x) * static_cast<float>(side);
+    if (sameRow && along > 1.0f) return true;
+  }
+  return false;
+}
+
 bool UiSystem::Impl::PressArrowButton(UiSystem& self, Routing& r, int side, const std::vector<int>& candidates) {
   const Button::ArrowKey wanted = side < 0 ? Button::ArrowKey::Left : Button::ArrowKey::Right;
   bool browsing = false;

@@ -214,6 +214,39 @@ TEST_F(Navigation, BrowseArrowsTakeTheSidewaysKeysWhileTheyShow) {
   EXPECT_EQ(*right, 2);
 }
 
+// A browsing screen with a row of buttons (the garage's SELECT and WATCH): a sideways key first moves the
+// focus along the row, and browses from the row's end, so every button stays in reach of the keys and pad.
+TEST_F(Navigation, OnABrowsingScreenTheRowTakesTheFocusBeforeTheArrowsBrowse) {
+  Obj("Top")->GetComponent<Button>()->arrowKey = Button::ArrowKey::Left;
+  Obj("FarEast")->GetComponent<Button>()->arrowKey = Button::ArrowKey::Right;
+  auto left = CountClicks("Top");
+  auto right = CountClicks("FarEast");
+  ui.SetFocus(Obj("Middle"));
+  Press("Down");
+  Press("Up");
+  ASSERT_EQ(Focused(), "Middle");
+  struct Step {
+    const char* key;
+    const char* focus;
+    int lefts, rights;  // browsed so far
+  };
+  const Step steps[] = {
+      {"Right", "East", 0, 0},   // beside it on the row
+      {"Right", "East", 0, 1},   // the row's end: browse
+      {"Left", "Middle", 0, 1},  // back along the row
+      {"Left", "West", 0, 1},
+      {"Left", "West", 1, 1},    // the other end
+      {"Down", "Low", 1, 1},     // up and down move the focus as ever
+      {"Right", "Low", 1, 2},    // nothing beside Low on its row that way but the arrow: browse
+  };
+  for (const Step& s : steps) {
+    Press(s.key);
+    EXPECT_EQ(Focused(), s.focus) << "after " << s.key;
+    EXPECT_EQ(*left, s.lefts) << "after " << s.key;
+    EXPECT_EQ(*right, s.rights) << "after " << s.key;
+  }
+}
+
 // A widget clicked with the mouse keeps the focus for the keys: the next arrow goes on from it in one press,
 // where a focus the screen placed quietly is first only shown.
 TEST_F(Navigation, AnArrowAfterAClickMovesOnFromTheClickedWidget) {
