@@ -1,6 +1,6 @@
 // The whole game in a real window (SDL's offscreen driver: the same window, GL and event path as on a
-// desktop, with no display), played with a virtual game controller the way a player would: the pad's
-// events go through SDL's queue, the input backend, the UI system and the touch controls exactly as in
+// desktop, with no display), played with a virtual game controller, the keyboard or the mouse the way a player
+// would: the events go through SDL's queue, the input backend, the UI system and the touch controls exactly as in
 // the shipped frame loop. Each test is a list of steps: an action, then a condition to wait for within
 // a number of frames.
 #include <SDL.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,74 @@ TEST_F(WindowedGame, KeyboardDrivesSteersSmoothlyAndPausesWithEscape) {
                      PushKey(SDL_SCANCODE_ESCAPE, false);
                    },
                    [paused](const FrameView& v) { return !paused() && v.engine.time().timeScale() == 1.0f; }, 10});
+  Play();
+}
+
+// ---- The mouse alone: a press and a release where the widget is drawn, through SDL's queue.
+
+void PushMouse(glm::vec2 at, std::optional<bool> down) {
+  SDL_Event e{};
+  if (!down) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>(at.x);
+    e.motion.y = static_cast<int>(at.y);
+  } else {
+    e.type = *down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = *down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = static_cast<int>(at.x);
+    e.button.y = static_cast<int>(at.y);
+  }
+  SDL_PushEvent(&e);
+}
+
+// A new player by the mouse from the name to the mode screen. With the MODE LOCKED notice up, a press where the
+// CUSTOM tab is drawn goes to the notice's backdrop: the page under it stays as it was, until OK closes it.
+TEST_F(WindowedGame, TheMouseReachesNothingUnderAModeNotice) {
+  options.scene = "Home";
+  options.ads = "none";
+  // Presses the pointer where the object is drawn now, and lets go there a frame later.
+  auto clickOn = [this](const std::string& path, std::function<bool(const FrameView&)> then, int maxFrames = 60) {
+    auto at = std::make_shared<glm::vec2>(-1, -1);
+    steps.push_back({"press on " + path, [path, at](const FrameView& v) {
+                       const Object* o = v.engine.Find(path);
+                       const auto centre = o ? v.ui.ScreenCenterOf(*o) : std::nullopt;
+                       if (!centre) return;
+                       *at = *centre;
+                       PushMouse(*at, std::nullopt);
+                       PushMouse(*at, true);
+                     },
+                     [at](const FrameView& v) { return at->x >= 0 && v.input.PointerHeld(); }, 10});
+    steps.push_back({"release on " + path, [at](const FrameView&) { PushMouse(*at, false); }, std::move(then), maxFrames});
+  };
+  steps.push_back({"Home asks for the name", {}, [](const FrameView& v) {
+                     return InScene(v, "Home") && Shown(v, "playerNameInputDialogue");
+                   }, 600});
+  WaitFrames("the dialog pops in", 15);
+  clickOn("playerNameInputField", [](const FrameView& v) { return v.ui.EditingObject() != nullptr; });
+  steps.push_back({"a name typed", [](const FrameView&) {
+                     SDL_Event e{};
+                     e.type = SDL_TEXTINPUT;
+                     std::snprintf(e.text.text, sizeof e.text.text, "%s", "Moe");
+                     SDL_PushEvent(&e);
+                   },
+                   [](const FrameView& v) {
+                     const Object* field = v.engine.Find("playerNameInputField");
+                     return field && field->GetComponent<ui::InputField>()->text == "Moe";
+                   }, 10});
+  clickOn("playerNameInputDialogue/Panel/OkButton", [](const FrameView& v) { return !Shown(v, "playerNameInputDialogue"); });
+  clickOn("PlayButton", [](const FrameView& v) { return Shown(v, "CarSelectionPanel") && !Shown(v, "loadingPanel"); }, 300);
+  clickOn("NextButton", [](const FrameView& v) { return Shown(v, "ModeSelectionPanel") && !Shown(v, "loadingPanel"); }, 300);
+  clickOn("MultiPlayerModeButton", [](const FrameView& v) { return Shown(v, "modeLockPanel"); });
+  WaitFrames("the notice pops in", 15);
+  clickOn("CustomTab", [](const FrameView&) { return true; });
+  steps.push_back({"the page under the notice stays", {}, [](const FrameView& v) {
+                     EXPECT_FALSE(Shown(v, "CustomLevels")) << "the press went under the notice";
+                     EXPECT_TRUE(Shown(v, "modeLockPanel"));
+                     return true;
+                   }, 2});
+  clickOn("modeLockPanel/Panel/OkButton", [](const FrameView& v) { return !Shown(v, "modeLockPanel"); });
+  clickOn("CustomTab", [](const FrameView& v) { return Shown(v, "CustomLevels"); });
   Play();
 }
 
