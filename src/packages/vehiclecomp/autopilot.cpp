@@ -8,6 +8,8 @@
 #include "packages/vehiclecomp/driving_input.h"
 #include "packages/vehiclecomp/player_car.h"
 
+#include <algorithm>
+
 namespace mud::vehicle {
 namespace {
 
@@ -46,6 +48,23 @@ struct Pilot {
   bool placed = false;
 };
 
+// A race scene holds one car object per car the player may pick and shows only the chosen one, so every
+// object gets a driver but only the shown ones are driving: the line tells the two apart.
+std::string AutopilotOnLine(size_t carsWired, size_t carsShown) {
+  const size_t hidden = carsWired - std::min(carsShown, carsWired);
+  std::string line = "autopilot on: ";
+  if (carsShown == 0) {
+    line += "no player car shown yet; ";
+  } else {
+    line += std::to_string(carsShown) + (carsShown == 1 ? " shown player car follows" : " shown player cars follow");
+    line += " the racing line";
+    if (hidden == 0) return line;
+    line += "; ";
+  }
+  line += std::to_string(hidden) + (hidden == 1 ? " hidden one takes" : " hidden ones take") + " it once shown";
+  return line;
+}
+
 }  // namespace
 
 bool SetPlayerAutopilot(Engine& engine, bool on, std::string& error) {
@@ -65,7 +84,9 @@ bool SetPlayerAutopilot(Engine& engine, bool on, std::string& error) {
     error = "no racing line in this level for the autopilot";
     return false;
   }
+  size_t shown = 0;
   for (auto& [car, input] : cars) {
+    if (car->object().activeInHierarchy()) ++shown;
     auto pilot = std::make_shared<Pilot>();
     pilot->driver = ai::AiDriver(route.line, route.skill, 7);
     pilot->car = car;
@@ -94,7 +115,7 @@ bool SetPlayerAutopilot(Engine& engine, bool on, std::string& error) {
       return true;
     };
   }
-  Log::Line("autopilot on: " + std::to_string(cars.size()) + " player car(s) follow the racing line");
+  Log::Line(AutopilotOnLine(cars.size(), shown));
   return true;
 }
 

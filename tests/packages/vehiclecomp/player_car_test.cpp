@@ -11,6 +11,7 @@
 #include "engine/bodies/colliders.h"
 #include "engine/bodies/physics_scene.h"
 #include "engine/bodies/rigid_body.h"
+#include "engine/core/log.h"
 #include "engine/input/input_state.h"
 #include "engine/view/camera.h"
 #include "engine/view/camera_settings.h"
@@ -385,6 +386,46 @@ TEST_F(PlayerCarTest, AutopilotNeedsALineAndThenDrivesTheCarAlongIt) {
   ASSERT_TRUE(SetPlayerAutopilot(engine, false, error));
   EXPECT_FALSE(PlayerAutopilotOn(engine));
 }
+
+// A race scene holds one car object per car the player may pick and shows only one: the log line counts the
+// shown cars as the ones following the line, not every car object that got a driver.
+struct AutopilotLogCase {
+  const char* name;
+  bool playerShown;
+  int hiddenCars;
+  const char* line;
+};
+
+class AutopilotLog : public PlayerCarTest, public testing::WithParamInterface<AutopilotLogCase> {};
+
+TEST_P(AutopilotLog, CountsTheShownCarsApartFromTheHiddenOnes) {
+  const AutopilotLogCase& c = GetParam();
+  Build([&c](Scene& s, Object&) {
+    s.CreateObject("Route")->AddComponent<AutopilotRoute>()->line = std::make_shared<ai::RacingLine>(
+        ai::RacingLine::Through({{0, kGroundY, 0}, {0, kGroundY, -60}, {0, kGroundY, -120}}, false));
+    for (int i = 0; i < c.hiddenCars; ++i) {
+      Object* other = s.CreateObject("Other" + std::to_string(i));
+      other->AddComponent<PlayerCar>();
+      other->AddComponent<DrivingInput>();
+      other->SetActive(false);
+    }
+  });
+  car->object().SetActive(c.playerShown);
+  Log::ClearRecent();
+  std::string error;
+  ASSERT_TRUE(SetPlayerAutopilot(engine, true, error)) << error;
+  EXPECT_TRUE(Log::Contains(c.line)) << testing::PrintToString(Log::Recent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, AutopilotLog,
+    testing::Values(AutopilotLogCase{"OneCarShown", true, 0, "autopilot on: 1 shown player car follows the racing line"},
+                    AutopilotLogCase{"OneShownOfSix", true, 5,
+                                     "autopilot on: 1 shown player car follows the racing line; 5 hidden ones take "
+                                     "it once shown"},
+                    AutopilotLogCase{"NoneShownYet", false, 1,
+                                     "autopilot on: no player car shown yet; 2 hidden ones take it once shown"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mud::vehicle
