@@ -36,6 +36,8 @@ const ModeLook kModes[kModeCount] = {
 constexpr glm::vec2 kLevelButtonSize{196, 262};
 // Between a level tile's edge and its words.
 constexpr float kTileMarginRef = 14.0f;
+// The number starts under the tile's corner marks, so a two-digit number never runs into one.
+constexpr float kTileNumberTopRef = kTileCornerInsetRef + kTileCornerMarkRef + 4.0f;
 
 Object* ModeButton(Object* screen, const ModeLook& look, int index, game::ModeSelectionScript* modes, Object*& badge) {
   const auto& theme = ui::DefaultTheme();
@@ -72,14 +74,15 @@ Object* LevelButton(Object* list, int level, const std::string& levelName) {
   button->GetComponent<ui::Image>()->dropShadow = 0;
   // Number, name and best time each keep kTileMarginRef inside the tile and clear of one another.
   Object* label = button->Find("Label");
-  ui::Placement::At(anchor::Top, {0, 20}, {kLevelButtonSize.x - 2 * kTileMarginRef, 100}, {0.5f, 0})
+  ui::Placement::At(anchor::Top, {0, kTileNumberTopRef}, {kLevelButtonSize.x - 2 * kTileMarginRef, 64}, {0.5f, 0})
       .ApplyTo(*label->GetComponent<ui::RectTransform>());
-  label->GetComponent<ui::Text>()->fontSize = 92;
+  label->GetComponent<ui::Text>()->fontSize = 76;
   // Child 1: the lock mark, hidden by the list for every open level.
   // A dimmed face with a lock badge in the corner: the number still reads, the lock at a glance.
   Object* mark = ui::CreateImage(button, "lockMark", Placement::Fill(), {0.02f, 0.03f, 0.05f, 0.55f}, ui::ImageShape::Rounded);
   mark->GetComponent<ui::Image>()->cornerRadius = theme.buttonCornerRadius;
-  Object* badge = ui::CreateImage(mark, "Badge", Placement::At(anchor::TopRight, {-6, 6}, {56, 56}, {1, 0}),
+  Object* badge = ui::CreateImage(mark, "Badge", Placement::At(anchor::TopRight, {-kTileCornerInsetRef, kTileCornerInsetRef},
+                                                                {kTileCornerMarkRef, kTileCornerMarkRef}, {1, 0}),
                                   {0.02f, 0.03f, 0.05f, 0.9f}, ui::ImageShape::Circle);
   ui::CreateIcon(badge, "Icon", "lock", Placement::Fill(), theme.textMuted);
   // Child 2: room for the best time on this level.
@@ -88,7 +91,7 @@ Object* LevelButton(Object* list, int level, const std::string& levelName) {
                             Placement::At(anchor::Bottom, {0, -kTileMarginRef}, {inner, 30}, {0.5f, 1}),
                             {.color = theme.accent, .bold = true}))
       ->shrinkToFit = true;  // an assisted best's mark is the longer line
-  ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 128}, {inner, 70}, {0.5f, 0}),
+  ui::CreateText(button, "LevelName", levelName, theme.smallFontSize - 2, Placement::At(anchor::Top, {0, 140}, {inner, 66}, {0.5f, 0}),
                  {.color = theme.text, .wordWrap = true});
   return button;
 }

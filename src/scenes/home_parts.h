@@ -53,6 +53,10 @@ struct GarageStage {
 };
 
 inline constexpr float kTimeToLoadSeconds = 0.8f;
+// The marks in a level tile's top corners (the lock, the replay button, the verified badge): their size and
+// their inset from the tile's edges, in reference pixels. The tile's number starts below them.
+inline constexpr float kTileCornerMarkRef = 50.0f;
+inline constexpr float kTileCornerInsetRef = 8.0f;
 
 // ---- builders, one file each
 GarageStage BuildGarageStage(mud::Scene& scene, const HomeData& data);

@@ -58,8 +58,11 @@ void AddLevelReplays(game::HomePanels& panels, const std::string& replaysDir, bo
       if (mud::Object* tile = ref.Get())
         // The button in the corner the lock badge leaves free (the level is open once it has a replay); the
         // badge where the lock sits on a closed level.
-        AddEntry(*replays, tile, Placement::At(anchor::TopLeft, {8, 8}, {58, 58}, {0, 0}),
-                 Placement::At(anchor::TopRight, {-8, 8}, {52, 52}, {1, 0}));
+        AddEntry(*replays, tile,
+                 Placement::At(anchor::TopLeft, {kTileCornerInsetRef, kTileCornerInsetRef},
+                               {kTileCornerMarkRef, kTileCornerMarkRef}, {0, 0}),
+                 Placement::At(anchor::TopRight, {-kTileCornerInsetRef, kTileCornerInsetRef},
+                               {kTileCornerMarkRef, kTileCornerMarkRef}, {1, 0}));
   }
 
   // The CUSTOM page: an entry per row, for the level the row shows, in the mode chosen on the screen. Left of

@@ -5,6 +5,7 @@
 // screen has room for it: the race's readouts, the dialogs, the pause and result cards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "game/keys/store_keys.h"
 #include "game/settings/settings_keys.h"
 #include "game/race/game_manager.h"
+#include "game/race/race_records.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehiclecomp/autopilot.h"
 #include "scenes/banner_room.h"
@@ -50,6 +52,7 @@ protected:
     SceneContext context;
     context.assetsDir = MUDLARK_ASSETS_DIR;
     context.headless = true;
+    context.replaysDir = replaysDir;
     RegisterScenes(engine, context);
     store->SetInt(game::keys::kNameSet, 1);
     store->SetString(game::keys::kPlayerName, "Wren");
@@ -104,6 +107,7 @@ protected:
     return o->GetComponent<mud::ui::Text>()->ShownFontSize() * ui.PixelScaleOf(*o);
   }
 
+  std::string replaysDir;  // empty: Home keeps no replays and its lists carry no replay entries
   mud::input::InputState input;
   mud::touch::TouchControls touch;
   std::unique_ptr<mud::FontSet> fonts;
@@ -247,14 +251,97 @@ TEST_P(UiScale, RaceModeResultCardsKeepWatchReplayOnTheScreen) {
   EXPECT_EQ(checked, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, UiScale,
-                         testing::Values(SizeCase{"Window1280x720Ui75", {1280, 720}, 0.75f},
-                                         SizeCase{"Window1280x720Ui100", {1280, 720}, 1.0f},
-                                         SizeCase{"Window1280x720Ui125", {1280, 720}, 1.25f},
-                                         SizeCase{"Window1280x720Ui150", {1280, 720}, 1.5f},
-                                         SizeCase{"Window1920x1080Ui75", {1920, 1080}, 0.75f},
-                                         SizeCase{"Window1920x1080Ui100", {1920, 1080}, 1.0f},
-                                         SizeCase{"Window1920x1080Ui150", {1920, 1080}, 1.5f}),
+// Home with a replays folder, so each open level tile carries its replay button and verified badge.
+class UiScaleWithReplays : public UiScale {
+protected:
+  void SetUp() override {
+    replaysDir = (std::filesystem::temp_directory_path() / ("mudlark-ui-scale-replays-" + std::string(GetParam().name))).string();
+    std::filesystem::remove_all(replaysDir);
+    UiScale::SetUp();
+  }
+  void TearDown() override { std::filesystem::remove_all(replaysDir); }
+
+  // The box the words of `path` are drawn in: the measured line, centred in its rect as the draw list centres
+  // it; a wrapped text's whole rect.
+  glm::vec4 InkOf(const std::string& path) const {
+    const mud::Object* o = engine.Find(path);
+    const auto* t = o->GetComponent<mud::ui::Text>();
+    const glm::vec4 rect = *ui.ScreenRectOf(*o);
+    if (t->wordWrap) return rect;
+    const float scale = ui.PixelScaleOf(*o);
+    const float size = t->ShownFontSize();
+    const float width = ui.MeasureText(t->text, size, t->bold).x * scale;
+    const float cap = fonts->Get(t->bold).CapHeight(size) * scale;
+    EXPECT_EQ(t->align, mud::ui::TextAlign::Center) << path;
+    EXPECT_EQ(t->verticalAlign, mud::ui::TextVAlign::Middle) << path;
+    return {rect.x + (rect.z - width) * 0.5f, rect.y + (rect.w - cap) * 0.5f, width, cap};
+  }
+};
+
+// The marks in a level tile's top corners (the replay button and the verified badge on an open level, the
+// lock on a closed one) keep clear of the tile's number, name and best time as they are drawn, at every
+// size; "10" is the widest number. Every entry is shown, as for a level whose best replay is verified.
+TEST_P(UiScaleWithReplays, TheMarksOnALevelTileKeepClearOfItsNumberNameAndBestTime) {
+  const auto apart = [](const glm::vec4& a, const glm::vec4& b, float gap) {
+    return a.x + a.z + gap <= b.x || b.x + b.z + gap <= a.x || a.y + a.w + gap <= b.y || b.y + b.w + gap <= a.y;
+  };
+  for (int level = 1; level <= 10; ++level) {
+    game::BestRun run;
+    run.timeMs = 56770;
+    run.carNumber = 1;
+    ASSERT_TRUE(game::RaceRecords::OfferCompletedRun(engine, game::keys::kModeFree, level, run));
+  }
+  for (const int openLevels : {10, 1}) {
+    SCOPED_TRACE(std::to_string(openLevels) + " levels open");
+    store->SetInt(game::keys::kUnlockedSingleLevel, openLevels);
+    ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
+    Run(0.3);
+    Click("PlayButton");
+    ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
+    Click("NextButton");
+    ASSERT_TRUE(RunUntil([&] { return Shown("LevelSelection") && !Shown("loadingPanel"); }, 10.0));
+    for (int level = 1; level <= openLevels; ++level)
+      for (const char* entry : {"replayButton", "verifiedBadge"}) {
+        mud::Object* mark = engine.Find("LevelSelection/LevelButton" + std::to_string(level) + "/" + entry);
+        ASSERT_NE(mark, nullptr) << level << " " << entry;
+        mark->SetActive(true);
+      }
+    Run(0.6);
+    int marks = 0;
+    for (int level = 1; level <= 10; ++level) {
+      const std::string tile = "LevelSelection/LevelButton" + std::to_string(level);
+      const bool open = level <= openLevels;
+      ASSERT_EQ(Shown(tile + "/lockMark"), !open) << tile;
+      std::vector<std::string> words{tile + "/Label", tile + "/LevelName"};
+      if (open) words.push_back(tile + "/bestText");
+      const std::vector<std::string> corners =
+          open ? std::vector<std::string>{tile + "/replayButton", tile + "/verifiedBadge"} : std::vector<std::string>{tile + "/lockMark/Badge"};
+      const float gap = 3.0f * ui.PixelScaleOf(*engine.Find(tile));
+      for (const std::string& corner : corners) {
+        ASSERT_TRUE(Shown(corner)) << corner;
+        const glm::vec4 mark = *ui.ScreenRectOf(*engine.Find(corner));
+        ++marks;
+        for (const std::string& word : words) {
+          ASSERT_TRUE(Shown(word)) << word;
+          EXPECT_TRUE(apart(mark, InkOf(word), gap))
+              << GetParam().name << ": " << corner << " touches the words of " << word << " (\""
+              << engine.Find(word)->GetComponent<mud::ui::Text>()->text << "\")";
+        }
+      }
+    }
+    EXPECT_EQ(marks, openLevels * 2 + (10 - openLevels));
+  }
+}
+
+const SizeCase kSizes[] = {
+    {"Window1280x720Ui75", {1280, 720}, 0.75f},   {"Window1280x720Ui100", {1280, 720}, 1.0f},
+    {"Window1280x720Ui125", {1280, 720}, 1.25f},  {"Window1280x720Ui150", {1280, 720}, 1.5f},
+    {"Window1920x1080Ui75", {1920, 1080}, 0.75f}, {"Window1920x1080Ui100", {1920, 1080}, 1.0f},
+    {"Window1920x1080Ui150", {1920, 1080}, 1.5f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UiScale, testing::ValuesIn(kSizes), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, UiScaleWithReplays, testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
