@@ -109,6 +109,8 @@ game::RaceSummary::Sheet BuildCompletedRows(Object* card) {
                            {"TIME", "TimeRow", "finalTime"},         {"TOTAL", "TotalRow", "finalScoreText"},
                            {"STAR POINTS", "StarPointsRow", "starsText"}};
   for (const auto& r : rows) sheet.lines.push_back({Row(card, r[1], r[0], std::string(r[0]) + "Label", r[2]), kRowRef});
+  // The summary says which time the clock's figure is once the mode is known.
+  sheet.timeLabel = ui::TextOn(card->Find("TIMELabel"));
   // The star points count up on their own a while after the panel shows.
   Object* stars = card->Find("starsText");
   ui::TextOn(stars)->text = " 0";

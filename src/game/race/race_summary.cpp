@@ -103,6 +103,8 @@ std::string RaceSummary::UnlockedText(int openedLevel, int openedMode) {
   return text;
 }
 
+std::string RaceSummary::TimeLabelText(bool clockCountedDown) { return clockCountedDown ? "TIME LEFT" : "TIME ALLOWED"; }
+
 std::string RaceSummary::PositionText(int position, int racers) {
   return std::to_string(position) + " / " + std::to_string(racers);
 }
@@ -157,6 +159,7 @@ void RaceSummary::Write(const GameManager& gm) {
   ShowText(failed.reason, !reason.empty());
   const std::string opened = gm.isLevelCompleted ? UnlockedText(gm.openedLevel, gm.openedMode) : std::string();
   SetText(completed.unlocked, opened);
+  SetText(completed.timeLabel, TimeLabelText(race_.mode().RunsCountdown()));
   ShowText(completed.unlocked, !opened.empty());
   const int openedLines = 1 + static_cast<int>(std::count(opened.begin(), opened.end(), '\n'));
   for (Line& line : completed.lines)

@@ -1,6 +1,6 @@
 // The results' own account of a race, below the rows the race controller fills: the level and the mode
 // under each result panel's title, why a failed race failed, the finishing order with each rival's gap
-// (race mode), and what a completed race opened ("RACE MODE UNLOCKED"). Written once, the frame the outcome
+// (race mode), what a completed race opened ("RACE MODE UNLOCKED") and what its time figure is. Written once, the frame the outcome
 // is known, before either panel shows; each panel's lines are then stacked so its card fits what it shows.
 // Reads the race controller's record of the outcome and the standings; decides nothing. Depends on the
 // engine core, the UI widgets and the race's controller and standings.
@@ -46,6 +46,7 @@ public:
     mud::Ref<mud::ui::Text> position;  // "2 / 4"
     std::vector<StandingRow> standings;  // one per car a race can have, first to last
     mud::Ref<mud::ui::Text> unlocked;  // what the race opened (the completed panel)
+    mud::Ref<mud::ui::Text> timeLabel;  // what the time figure is (the completed panel): TimeLabelText
   };
   Sheet completed, failed;
   int levelNumber = 0;
@@ -60,6 +61,9 @@ public:
   static std::string FailReasonText(GameManager::FailReason why, std::string_view rivalName);  // "TIME RAN OUT"
   static std::string UnlockedText(int openedLevel, int openedMode);  // "LEVEL 6 UNLOCKED\nRACE MODE UNLOCKED"
   static std::string PositionText(int position, int racers);          // "2 / 4"
+  // The time figure beside "YOUR TIME" is the clock, not this run's time: what was left of the allowance when
+  // the clock counted down, else the allowance itself, the same on every run. "TIME LEFT", "TIME ALLOWED".
+  static std::string TimeLabelText(bool clockCountedDown);
   static std::string StandingName(int place, const RaceStandings::Standing& s);  // "1  ASH", "2  YOU"
   // How far the rival stands from the player: "FINISHED", "35 M BEHIND", "1 GATE AHEAD" (when the gates
   // and the distance disagree, as for a car stranded off the route), "" for the player's own row.

@@ -1233,6 +1233,9 @@ struct ResultCase {
   const char* reason;
   const char* unlocked;
   bool standings;
+  // What the completed card calls the clock's figure above YOUR TIME: the time left when the clock counted
+  // down, else the level's allowance (the same on every run).
+  const char* timeLabel;
 };
 
 class ResultCards : public RaceGuides, public testing::WithParamInterface<ResultCase> {};
@@ -1258,6 +1261,8 @@ TEST_P(ResultCards, SayWhatTheRaceWasAndFitTheirLines) {
   if (c.complete) {
     EXPECT_EQ(Shown(panel + "/Panel/UnlockedText"), std::string(c.unlocked) != "");
     EXPECT_EQ(TextOf(panel + "/Panel/UnlockedText"), c.unlocked);
+    EXPECT_EQ(TextOf(panel + "/Panel/TimeRow/TIMELabel"), c.timeLabel);
+    EXPECT_TRUE(Shown(panel + "/Panel/YourTimeRow"));
   } else {
     EXPECT_EQ(TextOf(panel + "/Panel/FailReasonText"), c.reason);
   }
@@ -1269,15 +1274,17 @@ TEST_P(ResultCards, SayWhatTheRaceWasAndFitTheirLines) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ResultCards,
     testing::Values(ResultCase{"FreeFifthOpensTheNextLevelAndRaceMode", 5, game::keys::kModeFree, 5, true, "",
-                               "LEVEL 6 UNLOCKED\nRACE MODE UNLOCKED", false},
-                    ResultCase{"FreeReplayOpensNothing", 2, game::keys::kModeFree, 5, true, "", "", false},
+                               "LEVEL 6 UNLOCKED\nRACE MODE UNLOCKED", false, "TIME ALLOWED"},
+                    ResultCase{"FreeReplayOpensNothing", 2, game::keys::kModeFree, 5, true, "", "", false, "TIME ALLOWED"},
                     // Six cars on the biggest field, the finishing order under the figures, and two openings.
                     ResultCase{"RaceWonOnTheBiggestField", 10, game::keys::kModeMultiPlayer, 10, true, "",
-                               "TIME TRIAL MODE UNLOCKED", true},
+                               "TIME TRIAL MODE UNLOCKED", true, "TIME ALLOWED"},
                     ResultCase{"RaceFifthOpensTimeTrialAndTheNextLevel", 5, game::keys::kModeMultiPlayer, 5, true, "",
-                               "LEVEL 6 UNLOCKED\nTIME TRIAL MODE UNLOCKED", true},
-                    ResultCase{"TimeTrialClockRunsOut", 3, game::keys::kModeTimeTrial, 3, false, "TIME RAN OUT", "", false},
-                    ResultCase{"RaceOffTheCourse", 8, game::keys::kModeMultiPlayer, 8, false, "OFF THE COURSE", "", true}),
+                               "LEVEL 6 UNLOCKED\nTIME TRIAL MODE UNLOCKED", true, "TIME ALLOWED"},
+                    ResultCase{"TimeTrialFinishedInTime", 3, game::keys::kModeTimeTrial, 3, true, "", "LEVEL 4 UNLOCKED",
+                               false, "TIME LEFT"},
+                    ResultCase{"TimeTrialClockRunsOut", 3, game::keys::kModeTimeTrial, 3, false, "TIME RAN OUT", "", false, ""},
+                    ResultCase{"RaceOffTheCourse", 8, game::keys::kModeMultiPlayer, 8, false, "OFF THE COURSE", "", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
