@@ -96,5 +96,36 @@ TEST(HeightGridTest, RayFindsTheFirstOfTwoBumps) {
   EXPECT_GT(hit->pointWorld.x, 4.5f);
 }
 
+// A hit's height and normal are the ground's at the hit's own point, to the bit, on a bumpy grid and for rays
+// down, slanted across cells and starting under the ground; a grid missing its heights answers no hit.
+TEST(HeightGridTest, RayHitsCarryTheGroundAtTheirPoint) {
+  HeightGrid g;
+  g.columns = g.rows = 17;
+  g.cellSizeM = 2.5f;
+  g.originM = {-20.0f, -20.0f};
+  g.baseHeightM = 1.0f;
+  for (int z = 0; z < g.rows; ++z)
+    for (int x = 0; x < g.columns; ++x) g.heightsM.push_back(0.6f * std::sin(0.9f * x) * std::cos(0.7f * z));
+  struct Ray {
+    glm::vec3 from, to;
+  };
+  const Ray rays[] = {{{0.3f, 5.0f, 1.1f}, {0.3f, -3.0f, 1.1f}},     // straight down
+                      {{-4.0f, 2.6f, 3.0f}, {-3.7f, 0.0f, 3.2f}},    // a wheel's ray, tilted
+                      {{-15.0f, 6.0f, -9.0f}, {12.0f, -2.0f, 14.0f}},  // long and shallow, across many cells
+                      {{2.0f, -1.0f, 2.0f}, {2.0f, -4.0f, 2.0f}}};   // starting under the ground
+  for (const Ray& r : rays) {
+    const auto hit = g.Raycast(r.from, r.to);
+    ASSERT_TRUE(hit.has_value());
+    const float height = g.HeightAt(hit->pointWorld.x, hit->pointWorld.z);
+    const glm::vec3 normal = g.NormalAt(hit->pointWorld.x, hit->pointWorld.z);
+    EXPECT_EQ(hit->pointWorld.y, height);
+    EXPECT_EQ(hit->normalWorld, normal);
+  }
+  HeightGrid missing = g;
+  missing.heightsM.resize(5);
+  ASSERT_FALSE(missing.IsValid());
+  EXPECT_FALSE(missing.Raycast(rays[0].from, rays[0].to).has_value());
+}
+
 }  // namespace
 }  // namespace mud
