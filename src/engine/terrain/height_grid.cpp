@@ -69,16 +69,13 @@ CellCorners CornersOf(const HeightGrid& g, const CellCoord& c) {
 
 namespace {
 
-float HeightIn(const CellCoord& c, const CellCorners& k) {
-  const float near = k.h00 + (k.h10 - k.h00) * c.u;
-  const float far = k.h01 + (k.h11 - k.h01) * c.u;
-  return near + (far - near) * c.v;
-}
-
 // Height and unit normal from one cell lookup: the hit needs both.
-void SampleBoth(const HeightGrid& g, const CellCoord& c, const CellCorners& k, float& height, glm::vec3& normal) {
-  const auto [h00, h10, h01, h11] = k;
-  height = HeightIn(c, k);
+void SampleBoth(const HeightGrid& g, float xWorld, float zWorld, float& height, glm::vec3& normal) {
+  const CellCoord c = Locate(g, xWorld, zWorld);
+  const auto [h00, h10, h01, h11] = CornersOf(g, c);
+  const float near = h00 + (h10 - h00) * c.u;
+  const float far = h01 + (h11 - h01) * c.u;
+  height = near + (far - near) * c.v;
   const float dhdx = ((h10 - h00) * (1.0f - c.v) + (h11 - h01) * c.v) / g.cellSizeM;
   const float dhdz = ((h01 - h00) * (1.0f - c.u) + (h11 - h10) * c.u) / g.cellSizeM;
   normal = glm::normalize(glm::vec3(-dhdx, 1.0f, -dhdz));
@@ -89,7 +86,10 @@ void SampleBoth(const HeightGrid& g, const CellCoord& c, const CellCorners& k, f
 float HeightGrid::HeightAt(float xWorld, float zWorld) const {
   if (!IsValid()) return baseHeightM;
   const CellCoord c = Locate(*this, xWorld, zWorld);
-  return HeightIn(c, CornersOf(*this, c));
+  const auto [h00, h10, h01, h11] = CornersOf(*this, c);
+  const float near = h00 + (h10 - h00) * c.u;
+  const float far = h01 + (h11 - h01) * c.u;
+  return near + (far - near) * c.v;
 }
 
 glm::vec3 HeightGrid::NormalAt(float xWorld, float zWorld) const {
@@ -106,35 +106,20 @@ std::optional<HeightGrid::Hit> HeightGrid::Raycast(const glm::vec3& fromWorld, c
   if (!IsValid()) return std::nullopt;  // a grid without its heights holds no ground to hit
   const glm::vec3 delta = toWorld - fromWorld;
   const float length = glm::length(delta);
-  // A point along the ray with the cell under it: where the ray is found to meet the ground, the hit is made
-  // from the cell already looked up there.
-  struct Sample {
-    glm::vec3 pointWorld;
-    CellCoord cell;
-    CellCorners corners;
-    float above;
+  auto above = [&](float t) {
+    const glm::vec3 p = fromWorld + delta * t;
+    return p.y - HeightAt(p.x, p.z);
   };
-  auto sample = [&](float t) {
-    Sample s;
-    s.pointWorld = fromWorld + delta * t;
-    s.cell = Locate(*this, s.pointWorld.x, s.pointWorld.z);
-    s.corners = CornersOf(*this, s.cell);
-    s.above = s.pointWorld.y - HeightIn(s.cell, s.corners);
-    return s;
-  };
-  auto hitAt = [&](const Sample& s, float t) {
+  auto makeHit = [&](float t) {
     Hit hit;
-    hit.pointWorld = s.pointWorld;
-    SampleBoth(*this, s.cell, s.corners, hit.pointWorld.y, hit.normalWorld);
+    hit.pointWorld = fromWorld + delta * t;
+    SampleBoth(*this, hit.pointWorld.x, hit.pointWorld.z, hit.pointWorld.y, hit.normalWorld);
     hit.distanceMeters = length * t;
     return hit;
   };
-  auto above = [&](float t) { return sample(t).above; };
-  auto makeHit = [&](float t) { return hitAt(sample(t), t); };
 
-  const Sample start = sample(0.0f);
-  float f0 = start.above;
-  if (f0 <= 0.0f) return hitAt(start, 0.0f);
+  float f0 = above(0.0f);
+  if (f0 <= 0.0f) return makeHit(0.0f);
   if (length <= 0.0f) return std::nullopt;
 
   // Half-cell samples along the ray keep a bump between samples from being stepped over; a vertical ray is
@@ -151,9 +136,11 @@ std::optional<HeightGrid::Hit> HeightGrid::Raycast(const glm::vec3& fromWorld, c
       int side = 0;
       for (int iter = 0; iter < 12; ++iter) {
         const float t = (a * fb - b * fa) / (fb - fa);
-        const Sample at = sample(t);
-        const float ft = at.above;
-        if (std::fabs(ft) < 1e-5f) return hitAt(at, t);
+        const float ft = above(t);
+        if (std::fabs(ft) < 1e-5f) {
+          a = b = t;
+          break;
+        }
         if (ft > 0.0f) {
           a = t;
           fa = ft;
