@@ -139,9 +139,12 @@ void BuildNameDialog(Object* screen, game::MainMenuScript* menu, Object* greetin
   menu->playerNameInputField = fieldObject;
 }
 
-// A dimmed full-screen layer that fades in, for a card built into it.
+// A dimmed full-screen layer that fades in, for a card built into it. It is a dialog's backdrop, as the pause
+// card under the race's settings is: the banner above dims with the screen and takes no press meanwhile,
+// and the layer draws over whatever the screen added after it.
 Object* CreateDimmedLayer(Object* screen, const std::string& name) {
   Object* layer = ui::CreateImage(screen, name, Placement::Fill(), ui::DefaultTheme().backdrop, ui::ImageShape::Rect, true);
+  layer->GetComponent<ui::Image>()->backdrop = true;
   auto* fade = layer->AddComponent<ui::AnimationPlayer>();
   fade->clips.push_back({"Show", 0.18f, ui::AnimationPlayer::Effect::FadeIn});
   fade->defaultClip = "Show";

@@ -16,6 +16,7 @@
 #include "engine/ui/widgets.h"
 #include "game/menus/car_selection_script.h"
 #include "game/race/game_manager.h"
+#include "packages/ads/house_ad_overlay.h"
 #include "game/keys/store_keys.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "packages/vehicle/car_profile.h"
@@ -211,6 +212,57 @@ TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
   race.ResumeButton();
   race.LevelFailed();
   EXPECT_EQ(offered(), (std::vector<bool>{true, true, true})) << "lost";
+}
+
+// A layer over the whole screen dims the top-right banner with the screen and takes its call to action away
+// while it shows, the same in Home as over a paused race: Home's SETTINGS and CONTROLS, the pause card and the
+// settings over it. Closed, the banner is bright and its button leads on again.
+TEST_F(HouseAdLinksTest, TheBannerDimsAndRefusesItsButtonUnderEveryLayerThatCoversTheScreen) {
+  auto* ads = mud::ads::HouseAdOverlay::Create(engine);
+  int pressed = 0;
+  ads->callsToAction = true;
+  ads->onCallToAction = [&pressed](const HouseAdCard&) { ++pressed; };
+  store->SetInt(game::keys::kUnlockedSingleLevel, 3);
+  HouseAdCard card = Level(2);
+  card.title = "Sunbaked Flats";
+  ads->ShowBanner(1, mud::ads::kBannerSize, mud::ads::AdPosition::TopRight, card);
+  const std::string cta = std::string(mud::ads::HouseAdOverlay::kBannerName) + "/" + mud::ads::HouseAdOverlay::kCallToActionName;
+  const std::string dim = std::string(mud::ads::HouseAdOverlay::kBannerName) + "/" + mud::ads::HouseAdOverlay::kDimName;
+  const auto expectCovered = [&](bool covered, const std::string& what) {
+    Run(0.5);  // a layer's backdrop fades in
+    ASSERT_TRUE(Shown(cta)) << what;
+    EXPECT_EQ(Shown(dim), covered) << what;
+    EXPECT_EQ(engine.Find(cta)->GetComponent<mud::ui::Button>()->interactable, !covered) << what;
+  };
+  const auto press = [&](const std::string& path) {
+    Run(0.1);
+    std::string why;
+    ASSERT_TRUE(ui.Activate(*engine.Find(path), &why)) << path << ": " << why;
+  };
+  EnterHome();
+  expectCovered(false, "Home's menu");
+  for (const auto& [open, close] : {std::pair<std::string, std::string>{"SettingsButton", "SettingsCloseButton"},
+                                    std::pair<std::string, std::string>{"ControlsButton", "ControlsCloseButton"}}) {
+    press(open);
+    expectCovered(true, "Home, after " + open);
+    std::string why;
+    EXPECT_FALSE(ui.Activate(*engine.Find(cta), &why)) << "the banner's button under " << open << "'s layer";
+    press(close);
+    expectCovered(false, "Home, after " + close);
+  }
+  EXPECT_EQ(pressed, 0);
+
+  ChooseRace(1, game::keys::kModeFree);
+  ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
+  ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
+  expectCovered(false, "racing");
+  press("gamePanel/PauseButton");
+  expectCovered(true, "paused");
+  press("pausePanel/Panel/SettingsButton");
+  expectCovered(true, "the pause card's settings");
+  press("pausePanel/settingsPanel/settingsCard/SettingsCloseButton");
+  press("pausePanel/Panel/ResumeButton");
+  expectCovered(false, "racing on");
 }
 
 // A race that is over, or one whose countdown an ad held from the last race is still over (the RESTART's ad).
