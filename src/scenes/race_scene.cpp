@@ -29,6 +29,7 @@
 #include "game/art/car_effects.h"
 #include "game/art/race_sounds.h"
 #include "game/art/start_camera.h"
+#include "game/art/track_meshes.h"
 #include "game/race/game_manager.h"
 #include "game/race/race_context.h"
 #include "game/race/hud_arrange.h"
@@ -697,6 +698,10 @@ void BuildRaceSounds(RaceBuild& b) {
   roar->SetEnabled(false);
 }
 
+// How far the start camera's line of sight to the pole keeps from a start gate pillar's centre: half the
+// pillar and half a car's width.
+constexpr float kStartSightClearM = 0.5f * game::art::kArchPillarM + 1.0f;
+
 // A sweep past the grid, then the chase camera from 3.5 s.
 void BuildCameras(RaceBuild& b) {
   b.grid = race::StartGrid(b.level, b.layout, static_cast<int>(b.level.opponents.size()) + 1);
@@ -715,6 +720,8 @@ void BuildCameras(RaceBuild& b) {
   drift->lookAtM = poleM - fwd * 4.0f;
   drift->lookAtEndM = arch + fwd * 20.0f;
   drift->seconds = static_cast<float>(game::GameManager::kVehicleCameraDelaySeconds);
+  // A bend just past the grid can put a pillar of the start gate right between the camera and the cars.
+  drift->KeepCenterInSightPast(race::StartGatePillarsM(b.level, b.layout), kStartSightClearM);
   startCam->transform().localPosition = drift->PositionAt(0.0f);
 
   Object* cam = b.scene.CreateObject("cam");

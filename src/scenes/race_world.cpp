@@ -465,6 +465,27 @@ void AddCrossedMarker(mud::Scene& scene, Object* gate, float widthM, glm::vec3 c
   lit->SetActive(false);
 }
 
+float StartGateAtM(const LevelData& level) { return level.start.atM + level.startGateAheadM; }
+
+game::art::GateParams StartArch(const LevelData& level) {
+  game::art::GateParams arch;
+  arch.widthM = level.terrain.track.widthM + 4.0f;
+  arch.heightM = kGateHeightM;
+  return arch;
+}
+
+}  // namespace
+
+std::vector<glm::vec3> StartGatePillarsM(const LevelData& level, const LevelLayout& layout) {
+  const float d = StartGateAtM(level);
+  const glm::vec2 right = game::levels::RightOf(game::levels::ForwardFromHeading(layout.route.HeadingAt(d)));
+  const glm::vec3 side = glm::vec3(right.x, 0.0f, right.y) * game::art::ArchPillarOffsetM(StartArch(level));
+  const glm::vec3 middle = layout.OnTrack(d);
+  return {middle - side, middle + side};
+}
+
+namespace {
+
 // The start gate (a little ahead of the grid, so every car crosses it once the race is on), the checkpoints,
 // the wrong-way markers and the finish, each with its trigger.
 void BuildGates(mud::Scene& scene, Object* track, const LevelData& level, const LevelLayout& layout) {
@@ -472,13 +493,11 @@ void BuildGates(mud::Scene& scene, Object* track, const LevelData& level, const 
   const auto& route = layout.route;
   const float trackWidth = level.terrain.track.widthM;
   {
-    const float d = level.start.atM + level.startGateAheadM;
+    const float d = StartGateAtM(level);
     Object* gate = Place(scene, "StartPoint", track, layout.OnTrack(d), route.HeadingAt(d));
     Trigger(gate, tags::kStartPoint, glm::vec3(trackWidth * 0.5f + 2.0f, 4.0f, 1.5f));
     AddCrossedMarker(scene, gate, trackWidth + 4.0f, {0.3f, 1.0f, 0.4f});
-    game::art::GateParams arch;
-    arch.widthM = trackWidth + 4.0f;
-    arch.heightM = kGateHeightM;
+    game::art::GateParams arch = StartArch(level);
     arch.bannerColor = {0.12f, 0.12f, 0.14f};
     DrawLater(gate, [arch] { return game::art::BuildStartFinishArch(arch); });
   }

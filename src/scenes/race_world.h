@@ -24,6 +24,9 @@ std::vector<GridSlot> StartGrid(const game::levels::LevelData& level, const game
 
 glm::quat YawQuat(float headingDeg);
 
+// The centres of the start gate's two pillars on the ground, where BuildTrackObjects puts the gate.
+std::vector<glm::vec3> StartGatePillarsM(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);
+
 // The ground under the wheels: hard track on the carved corridor, blending over a few metres into grass off
 // it, and mud in the level's mud patches. Keeps its own copy of what it reads, so it outlives the layout.
 mud::vehicle::SurfaceMap TrackSurfaceMap(const game::levels::LevelData& level, const game::levels::LevelLayout& layout);

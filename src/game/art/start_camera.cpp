@@ -19,6 +19,35 @@ glm::vec3 StartCameraDrift::PositionAt(float share) const {
   return centerM + glm::vec3(-std::sin(a) * r, h, -std::cos(a) * r);
 }
 
+bool StartCameraDrift::SeesCenterPast(float share, const std::vector<glm::vec3>& postsM, float clearM) const {
+  const glm::vec3 eye = PositionAt(share);
+  const glm::vec2 a(eye.x, eye.z), b(centerM.x, centerM.z);
+  const glm::vec2 ab = b - a;
+  const float length2 = glm::dot(ab, ab);
+  for (const glm::vec3& post : postsM) {
+    const glm::vec2 p(post.x, post.z);
+    const float along = length2 > 1e-6f ? std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f) : 0.0f;
+    if (glm::length(p - (a + ab * along)) < clearM) return false;
+  }
+  return true;
+}
+
+void StartCameraDrift::KeepCenterInSightPast(const std::vector<glm::vec3>& postsM, float clearM) {
+  constexpr int kSamples = 20;
+  const auto clearAll = [&] {
+    for (int i = 0; i <= kSamples; ++i)
+      if (!SeesCenterPast(static_cast<float>(i) / kSamples, postsM, clearM)) return false;
+    return true;
+  };
+  const float designed = fromAngleDeg;
+  for (float turn = 0.0f; turn <= kMostTurnDeg; turn += kTurnStepDeg)
+    for (const float sign : {1.0f, -1.0f}) {
+      fromAngleDeg = designed + sign * turn;
+      if (clearAll()) return;
+    }
+  fromAngleDeg = designed;
+}
+
 void StartCameraDrift::Update() {
   t_ += static_cast<float>(engine().time().deltaTime());
   const float u = std::clamp(t_ / std::max(seconds, 0.1f), 0.0f, 1.0f);

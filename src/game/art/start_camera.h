@@ -1,6 +1,8 @@
 // The camera that shows a race's start: a slow arc round the grid, looking from the field to the way ahead,
 // until the chase camera takes over. Only looks; moves its own object.
 #pragma once
+#include <vector>
+
 #include <glm/vec3.hpp>
 
 #include "engine/core/engine.h"
@@ -22,6 +24,13 @@ public:
   float seconds = 4.0f;
   // Where the arc puts the camera at a share 0..1 of the sweep.
   glm::vec3 PositionAt(float share) const;
+  // Seen from above, the line from the camera at `share` of the sweep to `centerM` passes every post's
+  // centre (a pillar of the start gate, say) by at least `clearM`.
+  bool SeesCenterPast(float share, const std::vector<glm::vec3>& postsM, float clearM) const;
+  // Turns the sweep's first angle by the least whole step that keeps the grid in sight past every post for
+  // the whole sweep; left as it is when it already does, or when no turn within kMostTurnDeg would.
+  void KeepCenterInSightPast(const std::vector<glm::vec3>& postsM, float clearM);
+  static constexpr float kTurnStepDeg = 4.0f, kMostTurnDeg = 60.0f;
 
 protected:
   void Update() override;

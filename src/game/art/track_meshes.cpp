@@ -48,7 +48,7 @@ MeshData BuildCheckpointGate(const GateParams& p) {
 
 MeshData BuildStartFinishArch(const GateParams& p) {
   MeshData m;
-  const float pillar = 1.0f, half = p.widthM * 0.5f + pillar * 0.5f;
+  const float pillar = kArchPillarM, half = ArchPillarOffsetM(p);
   const float bannerH = 2.0f, depth = 0.6f;
   for (float s : {-1.0f, 1.0f}) {
     AddBox(m, {s * half, (p.heightM + bannerH) * 0.5f, 0}, {pillar, p.heightM + bannerH, pillar}, Gloss(p.bannerColor));

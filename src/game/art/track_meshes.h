@@ -24,6 +24,10 @@ struct GateParams {
 MeshData BuildCheckpointGate(const GateParams& params);
 // Start/finish arch: thick pillars and a chequered banner on both faces.
 MeshData BuildStartFinishArch(const GateParams& params);
+// The arch's pillars: their centres stand this far either side of its middle, on its X axis; each is
+// kArchPillarM square.
+inline constexpr float kArchPillarM = 1.0f;
+inline float ArchPillarOffsetM(const GateParams& params) { return params.widthM * 0.5f + kArchPillarM * 0.5f; }
 
 // A wedge whose top rises toward -Z (a car driving forward climbs it); origin at the middle of the
 // low edge on the ground.

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <glm/geometric.hpp>
 #include <glm/vector_relational.hpp>
 
 #include "engine/audio/audio.h"
@@ -26,6 +27,7 @@
 #include "engine/view/mesh_renderer.h"
 #include "game/levels/route.h"
 #include "game/race/player_run.h"
+#include "game/levels/level_layout.h"
 #include "game/levels/level_loader.h"
 #include "app/tools/validate_levels.h"
 #include "game/race/check_points_info.h"
@@ -36,6 +38,7 @@
 #include "packages/aivehicle/opponent_car.h"
 #include "packages/analytics/analytics_client.h"
 #include "scenes/race_scene.h"
+#include "scenes/race_world.h"
 #include "scenes/scene_catalogue.h"
 #include "support/race_services.h"
 
@@ -442,6 +445,42 @@ TEST_F(RaceScene, AutopilotFinishesTheFirstLevel) {
   for (int i = 0; i < 60 * 5; ++i) engine.Frame(kFrame);
   EXPECT_TRUE(Shown("levelCompletePanel"));
   EXPECT_FALSE(Shown("levelCompleteAnimObject"));
+}
+
+// The camera that shows the start keeps the player's car in sight past the start gate's pillars the whole
+// time the start card is up, on every level: a bend just past the grid can swing a pillar into the line.
+TEST_F(RaceScene, TheStartCameraSeesThePlayersCarPastTheStartGatesPillars) {
+  constexpr float kClearM = 1.5f;  // half a pillar and half a car
+  const auto distanceToSight = [](glm::vec3 eye, glm::vec3 target, glm::vec3 post) {
+    const glm::vec2 a(eye.x, eye.z), ab = glm::vec2(target.x, target.z) - a, p(post.x, post.z);
+    const float along = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::length(p - (a + ab * along));
+  };
+  for (int level = 1; level <= 10; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const game::levels::LevelLoadResult file = game::levels::LoadLevelFile(game::levels::LevelFilePath(assets, level));
+    ASSERT_TRUE(file.ok());
+    const std::vector<glm::vec3> pillars = race::StartGatePillarsM(*file.level, game::levels::BuildLayout(*file.level));
+    ASSERT_EQ(pillars.size(), 2u);
+    Enter(level, game::keys::kModeFree);
+    const glm::vec3 gate = engine.Find("StartPoint")->transform().WorldPosition();
+    EXPECT_LT(glm::length((pillars[0] + pillars[1]) * 0.5f - gate), 0.05f) << "the pillars stand either side of the gate";
+    const mud::Object* camera = engine.Find("StartCamera");
+    ASSERT_NE(camera, nullptr);
+    int looks = 0;
+    float closest = 1e9f;
+    for (int i = 0; i < 60 * 8 && Shown("startPanel"); ++i, engine.Frame(kFrame)) {
+      const mud::Object* car = nullptr;
+      for (int n = 1; n <= kCars && !car; ++n)
+        if (Shown("Car" + std::to_string(n))) car = engine.Find("Car" + std::to_string(n));
+      ASSERT_NE(car, nullptr);
+      for (const glm::vec3& pillar : pillars)
+        closest = std::min(closest, distanceToSight(camera->transform().WorldPosition(), car->transform().WorldPosition(), pillar));
+      ++looks;
+    }
+    EXPECT_GT(looks, 60) << "the start card is up for a while";
+    EXPECT_GE(closest, kClearM) << "a pillar stands in the line of sight to the car";
+  }
 }
 
 }  // namespace
