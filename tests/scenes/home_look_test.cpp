@@ -20,60 +20,24 @@
 #include "game/vehicles/camera_move.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "scenes/scene_catalogue.h"
-#include "support/race_services.h"
+#include "support/game_screens.h"
 
 namespace scenes {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 const glm::vec2 kScreen{1280, 720};
 
-class HomeLook : public testing::Test, protected mud::test::RaceServices {
+class HomeLook : public testing::Test, protected mud::test::GameScreens {
 protected:
-  void SetUp() override {
-    ProvideTo(engine);
-    engine.SetService<mud::input::InputState>(&input);
-    engine.SetService<mud::touch::TouchControls>(&touch);
-    engine.SetService<mud::ui::UiSystem>(&ui);
-    // The game's own faces, so words measure as they are drawn.
-    fonts = mud::FontSet::LoadDefault();
-    ui.SetFonts(fonts.get());
-    SceneContext context;
-    context.assetsDir = MUDLARK_ASSETS_DIR;
-    context.headless = true;
-    RegisterScenes(engine, context);
-  }
-  void Frame() {
-    ui.Update(engine, input, kScreen);
-    touch.Update(input, static_cast<float>(kFrame), kScreen);
-    engine.Frame(kFrame);
-    input.BeginFrame();
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
-  }
-  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
-    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
-    return done();
-  }
-  bool Shown(const std::string& path) const {
-    const mud::Object* o = engine.Find(path);
-    return o && o->activeInHierarchy();
-  }
-  void Click(const std::string& path) {
-    mud::Object* o = engine.Find(path);
-    ASSERT_TRUE(o && o->activeInHierarchy()) << path;
-    o->GetComponent<mud::ui::Button>()->Click();
-    Frame();
-  }
+  void SetUp() override { StartScreens(); }
   void EnterGarage() {
     store->SetInt(game::keys::kNameSet, 1);
     store->SetString(game::keys::kPlayerName, "Wren");
     ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-    Run(0.2);
+    RunFor(0.2);
     Click("PlayButton");
     ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
-    Run(2.0);  // the camera eases round to the garage's view
+    RunFor(2.0);  // the camera eases round to the garage's view
   }
   // Every shown word on a button stays `marginRef` (reference pixels) inside the button's sides.
   void ExpectButtonWordsKeepTheirMargin(const mud::Object& root, float marginRef, int& checked) {
@@ -108,11 +72,6 @@ protected:
     }
   }
 
-  mud::input::InputState input;
-  mud::touch::TouchControls touch;
-  std::unique_ptr<mud::FontSet> fonts;
-  mud::ui::UiSystem ui;
-  mud::Engine engine;  // last: torn down first
 };
 
 TEST_F(HomeLook, WordsOnTheLevelTilesAndTheVideoQuestionKeepAMarginInsideTheirButtons) {
@@ -127,19 +86,19 @@ TEST_F(HomeLook, WordsOnTheLevelTilesAndTheVideoQuestionKeepAMarginInsideTheirBu
   EnterGarage();
   // The video question over the car after the one owned.
   Click("rightArrow");
-  Run(0.5);
+  RunFor(0.5);
   Click("WatchVideosButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("showAdsDialogue"); }, 2.0));
-  Run(0.5);
+  RunFor(0.5);
   int checked = 0;
   ExpectButtonWordsKeepTheirMargin(*engine.Find("showAdsDialogue"), 12.0f, checked);
   EXPECT_GE(checked, 2);
   Click("showAdsDialogue/Panel/CloseButton");
   Click("leftArrow");
-  Run(0.5);
+  RunFor(0.5);
   Click("NextButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("LevelSelection") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);
+  RunFor(0.5);
   const mud::ui::Text* best = engine.Find("LevelSelection/LevelButton1/bestText")->GetComponent<mud::ui::Text>();
   ASSERT_EQ(best->text, "BEST 0:56.77");
   checked = 0;
@@ -151,7 +110,7 @@ TEST_F(HomeLook, WordsOnTheLevelTilesAndTheVideoQuestionKeepAMarginInsideTheirBu
 // greeting as it is typed and inside the driver card beside its edit button once the menu shows again.
 TEST_F(HomeLook, TheLongestNameStaysInsideTheGreetingAndTheDriverCard) {
   ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-  Run(0.5);
+  RunFor(0.5);
   ASSERT_TRUE(Shown("playerNameInputDialogue"));
   const std::string widest(20, 'W');
   input.InjectText(widest + "WWWW");  // more than the field takes
@@ -162,7 +121,7 @@ TEST_F(HomeLook, TheLongestNameStaysInsideTheGreetingAndTheDriverCard) {
   ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
   engine.Find("CarSelectionPanel")->Find("BackButton")->GetComponent<mud::ui::Button>()->Click();
   ASSERT_TRUE(RunUntil([&] { return Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);
+  RunFor(0.5);
   ASSERT_EQ(engine.Find("nameToShowOnMainMenu")->GetComponent<mud::ui::Text>()->text, widest);
 
   struct Line {
@@ -222,7 +181,7 @@ TEST_F(HomeLook, EveryCarOnTheTurntableStaysUnderItsNameAndItsLine) {
                                      << under << " px";
     if (car < 6) {
       Click("rightArrow");
-      Run(0.6);
+      RunFor(0.6);
     }
   }
 }

@@ -23,7 +23,7 @@
 #include "scenes/house_ad_cards.h"
 #include "game/menus/house_ad_landing.h"
 #include "scenes/scene_catalogue.h"
-#include "support/race_services.h"
+#include "support/game_screens.h"
 
 namespace scenes {
 namespace {
@@ -31,7 +31,6 @@ namespace {
 using mud::ads::HouseAdCard;
 using game::HouseAdLinks;
 
-constexpr double kFrame = 1.0 / 60.0;
 
 HouseAdCard Card(HouseAdCard::Kind kind, int number) {
   HouseAdCard card;
@@ -43,37 +42,13 @@ HouseAdCard Card(HouseAdCard::Kind kind, int number) {
 HouseAdCard Level(int n) { return Card(HouseAdCard::Kind::Level, n); }
 HouseAdCard Car(int n) { return Card(HouseAdCard::Kind::Car, n); }
 
-class HouseAdLinksTest : public testing::Test, protected mud::test::RaceServices {
+class HouseAdLinksTest : public testing::Test, protected mud::test::GameScreens {
 protected:
   void SetUp() override {
-    ProvideTo(engine);
-    engine.SetService<mud::input::InputState>(&input);
-    engine.SetService<mud::touch::TouchControls>(&touch);
-    engine.SetService<mud::ui::UiSystem>(&ui);
-    SceneContext context;
-    context.assetsDir = MUDLARK_ASSETS_DIR;
-    context.headless = true;
-    RegisterScenes(engine, context);
+    StartScreens({}, /*realFonts=*/false);
     links = HouseAdLinks::Create(engine);
   }
 
-  void Frame() {
-    ui.Update(engine, input, {1280, 720});
-    touch.Update(input, static_cast<float>(kFrame), {1280, 720});
-    engine.Frame(kFrame);
-    input.BeginFrame();
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
-  }
-  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
-    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
-    return done();
-  }
-  bool Shown(const std::string& path) const {
-    const mud::Object* o = engine.Find(path);
-    return o && o->activeInHierarchy();
-  }
   std::string TextOf(const std::string& path) const {
     const mud::Object* o = engine.Find(path);
     const auto* text = o ? o->GetComponentInChildren<mud::ui::Text>() : nullptr;
@@ -82,7 +57,7 @@ protected:
   void EnterHome() {
     store->SetInt(game::keys::kNameSet, 1);
     ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-    Run(0.2);
+    RunFor(0.2);
     ASSERT_TRUE(Shown("MainMenuPanel"));
   }
   std::string CarName(int number) const {
@@ -111,10 +86,6 @@ protected:
     EXPECT_TRUE(ui.ShowingFocusRing());
   }
 
-  mud::input::InputState input;
-  mud::touch::TouchControls touch;
-  mud::ui::UiSystem ui;
-  mud::Engine engine;
   HouseAdLinks* links = nullptr;
 };
 
@@ -166,14 +137,14 @@ TEST_F(HouseAdLinksTest, RaceItLandsOnTheModeScreenWithTheLevelInFocus) {
   store->SetInt(game::keys::kUnlockedSingleLevel, 3);
   EnterHome();
   links->Open(Level(3));
-  Run(0.2);
+  RunFor(0.2);
   ExpectModesAt(3);
 }
 
 TEST_F(HouseAdLinksTest, SeeItLandsOnTheGarageShowingTheCar) {
   EnterHome();
   links->Open(Car(4));
-  Run(0.2);
+  RunFor(0.2);
   ExpectGarageAt(4);
   EXPECT_TRUE(Shown("lockedImage")) << "a car the player does not own yet";
 }
@@ -184,7 +155,7 @@ TEST_F(HouseAdLinksTest, APanelSwitchUnderWayGivesWayToTheLink) {
   Frame();
   ASSERT_TRUE(Shown("loadingPanel"));
   links->Open(Level(1));
-  Run(2.0);
+  RunFor(2.0);
   ExpectModesAt(1);
 }
 
@@ -205,7 +176,7 @@ TEST_F(HouseAdLinksTest, ARaceUnderWayOffersNoWayOutOfItUntilItIsOver) {
   race.PauseButton();
   EXPECT_EQ(offered(), (std::vector<bool>{false, false, true})) << "paused";
   links->Open(Level(2));
-  Run(0.5);
+  RunFor(0.5);
   EXPECT_FALSE(race.isLeaving) << "the card pressed mid-race left it";
   EXPECT_TRUE(Shown("pausePanel"));
   EXPECT_FALSE(links->hasPending());
@@ -229,13 +200,13 @@ TEST_F(HouseAdLinksTest, TheBannerDimsAndRefusesItsButtonUnderEveryLayerThatCove
   const std::string cta = std::string(mud::ads::HouseAdOverlay::kBannerName) + "/" + mud::ads::HouseAdOverlay::kCallToActionName;
   const std::string dim = std::string(mud::ads::HouseAdOverlay::kBannerName) + "/" + mud::ads::HouseAdOverlay::kDimName;
   const auto expectCovered = [&](bool covered, const std::string& what) {
-    Run(0.5);  // a layer's backdrop fades in
+    RunFor(0.5);  // a layer's backdrop fades in
     ASSERT_TRUE(Shown(cta)) << what;
     EXPECT_EQ(Shown(dim), covered) << what;
     EXPECT_EQ(engine.Find(cta)->GetComponent<mud::ui::Button>()->interactable, !covered) << what;
   };
   const auto press = [&](const std::string& path) {
-    Run(0.1);
+    RunFor(0.1);
     std::string why;
     ASSERT_TRUE(ui.Activate(*engine.Find(path), &why)) << path << ": " << why;
   };
@@ -280,7 +251,7 @@ TEST_P(FromARace, TheLinkLeavesForHomeAndLandsThere) {
     ASSERT_TRUE(RunUntil([] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 8));
     game::GameManager::instance->LevelCompleted();
   } else {
-    Run(0.2);
+    RunFor(0.2);
     ASSERT_FALSE(game::GameManager::instance->isGameStarted);
   }
   analytics.ClearEvents();
@@ -289,7 +260,7 @@ TEST_P(FromARace, TheLinkLeavesForHomeAndLandsThere) {
   EXPECT_TRUE(Shown("loadingPanel"));
   EXPECT_FLOAT_EQ(engine.time().timeScale(), 1.0f) << "Home loads at normal speed";
   ASSERT_TRUE(RunUntil([this] { return Shown("CarSelectionPanel"); }, 30)) << "never landed";
-  Run(0.2);
+  RunFor(0.2);
   ExpectGarageAt(3);
   EXPECT_FALSE(links->hasPending()) << "taken once";
   for (const auto& event : analytics.Events())

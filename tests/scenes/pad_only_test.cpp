@@ -22,48 +22,20 @@
 #include "game/settings/settings_panel_script.h"
 #include "packages/touchcontrols/touch_controls.h"
 #include "scenes/scene_catalogue.h"
-#include "support/race_services.h"
+#include "support/game_screens.h"
 
 namespace scenes {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-const glm::vec2 kScreen{1280, 720};
 using Pad = mud::input::GamepadButton;
 
-class PadOnly : public testing::Test, protected mud::test::RaceServices {
+class PadOnly : public testing::Test, protected mud::test::GameScreens {
 protected:
   void SetUp() override {
-    ProvideTo(engine);
-    engine.SetService<mud::input::InputState>(&input);
-    engine.SetService<mud::touch::TouchControls>(&touch);
-    engine.SetService<mud::ui::UiSystem>(&ui);
-    fonts = mud::FontSet::LoadDefault();
-    ui.SetFonts(fonts.get());
-    SceneContext context;
-    context.assetsDir = MUDLARK_ASSETS_DIR;
-    context.headless = true;
-    RegisterScenes(engine, context);
+    StartScreens();
     store->SetInt(game::keys::kNameSet, 1);
     store->SetString(game::keys::kPlayerName, "Wren");
     input.SetGamepadConnected(true);
-  }
-  void Frame() {
-    ui.Update(engine, input, kScreen);
-    touch.Update(ui.HoldsControls() ? mud::input::InputState() : input, static_cast<float>(kFrame), kScreen);
-    engine.Frame(kFrame);
-    input.BeginFrame();
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
-  }
-  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
-    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
-    return done();
-  }
-  bool Shown(const std::string& path) const {
-    const mud::Object* o = engine.Find(path);
-    return o && o->activeInHierarchy();
   }
   void Press(Pad button) {
     input.InjectGamepadButton(button, true);
@@ -83,7 +55,7 @@ protected:
       const auto from = f ? ui.ScreenCenterOf(*f) : std::nullopt;
       if (!to) return false;
       if (f && !from) {
-        Run(0.1);  // a screen still coming up puts its focus where it wants it
+        RunFor(0.1);  // a screen still coming up puts its focus where it wants it
         continue;
       }
       if (!ui.ShowingFocusRing()) {
@@ -101,16 +73,11 @@ protected:
     Press(Pad::A);
   }
 
-  mud::input::InputState input;
-  mud::touch::TouchControls touch;
-  std::unique_ptr<mud::FontSet> fonts;
-  mud::ui::UiSystem ui;
-  mud::Engine engine;  // last: torn down first
 };
 
 TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
   ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-  Run(0.5);
+  RunFor(0.5);
   // The settings, every page of them, and back.
   Choose("SettingsButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("settingsCard"); }, 2.0));
@@ -132,10 +99,10 @@ TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
   // The garage, the modes, a level.
   Choose("PlayButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);  // a look at the car
+  RunFor(0.5);  // a look at the car
   Choose("NextButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);
+  RunFor(0.5);
   Choose("LevelSelection/LevelButton1");
   ASSERT_TRUE(RunUntil([&] { return engine.activeScene() && engine.activeScene()->name() == "Level 1"; }, 30.0));
   ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
@@ -152,7 +119,7 @@ TEST_F(PadOnly, EveryMenuARaceItsRestartAndQuittingWithThePadAlone) {
   ASSERT_TRUE(RunUntil([&] { return Shown("pausePanel"); }, 2.0));
   Choose("pausePanel/Panel/HomeButton");
   ASSERT_TRUE(RunUntil([&] { return engine.activeScene()->name() == "Home" && Shown("MainMenuPanel"); }, 30.0));
-  Run(0.5);
+  RunFor(0.5);
   Press(Pad::B);
   ASSERT_TRUE(RunUntil([&] { return Shown("exitDialogue"); }, 2.0)) << "B on the main menu asks to quit";
   Choose("exitDialogue/Panel/YesButton");
@@ -167,7 +134,7 @@ TEST_F(PadOnly, AFirstStartsNameTheLockedCarAndLevelAndTheListsPagesWithThePadAl
   store->SetString(game::keys::kPlayerName, "");
   ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
   ASSERT_TRUE(RunUntil([&] { return Shown("playerNameInputDialogue"); }, 3.0)) << "a first start asks for a name";
-  Run(0.5);  // laid out
+  RunFor(0.5);  // laid out
   for (const char* key : {"Key_J", "Key_O", "KeyBackspace", "Key_O"}) Choose("playerNameInputDialogue/Panel/Keyboard/" + std::string(key));
   Choose("playerNameInputDialogue/Panel/OkButton");
   ASSERT_TRUE(RunUntil([&] { return !Shown("playerNameInputDialogue"); }, 2.0)) << "OK keeps the typed name";
@@ -176,31 +143,31 @@ TEST_F(PadOnly, AFirstStartsNameTheLockedCarAndLevelAndTheListsPagesWithThePadAl
 
   Choose("PlayButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("MainMenuPanel") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);
+  RunFor(0.5);
   // The D-pad browses the cars; beside SELECT on a locked car's row, WATCH takes the focus first.
   const auto carNumber = [&] { return engine.Find("carNumberText")->GetComponent<mud::ui::Text>()->text; };
   const std::string first = carNumber();
   Press(Pad::DpadRight);
   ASSERT_NE(carNumber(), first) << "the D-pad browses";
-  Run(0.5);
+  RunFor(0.5);
   Choose("WatchVideosButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("showAdsDialogue"); }, 2.0)) << "a locked car offers its unlock";
-  Run(0.5);
+  RunFor(0.5);
   Choose("showAdsDialogue/Panel/CloseButton");
   ASSERT_TRUE(RunUntil([&] { return !Shown("showAdsDialogue"); }, 2.0));
-  Run(0.5);
+  RunFor(0.5);
   EXPECT_TRUE(FocusOn("buyButton")) << "the price's button is in reach too";
   Press(Pad::DpadDown);
   Press(Pad::DpadLeft);  // along the row to SELECT
   Press(Pad::DpadLeft);  // and from its end, back to the first car
   EXPECT_EQ(carNumber(), first);
-  Run(0.5);
+  RunFor(0.5);
   Choose("NextButton");
   ASSERT_TRUE(RunUntil([&] { return Shown("ModeSelectionPanel") && !Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
-  Run(0.5);
+  RunFor(0.5);
   Choose("LevelSelection/LevelButton2");
   ASSERT_TRUE(RunUntil([&] { return Shown("LevelSelection/lockLevelPanel"); }, 2.0)) << "a locked level says so";
-  Run(0.5);
+  RunFor(0.5);
   Choose("LevelSelection/lockLevelPanel/Panel/OkButton");
   ASSERT_TRUE(RunUntil([&] { return !Shown("LevelSelection/lockLevelPanel"); }, 2.0));
   for (const char* page : {"CustomLevels", "DailyLevel"}) {
@@ -242,11 +209,13 @@ TEST_F(PadOnly, TheResultCardsWayOnWithThePadAlone) {
       game::GameManager::instance->LevelFailed(game::GameManager::FailReason::LeftTheCourse);
     const std::string card = step.finished ? "levelCompletePanel" : "levelFailedPanel";
     ASSERT_TRUE(RunUntil([&] { return Shown(card); }, 8.0)) << card;
-    Run(0.5);  // laid out
+    RunFor(0.5);  // laid out
     Choose(step.button);
     ASSERT_TRUE(RunUntil([&] { return engine.activeScene() != before && engine.activeScene()->name() == step.then; }, 30.0))
         << step.button << " leads to " << step.then;
-    if (std::string(step.then) != "Home") ASSERT_TRUE(race(step.then));
+    if (std::string(step.then) != "Home") {
+      ASSERT_TRUE(race(step.then));
+    }
   }
   // From Home into level 1 again, a finish, and NEXT.
   store->SetInt(game::keys::kLevel, 1);
@@ -254,7 +223,7 @@ TEST_F(PadOnly, TheResultCardsWayOnWithThePadAlone) {
   ASSERT_TRUE(race("Level 1"));
   game::GameManager::instance->LevelCompleted();
   ASSERT_TRUE(RunUntil([&] { return Shown("levelCompletePanel"); }, 8.0));
-  Run(0.5);
+  RunFor(0.5);
   Choose("levelCompletePanel/Panel/NextButton");
   EXPECT_TRUE(RunUntil([&] { return engine.activeScene() && engine.activeScene()->name() == "Level 2"; }, 30.0)) << "NEXT races level 2";
 }

@@ -26,12 +26,10 @@
 #include "scenes/banner_room.h"
 #include "scenes/scene_catalogue.h"
 #include "support/layout_checks.h"
-#include "support/race_services.h"
+#include "support/game_screens.h"
 
 namespace scenes {
 namespace {
-
-constexpr double kFrame = 1.0 / 60.0;
 
 struct SizeCase {
   const char* name;
@@ -39,51 +37,21 @@ struct SizeCase {
   float uiScale;
 };
 
-class UiScale : public testing::TestWithParam<SizeCase>, protected mud::test::RaceServices {
+class UiScale : public testing::TestWithParam<SizeCase>, protected mud::test::GameScreens {
 protected:
   void SetUp() override {
-    ProvideTo(engine);
-    engine.SetService<mud::input::InputState>(&input);
-    engine.SetService<mud::touch::TouchControls>(&touch);
-    engine.SetService<mud::ui::UiSystem>(&ui);
-    fonts = mud::FontSet::LoadDefault();
-    ui.SetFonts(fonts.get());
+    screen = GetParam().screen;
     ui.SetUiScale(GetParam().uiScale);
     SceneContext context;
-    context.assetsDir = MUDLARK_ASSETS_DIR;
-    context.headless = true;
     context.replaysDir = replaysDir;
-    RegisterScenes(engine, context);
+    StartScreens(context);
     store->SetInt(game::keys::kNameSet, 1);
     store->SetString(game::keys::kPlayerName, "Wren");
     store->SetInt(game::keys::kUnlockMultiPlayerMode, 1);
   }
-  void Frame() {
-    ui.Update(engine, input, GetParam().screen);
-    touch.Update(input, static_cast<float>(kFrame), GetParam().screen);
-    engine.Frame(kFrame);
-    input.BeginFrame();
-  }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5); ++i) Frame();
-  }
-  bool RunUntil(const std::function<bool()>& done, double limitSeconds) {
-    for (int i = 0; i < static_cast<int>(limitSeconds / kFrame) && !done(); ++i) Frame();
-    return done();
-  }
-  bool Shown(const std::string& path) const {
-    const mud::Object* o = engine.Find(path);
-    return o && o->activeInHierarchy();
-  }
-  void Click(const std::string& path) {
-    mud::Object* o = engine.Find(path);
-    ASSERT_TRUE(o && o->activeInHierarchy()) << path;
-    o->GetComponent<mud::ui::Button>()->Click();
-    Frame();
-  }
   // The screen or dialog a player sees now, checked whole.
   void Check(const std::string& path) {
-    Run(0.6);  // dialogs have popped in, panels switched
+    RunFor(0.6);  // dialogs have popped in, panels switched
     const mud::Object* root = engine.Find(path);
     ASSERT_TRUE(root && root->activeInHierarchy()) << path << " is not up";
     // WATCH REPLAY hangs under its result card on purpose.
@@ -108,17 +76,12 @@ protected:
   }
 
   std::string replaysDir;  // empty: Home keeps no replays and its lists carry no replay entries
-  mud::input::InputState input;
-  mud::touch::TouchControls touch;
-  std::unique_ptr<mud::FontSet> fonts;
-  mud::ui::UiSystem ui;
   int checked = 0;
-  mud::Engine engine;  // last: torn down first
 };
 
 TEST_P(UiScale, EveryMenuScreenAndDialogKeepsInsideItsPanel) {
   ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-  Run(0.3);
+  RunFor(0.3);
   Check("MainMenuPanel");
   Click("SettingsButton");
   Check("settingsDialogue");
@@ -175,14 +138,17 @@ TEST_P(UiScale, TheRaceScreensKeepInsideTheirPanelsAndTheReadoutsGrow) {
   std::string error;
   ASSERT_TRUE(mud::vehicle::SetPlayerAutopilot(engine, true, error)) << error;
   ASSERT_TRUE(RunUntil([&] { return Shown("levelCompletePanel"); }, 120.0));
-  Run(3.0);
+  RunFor(3.0);
   Check("levelCompletePanel");
   // The pause card's words grow with the UI size, as far as the window holds the card: at least 40 % of the
   // way to the chosen size (1.2 times at 150 %, 0.9 times at 75 %).
   const float pauseAt100 = mud::ui::DefaultTheme().buttonFontSize * GetParam().screen.y / 1080.0f;
   const float least = 1.0f + 0.4f * (GetParam().uiScale - 1.0f);
-  if (GetParam().uiScale > 1.0f) EXPECT_GT(pausePx, pauseAt100 * least);
-  if (GetParam().uiScale < 1.0f) EXPECT_LT(pausePx, pauseAt100 * least);
+  if (GetParam().uiScale > 1.0f) {
+    EXPECT_GT(pausePx, pauseAt100 * least);
+  } else if (GetParam().uiScale < 1.0f) {
+    EXPECT_LT(pausePx, pauseAt100 * least);
+  }
 }
 
 // The HUD's ASSISTED mark in the left column keeps clear of everything else in the top of the race screen at
@@ -196,7 +162,7 @@ TEST_P(UiScale, TheAssistMarkKeepsClearOfTheReadoutsTheClockAndTheButtons) {
   ASSERT_TRUE(RunUntil([&] { return Shown("gamePanel"); }, 8.0));
   ASSERT_TRUE(Shown("gamePanel/assistMark") && Shown("timer"));
   engine.Find("gateCountText")->GetComponent<mud::ui::Text>()->text = "GATE 12 / 12";
-  Run(0.2);
+  RunFor(0.2);
   const auto mark = ui.ScreenRectOf(*engine.Find("gamePanel/assistMark"));
   ASSERT_TRUE(mark);
   const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
@@ -236,10 +202,10 @@ TEST_P(UiScale, RaceModeResultCardsKeepWatchReplayOnTheScreen) {
     store->SetInt(game::keys::kSelectedVehicle, 1);
     ASSERT_TRUE(engine.LoadSceneImmediately("Level 1"));
     ASSERT_TRUE(RunUntil([&] { return game::GameManager::instance && game::GameManager::instance->isGameStarted; }, 10.0));
-    Run(2.0);
+    RunFor(2.0);
     outcome.decide(*game::GameManager::instance);
     ASSERT_TRUE(RunUntil([&] { return Shown(std::string(outcome.panel) + "/Panel/WatchReplayButton"); }, 10.0));
-    Run(3.0);
+    RunFor(3.0);
     for (const std::string& line : outcome.lines) EXPECT_TRUE(Shown(std::string(outcome.panel) + "/Panel/" + line)) << line;
     Check(outcome.panel);
     // Hung under the card, never over it: the card's own buttons stay clear of it.
@@ -295,7 +261,7 @@ TEST_P(UiScaleWithReplays, TheMarksOnALevelTileKeepClearOfItsNumberNameAndBestTi
     SCOPED_TRACE(std::to_string(openLevels) + " levels open");
     store->SetInt(game::keys::kUnlockedSingleLevel, openLevels);
     ASSERT_TRUE(engine.LoadSceneImmediately("Home"));
-    Run(0.3);
+    RunFor(0.3);
     Click("PlayButton");
     ASSERT_TRUE(RunUntil([&] { return Shown("CarSelectionPanel") && !Shown("loadingPanel"); }, 10.0));
     Click("NextButton");
@@ -306,7 +272,7 @@ TEST_P(UiScaleWithReplays, TheMarksOnALevelTileKeepClearOfItsNumberNameAndBestTi
         ASSERT_NE(mark, nullptr) << level << " " << entry;
         mark->SetActive(true);
       }
-    Run(0.6);
+    RunFor(0.6);
     int marks = 0;
     for (int level = 1; level <= 10; ++level) {
       const std::string tile = "LevelSelection/LevelButton" + std::to_string(level);
