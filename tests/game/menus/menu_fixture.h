@@ -30,6 +30,7 @@
 #include "game/keys/store_keys.h"
 #include "packages/ads/fake_ad_client.h"
 #include "packages/analytics/analytics_client.h"
+#include "support/stub_sounds.h"
 
 namespace game::test {
 
@@ -50,10 +51,7 @@ protected:
     mud::audio::AudioDevice::Options options;
     options.forceSilent = true;
     audio = std::make_unique<mud::audio::AudioDevice>(options);
-    for (int i = 0; i < mud::audio::kSoundCount; ++i) {
-      const float tone[4] = {0.1f, -0.1f, 0.1f, -0.1f};
-      bank.clips[i] = audio->CreateClip(tone, mud::audio::kSynthRateHz);
-    }
+    bank = mud::test::StubSoundBank(*audio);
     engine.SetService<mud::Store>(store.get());
     engine.SetService<mud::audio::AudioDevice>(audio.get());
     engine.SetService<mud::audio::SoundBank>(&bank);

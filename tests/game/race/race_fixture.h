@@ -29,6 +29,7 @@
 #include "packages/ads/fake_ad_client.h"
 #include "packages/analytics/analytics_client.h"
 #include "packages/vehicle/vehicle_controller.h"
+#include "support/stub_sounds.h"
 
 namespace game::test {
 
@@ -66,11 +67,7 @@ protected:
     mud::audio::AudioDevice::Options options;
     options.forceSilent = true;
     audio = std::make_unique<mud::audio::AudioDevice>(options);
-    // Tiny stand-in clips: the device is silent, so the cues only need valid ids (synthesis is tested apart).
-    for (int i = 0; i < mud::audio::kSoundCount; ++i) {
-      const float tone[8] = {0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f};
-      bank.clips[i] = audio->CreateClip(tone, mud::audio::kSynthRateHz);
-    }
+    bank = mud::test::StubSoundBank(*audio);
     engine.SetService<mud::Store>(store.get());
     engine.SetService<mud::audio::AudioDevice>(audio.get());
     engine.SetService<mud::Vibration>(&vibration);

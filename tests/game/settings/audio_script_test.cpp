@@ -10,6 +10,7 @@
 #include "game/settings/audio_script.h"
 #include "game/settings/sound_settings.h"
 #include "game/keys/store_keys.h"
+#include "support/stub_sounds.h"
 
 namespace game {
 namespace {
@@ -26,10 +27,7 @@ protected:
     engine.SetService<mud::audio::AudioDevice>(device.get());
     engine.SetService<mud::Store>(store.get());
     // Stand-in clips keep most tests quick; the synthesis test takes the service away.
-    for (int i = 0; i < mud::audio::kSoundCount; ++i) {
-      const float tone[4] = {0.1f, -0.1f, 0.1f, -0.1f};
-      stubBank.clips[i] = device->CreateClip(tone, mud::audio::kSynthRateHz);
-    }
+    stubBank = mud::test::StubSoundBank(*device);
     engine.SetService<mud::audio::SoundBank>(&stubBank);
     engine.AddScene("Menu", [](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
       s.CreateObject("AudioScript")->AddComponent<AudioScript>();

@@ -15,6 +15,7 @@
 #include "game/settings/audio_script.h"
 #include "game/settings/captions.h"
 #include "game/settings/settings_keys.h"
+#include "support/stub_sounds.h"
 
 namespace game {
 namespace {
@@ -31,10 +32,7 @@ protected:
     device = std::make_unique<mud::audio::AudioDevice>(options);
     engine.SetService<mud::audio::AudioDevice>(device.get());
     engine.SetService<mud::Store>(store.get());
-    for (int i = 0; i < mud::audio::kSoundCount; ++i) {
-      const float tone[4] = {0.1f, -0.1f, 0.1f, -0.1f};
-      bank.clips[i] = device->CreateClip(tone, mud::audio::kSynthRateHz);
-    }
+    bank = mud::test::StubSoundBank(*device);
     engine.SetService<mud::audio::SoundBank>(&bank);
     engine.AddScene("Level 1", [](mud::Engine&, mud::Scene& s) -> mud::BuildSteps {
       mud::Object* canvas = mud::ui::CreateCanvas(s, "Canvas");
