@@ -7,7 +7,6 @@
 // focus on its entry.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "game/replay/replay_viewer.h"
 #include "game/replay/run_recorder.h"
 #include "support/replay_rig.h"
+#include "support/store_rows.h"
 
 namespace scenes {
 namespace {
@@ -52,22 +52,6 @@ struct PassingTools : game::LevelTools {
   }
 };
 
-// Every row of the store's file, as "ints:KEY" / "strings:KEY" -> value.
-std::map<std::string, std::string> Rows(const fs::path& db) {
-  std::map<std::string, std::string> rows;
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
-  for (const char* table : {"ints", "strings"}) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(handle, (std::string("SELECT key, value FROM ") + table).c_str(), -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-      rows[std::string(table) + ":" + reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(handle);
-  return rows;
-}
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -199,7 +183,7 @@ TEST_P(ReplayFromAList, IsWatchedWithNoRaceUnderItAndClosesBackToItsEntry) {
 
   const std::vector<std::string> filesBefore = FilesIn(root / "replays");
   const size_t eventsBefore = rig->services.analytics.Events().size();
-  const std::map<std::string, std::string> rowsBefore = Rows(root / "data" / "store.db");
+  const std::map<std::string, std::string> rowsBefore = mud::test::StoreRows(root / "data" / "store.db");
 
   // Keys reach the replay button from the entry, and the pad presses it. The screen is given a frame to lay
   // out the entry it has just shown, as any player's first key press comes frames later.
@@ -248,7 +232,7 @@ TEST_P(ReplayFromAList, IsWatchedWithNoRaceUnderItAndClosesBackToItsEntry) {
   for (size_t i = eventsBefore; i < rig->services.analytics.Events().size(); ++i)
     ADD_FAILURE() << "sent " << rig->services.analytics.Events()[i].name;
   std::map<std::string, std::string> changed;
-  for (const auto& [key, value] : Rows(root / "data" / "store.db"))
+  for (const auto& [key, value] : mud::test::StoreRows(root / "data" / "store.db"))
     if (!rowsBefore.contains(key) || rowsBefore.at(key) != value) changed[key] = value;
   const std::map<std::string, std::string> handOver = {{"strings:" + std::string(keys::kWatchReplay), ""},
                                                        {"strings:" + std::string(keys::kReturnToLevelList), ""}};

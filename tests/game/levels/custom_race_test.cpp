@@ -4,7 +4,6 @@
 // under its own id: no key of the built-in levels' progress or records moves.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "game/keys/store_keys.h"
 #include "scenes/scene_catalogue.h"
 #include "support/race_services.h"
+#include "support/store_rows.h"
 
 namespace scenes {
 namespace {
@@ -26,22 +26,6 @@ namespace fs = std::filesystem;
 namespace keys = game::keys;
 constexpr double kFrame = 1.0 / 60.0;
 
-// Every row of the store's file, ints and strings, as "int:KEY" / "str:KEY" -> value.
-std::map<std::string, std::string> Rows(const fs::path& db) {
-  std::map<std::string, std::string> rows;
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
-  for (const char* table : {"ints", "strings"}) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(handle, (std::string("SELECT key, value FROM ") + table).c_str(), -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-      rows[std::string(table) + ":" + reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-          reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(handle);
-  return rows;
-}
 
 class CustomRace : public testing::TestWithParam<int>, protected mud::test::RaceServices {
 protected:
@@ -74,7 +58,7 @@ TEST_P(CustomRace, ProgressGoesUnderItsOwnIdAndOpensNothing) {
   ChooseRace(3, mode);
   for (auto key : {keys::kUnlockedSingleLevel, keys::kUnlockedMultiLevel, keys::kUnlockedTimeLevel}) store->SetInt(key, 3);
   store->SetString(keys::BestRunKey(mode, 3), "kept");
-  const std::map<std::string, std::string> before = Rows(dir / "data" / "store.db");
+  const std::map<std::string, std::string> before = mud::test::StoreRows(dir / "data" / "store.db");
 
   ASSERT_TRUE(engine.LoadSceneImmediately("Custom my track"));
   game::GameManager* gm = game::GameManager::instance;
@@ -90,7 +74,7 @@ TEST_P(CustomRace, ProgressGoesUnderItsOwnIdAndOpensNothing) {
   EXPECT_FALSE(Shown("levelCompletePanel/Panel/NextButton")) << "a custom level has no next level";
   EXPECT_FALSE(Shown("rateUsPanel")) << "level 3 is a rating level, but it was not raced";
 
-  std::map<std::string, std::string> after = Rows(dir / "data" / "store.db");
+  std::map<std::string, std::string> after = mud::test::StoreRows(dir / "data" / "store.db");
   std::map<std::string, std::string> changed;
   for (const auto& [key, value] : after)
     if (!before.contains(key) || before.at(key) != value) changed[key] = value;
